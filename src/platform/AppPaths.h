@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// Where Brimvale keeps things on disk. Every folder is created on first use.
+class AppPaths final {
+public:
+    AppPaths() = delete;
+
+    // ~/.local/share/BrimvaleApp
+    static QString applicationSupport();
+    // A private per-user folder (0700): $XDG_RUNTIME_DIR/brimvale, else <temp>/brimvale-<uid>.
+    static QString privateTemp();
+    static QString desktop();
+    // ~/.config/BrimvaleApp/defaults.json (the folder is created, the file is not).
+    static QString defaultsFile();
+    // The program's own helper programs (bin/../libexec/brimvale); may not exist.
+    static QString libexecDir();
+
+    // Creates a new file in privateTemp() exclusively (never an existing one, never through a link), 0600.
+    // `nameTemplate` holds "XXXXXX" where the unique part goes. Empty on failure.
+    static QString createPrivateTempFile(const QString& nameTemplate);
+    // Creates a new private folder in privateTemp(). Empty on failure.
+    static QString createPrivateTempDir(const QString& nameTemplate);
+
+private:
+    static bool ensureDir(const QString& path, bool privateMode);
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+
+// Where a secret is really kept. Calls are synchronous; `false`/no value means the backend did not
+// confirm (or has no such item).
+class SecretBackend {
+public:
+    virtual ~SecretBackend() = default;
+    virtual std::optional<QString> read(const QString& service, const QString& account) = 0;
+    virtual bool write(const QString& service, const QString& account, const QString& secret) = 0;
+    virtual bool remove(const QString& service, const QString& account) = 0;
+    // False when secrets only live in memory for this session.
+    virtual bool isPersistent() const = 0;
+};
+
+class MemorySecretBackend final : public SecretBackend {
+public:
+    std::optional<QString> read(const QString& service, const QString& account) override;
+    bool write(const QString& service, const QString& account, const QString& secret) override;
+    bool remove(const QString& service, const QString& account) override;
+    bool isPersistent() const override { return false; }
+
+private:
+    std::map<std::pair<QString, QString>, QString> m_items;
+};
+
+// The user's secrets (archive passwords). Never written to a file, a log or a command line.
+class SecretStore final {
+public:
+    static SecretStore& shared();
+    // Replaces the backend of the shared store (tests); nullptr returns to the default one.
+    static void setBackend(std::unique_ptr<SecretBackend> backend);
+
+    std::optional<QString> read(const QString& service, const QString& account);
+    bool write(const QString& service, const QString& account, const QString& secret);
+    bool remove(const QString& service, const QString& account);
+    bool isPersistent() const;
+
+private:
+    SecretBackend& backend() const;
+    std::unique_ptr<SecretBackend> m_backend;
+};

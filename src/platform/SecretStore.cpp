@@ -65,53 +65,52 @@ bool MemorySecretBackend::remove(const QString& service, const QString& account)
     return m_items.erase({service, account}) != 0;
 }
 
-std::optional<QString> KeychainSecretBackend::read(const QString& service, const QString& account) {
-    if (m_availability != Availability::Unavailable) {
-        auto* job = new QKeychain::ReadPasswordJob(service);
-        job->setKey(account);
-        const Outcome outcome = run(job);
-        if (outcome != Outcome::NoService) {
-            m_availability = Availability::Available;
-            std::optional<QString> secret;
-            if (outcome == Outcome::Done)
-                secret = job->textData();
-            delete job;
-            return secret;
-        }
-        m_availability = Availability::Unavailable;
+std::optional<bool> KeychainSecretBackend::ask(QKeychain::Job* job) const {
+    if (m_availability == Availability::Unavailable) {
+        delete job;
+        return std::nullopt;
     }
-    return m_session.read(service, account);
+    const Outcome outcome = run(job);
+    if (outcome == Outcome::NoService) {
+        m_availability = Availability::Unavailable;
+        return std::nullopt;
+    }
+    m_availability = Availability::Available;
+    return outcome == Outcome::Done;
+}
+
+std::optional<QString> KeychainSecretBackend::read(const QString& service, const QString& account) {
+    auto* job = new QKeychain::ReadPasswordJob(service);
+    job->setKey(account);
+    const auto answered = ask(job);
+    if (!answered)
+        return m_session.read(service, account);
+    std::optional<QString> secret;
+    if (*answered)
+        secret = job->textData();
+    delete job;
+    return secret;
 }
 
 bool KeychainSecretBackend::write(const QString& service, const QString& account, const QString& secret) {
-    if (m_availability != Availability::Unavailable) {
-        auto* job = new QKeychain::WritePasswordJob(service);
-        job->setKey(account);
-        job->setTextData(secret);
-        const Outcome outcome = run(job);
-        if (outcome != Outcome::NoService) {
-            m_availability = Availability::Available;
-            delete job;
-            return outcome == Outcome::Done;
-        }
-        m_availability = Availability::Unavailable;
-    }
-    return m_session.write(service, account, secret);
+    auto* job = new QKeychain::WritePasswordJob(service);
+    job->setKey(account);
+    job->setTextData(secret);
+    const auto answered = ask(job);
+    if (!answered)
+        return m_session.write(service, account, secret);
+    delete job;
+    return *answered;
 }
 
 bool KeychainSecretBackend::remove(const QString& service, const QString& account) {
-    if (m_availability != Availability::Unavailable) {
-        auto* job = new QKeychain::DeletePasswordJob(service);
-        job->setKey(account);
-        const Outcome outcome = run(job);
-        if (outcome != Outcome::NoService) {
-            m_availability = Availability::Available;
-            delete job;
-            return outcome == Outcome::Done;
-        }
-        m_availability = Availability::Unavailable;
-    }
-    return m_session.remove(service, account);
+    auto* job = new QKeychain::DeletePasswordJob(service);
+    job->setKey(account);
+    const auto answered = ask(job);
+    if (!answered)
+        return m_session.remove(service, account);
+    delete job;
+    return *answered;
 }
 
 bool KeychainSecretBackend::isPersistent() const {
@@ -119,12 +118,8 @@ bool KeychainSecretBackend::isPersistent() const {
         // A look-up of an item nobody stores: it needs no unlocking, only an answer.
         auto* job = new QKeychain::ReadPasswordJob(QStringLiteral("BrimvaleApp"));
         job->setKey(QStringLiteral("availability-check"));
-        if (run(job) == Outcome::NoService) {
-            m_availability = Availability::Unavailable;
-        } else {
-            m_availability = Availability::Available;
+        if (ask(job))
             delete job;
-        }
     }
     return m_availability == Availability::Available;
 }

@@ -7,6 +7,10 @@
 #include <optional>
 #include <utility>
 
+namespace QKeychain {
+class Job;
+}
+
 // Where a secret is really kept. Calls are synchronous; `false`/no value means the backend did not
 // confirm (or has no such item).
 class SecretBackend {
@@ -42,6 +46,11 @@ public:
     bool isPersistent() const override;
 
 private:
+    // Runs `job` (taking it) unless the service is known to be away. No value when the service did not
+    // answer (the job is gone then); else whether it succeeded, the job left for the caller to read
+    // and delete.
+    std::optional<bool> ask(QKeychain::Job* job) const;
+
     enum class Availability { Unknown, Available, Unavailable };
     mutable Availability m_availability = Availability::Unknown;
     MemorySecretBackend m_session;

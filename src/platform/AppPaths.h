@@ -9,7 +9,8 @@ public:
 
     // ~/.local/share/BrimvaleApp
     static QString applicationSupport();
-    // A private per-user folder (0700): $XDG_RUNTIME_DIR/brimvale, else <temp>/brimvale-<uid>.
+    // A private per-user folder (0700): $XDG_RUNTIME_DIR/brimvale, else <temp>/brimvale-<uid>; when that
+    // name is taken by something not ours, a fresh <temp>/brimvale-<uid>-XXXXXX. Empty if none can be made.
     static QString privateTemp();
     static QString desktop();
     // ~/.config/BrimvaleApp/defaults.json (the folder is created, the file is not).
@@ -18,7 +19,7 @@ public:
     static QString libexecDir();
 
     // Creates a new file in privateTemp() exclusively (never an existing one, never through a link), 0600.
-    // `nameTemplate` holds "XXXXXX" where the unique part goes. Empty on failure.
+    // `nameTemplate` (a plain name) holds "XXXXXX" where the unique part goes. Empty on failure.
     static QString createPrivateTempFile(const QString& nameTemplate);
     // Creates a new private folder in privateTemp(). Empty on failure.
     static QString createPrivateTempDir(const QString& nameTemplate);

@@ -5,8 +5,9 @@
 
 #include <optional>
 
-// A reference to a file that survives a rename within its folder: a versioned blob holding the path
-// and the file's device and inode. Resolving costs about one stat.
+// A reference to a file that survives a rename within its folder: a versioned blob holding the path,
+// the file's device and inode, and its birth time where the file system keeps one. Resolving costs about
+// one stat.
 class Bookmark final {
 public:
     Bookmark() = delete;

@@ -1,0 +1,124 @@
+#include "platform/JsonCodec.h"
+
+#include <cmath>
+
+namespace {
+bool isHexDigit(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+bool isBase64Char(QChar c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+' ||
+           c == u'/';
+}
+
+bool isLocalFileUrl(const QUrl& url) {
+    return url.scheme() == QLatin1String("file") && url.host().isEmpty() && !url.hasQuery() &&
+           !url.hasFragment();
+}
+} // namespace
+
+QString JsonCodec::uuidString(const QUuid& uuid) {
+    return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
+
+std::optional<QUuid> JsonCodec::parseUuid(QStringView text) {
+    if (text.size() != 36)
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != u'-' : !isHexDigit(text[i]))
+            return std::nullopt;
+    }
+    return QUuid::fromString(text);
+}
+
+QJsonValue JsonCodec::writeUuid(const QUuid& uuid) {
+    return uuidString(uuid);
+}
+
+std::optional<QUuid> JsonCodec::readUuid(const QJsonValue& value) {
+    if (!value.isString())
+        return std::nullopt;
+    return parseUuid(value.toString());
+}
+
+QString JsonCodec::base64String(const QByteArray& data) {
+    return QString::fromLatin1(data.toBase64());
+}
+
+std::optional<QByteArray> JsonCodec::parseBase64(QStringView text) {
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    qsizetype padding = 0;
+    for (qsizetype i = text.size(); i > 0 && padding < 2 && text[i - 1] == u'='; --i)
+        ++padding;
+    for (qsizetype i = 0; i < text.size() - padding; ++i) {
+        if (!isBase64Char(text[i]))
+            return std::nullopt;
+    }
+    const QByteArray encoded = text.toLatin1();
+    auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+    // Re-encoding rejects stray bits in the last group, so every accepted text is the canonical one.
+    if (!decoded || decoded.decoded.toBase64() != encoded)
+        return std::nullopt;
+    return decoded.decoded;
+}
+
+QJsonValue JsonCodec::writeData(const QByteArray& data) {
+    return base64String(data);
+}
+
+std::optional<QByteArray> JsonCodec::readData(const QJsonValue& value) {
+    if (!value.isString())
+        return std::nullopt;
+    return parseBase64(value.toString());
+}
+
+std::optional<QString> JsonCodec::urlString(const QUrl& url) {
+    if (!url.isValid() || url.isRelative())
+        return std::nullopt;
+    if (isLocalFileUrl(url)) {
+        const QString path = url.path(QUrl::FullyDecoded);
+        if (!path.startsWith(u'/'))
+            return std::nullopt;
+        // The characters macOS leaves as they are in a file URL's path; everything else is escaped.
+        return QStringLiteral("file://") +
+               QString::fromLatin1(QUrl::toPercentEncoding(path, "!$&'()*+,/:=@"));
+    }
+    return url.toString(QUrl::FullyEncoded);
+}
+
+std::optional<QUrl> JsonCodec::parseUrl(QStringView text) {
+    const QUrl url(text.toString(), QUrl::StrictMode);
+    if (text.isEmpty() || !url.isValid() || url.isRelative())
+        return std::nullopt;
+    if (url.scheme() == QLatin1String("file") && !url.path().startsWith(u'/'))
+        return std::nullopt;
+    return url;
+}
+
+std::optional<QJsonValue> JsonCodec::writeUrl(const QUrl& url) {
+    const auto text = urlString(url);
+    if (!text)
+        return std::nullopt;
+    return QJsonValue(*text);
+}
+
+std::optional<QUrl> JsonCodec::readUrl(const QJsonValue& value) {
+    if (!value.isString())
+        return std::nullopt;
+    return parseUrl(value.toString());
+}
+
+std::optional<QJsonValue> JsonCodec::writeDouble(double value) {
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return QJsonValue(value);
+}
+
+std::optional<double> JsonCodec::readDouble(const QJsonValue& value) {
+    if (!value.isDouble() || !std::isfinite(value.toDouble()))
+        return std::nullopt;
+    return value.toDouble();
+}

@@ -3,8 +3,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brimvale"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -3,31 +3,27 @@
 #include <QCoreApplication>
 #include <QThread>
 
-std::optional<QUuid> Notification::uuid(const QString& key) const
-{
+std::optional<QUuid> Notification::uuid(const QString& key) const {
     const QVariant value = userInfo.value(key);
     if (value.metaType() != QMetaType::fromType<QUuid>())
         return std::nullopt;
     return value.value<QUuid>();
 }
 
-std::optional<bool> Notification::boolean(const QString& key) const
-{
+std::optional<bool> Notification::boolean(const QString& key) const {
     const QVariant value = userInfo.value(key);
     if (value.metaType() != QMetaType::fromType<bool>())
         return std::nullopt;
     return value.toBool();
 }
 
-NotificationCenter& NotificationCenter::defaultCenter()
-{
+NotificationCenter& NotificationCenter::defaultCenter() {
     static NotificationCenter center;
     return center;
 }
 
 QMetaObject::Connection NotificationCenter::addObserver(const QString& name, const QObject* context,
-                                                        Handler handler)
-{
+                                                        Handler handler) {
     return connect(this, &NotificationCenter::posted, context,
                    [name, handler = std::move(handler)](const Notification& n) {
                        if (n.name == name)
@@ -35,13 +31,12 @@ QMetaObject::Connection NotificationCenter::addObserver(const QString& name, con
                    });
 }
 
-void NotificationCenter::removeObserver(const QMetaObject::Connection& token)
-{
+void NotificationCenter::removeObserver(const QMetaObject::Connection& token) {
     QObject::disconnect(token);
 }
 
-void NotificationCenter::post(const QString& name, const QVariantMap& userInfo, QObject* sender)
-{
-    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
+void NotificationCenter::post(const QString& name, const QVariantMap& userInfo, QObject* sender) {
+    Q_ASSERT(!QCoreApplication::instance() ||
+             QThread::currentThread() == QCoreApplication::instance()->thread());
     Q_EMIT posted(Notification{name, sender, userInfo});
 }

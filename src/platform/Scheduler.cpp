@@ -9,16 +9,14 @@ namespace {
 Scheduler* g_override = nullptr;
 }
 
-Scheduler& Scheduler::shared()
-{
+Scheduler& Scheduler::shared() {
     if (g_override)
         return *g_override;
     static RealScheduler real;
     return real;
 }
 
-void Scheduler::setShared(Scheduler* scheduler)
-{
+void Scheduler::setShared(Scheduler* scheduler) {
     g_override = scheduler;
 }
 
@@ -29,30 +27,25 @@ struct RealScheduler::Impl {
 };
 
 RealScheduler::RealScheduler()
-    : d(new Impl)
-{
+    : d(new Impl) {
     d->clock.start();
 }
 
-RealScheduler::~RealScheduler()
-{
+RealScheduler::~RealScheduler() {
     for (auto& [id, timer] : d->timers)
         delete timer;
     delete d;
 }
 
-qint64 RealScheduler::monotonicMs() const
-{
+qint64 RealScheduler::monotonicMs() const {
     return d->clock.elapsed();
 }
 
-QDateTime RealScheduler::now() const
-{
+QDateTime RealScheduler::now() const {
     return QDateTime::currentDateTime();
 }
 
-Scheduler::CallId RealScheduler::after(int ms, const QObject* context, std::function<void()> fn)
-{
+Scheduler::CallId RealScheduler::after(int ms, const QObject* context, std::function<void()> fn) {
     const CallId id = d->next++;
     auto* timer = new QTimer;
     timer->setSingleShot(true);
@@ -74,8 +67,7 @@ Scheduler::CallId RealScheduler::after(int ms, const QObject* context, std::func
     return id;
 }
 
-void RealScheduler::cancel(CallId id)
-{
+void RealScheduler::cancel(CallId id) {
     auto it = d->timers.find(id);
     if (it == d->timers.end())
         return;
@@ -84,31 +76,26 @@ void RealScheduler::cancel(CallId id)
     d->timers.erase(it);
 }
 
-bool RealScheduler::isPending(CallId id) const
-{
+bool RealScheduler::isPending(CallId id) const {
     return d->timers.count(id) != 0;
 }
 
 ManualScheduler::ManualScheduler(QDateTime start)
-    : m_start(std::move(start))
-{
+    : m_start(std::move(start)) {
 }
 
-Scheduler::CallId ManualScheduler::after(int ms, const QObject* context, std::function<void()> fn)
-{
+Scheduler::CallId ManualScheduler::after(int ms, const QObject* context, std::function<void()> fn) {
     const CallId id = m_next++;
     m_calls.emplace(id, Call{m_elapsed + std::max(0, ms), const_cast<QObject*>(context), context != nullptr,
                              std::move(fn)});
     return id;
 }
 
-void ManualScheduler::cancel(CallId id)
-{
+void ManualScheduler::cancel(CallId id) {
     m_calls.erase(id);
 }
 
-void ManualScheduler::advance(qint64 ms)
-{
+void ManualScheduler::advance(qint64 ms) {
     const qint64 target = m_elapsed + std::max<qint64>(0, ms);
     for (;;) {
         // Earliest due first; calls due at the same time run in the order they were made.
@@ -131,17 +118,14 @@ void ManualScheduler::advance(qint64 ms)
 Debouncer::Debouncer(int delayMs, const QObject* context, std::function<void()> action)
     : m_delayMs(delayMs)
     , m_context(context)
-    , m_action(std::move(action))
-{
+    , m_action(std::move(action)) {
 }
 
-Debouncer::~Debouncer()
-{
+Debouncer::~Debouncer() {
     cancel();
 }
 
-void Debouncer::trigger()
-{
+void Debouncer::trigger() {
     cancel();
     m_scheduler = &Scheduler::shared();
     m_call = m_scheduler->after(m_delayMs, m_context, [this] {
@@ -150,23 +134,20 @@ void Debouncer::trigger()
     });
 }
 
-void Debouncer::flush()
-{
+void Debouncer::flush() {
     if (!isPending())
         return;
     cancel();
     m_action();
 }
 
-void Debouncer::cancel()
-{
+void Debouncer::cancel() {
     // A test may have swapped the shared scheduler (and destroyed the old one) since the trigger.
     if (m_call && m_scheduler == &Scheduler::shared())
         m_scheduler->cancel(m_call);
     m_call = 0;
 }
 
-bool Debouncer::isPending() const
-{
+bool Debouncer::isPending() const {
     return m_call != 0 && m_scheduler == &Scheduler::shared() && m_scheduler->isPending(m_call);
 }

@@ -10,12 +10,9 @@
 // Enumerations stored by a string raw value. Specialise RawEnumTraits<E> with
 //   static constexpr std::array<std::pair<E, const char16_t*>, N> cases{...};
 // listing every case in declaration order with its raw value.
-template <typename E>
-struct RawEnumTraits;
+template <typename E> struct RawEnumTraits;
 
-template <typename E>
-QString rawValue(E value)
-{
+template <typename E> QString rawValue(E value) {
     for (const auto& [c, raw] : RawEnumTraits<E>::cases) {
         if (c == value)
             return QString::fromUtf16(raw);
@@ -24,9 +21,7 @@ QString rawValue(E value)
 }
 
 // Exact, case-sensitive match of the whole string; anything else gives no value.
-template <typename E>
-std::optional<E> enumFromRaw(QStringView raw)
-{
+template <typename E> std::optional<E> enumFromRaw(QStringView raw) {
     for (const auto& [c, r] : RawEnumTraits<E>::cases) {
         if (raw == QStringView(r))
             return c;
@@ -34,9 +29,7 @@ std::optional<E> enumFromRaw(QStringView raw)
     return std::nullopt;
 }
 
-template <typename E>
-constexpr auto allCases()
-{
+template <typename E> constexpr auto allCases() {
     constexpr auto& table = RawEnumTraits<E>::cases;
     std::array<E, table.size()> result{};
     for (std::size_t i = 0; i < table.size(); ++i)

@@ -4,16 +4,14 @@
 
 #include <QFileInfo>
 
-QStringList sevenZipCandidates(const QString& libexecDir)
-{
+QStringList sevenZipCandidates(const QString& libexecDir) {
     return {libexecDir + QStringLiteral("/7zz"),   QStringLiteral("/usr/bin/7zz"),
             QStringLiteral("/usr/bin/7z"),         QStringLiteral("/usr/local/bin/7zz"),
             QStringLiteral("/usr/local/bin/7z"),   QStringLiteral("/opt/homebrew/bin/7zz"),
             QStringLiteral("/opt/homebrew/bin/7z")};
 }
 
-std::optional<QString> firstExecutable(const QStringList& candidates)
-{
+std::optional<QString> firstExecutable(const QStringList& candidates) {
     for (const QString& path : candidates) {
         const QFileInfo info(path);
         if (info.isFile() && info.isExecutable())
@@ -22,8 +20,7 @@ std::optional<QString> firstExecutable(const QStringList& candidates)
     return std::nullopt;
 }
 
-std::optional<QString> archiveToolPath(ArchiveFormat format)
-{
+std::optional<QString> archiveToolPath(ArchiveFormat format) {
     switch (format) {
     case ArchiveFormat::zip:
         return QStringLiteral("/usr/bin/zip");

@@ -14,41 +14,36 @@ enum class CompressionLevel { fast, normal, max };
 enum class GlobalShortcut { none, optionSpace, optionD, ctrlOptionD };
 enum class ShelfHotkeySlot { none, ctrl1, ctrl2, ctrl3, ctrl4, ctrl5, ctrl6, ctrl7, ctrl8, ctrl9 };
 
-template <>
-struct RawEnumTraits<DragMode> {
+template <> struct RawEnumTraits<DragMode> {
     static constexpr std::array<std::pair<DragMode, const char16_t*>, 2> cases{
         {{DragMode::copy, u"copy"}, {DragMode::move, u"move"}}};
 };
-template <>
-struct RawEnumTraits<ShelfLayout> {
+template <> struct RawEnumTraits<ShelfLayout> {
     static constexpr std::array<std::pair<ShelfLayout, const char16_t*>, 2> cases{
         {{ShelfLayout::list, u"list"}, {ShelfLayout::grid, u"grid"}}};
 };
-template <>
-struct RawEnumTraits<ShelfSize> {
+template <> struct RawEnumTraits<ShelfSize> {
     static constexpr std::array<std::pair<ShelfSize, const char16_t*>, 2> cases{
         {{ShelfSize::compact, u"compact"}, {ShelfSize::large, u"large"}}};
 };
-template <>
-struct RawEnumTraits<ArchiveFormat> {
+template <> struct RawEnumTraits<ArchiveFormat> {
     static constexpr std::array<std::pair<ArchiveFormat, const char16_t*>, 3> cases{
         {{ArchiveFormat::zip, u"zip"}, {ArchiveFormat::sevenZip, u"7z"}, {ArchiveFormat::tarGz, u"tarGz"}}};
 };
-template <>
-struct RawEnumTraits<CompressionLevel> {
+template <> struct RawEnumTraits<CompressionLevel> {
     static constexpr std::array<std::pair<CompressionLevel, const char16_t*>, 3> cases{
-        {{CompressionLevel::fast, u"fast"}, {CompressionLevel::normal, u"normal"}, {CompressionLevel::max, u"max"}}};
+        {{CompressionLevel::fast, u"fast"},
+         {CompressionLevel::normal, u"normal"},
+         {CompressionLevel::max, u"max"}}};
 };
-template <>
-struct RawEnumTraits<GlobalShortcut> {
+template <> struct RawEnumTraits<GlobalShortcut> {
     static constexpr std::array<std::pair<GlobalShortcut, const char16_t*>, 4> cases{
         {{GlobalShortcut::none, u"none"},
          {GlobalShortcut::optionSpace, u"optionSpace"},
          {GlobalShortcut::optionD, u"optionD"},
          {GlobalShortcut::ctrlOptionD, u"ctrlOptionD"}}};
 };
-template <>
-struct RawEnumTraits<ShelfHotkeySlot> {
+template <> struct RawEnumTraits<ShelfHotkeySlot> {
     static constexpr std::array<std::pair<ShelfHotkeySlot, const char16_t*>, 10> cases{
         {{ShelfHotkeySlot::none, u"none"},
          {ShelfHotkeySlot::ctrl1, u"ctrl1"},

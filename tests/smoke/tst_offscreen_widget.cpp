@@ -8,17 +8,16 @@
 class TestOffscreenWidget final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void runsOffscreenInAPrivateHome()
-    {
+    void runsOffscreenInAPrivateHome() {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
         const QString home = QDir::homePath();
         QVERIFY(home.contains(QStringLiteral("brimvale-test.")));
-        QVERIFY(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).startsWith(home.section('/', 0, -2)));
+        QVERIFY(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                    .startsWith(home.section('/', 0, -2)));
         QVERIFY(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
     }
 
-    void clickReachesAShownButton()
-    {
+    void clickReachesAShownButton() {
         QPushButton button(QStringLiteral("Go"));
         int clicks = 0;
         connect(&button, &QPushButton::clicked, this, [&] { ++clicks; });

@@ -6,8 +6,7 @@
 #include <QWidget>
 
 namespace {
-QString xprop(WId window, const QString& property)
-{
+QString xprop(WId window, const QString& property) {
     QProcess p;
     p.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), property});
     if (!p.waitForFinished(5000))
@@ -19,8 +18,7 @@ QString xprop(WId window, const QString& property)
 class TestX11Window final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void framelessAlwaysOnTopWindowAsTheServerSeesIt()
-    {
+    void framelessAlwaysOnTopWindowAsTheServerSeesIt() {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         QWidget window(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         window.setObjectName(QStringLiteral("probe"));

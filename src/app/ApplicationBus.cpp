@@ -87,6 +87,10 @@ int ApplicationBus::accept(const QStringList& paths) {
 }
 
 void ApplicationBus::Reopen() {
+    if (!calledFromDBus()) {
+        Q_EMIT reopenRequested();
+        return;
+    }
     answerIfSameUser([this] {
         Q_EMIT reopenRequested();
         return QVariant();
@@ -94,15 +98,13 @@ void ApplicationBus::Reopen() {
 }
 
 int ApplicationBus::SendToShelf(const QStringList& paths) {
+    if (!calledFromDBus())
+        return accept(paths);
     answerIfSameUser([this, paths] { return QVariant(accept(paths)); });
-    return 0;
+    return 0; // the delayed reply carries the count
 }
 
 void ApplicationBus::answerIfSameUser(std::function<QVariant()> accept) {
-    if (!calledFromDBus()) {
-        accept();
-        return;
-    }
     // The bus daemon knows who called; ask it without blocking, and answer later.
     setDelayedReply(true);
     const QDBusMessage request = message();

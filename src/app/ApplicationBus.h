@@ -47,7 +47,8 @@ Q_SIGNALS:
     void filesReceived(const QStringList& paths);
 
 private:
-    // Runs `accept` when the caller is this user, else replies with an access error.
+    // For a call from the bus: runs `accept` and replies with its result when the caller is this
+    // user, else replies with an access error.
     void answerIfSameUser(std::function<QVariant()> accept);
     int accept(const QStringList& paths);
 

@@ -111,6 +111,10 @@ private Q_SLOTS:
             sender.call(QStringLiteral("SendToShelf"), {QStringList{QStringLiteral("/nonexistent")}});
         QCOMPARE(none.arguments(), QVariantList{0});
         QCOMPARE(received.size(), 1);
+
+        // Called from inside the program, the answer is the same.
+        QCOMPARE(bus.SendToShelf({a, QStringLiteral("/nonexistent")}), 1);
+        QCOMPARE(received.size(), 2);
     }
 
     void secondClaimHandsOverToTheOwner() {

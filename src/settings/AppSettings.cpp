@@ -201,6 +201,22 @@ template <typename E> E AppSettings::readEnum(const QString& key, E fallback) co
     return enumFromRaw<E>(*raw).value_or(fallback);
 }
 
+void AppSettings::writeBool(const QString& key, bool value) {
+    m_defaults.setBool(key, value);
+}
+
+void AppSettings::writeInteger(const QString& key, qint64 value) {
+    m_defaults.setInteger(key, value);
+}
+
+void AppSettings::writeString(const QString& key, const QString& value) {
+    m_defaults.setString(key, value);
+}
+
+template <typename E> void AppSettings::writeRaw(const QString& key, E value) {
+    m_defaults.setString(key, rawValue(value));
+}
+
 void AppSettings::writeUuid(const QString& key, const std::optional<QUuid>& value) {
     m_defaults.setString(key, value ? shelfKey(*value) : QString());
 }
@@ -403,327 +419,74 @@ void AppSettings::loadArchivePassword() {
 
 // ---- Setters ----
 
-void AppSettings::setDragMode(DragMode value) {
-    m_dragMode = value;
-    Q_EMIT dragModeChanged();
-    m_defaults.setString(QStringLiteral("dragMode"), rawValue(value));
-}
+// Setters whose only side effect is writing the value under the setting's own name.
+#define BRIMVALE_STORED_SETTING(Type, name, Name, write)                                                     \
+    void AppSettings::set##Name(Type value) {                                                                \
+        m_##name = value;                                                                                    \
+        Q_EMIT name##Changed();                                                                              \
+        write(QStringLiteral(#name), value);                                                                 \
+    }
 
-void AppSettings::setCloseWhenEmpty(bool value) {
-    m_closeWhenEmpty = value;
-    Q_EMIT closeWhenEmptyChanged();
-    m_defaults.setBool(QStringLiteral("closeWhenEmpty"), value);
-}
+BRIMVALE_STORED_SETTING(DragMode, dragMode, DragMode, writeRaw)
+BRIMVALE_STORED_SETTING(bool, closeWhenEmpty, CloseWhenEmpty, writeBool)
+BRIMVALE_STORED_SETTING(qint64, maxFilesPerShelf, MaxFilesPerShelf, writeInteger)
+BRIMVALE_STORED_SETTING(AppTheme, theme, Theme, writeRaw)
+BRIMVALE_STORED_SETTING(ShelfLayout, shelfLayout, ShelfLayout, writeRaw)
+BRIMVALE_STORED_SETTING(const std::optional<QUuid>&, screenshotShelfID, ScreenshotShelfID, writeUuid)
+BRIMVALE_STORED_SETTING(bool, screenshotUseTempShelf, ScreenshotUseTempShelf, writeBool)
+BRIMVALE_STORED_SETTING(bool, shelfHotkeysEnabled, ShelfHotkeysEnabled, writeBool)
+BRIMVALE_STORED_SETTING(GlobalShortcut, globalShortcut, GlobalShortcut, writeRaw)
+BRIMVALE_STORED_SETTING(GlobalShortcut, newShelfShortcut, NewShelfShortcut, writeRaw)
+BRIMVALE_STORED_SETTING(bool, automaticUpdateChecks, AutomaticUpdateChecks, writeBool)
+BRIMVALE_STORED_SETTING(bool, hotkeyPinEnabled, HotkeyPinEnabled, writeBool)
+BRIMVALE_STORED_SETTING(bool, hotkeyHoldUntilHotkey, HotkeyHoldUntilHotkey, writeBool)
+BRIMVALE_STORED_SETTING(bool, sendToFinderEnabled, SendToFinderEnabled, writeBool)
+BRIMVALE_STORED_SETTING(const std::optional<QUuid>&, defaultShelfID, DefaultShelfID, writeUuid)
+BRIMVALE_STORED_SETTING(bool, showZipFeature, ShowZipFeature, writeBool)
+BRIMVALE_STORED_SETTING(bool, showBatchRenameFeature, ShowBatchRenameFeature, writeBool)
+BRIMVALE_STORED_SETTING(bool, showSendToShelfFeature, ShowSendToShelfFeature, writeBool)
+BRIMVALE_STORED_SETTING(bool, showFlattenFeature, ShowFlattenFeature, writeBool)
+BRIMVALE_STORED_SETTING(bool, showConvertFeature, ShowConvertFeature, writeBool)
+BRIMVALE_STORED_SETTING(bool, clearShelfAfterConversion, ClearShelfAfterConversion, writeBool)
+BRIMVALE_STORED_SETTING(bool, createConvertedShelf, CreateConvertedShelf, writeBool)
+BRIMVALE_STORED_SETTING(ConversionOutputMode, convDefaultOutputMode, ConvDefaultOutputMode, writeRaw)
+BRIMVALE_STORED_SETTING(VideoOutputFormat, convDefaultVideoFormat, ConvDefaultVideoFormat, writeRaw)
+BRIMVALE_STORED_SETTING(ProResProfile, convDefaultProResProfile, ConvDefaultProResProfile, writeRaw)
+BRIMVALE_STORED_SETTING(VideoQualityCRF, convDefaultVideoCRF, ConvDefaultVideoCRF, writeRaw)
+BRIMVALE_STORED_SETTING(AudioOutputFormat, convDefaultAudioFormat, ConvDefaultAudioFormat, writeRaw)
+BRIMVALE_STORED_SETTING(AudioSampleRate, convDefaultSampleRate, ConvDefaultSampleRate, writeRaw)
+BRIMVALE_STORED_SETTING(AudioChannels, convDefaultChannels, ConvDefaultChannels, writeRaw)
+BRIMVALE_STORED_SETTING(AudioChannels, convDefaultVideoChannels, ConvDefaultVideoChannels, writeRaw)
+BRIMVALE_STORED_SETTING(VideoFrameRate, convDefaultFrameRate, ConvDefaultFrameRate, writeRaw)
+BRIMVALE_STORED_SETTING(bool, convDefaultBurnSubtitles, ConvDefaultBurnSubtitles, writeBool)
+BRIMVALE_STORED_SETTING(ImageOutputFormat, convDefaultImageFormat, ConvDefaultImageFormat, writeRaw)
+BRIMVALE_STORED_SETTING(qint64, convDefaultImageQuality, ConvDefaultImageQuality, writeInteger)
+BRIMVALE_STORED_SETTING(ImageDimensionsPreset, convDefaultImageDimensions, ConvDefaultImageDimensions,
+                        writeRaw)
+BRIMVALE_STORED_SETTING(bool, convDefaultPreserveImageMetadata, ConvDefaultPreserveImageMetadata, writeBool)
+BRIMVALE_STORED_SETTING(bool, convDefaultRemoveImageBackground, ConvDefaultRemoveImageBackground, writeBool)
+BRIMVALE_STORED_SETTING(FlattenDuplicateMode, flattenDuplicateMode, FlattenDuplicateMode, writeRaw)
+BRIMVALE_STORED_SETTING(FlattenOperation, flattenOperation, FlattenOperation, writeRaw)
+BRIMVALE_STORED_SETTING(ArchiveFormat, archiveFormat, ArchiveFormat, writeRaw)
+BRIMVALE_STORED_SETTING(CompressionLevel, compressionLevel, CompressionLevel, writeRaw)
+BRIMVALE_STORED_SETTING(bool, archivePasswordEnabled, ArchivePasswordEnabled, writeBool)
+BRIMVALE_STORED_SETTING(qint64, pwGenLength, PwGenLength, writeInteger)
+BRIMVALE_STORED_SETTING(bool, pwGenUppercase, PwGenUppercase, writeBool)
+BRIMVALE_STORED_SETTING(bool, pwGenLowercase, PwGenLowercase, writeBool)
+BRIMVALE_STORED_SETTING(bool, pwGenNumbers, PwGenNumbers, writeBool)
+BRIMVALE_STORED_SETTING(bool, pwGenSymbols, PwGenSymbols, writeBool)
+BRIMVALE_STORED_SETTING(const QString&, pwGenSymbolSet, PwGenSymbolSet, writeString)
+BRIMVALE_STORED_SETTING(const QString&, pwGenExcludeChars, PwGenExcludeChars, writeString)
+BRIMVALE_STORED_SETTING(qint64, pwGenMinUppercase, PwGenMinUppercase, writeInteger)
+BRIMVALE_STORED_SETTING(qint64, pwGenMinLowercase, PwGenMinLowercase, writeInteger)
+BRIMVALE_STORED_SETTING(qint64, pwGenMinNumbers, PwGenMinNumbers, writeInteger)
+BRIMVALE_STORED_SETTING(qint64, pwGenMinSymbols, PwGenMinSymbols, writeInteger)
 
-void AppSettings::setMaxFilesPerShelf(qint64 value) {
-    m_maxFilesPerShelf = value;
-    Q_EMIT maxFilesPerShelfChanged();
-    m_defaults.setInteger(QStringLiteral("maxFilesPerShelf"), value);
-}
-
-void AppSettings::setTheme(AppTheme value) {
-    m_theme = value;
-    Q_EMIT themeChanged();
-    m_defaults.setString(QStringLiteral("theme"), rawValue(value));
-}
-
-void AppSettings::setShelfLayout(ShelfLayout value) {
-    m_shelfLayout = value;
-    Q_EMIT shelfLayoutChanged();
-    m_defaults.setString(QStringLiteral("shelfLayout"), rawValue(value));
-}
-
-void AppSettings::setScreenshotShelfID(const std::optional<QUuid>& value) {
-    m_screenshotShelfID = value;
-    Q_EMIT screenshotShelfIDChanged();
-    writeUuid(QStringLiteral("screenshotShelfID"), value);
-}
-
-void AppSettings::setScreenshotUseTempShelf(bool value) {
-    m_screenshotUseTempShelf = value;
-    Q_EMIT screenshotUseTempShelfChanged();
-    m_defaults.setBool(QStringLiteral("screenshotUseTempShelf"), value);
-}
-
-void AppSettings::setShelfHotkeysEnabled(bool value) {
-    m_shelfHotkeysEnabled = value;
-    Q_EMIT shelfHotkeysEnabledChanged();
-    m_defaults.setBool(QStringLiteral("shelfHotkeysEnabled"), value);
-}
-
-void AppSettings::setGlobalShortcut(GlobalShortcut value) {
-    m_globalShortcut = value;
-    Q_EMIT globalShortcutChanged();
-    m_defaults.setString(QStringLiteral("globalShortcut"), rawValue(value));
-}
-
-void AppSettings::setNewShelfShortcut(GlobalShortcut value) {
-    m_newShelfShortcut = value;
-    Q_EMIT newShelfShortcutChanged();
-    m_defaults.setString(QStringLiteral("newShelfShortcut"), rawValue(value));
-}
+#undef BRIMVALE_STORED_SETTING
 
 void AppSettings::setInputMonitoringGranted(bool value) {
     m_inputMonitoringGranted = value;
     Q_EMIT inputMonitoringGrantedChanged();
-}
-
-void AppSettings::setAutomaticUpdateChecks(bool value) {
-    m_automaticUpdateChecks = value;
-    Q_EMIT automaticUpdateChecksChanged();
-    m_defaults.setBool(QStringLiteral("automaticUpdateChecks"), value);
-}
-
-void AppSettings::setHotkeyPinEnabled(bool value) {
-    m_hotkeyPinEnabled = value;
-    Q_EMIT hotkeyPinEnabledChanged();
-    m_defaults.setBool(QStringLiteral("hotkeyPinEnabled"), value);
-}
-
-void AppSettings::setHotkeyHoldUntilHotkey(bool value) {
-    m_hotkeyHoldUntilHotkey = value;
-    Q_EMIT hotkeyHoldUntilHotkeyChanged();
-    m_defaults.setBool(QStringLiteral("hotkeyHoldUntilHotkey"), value);
-}
-
-void AppSettings::setSendToFinderEnabled(bool value) {
-    m_sendToFinderEnabled = value;
-    Q_EMIT sendToFinderEnabledChanged();
-    m_defaults.setBool(QStringLiteral("sendToFinderEnabled"), value);
-}
-
-void AppSettings::setDefaultShelfID(const std::optional<QUuid>& value) {
-    m_defaultShelfID = value;
-    Q_EMIT defaultShelfIDChanged();
-    writeUuid(QStringLiteral("defaultShelfID"), value);
-}
-
-void AppSettings::setShowZipFeature(bool value) {
-    m_showZipFeature = value;
-    Q_EMIT showZipFeatureChanged();
-    m_defaults.setBool(QStringLiteral("showZipFeature"), value);
-}
-
-void AppSettings::setShowBatchRenameFeature(bool value) {
-    m_showBatchRenameFeature = value;
-    Q_EMIT showBatchRenameFeatureChanged();
-    m_defaults.setBool(QStringLiteral("showBatchRenameFeature"), value);
-}
-
-void AppSettings::setShowSendToShelfFeature(bool value) {
-    m_showSendToShelfFeature = value;
-    Q_EMIT showSendToShelfFeatureChanged();
-    m_defaults.setBool(QStringLiteral("showSendToShelfFeature"), value);
-}
-
-void AppSettings::setShowFlattenFeature(bool value) {
-    m_showFlattenFeature = value;
-    Q_EMIT showFlattenFeatureChanged();
-    m_defaults.setBool(QStringLiteral("showFlattenFeature"), value);
-}
-
-void AppSettings::setShowConvertFeature(bool value) {
-    m_showConvertFeature = value;
-    Q_EMIT showConvertFeatureChanged();
-    m_defaults.setBool(QStringLiteral("showConvertFeature"), value);
-}
-
-void AppSettings::setClearShelfAfterConversion(bool value) {
-    m_clearShelfAfterConversion = value;
-    Q_EMIT clearShelfAfterConversionChanged();
-    m_defaults.setBool(QStringLiteral("clearShelfAfterConversion"), value);
-}
-
-void AppSettings::setCreateConvertedShelf(bool value) {
-    m_createConvertedShelf = value;
-    Q_EMIT createConvertedShelfChanged();
-    m_defaults.setBool(QStringLiteral("createConvertedShelf"), value);
-}
-
-void AppSettings::setConvDefaultOutputMode(ConversionOutputMode value) {
-    m_convDefaultOutputMode = value;
-    Q_EMIT convDefaultOutputModeChanged();
-    m_defaults.setString(QStringLiteral("convDefaultOutputMode"), rawValue(value));
-}
-
-void AppSettings::setConvDefaultVideoFormat(VideoOutputFormat value) {
-    m_convDefaultVideoFormat = value;
-    Q_EMIT convDefaultVideoFormatChanged();
-    m_defaults.setString(QStringLiteral("convDefaultVideoFormat"), rawValue(value));
-}
-
-void AppSettings::setConvDefaultProResProfile(ProResProfile value) {
-    m_convDefaultProResProfile = value;
-    Q_EMIT convDefaultProResProfileChanged();
-    m_defaults.setString(QStringLiteral("convDefaultProResProfile"), rawValue(value));
-}
-
-void AppSettings::setConvDefaultVideoCRF(VideoQualityCRF value) {
-    m_convDefaultVideoCRF = value;
-    Q_EMIT convDefaultVideoCRFChanged();
-    m_defaults.setString(QStringLiteral("convDefaultVideoCRF"), rawValue(value));
-}
-
-void AppSettings::setConvDefaultAudioFormat(AudioOutputFormat value) {
-    m_convDefaultAudioFormat = value;
-    Q_EMIT convDefaultAudioFormatChanged();
-    m_defaults.setString(QStringLiteral("convDefaultAudioFormat"), rawValue(value));
-}
-
-void AppSettings::setConvDefaultSampleRate(AudioSampleRate value) {
-    m_convDefaultSampleRate = value;
-    Q_EMIT convDefaultSampleRateChanged();
-    m_defaults.setString(QStringLiteral("convDefaultSampleRate"), rawValue(value));
-}
-
-void AppSettings::setConvDefaultChannels(AudioChannels value) {
-    m_convDefaultChannels = value;
-    Q_EMIT convDefaultChannelsChanged();
-    m_defaults.setString(QStringLiteral("convDefaultChannels"), rawValue(value));
-}
-
-void AppSettings::setConvDefaultVideoChannels(AudioChannels value) {
-    m_convDefaultVideoChannels = value;
-    Q_EMIT convDefaultVideoChannelsChanged();
-    m_defaults.setString(QStringLiteral("convDefaultVideoChannels"), rawValue(value));
-}
-
-void AppSettings::setConvDefaultFrameRate(VideoFrameRate value) {
-    m_convDefaultFrameRate = value;
-    Q_EMIT convDefaultFrameRateChanged();
-    m_defaults.setString(QStringLiteral("convDefaultFrameRate"), rawValue(value));
-}
-
-void AppSettings::setConvDefaultBurnSubtitles(bool value) {
-    m_convDefaultBurnSubtitles = value;
-    Q_EMIT convDefaultBurnSubtitlesChanged();
-    m_defaults.setBool(QStringLiteral("convDefaultBurnSubtitles"), value);
-}
-
-void AppSettings::setConvDefaultImageFormat(ImageOutputFormat value) {
-    m_convDefaultImageFormat = value;
-    Q_EMIT convDefaultImageFormatChanged();
-    m_defaults.setString(QStringLiteral("convDefaultImageFormat"), rawValue(value));
-}
-
-void AppSettings::setConvDefaultImageQuality(qint64 value) {
-    m_convDefaultImageQuality = value;
-    Q_EMIT convDefaultImageQualityChanged();
-    m_defaults.setInteger(QStringLiteral("convDefaultImageQuality"), value);
-}
-
-void AppSettings::setConvDefaultImageDimensions(ImageDimensionsPreset value) {
-    m_convDefaultImageDimensions = value;
-    Q_EMIT convDefaultImageDimensionsChanged();
-    m_defaults.setString(QStringLiteral("convDefaultImageDimensions"), rawValue(value));
-}
-
-void AppSettings::setConvDefaultPreserveImageMetadata(bool value) {
-    m_convDefaultPreserveImageMetadata = value;
-    Q_EMIT convDefaultPreserveImageMetadataChanged();
-    m_defaults.setBool(QStringLiteral("convDefaultPreserveImageMetadata"), value);
-}
-
-void AppSettings::setConvDefaultRemoveImageBackground(bool value) {
-    m_convDefaultRemoveImageBackground = value;
-    Q_EMIT convDefaultRemoveImageBackgroundChanged();
-    m_defaults.setBool(QStringLiteral("convDefaultRemoveImageBackground"), value);
-}
-
-void AppSettings::setFlattenDuplicateMode(FlattenDuplicateMode value) {
-    m_flattenDuplicateMode = value;
-    Q_EMIT flattenDuplicateModeChanged();
-    m_defaults.setString(QStringLiteral("flattenDuplicateMode"), rawValue(value));
-}
-
-void AppSettings::setFlattenOperation(FlattenOperation value) {
-    m_flattenOperation = value;
-    Q_EMIT flattenOperationChanged();
-    m_defaults.setString(QStringLiteral("flattenOperation"), rawValue(value));
-}
-
-void AppSettings::setArchiveFormat(ArchiveFormat value) {
-    m_archiveFormat = value;
-    Q_EMIT archiveFormatChanged();
-    m_defaults.setString(QStringLiteral("archiveFormat"), rawValue(value));
-}
-
-void AppSettings::setCompressionLevel(CompressionLevel value) {
-    m_compressionLevel = value;
-    Q_EMIT compressionLevelChanged();
-    m_defaults.setString(QStringLiteral("compressionLevel"), rawValue(value));
-}
-
-void AppSettings::setArchivePasswordEnabled(bool value) {
-    m_archivePasswordEnabled = value;
-    Q_EMIT archivePasswordEnabledChanged();
-    m_defaults.setBool(QStringLiteral("archivePasswordEnabled"), value);
-}
-
-void AppSettings::setPwGenLength(qint64 value) {
-    m_pwGenLength = value;
-    Q_EMIT pwGenLengthChanged();
-    m_defaults.setInteger(QStringLiteral("pwGenLength"), value);
-}
-
-void AppSettings::setPwGenUppercase(bool value) {
-    m_pwGenUppercase = value;
-    Q_EMIT pwGenUppercaseChanged();
-    m_defaults.setBool(QStringLiteral("pwGenUppercase"), value);
-}
-
-void AppSettings::setPwGenLowercase(bool value) {
-    m_pwGenLowercase = value;
-    Q_EMIT pwGenLowercaseChanged();
-    m_defaults.setBool(QStringLiteral("pwGenLowercase"), value);
-}
-
-void AppSettings::setPwGenNumbers(bool value) {
-    m_pwGenNumbers = value;
-    Q_EMIT pwGenNumbersChanged();
-    m_defaults.setBool(QStringLiteral("pwGenNumbers"), value);
-}
-
-void AppSettings::setPwGenSymbols(bool value) {
-    m_pwGenSymbols = value;
-    Q_EMIT pwGenSymbolsChanged();
-    m_defaults.setBool(QStringLiteral("pwGenSymbols"), value);
-}
-
-void AppSettings::setPwGenSymbolSet(const QString& value) {
-    m_pwGenSymbolSet = value;
-    Q_EMIT pwGenSymbolSetChanged();
-    m_defaults.setString(QStringLiteral("pwGenSymbolSet"), value);
-}
-
-void AppSettings::setPwGenExcludeChars(const QString& value) {
-    m_pwGenExcludeChars = value;
-    Q_EMIT pwGenExcludeCharsChanged();
-    m_defaults.setString(QStringLiteral("pwGenExcludeChars"), value);
-}
-
-void AppSettings::setPwGenMinUppercase(qint64 value) {
-    m_pwGenMinUppercase = value;
-    Q_EMIT pwGenMinUppercaseChanged();
-    m_defaults.setInteger(QStringLiteral("pwGenMinUppercase"), value);
-}
-
-void AppSettings::setPwGenMinLowercase(qint64 value) {
-    m_pwGenMinLowercase = value;
-    Q_EMIT pwGenMinLowercaseChanged();
-    m_defaults.setInteger(QStringLiteral("pwGenMinLowercase"), value);
-}
-
-void AppSettings::setPwGenMinNumbers(qint64 value) {
-    m_pwGenMinNumbers = value;
-    Q_EMIT pwGenMinNumbersChanged();
-    m_defaults.setInteger(QStringLiteral("pwGenMinNumbers"), value);
-}
-
-void AppSettings::setPwGenMinSymbols(qint64 value) {
-    m_pwGenMinSymbols = value;
-    Q_EMIT pwGenMinSymbolsChanged();
-    m_defaults.setInteger(QStringLiteral("pwGenMinSymbols"), value);
 }
 
 void AppSettings::setShelfSize(ShelfSize value) {

@@ -289,6 +289,10 @@ private:
     std::optional<QUuid> readUuid(const QString& key) const;
     QUrl readBookmarkedFolder(const QString& bookmarkKey) const;
     template <typename E> E readEnum(const QString& key, E fallback) const;
+    void writeBool(const QString& key, bool value);
+    void writeInteger(const QString& key, qint64 value);
+    void writeString(const QString& key, const QString& value);
+    template <typename E> void writeRaw(const QString& key, E value);
     void writeUuid(const QString& key, const std::optional<QUuid>& value);
     void storeShelfMap(const QMap<QString, KeyCombo>& map);
     void storeShelfHotkeys(const QMap<QString, QString>& map);

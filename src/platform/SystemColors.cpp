@@ -1,0 +1,24 @@
+#include "platform/SystemColors.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QStyleHints>
+
+bool SystemColors::isDark() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    const Qt::ColorScheme scheme = QGuiApplication::styleHints()->colorScheme();
+    if (scheme != Qt::ColorScheme::Unknown)
+        return scheme == Qt::ColorScheme::Dark;
+#endif
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+QColor SystemColors::label(bool dark) {
+    return dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
+}
+
+QColor SystemColors::accent(bool dark) {
+    return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
+}

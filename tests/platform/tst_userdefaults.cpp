@@ -1,0 +1,283 @@
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+class TestUserDefaults : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString path() const { return m_dir.filePath(QStringLiteral("defaults.json")); }
+    static QByteArray readFile(const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void writeFile(const QString& p, const QByteArray& content) {
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+    }
+
+private Q_SLOTS:
+    void init() {
+        QFile::remove(path());
+        for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files))
+            QFile::remove(m_dir.filePath(name));
+    }
+
+    void readingRules_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QVariant>("asString"); // invalid: no value
+        QTest::addColumn<bool>("asBool");
+        QTest::addColumn<qint64>("asInteger");
+        QTest::addColumn<double>("asDouble");
+        QTest::addColumn<QString>(
+            "kind"); // which of data/array/dictionary reads: "", "data", "array", "dict"
+
+        const QVariant none;
+        QTest::newRow("missing") << QVariant() << none << false << qint64(0) << 0.0 << "";
+        QTest::newRow("true") << QVariant(true) << QVariant("1") << true << qint64(1) << 1.0 << "";
+        QTest::newRow("false") << QVariant(false) << QVariant("0") << false << qint64(0) << 0.0 << "";
+        QTest::newRow("int 12") << QVariant(12) << QVariant("12") << true << qint64(12) << 12.0 << "";
+        QTest::newRow("int 0") << QVariant(0) << QVariant("0") << false << qint64(0) << 0.0 << "";
+        QTest::newRow("int -3") << QVariant(-3) << QVariant("-3") << true << qint64(-3) << -3.0 << "";
+        QTest::newRow("double 2.5") << QVariant(2.5) << QVariant("2.5") << true << qint64(2) << 2.5 << "";
+        QTest::newRow("double -2.7") << QVariant(-2.7) << QVariant("-2.7") << true << qint64(-2) << -2.7
+                                     << "";
+        QTest::newRow("double 0.0") << QVariant(0.0) << QVariant("0") << false << qint64(0) << 0.0 << "";
+        QTest::newRow("YES") << QVariant("YES") << QVariant("YES") << true << qint64(0) << 0.0 << "";
+        QTest::newRow("yes") << QVariant("yes") << QVariant("yes") << true << qint64(0) << 0.0 << "";
+        QTest::newRow("true text") << QVariant("true") << QVariant("true") << true << qint64(0) << 0.0 << "";
+        QTest::newRow("T") << QVariant("T") << QVariant("T") << true << qint64(0) << 0.0 << "";
+        QTest::newRow("NO") << QVariant("NO") << QVariant("NO") << false << qint64(0) << 0.0 << "";
+        QTest::newRow("false text") << QVariant("false") << QVariant("false") << false << qint64(0) << 0.0
+                                    << "";
+        QTest::newRow("1 text") << QVariant("1") << QVariant("1") << true << qint64(1) << 1.0 << "";
+        QTest::newRow("0 text") << QVariant("0") << QVariant("0") << false << qint64(0) << 0.0 << "";
+        QTest::newRow("007") << QVariant("007") << QVariant("007") << true << qint64(7) << 7.0 << "";
+        QTest::newRow("000") << QVariant("000") << QVariant("000") << false << qint64(0) << 0.0 << "";
+        QTest::newRow("12") << QVariant("12") << QVariant("12") << true << qint64(12) << 12.0 << "";
+        QTest::newRow(" +12abc") << QVariant(" +12abc") << QVariant(" +12abc") << true << qint64(12) << 12.0
+                                 << "";
+        QTest::newRow("-5") << QVariant("-5") << QVariant("-5") << true << qint64(-5) << -5.0 << "";
+        QTest::newRow("abc") << QVariant("abc") << QVariant("abc") << false << qint64(0) << 0.0 << "";
+        QTest::newRow("3.75") << QVariant("3.75") << QVariant("3.75") << true << qint64(3) << 3.75 << "";
+        QTest::newRow("-0.5") << QVariant("-0.5") << QVariant("-0.5") << false << qint64(0) << -0.5 << "";
+        QTest::newRow("1e3") << QVariant("1e3") << QVariant("1e3") << true << qint64(1) << 1000.0 << "";
+        QTest::newRow("empty text") << QVariant("") << QVariant("") << false << qint64(0) << 0.0 << "";
+        QTest::newRow("data") << QVariant(QByteArray("YES")) << none << false << qint64(0) << 0.0 << "data";
+        QTest::newRow("array") << QVariant(QVariantList{1, 2}) << none << false << qint64(0) << 0.0
+                               << "array";
+        QTest::newRow("dictionary") << QVariant(QVariantMap{{"a", 1}}) << none << false << qint64(0) << 0.0
+                                    << "dict";
+    }
+
+    void readingRules() {
+        QFETCH(QVariant, stored);
+        QFETCH(QVariant, asString);
+        QFETCH(bool, asBool);
+        QFETCH(qint64, asInteger);
+        QFETCH(double, asDouble);
+        QFETCH(QString, kind);
+
+        // Read once from memory and once from the file, so the rules hold for what was stored.
+        for (int pass = 0; pass < 2; ++pass) {
+            auto d = std::make_unique<UserDefaults>(path());
+            if (pass == 0 && stored.isValid())
+                QVERIFY(d->setValue(QStringLiteral("k"), stored));
+            if (pass == 0)
+                QVERIFY(d->synchronize());
+            const QString k = QStringLiteral("k");
+            QCOMPARE(d->string(k).has_value(), asString.isValid());
+            if (asString.isValid())
+                QCOMPARE(*d->string(k), asString.toString());
+            QCOMPARE(d->boolean(k), asBool);
+            QCOMPARE(d->integer(k), asInteger);
+            QCOMPARE(d->doubleValue(k), asDouble);
+            QCOMPARE(d->data(k).has_value(), kind == QLatin1String("data"));
+            QCOMPARE(d->array(k).has_value(), kind == QLatin1String("array"));
+            QCOMPARE(d->dictionary(k).has_value(), kind == QLatin1String("dict"));
+        }
+    }
+
+    void kindsSurviveTheFile() {
+        const QVariantMap values{
+            {"bool", true},
+            {"int", qint64(-9007199254740993)},
+            {"bigInt", std::numeric_limits<qint64>::max()},
+            {"wholeDouble", 3.0},
+            {"double", 0.1},
+            {"tinyDouble", 1e-300},
+            {"string", QStringLiteral("line\n\"quoted\" \\ tab\t é 😀 \x01")},
+            {"emptyString", QString()},
+            {"numericString", QStringLiteral("12")},
+            {"data", QByteArray("\x00\xff{\"$data\"}", 12)},
+            {"emptyData", QByteArray("")},
+            {"array", QVariantList{1, 2.0, "x", QByteArray("b"), QVariantList{}, QVariantMap{}}},
+            {"dict", QVariantMap{{"inner", QVariantMap{{"n", 1}}}, {"list", QVariantList{false}}}},
+        };
+        {
+            UserDefaults d(path());
+            for (auto it = values.begin(); it != values.end(); ++it)
+                QVERIFY2(d.setValue(it.key(), it.value()), qPrintable(it.key()));
+        }
+        const QByteArray text = readFile(path());
+        QVERIFY(text.contains("\"wholeDouble\": 3.0"));
+        QVERIFY(text.contains("\"data\": {\"$data\":\""));
+        QVERIFY(text.contains("\"bool\": true"));
+
+        UserDefaults back(path());
+        QVERIFY(back.keptAsidePath().isEmpty());
+        QCOMPARE(back.keys().size(), values.size());
+        std::function<void(const QVariant&, const QVariant&)> same = [&](const QVariant& a,
+                                                                         const QVariant& b) {
+            const int expectedType =
+                a.metaType().id() == QMetaType::Int ? QMetaType::LongLong : a.metaType().id();
+            QCOMPARE(b.metaType().id(), expectedType);
+            if (expectedType == QMetaType::QVariantList) {
+                QCOMPARE(b.toList().size(), a.toList().size());
+                for (int i = 0; i < a.toList().size(); ++i)
+                    same(a.toList()[i], b.toList()[i]);
+            } else if (expectedType == QMetaType::QVariantMap) {
+                QCOMPARE(b.toMap().keys(), a.toMap().keys());
+                for (const QString& k : a.toMap().keys())
+                    same(a.toMap()[k], b.toMap()[k]);
+            } else if (expectedType == QMetaType::QString) {
+                QCOMPARE(b.toString(), a.toString());
+            } else {
+                QCOMPARE(b, expectedType == QMetaType::LongLong ? QVariant(a.toLongLong()) : a);
+            }
+        };
+        for (auto it = values.begin(); it != values.end(); ++it)
+            same(it.value(), back.object(it.key()));
+    }
+
+    void valuesOfNoStorableKindAreRefused() {
+        UserDefaults d(path());
+        QVERIFY(!d.setValue(QStringLiteral("nan"), std::nan("")));
+        QVERIFY(!d.setValue(QStringLiteral("inf"), QVariantList{1, HUGE_VAL}));
+        QVERIFY(!d.setValue(QStringLiteral("date"), QDateTime::currentDateTime()));
+        QVERIFY(!d.setValue(QStringLiteral("looksLikeData"), QVariantMap{{"$data", "AA=="}}));
+        QVERIFY(d.keys().isEmpty());
+        QVERIFY(!d.hasPendingWrite());
+    }
+
+    void writesAreCoalescedOnTheNextTurn() {
+        ScopedManualScheduler scheduler;
+        UserDefaults d(path());
+        d.setBool(QStringLiteral("a"), true);
+        d.setInteger(QStringLiteral("b"), 2);
+        d.setString(QStringLiteral("c"), QStringLiteral("three"));
+        d.remove(QStringLiteral("a"));
+        QVERIFY(!QFile::exists(path()));
+        QCOMPARE(scheduler->pendingCount(), 1);
+        scheduler->advance(0);
+        QVERIFY(!d.hasPendingWrite());
+        UserDefaults back(path());
+        QCOMPARE(back.keys(), (QStringList{"b", "c"}));
+
+        // Removing a missing key is no change.
+        d.remove(QStringLiteral("missing"));
+        QVERIFY(!d.hasPendingWrite());
+        QCOMPARE(scheduler->pendingCount(), 0);
+    }
+
+    void synchronizeAndDestructionWriteAtOnce() {
+        ScopedManualScheduler scheduler;
+        {
+            UserDefaults d(path());
+            d.setInteger(QStringLiteral("n"), 1);
+            QVERIFY(d.synchronize());
+            QCOMPARE(UserDefaults(path()).integer(QStringLiteral("n")), 1);
+            QCOMPARE(scheduler->pendingCount(), 0);
+            d.setInteger(QStringLiteral("n"), 2);
+        }
+        QCOMPARE(UserDefaults(path()).integer(QStringLiteral("n")), 2);
+    }
+
+    void missingFileStartsEmptyAndStaysAbsent() {
+        {
+            UserDefaults d(path());
+            QVERIFY(d.keys().isEmpty());
+            QVERIFY(d.keptAsidePath().isEmpty());
+            QVERIFY(!d.boolean(QStringLiteral("x")));
+        }
+        QVERIFY(!QFile::exists(path()));
+    }
+
+    void corruptFileIsKeptAside_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not json") << QByteArray("settings=1");
+        QTest::newRow("truncated") << QByteArray("{\"a\": 1");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("array at top") << QByteArray("[1, 2]");
+        QTest::newRow("null value") << QByteArray("{\"a\": null}");
+        QTest::newRow("bad base64") << QByteArray("{\"a\": {\"$data\": \"abc\"}}");
+        QTest::newRow("trailing text") << QByteArray("{\"a\": 1} x");
+        QTest::newRow("unknown escape") << QByteArray("{\"a\": \"\\q\"}");
+    }
+
+    void corruptFileIsKeptAside() {
+        QFETCH(QByteArray, content);
+        writeFile(path(), content);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("cannot be read; it was kept as")));
+        UserDefaults d(path());
+        QVERIFY(d.keys().isEmpty());
+        const QString aside = d.keptAsidePath();
+        QVERIFY(!aside.isEmpty());
+        QVERIFY(aside.startsWith(path() + QStringLiteral(".corrupt-")));
+        QCOMPARE(readFile(aside), content);
+        QVERIFY(!QFile::exists(path()));
+
+        d.setInteger(QStringLiteral("n"), 5);
+        QVERIFY(d.synchronize());
+        QCOMPARE(readFile(aside), content);
+        QCOMPARE(UserDefaults(path()).integer(QStringLiteral("n")), 5);
+    }
+
+    void secondCorruptFileGetsItsOwnName() {
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("cannot be read; it was kept as")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("cannot be read; it was kept as")));
+        writeFile(path(), "x");
+        const QString first = UserDefaults(path()).keptAsidePath();
+        writeFile(path(), "y");
+        const QString second = UserDefaults(path()).keptAsidePath();
+        QVERIFY(!first.isEmpty());
+        QVERIFY(!second.isEmpty());
+        QVERIFY(first != second);
+        QCOMPARE(readFile(first), QByteArray("x"));
+        QCOMPARE(readFile(second), QByteArray("y"));
+    }
+
+    void handWrittenFileReads() {
+        writeFile(path(),
+                  " {\"a\" : [1, 2.50, -0, 1E2, \"\\u00e9\\ud83d\\ude00\"], \"b\":{\"$data\":\"QUI=\"},\n"
+                  " \"c\": {\"$data\": \"QUI=\", \"other\": 1}}\n");
+        UserDefaults d(path());
+        QVERIFY(d.keptAsidePath().isEmpty());
+        const QVariantList a = d.array(QStringLiteral("a")).value();
+        QCOMPARE(a[0].metaType().id(), QMetaType::LongLong);
+        QCOMPARE(a[1].metaType().id(), QMetaType::Double);
+        QCOMPARE(a[2], QVariant(qint64(0)));
+        QCOMPARE(a[3], QVariant(100.0));
+        QCOMPARE(a[4].toString(), QString::fromUtf8("é😀"));
+        QCOMPARE(d.data(QStringLiteral("b")).value(), QByteArray("AB"));
+        // Only an object whose one member is "$data" is data.
+        QVERIFY(d.dictionary(QStringLiteral("c")).has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUserDefaults)
+#include "tst_userdefaults.moc"

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <dirent.h>
@@ -75,27 +76,31 @@ QString besideTempName(const QString& folder) {
            QString::number(QRandomGenerator::global()->generate64(), 36);
 }
 
-// Everything from `in` to `out`. In-kernel copying first (which also shares extents where the file
-// system can), plain reads and writes where that is refused.
-bool copyData(int in, int out) {
-    bool kernelCopy = true;
-    while (kernelCopy) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-        if (n > 0)
+// Everything from `in` (of `size` bytes by its own account) to `out`. In-kernel copying first (which
+// also shares extents where the file system can), plain reads and writes where that is refused or
+// where the file reports no size (such as those of /proc).
+bool copyData(int in, int out, off_t size) {
+    off_t copied = 0;
+    while (size > 0 && copied < size) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t(1) << 30, 0);
+        if (n > 0) {
+            copied += n;
             continue;
+        }
         if (n == 0)
             break;
         if (errno == EINTR)
             continue;
         if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL || errno == EPERM)
-            kernelCopy = false;
-        else
-            return false;
+            break;
+        return false;
     }
-    // Also catches files that report no size (such as those of /proc) after the kernel copy.
-    std::vector<char> buffer(std::size_t(1) << 20);
+    if (size > 0 && copied >= size)
+        return true;
+    constexpr std::size_t kBuffer = std::size_t(1) << 20;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
     for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        const ssize_t n = ::read(in, buffer.get(), kBuffer);
         if (n == 0)
             return true;
         if (n < 0) {
@@ -104,7 +109,7 @@ bool copyData(int in, int out) {
             return false;
         }
         for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer.data() + done, std::size_t(n - done));
+            const ssize_t w = ::write(out, buffer.get() + done, std::size_t(n - done));
             if (w < 0) {
                 if (errno == EINTR)
                     continue;
@@ -122,7 +127,8 @@ Result fillFrom(const QString& source, const struct stat& st, int out, bool flus
     if (!in.valid())
         return lastError();
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (!copyData(in.get(), out) || ::fchmod(out, st.st_mode & 0777) != 0 || ::futimens(out, times) != 0)
+    if (!copyData(in.get(), out, st.st_size) || ::fchmod(out, st.st_mode & 0777) != 0 ||
+        ::futimens(out, times) != 0)
         return lastError();
     if (flush && ::fsync(out) != 0)
         return lastError();

@@ -85,7 +85,7 @@ void gatherFolder(const QString& folder, qsizetype owner, std::vector<Source>& o
         }
         if (realFolder)
             gatherFolder(child, owner, out);
-        else if (!isDirectory(child))
+        else if ((type != DT_LNK && type != DT_UNKNOWN) || !isDirectory(child))
             out.push_back({child, owner});
     }
 }

@@ -135,12 +135,13 @@ Result fillFrom(const QString& source, const struct stat& st, int out, bool flus
     return Result::success();
 }
 
-Result copyFileExclusive(const QString& source, const struct stat& st, const QString& target) {
+Result copyFileExclusive(const QString& source, const struct stat& st, const QString& target,
+                         bool flush = false) {
     const QByteArray t = enc(target);
     Fd out(::open(t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!out.valid())
         return lastError();
-    Result result = fillFrom(source, st, out.get(), false);
+    Result result = fillFrom(source, st, out.get(), flush);
     if (result.ok() && !out.close())
         result = lastError();
     if (!result.ok())
@@ -253,25 +254,10 @@ Result makeBesideCopy(const QString& source, const QString& target, QString& mad
     const QString folder = parentOf(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         made = besideTempName(folder);
-        if (S_ISLNK(st.st_mode)) {
-            const Result r = copyLinkExclusive(source, st, made);
-            if (r.code == EEXIST)
-                continue;
+        const Result r = S_ISLNK(st.st_mode) ? copyLinkExclusive(source, st, made)
+                                             : copyFileExclusive(source, st, made, true);
+        if (r.code != EEXIST)
             return r;
-        }
-        const QByteArray m = enc(made);
-        Fd out(::open(m.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (!out.valid()) {
-            if (errno == EEXIST)
-                continue;
-            return lastError();
-        }
-        Result r = fillFrom(source, st, out.get(), true);
-        if (r.ok() && !out.close())
-            r = lastError();
-        if (!r.ok())
-            ::unlink(m.constData());
-        return r;
     }
     return Result::failure(EEXIST);
 }

@@ -119,6 +119,20 @@ QString TestFileOps::otherDevice() const {
 enum class Op { move, moveWithoutRenameFlag, copy };
 Q_DECLARE_METATYPE(Op)
 
+namespace {
+FileOps::Result perform(Op op, const QString& source, const QString& target) {
+    switch (op) {
+    case Op::move:
+        return FileOps::moveNoReplace(source, target);
+    case Op::moveWithoutRenameFlag:
+        return FileOps::moveNoReplaceWithoutRenameFlag(source, target);
+    case Op::copy:
+        break;
+    }
+    return FileOps::copyNoReplace(source, target);
+}
+} // namespace
+
 void TestFileOps::moveAndCopy_data() {
     QTest::addColumn<Op>("op");
     QTest::addColumn<bool>("folder");
@@ -154,18 +168,7 @@ void TestFileOps::moveAndCopy() {
         setOldTime(source);
     }
 
-    FileOps::Result r;
-    switch (op) {
-    case Op::move:
-        r = FileOps::moveNoReplace(source, target);
-        break;
-    case Op::moveWithoutRenameFlag:
-        r = FileOps::moveNoReplaceWithoutRenameFlag(source, target);
-        break;
-    case Op::copy:
-        r = FileOps::copyNoReplace(source, target);
-        break;
-    }
+    const FileOps::Result r = perform(op, source, target);
     QVERIFY2(r.ok(), qPrintable(r.message));
     QCOMPARE(r.code, 0);
 
@@ -202,18 +205,7 @@ void TestFileOps::racingTargetIsNeverReplaced() {
     QVERIFY(!QFileInfo::exists(target));
     writeFile(target, "theirs"); // appears between the check and the operation
 
-    FileOps::Result r;
-    switch (op) {
-    case Op::move:
-        r = FileOps::moveNoReplace(source, target);
-        break;
-    case Op::moveWithoutRenameFlag:
-        r = FileOps::moveNoReplaceWithoutRenameFlag(source, target);
-        break;
-    case Op::copy:
-        r = FileOps::copyNoReplace(source, target);
-        break;
-    }
+    const FileOps::Result r = perform(op, source, target);
     QCOMPARE(r.code, EEXIST);
     QCOMPARE(readFile(target), QByteArray("theirs"));
     if (folder)

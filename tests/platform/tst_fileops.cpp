@@ -79,8 +79,6 @@ private slots:
     void cleanup();
     void moveAndCopy_data();
     void moveAndCopy();
-    void racingTargetIsNeverReplaced_data();
-    void racingTargetIsNeverReplaced();
     void failedFolderCopyLeavesNothing();
     void replaceKeepsSourceTimesAndLeavesNoTemporary_data();
     void replaceKeepsSourceTimesAndLeavesNoTemporary();
@@ -137,23 +135,29 @@ void TestFileOps::moveAndCopy_data() {
     QTest::addColumn<Op>("op");
     QTest::addColumn<bool>("folder");
     QTest::addColumn<bool>("acrossDevices");
-    for (bool across : {false, true}) {
-        for (bool folder : {false, true}) {
-            const QByteArray suffix =
-                QByteArray(folder ? " folder" : " file") + (across ? " across devices" : "");
-            QTest::newRow("move" + suffix) << Op::move << folder << across;
-            QTest::newRow("move without rename flag" + suffix)
-                << Op::moveWithoutRenameFlag << folder << across;
-            QTest::newRow("copy" + suffix) << Op::copy << folder << across;
+    QTest::addColumn<bool>("racing");
+    for (bool racing : {false, true}) {
+        for (bool across : {false, true}) {
+            for (bool folder : {false, true}) {
+                const QByteArray suffix = QByteArray(folder ? " folder" : " file") +
+                                          (across ? " across devices" : "") + (racing ? ", racing" : "");
+                QTest::newRow("move" + suffix) << Op::move << folder << across << racing;
+                QTest::newRow("move without rename flag" + suffix)
+                    << Op::moveWithoutRenameFlag << folder << across << racing;
+                QTest::newRow("copy" + suffix) << Op::copy << folder << across << racing;
+            }
         }
     }
 }
 
-// The moved or copied item arrives whole, with times, permissions and links as they were.
+// The moved or copied item arrives whole, with times, permissions and links as they were. When the
+// caller found the target free but something else put a file there before the operation ("racing"),
+// it fails with EEXIST and neither side changes.
 void TestFileOps::moveAndCopy() {
     QFETCH(Op, op);
     QFETCH(bool, folder);
     QFETCH(bool, acrossDevices);
+    QFETCH(bool, racing);
     const QString targetRoot = acrossDevices ? otherDevice() : m_dir->path();
     if (targetRoot.isEmpty())
         QSKIP("no second file system here (/dev/shm is on the same device)");
@@ -167,11 +171,19 @@ void TestFileOps::moveAndCopy() {
         ::chmod(QFile::encodeName(source).constData(), 0604);
         setOldTime(source);
     }
+    QVERIFY(!QFileInfo::exists(target));
+    if (racing)
+        writeFile(target, "theirs");
 
     const FileOps::Result r = perform(op, source, target);
+    if (racing) {
+        QCOMPARE(r.code, EEXIST);
+        QCOMPARE(readFile(target), QByteArray("theirs"));
+        QCOMPARE(readFile(folder ? source + "/a.txt" : source), QByteArray(folder ? "alpha" : "content"));
+        return;
+    }
     QVERIFY2(r.ok(), qPrintable(r.message));
     QCOMPARE(r.code, 0);
-
     if (folder) {
         checkTree(target);
     } else {
@@ -180,38 +192,6 @@ void TestFileOps::moveAndCopy() {
         QVERIFY(hasOldTime(target));
     }
     QCOMPARE(QFileInfo::exists(source), op == Op::copy);
-}
-
-void TestFileOps::racingTargetIsNeverReplaced_data() {
-    moveAndCopy_data();
-}
-
-// The caller found the target free, then something else put a file there: the operation fails with
-// EEXIST and neither side changes.
-void TestFileOps::racingTargetIsNeverReplaced() {
-    QFETCH(Op, op);
-    QFETCH(bool, folder);
-    QFETCH(bool, acrossDevices);
-    const QString targetRoot = acrossDevices ? otherDevice() : m_dir->path();
-    if (targetRoot.isEmpty())
-        QSKIP("no second file system here (/dev/shm is on the same device)");
-
-    const QString source = m_dir->filePath("source");
-    const QString target = targetRoot + "/target";
-    if (folder)
-        makeTree(source);
-    else
-        writeFile(source, "incoming");
-    QVERIFY(!QFileInfo::exists(target));
-    writeFile(target, "theirs"); // appears between the check and the operation
-
-    const FileOps::Result r = perform(op, source, target);
-    QCOMPARE(r.code, EEXIST);
-    QCOMPARE(readFile(target), QByteArray("theirs"));
-    if (folder)
-        QCOMPARE(readFile(source + "/a.txt"), QByteArray("alpha"));
-    else
-        QCOMPARE(readFile(source), QByteArray("incoming"));
 }
 
 // A folder that cannot be copied completely (it holds a named pipe) leaves no partial copy behind.

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QUuid>
+
+// The stored settings of the rename tool. `caseMode` and `counterPosition` hold raw values of
+// CaseMode and CounterPosition (tools/rename/RenameOptions.h), kept as text as stored.
+struct RenamePreset final {
+    QUuid id;
+    QString name;
+    bool isAdvanced = false;
+    qint64 trimHead = 0;
+    qint64 trimTail = 0;
+    QString findText;
+    QString replaceWith;
+    bool useRegex = false;
+    bool caseSensitive = false;
+    QString caseMode;
+    QString prefix;
+    QString suffix;
+    bool useCounter = false;
+    QString counterPosition;
+    QString counterSep;
+    qint64 counterStart = 0;
+    qint64 counterStep = 0;
+    qint64 counterPad = 0;
+    bool keepExt = false;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+
+// One staged file on a shelf: a reference to a file that stays where it is.
+struct ShelfFile final {
+    QUuid id;
+    QUrl url;
+    std::optional<QUrl> sourceURL;
+    std::optional<QByteArray> bookmarkData;
+
+    // The bookmark's resolution (staleness ignored), else `url`. Never fails; resolves anew each call.
+    QUrl resolvedURL() const;
+
+    // Identity and recorded location only; the source and bookmark take no part.
+    friend bool operator==(const ShelfFile& a, const ShelfFile& b) { return a.id == b.id && a.url == b.url; }
+};

@@ -1,0 +1,415 @@
+#include "platform/FileOps.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QtGlobal>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+using Result = FileOps::Result;
+
+QByteArray enc(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+Result lastError() {
+    return Result::failure(errno);
+}
+
+// Closes on scope exit; keeps errno intact.
+class Fd final {
+public:
+    explicit Fd(int fd)
+        : m_fd(fd) {}
+    ~Fd() { release(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Closes now and reports a failed close (which may mean lost writes).
+    bool close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    void release() {
+        if (m_fd >= 0) {
+            const int saved = errno;
+            ::close(m_fd);
+            errno = saved;
+        }
+        m_fd = -1;
+    }
+    int m_fd;
+};
+
+QString parentOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QStringLiteral(".");
+    if (slash == 0)
+        return QStringLiteral("/");
+    return path.left(slash);
+}
+
+void syncFolder(const QString& folder) {
+    Fd dir(::open(enc(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid())
+        ::fsync(dir.get());
+}
+
+// A hidden name in `folder` that nothing holds at the moment; the caller creates it exclusively.
+QString besideTempName(const QString& folder) {
+    return folder + QStringLiteral("/.brimvale-") +
+           QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+// Everything from `in` (of `size` bytes by its own account) to `out`. In-kernel copying first (which
+// also shares extents where the file system can), plain reads and writes where that is refused or
+// where the file reports no size (such as those of /proc).
+bool copyData(int in, int out, off_t size) {
+    off_t copied = 0;
+    while (size > 0 && copied < size) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t(1) << 30, 0);
+        if (n > 0) {
+            copied += n;
+            continue;
+        }
+        if (n == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL || errno == EPERM)
+            break;
+        return false;
+    }
+    if (size > 0 && copied >= size)
+        return true;
+    constexpr std::size_t kBuffer = std::size_t(1) << 20;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.get(), kBuffer);
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer.get() + done, std::size_t(n - done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            done += w;
+        }
+    }
+}
+
+// Copies the content of the regular file `source` (described by `st`) into `out` and gives it the
+// source's permissions and times.
+Result fillFrom(const QString& source, const struct stat& st, int out, bool flush) {
+    Fd in(::open(enc(source).constData(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid())
+        return lastError();
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (!copyData(in.get(), out, st.st_size) || ::fchmod(out, st.st_mode & 0777) != 0 ||
+        ::futimens(out, times) != 0)
+        return lastError();
+    if (flush && ::fsync(out) != 0)
+        return lastError();
+    return Result::success();
+}
+
+Result copyFileExclusive(const QString& source, const struct stat& st, const QString& target,
+                         bool flush = false) {
+    const QByteArray t = enc(target);
+    Fd out(::open(t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!out.valid())
+        return lastError();
+    Result result = fillFrom(source, st, out.get(), flush);
+    if (result.ok() && !out.close())
+        result = lastError();
+    if (!result.ok())
+        ::unlink(t.constData());
+    return result;
+}
+
+Result copyLinkExclusive(const QString& source, const struct stat& st, const QString& target) {
+    std::vector<char> link(std::size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    const ssize_t n = ::readlink(enc(source).constData(), link.data(), link.size() - 1);
+    if (n < 0)
+        return lastError();
+    link[std::size_t(n)] = '\0';
+    const QByteArray t = enc(target);
+    if (::symlink(link.data(), t.constData()) != 0)
+        return lastError();
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::utimensat(AT_FDCWD, t.constData(), times, AT_SYMLINK_NOFOLLOW);
+    return Result::success();
+}
+
+// Removes a file, link or folder tree. Only used on what we made ourselves or on a source whose
+// complete copy exists.
+bool removeTree(const QString& path) {
+    const QByteArray p = enc(path);
+    struct stat st {};
+    if (::lstat(p.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(p.constData()) == 0;
+    DIR* dir = ::opendir(p.constData());
+    if (!dir)
+        return false;
+    bool ok = true;
+    while (dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        ok = removeTree(path + QLatin1Char('/') + QFile::decodeName(name)) && ok;
+    }
+    ::closedir(dir);
+    return ::rmdir(p.constData()) == 0 && ok;
+}
+
+Result copyAny(const QString& source, const QString& target);
+
+Result copyFolderExclusive(const QString& source, const struct stat& st, const QString& target) {
+    const QByteArray t = enc(target);
+    if (::mkdir(t.constData(), 0700) != 0)
+        return lastError();
+    Result result;
+    if (DIR* dir = ::opendir(enc(source).constData())) {
+        while (dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name == "." || name == "..")
+                continue;
+            const QString child = QLatin1Char('/') + QFile::decodeName(name);
+            result = copyAny(source + child, target + child);
+            if (!result.ok())
+                break;
+        }
+        ::closedir(dir);
+    } else {
+        result = lastError();
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (result.ok() && (::chmod(t.constData(), st.st_mode & 0777) != 0 ||
+                        ::utimensat(AT_FDCWD, t.constData(), times, 0) != 0))
+        result = lastError();
+    if (!result.ok())
+        removeTree(target);
+    return result;
+}
+
+Result copyAny(const QString& source, const QString& target) {
+    struct stat st {};
+    if (::lstat(enc(source).constData(), &st) != 0)
+        return lastError();
+    if (S_ISREG(st.st_mode))
+        return copyFileExclusive(source, st, target);
+    if (S_ISLNK(st.st_mode))
+        return copyLinkExclusive(source, st, target);
+    if (S_ISDIR(st.st_mode))
+        return copyFolderExclusive(source, st, target);
+    return Result::failure(ENOTSUP);
+}
+
+Result moveAcrossDevices(const QString& source, const QString& target) {
+    Result result = copyAny(source, target);
+    if (!result.ok())
+        return result;
+    if (removeTree(source))
+        return result;
+    const Result failed = lastError();
+    // A file whose source cannot go keeps its source and loses the copy; a folder that is partly
+    // removed already keeps both halves so that nothing is lost.
+    struct stat st {};
+    if (::lstat(enc(source).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+        removeTree(target);
+    return failed;
+}
+
+// Creates a file, link or folder like `source` under a new hidden name beside `target`.
+Result makeBesideCopy(const QString& source, const QString& target, QString& made) {
+    struct stat st {};
+    if (::lstat(enc(source).constData(), &st) != 0)
+        return lastError();
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        return Result::failure(S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP);
+    const QString folder = parentOf(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        made = besideTempName(folder);
+        const Result r = S_ISLNK(st.st_mode) ? copyLinkExclusive(source, st, made)
+                                             : copyFileExclusive(source, st, made, true);
+        if (r.code != EEXIST)
+            return r;
+    }
+    return Result::failure(EEXIST);
+}
+
+Result renameOver(const QString& from, const QString& to) {
+    if (::rename(enc(from).constData(), enc(to).constData()) != 0) {
+        const Result failed = lastError();
+        ::unlink(enc(from).constData());
+        return failed;
+    }
+    syncFolder(parentOf(to));
+    return Result::success();
+}
+} // namespace
+
+Result FileOps::Result::failure(int code) {
+    return Result{code, describe(code)};
+}
+
+QString FileOps::describe(int code) {
+    return qt_error_string(code);
+}
+
+Result FileOps::createFolder(const QString& path) {
+    if (path.isEmpty())
+        return Result::failure(ENOENT);
+    struct stat st {};
+    const QByteArray p = enc(path);
+    if (::stat(p.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? Result::success() : Result::failure(ENOTDIR);
+    if (errno != ENOENT)
+        return lastError();
+    const QString parent = parentOf(path);
+    if (parent != path) {
+        const Result r = createFolder(parent);
+        if (!r.ok())
+            return r;
+    }
+    if (::mkdir(p.constData(), 0777) != 0 && errno != EEXIST)
+        return lastError();
+    if (::stat(p.constData(), &st) != 0)
+        return lastError();
+    return S_ISDIR(st.st_mode) ? Result::success() : Result::failure(ENOTDIR);
+}
+
+Result FileOps::moveNoReplace(const QString& source, const QString& target) {
+    if (::renameat2(AT_FDCWD, enc(source).constData(), AT_FDCWD, enc(target).constData(), RENAME_NOREPLACE) ==
+        0)
+        return Result::success();
+    if (errno == EXDEV)
+        return moveAcrossDevices(source, target);
+    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
+        return moveNoReplaceWithoutRenameFlag(source, target);
+    return lastError();
+}
+
+Result FileOps::moveNoReplaceWithoutRenameFlag(const QString& source, const QString& target) {
+    const QByteArray s = enc(source);
+    const QByteArray t = enc(target);
+    struct stat st {};
+    if (::lstat(s.constData(), &st) != 0)
+        return lastError();
+    if (!S_ISDIR(st.st_mode)) {
+        if (::link(s.constData(), t.constData()) == 0) {
+            if (::unlink(s.constData()) == 0)
+                return Result::success();
+            const Result failed = lastError();
+            ::unlink(t.constData());
+            return failed;
+        }
+        if (errno == EXDEV)
+            return moveAcrossDevices(source, target);
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
+            return lastError();
+    }
+    // No hard links here: hold the name with a placeholder of our own, then rename over it. Renaming
+    // over a placeholder folder works only while it is empty, so nothing put there meanwhile is lost.
+    const bool folder = S_ISDIR(st.st_mode);
+    if (folder) {
+        if (::mkdir(t.constData(), 0700) != 0)
+            return lastError();
+    } else {
+        Fd placeholder(::open(t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!placeholder.valid())
+            return lastError();
+    }
+    if (::rename(s.constData(), t.constData()) == 0)
+        return Result::success();
+    const Result failed = lastError();
+    if (folder)
+        ::rmdir(t.constData());
+    else
+        ::unlink(t.constData());
+    return failed.code == EXDEV ? moveAcrossDevices(source, target) : failed;
+}
+
+Result FileOps::copyNoReplace(const QString& source, const QString& target) {
+    return copyAny(source, target);
+}
+
+Result FileOps::replaceWithCopy(const QString& source, const QString& target) {
+    QString made;
+    const Result r = makeBesideCopy(source, target, made);
+    if (!r.ok())
+        return r;
+    return renameOver(made, target);
+}
+
+Result FileOps::replaceWithMove(const QString& source, const QString& target) {
+    if (::rename(enc(source).constData(), enc(target).constData()) == 0)
+        return Result::success();
+    if (errno != EXDEV)
+        return lastError();
+    Result r = replaceWithCopy(source, target);
+    if (r.ok() && ::unlink(enc(source).constData()) != 0)
+        r = lastError(); // the target holds a complete copy; the source stays and is reported
+    return r;
+}
+
+Result FileOps::writeAtomically(const QString& path, const QByteArray& data) {
+    const QByteArray p = enc(path);
+    struct stat existing {};
+    const bool exists = ::stat(p.constData(), &existing) == 0;
+    const QString folder = parentOf(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString temp = besideTempName(folder);
+        const QByteArray tp = enc(temp);
+        Fd out(::open(tp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (!out.valid()) {
+            if (errno == EEXIST)
+                continue;
+            return lastError();
+        }
+        Result r;
+        for (qsizetype done = 0; r.ok() && done < data.size();) {
+            const ssize_t w = ::write(out.get(), data.constData() + done, std::size_t(data.size() - done));
+            if (w < 0 && errno != EINTR)
+                r = lastError();
+            else if (w > 0)
+                done += w;
+        }
+        if (r.ok() && exists && ::fchmod(out.get(), existing.st_mode & 07777) != 0)
+            r = lastError();
+        if (r.ok() && ::fsync(out.get()) != 0)
+            r = lastError();
+        if (r.ok() && !out.close())
+            r = lastError();
+        if (!r.ok()) {
+            ::unlink(tp.constData());
+            return r;
+        }
+        return renameOver(temp, path);
+    }
+    return Result::failure(EEXIST);
+}

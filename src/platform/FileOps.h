@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// File operations that never replace a file by accident. Every call is synchronous and may run on any
+// thread; paths are local file-system paths.
+class FileOps final {
+public:
+    FileOps() = delete;
+
+    struct Result {
+        int code = 0;    // an errno value; 0 on success
+        QString message; // the system's readable description of `code`; empty on success
+
+        bool ok() const { return code == 0; }
+        static Result success() { return {}; }
+        static Result failure(int code);
+    };
+
+    // The system's description of an errno value ("No such file or directory").
+    static QString describe(int code);
+
+    // Creates `path` with any missing parents; an existing folder is fine.
+    static Result createFolder(const QString& path);
+
+    // Moves a file or folder to `target`, failing with EEXIST when anything is there, also when it
+    // appears during the move. Across file systems it copies (exclusively) and then removes the source;
+    // a failed copy leaves the source as it was.
+    static Result moveNoReplace(const QString& source, const QString& target);
+
+    // Copies a file, a symbolic link (as a link) or a folder with everything below it to `target`,
+    // which must not exist (EEXIST otherwise; nothing is ever overwritten). Modification times and
+    // permissions are kept. A failed copy removes what it made.
+    static Result copyNoReplace(const QString& source, const QString& target);
+
+    // `target` gets a copy of `source` (times and permissions kept) in one step: the copy is made and
+    // flushed beside `target` first, then renamed over it. The source stays untouched.
+    static Result replaceWithCopy(const QString& source, const QString& target);
+
+    // `source` itself takes the place of `target` in one step; across file systems through a complete
+    // copy beside `target` that is renamed over it before the source is removed.
+    static Result replaceWithMove(const QString& source, const QString& target);
+
+    // Writes `data` to `path` so that a reader sees the old content or the new, never a mixture: into a
+    // new file beside it, flushed, then renamed over it. A new file gets mode 0644 before the umask; an
+    // existing file keeps its permissions.
+    static Result writeAtomically(const QString& path, const QByteArray& data);
+
+    // The fallback of moveNoReplace for file systems that refuse an exclusive rename: a hard link plus
+    // unlink, else an exclusively created placeholder renamed over. Public so that tests can reach it.
+    static Result moveNoReplaceWithoutRenameFlag(const QString& source, const QString& target);
+};

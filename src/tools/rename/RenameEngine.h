@@ -1,0 +1,35 @@
+#pragma once
+
+#include "model/RenamePreset.h"
+#include "model/ShelfFile.h"
+#include "tools/rename/RenameOptions.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+// From a shelf file's identifier (upper-case UUID text) to its new name, extension included.
+using RenameMap = QHash<QString, QString>;
+
+// Turns a rename preset and shelf files into new names. Pure computation: no disk, no state, any thread.
+// Characters are user-perceived characters (grapheme clusters) wherever names are counted or trimmed.
+class RenameEngine final {
+public:
+    RenameEngine() = delete;
+
+    // The new name of `file` at list position `index`, from the last path component of its stored
+    // `url`. Unchecked: see isValidFileName.
+    static QString newName(const RenamePreset& preset, const ShelfFile& file, qint64 index);
+    static QString counterString(const RenamePreset& preset, qint64 index);
+    // Every file's new name, or an empty map when the preset's regular expression does not compile.
+    static RenameMap previewNames(const RenamePreset& preset, const QList<ShelfFile>& files);
+    static QString applyCaseMode(const QString& name, CaseMode mode);
+
+    // Whether a new name can be given to a file in its own folder: not empty, not "." or "..", without
+    // "/" and NUL. Callers show any other name as invalid and never rename to it.
+    static bool isValidFileName(const QString& name);
+    // Whether `pattern` compiles as the find pattern of the advanced mode.
+    static bool isValidPattern(const QString& pattern);
+    static QString mapKey(const QUuid& id);
+};

@@ -1,0 +1,322 @@
+#include "platform/FileOps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const struct timespec kOldTime = {978307200, 123456789}; // 2001-01-01, with nanoseconds
+
+void writeFile(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+struct stat lstatOf(const QString& path) {
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+void setOldTime(const QString& path) {
+    const struct timespec times[2] = {kOldTime, kOldTime};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+bool hasOldTime(const QString& path) {
+    const struct stat st = lstatOf(path);
+    return st.st_mtim.tv_sec == kOldTime.tv_sec && st.st_mtim.tv_nsec == kOldTime.tv_nsec;
+}
+
+// A small tree: a file, a nested file, a link; every entry dated kOldTime, the nested file 0640.
+void makeTree(const QString& root) {
+    writeFile(root + "/a.txt", "alpha");
+    writeFile(root + "/sub/b.txt", "beta");
+    QVERIFY(QFile::link("a.txt", root + "/link"));
+    ::chmod(QFile::encodeName(root + "/sub/b.txt").constData(), 0640);
+    for (const char* entry : {"/a.txt", "/sub/b.txt", "/link", "/sub", ""})
+        setOldTime(root + entry);
+}
+
+void checkTree(const QString& root) {
+    QCOMPARE(readFile(root + "/a.txt"), QByteArray("alpha"));
+    QCOMPARE(readFile(root + "/sub/b.txt"), QByteArray("beta"));
+    QCOMPARE(QFileInfo(root + "/link").symLinkTarget(), QFileInfo(root + "/a.txt").absoluteFilePath());
+    QCOMPARE(lstatOf(root + "/sub/b.txt").st_mode & 0777, mode_t(0640));
+    for (const char* entry : {"/a.txt", "/sub/b.txt", "/link", "/sub", ""})
+        QVERIFY2(hasOldTime(root + entry), entry);
+}
+
+QStringList leftovers(const QString& folder) {
+    return QDir(folder)
+        .entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+        .filter(".brimvale-");
+}
+} // namespace
+
+class TestFileOps final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void moveAndCopy_data();
+    void moveAndCopy();
+    void failedFolderCopyLeavesNothing();
+    void replaceKeepsSourceTimesAndLeavesNoTemporary_data();
+    void replaceKeepsSourceTimesAndLeavesNoTemporary();
+    void replaceOfFolderFails();
+    void writeAtomicallyShowsOldOrNew();
+    void writeAtomicallyKeepsPermissions();
+    void createFolder();
+    void errorsCarryCodeAndDescription();
+
+private:
+    QString otherDevice() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_shm;
+};
+
+void TestFileOps::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_shm = std::make_unique<QTemporaryDir>("/dev/shm/brimvale-fileops-XXXXXX");
+}
+
+void TestFileOps::cleanup() {
+    m_shm.reset();
+    m_dir.reset();
+}
+
+// A folder on another file system than the test's temporary folder, or empty.
+QString TestFileOps::otherDevice() const {
+    if (!m_shm->isValid())
+        return {};
+    const auto dev = [](const QString& p) { return lstatOf(p).st_dev; };
+    return dev(m_shm->path()) == dev(m_dir->path()) ? QString() : m_shm->path();
+}
+
+enum class Op { move, moveWithoutRenameFlag, copy };
+Q_DECLARE_METATYPE(Op)
+
+namespace {
+FileOps::Result perform(Op op, const QString& source, const QString& target) {
+    switch (op) {
+    case Op::move:
+        return FileOps::moveNoReplace(source, target);
+    case Op::moveWithoutRenameFlag:
+        return FileOps::moveNoReplaceWithoutRenameFlag(source, target);
+    case Op::copy:
+        break;
+    }
+    return FileOps::copyNoReplace(source, target);
+}
+} // namespace
+
+void TestFileOps::moveAndCopy_data() {
+    QTest::addColumn<Op>("op");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<bool>("acrossDevices");
+    QTest::addColumn<bool>("racing");
+    for (bool racing : {false, true}) {
+        for (bool across : {false, true}) {
+            for (bool folder : {false, true}) {
+                const QByteArray suffix = QByteArray(folder ? " folder" : " file") +
+                                          (across ? " across devices" : "") + (racing ? ", racing" : "");
+                QTest::newRow("move" + suffix) << Op::move << folder << across << racing;
+                QTest::newRow("move without rename flag" + suffix)
+                    << Op::moveWithoutRenameFlag << folder << across << racing;
+                QTest::newRow("copy" + suffix) << Op::copy << folder << across << racing;
+            }
+        }
+    }
+}
+
+// The moved or copied item arrives whole, with times, permissions and links as they were. When the
+// caller found the target free but something else put a file there before the operation ("racing"),
+// it fails with EEXIST and neither side changes.
+void TestFileOps::moveAndCopy() {
+    QFETCH(Op, op);
+    QFETCH(bool, folder);
+    QFETCH(bool, acrossDevices);
+    QFETCH(bool, racing);
+    const QString targetRoot = acrossDevices ? otherDevice() : m_dir->path();
+    if (targetRoot.isEmpty())
+        QSKIP("no second file system here (/dev/shm is on the same device)");
+
+    const QString source = m_dir->filePath("source");
+    const QString target = targetRoot + "/target";
+    if (folder) {
+        makeTree(source);
+    } else {
+        writeFile(source, "content");
+        ::chmod(QFile::encodeName(source).constData(), 0604);
+        setOldTime(source);
+    }
+    QVERIFY(!QFileInfo::exists(target));
+    if (racing)
+        writeFile(target, "theirs");
+
+    const FileOps::Result r = perform(op, source, target);
+    if (racing) {
+        QCOMPARE(r.code, EEXIST);
+        QCOMPARE(readFile(target), QByteArray("theirs"));
+        QCOMPARE(readFile(folder ? source + "/a.txt" : source), QByteArray(folder ? "alpha" : "content"));
+        return;
+    }
+    QVERIFY2(r.ok(), qPrintable(r.message));
+    QCOMPARE(r.code, 0);
+    if (folder) {
+        checkTree(target);
+    } else {
+        QCOMPARE(readFile(target), QByteArray("content"));
+        QCOMPARE(lstatOf(target).st_mode & 0777, mode_t(0604));
+        QVERIFY(hasOldTime(target));
+    }
+    QCOMPARE(QFileInfo::exists(source), op == Op::copy);
+}
+
+// A folder that cannot be copied completely (it holds a named pipe) leaves no partial copy behind.
+void TestFileOps::failedFolderCopyLeavesNothing() {
+    const QString source = m_dir->filePath("source");
+    makeTree(source);
+    QCOMPARE(::mkfifo(QFile::encodeName(source + "/sub/pipe").constData(), 0600), 0);
+    const QString target = m_dir->filePath("target");
+
+    const FileOps::Result copied = FileOps::copyNoReplace(source, target);
+    QCOMPARE(copied.code, ENOTSUP);
+    QVERIFY(!QFileInfo::exists(target));
+
+    if (const QString other = otherDevice(); !other.isEmpty()) {
+        const FileOps::Result moved = FileOps::moveNoReplace(source, other + "/target");
+        QCOMPARE(moved.code, ENOTSUP);
+        QVERIFY(!QFileInfo::exists(other + "/target"));
+        QCOMPARE(readFile(source + "/sub/b.txt"), QByteArray("beta"));
+    }
+}
+
+void TestFileOps::replaceKeepsSourceTimesAndLeavesNoTemporary_data() {
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<bool>("acrossDevices");
+    QTest::newRow("copy") << false << false;
+    QTest::newRow("move") << true << false;
+    QTest::newRow("copy across devices") << false << true;
+    QTest::newRow("move across devices") << true << true;
+}
+
+void TestFileOps::replaceKeepsSourceTimesAndLeavesNoTemporary() {
+    QFETCH(bool, move);
+    QFETCH(bool, acrossDevices);
+    const QString targetRoot = acrossDevices ? otherDevice() : m_dir->path();
+    if (targetRoot.isEmpty())
+        QSKIP("no second file system here (/dev/shm is on the same device)");
+
+    const QString source = m_dir->filePath("new.txt");
+    const QString target = targetRoot + "/old.txt";
+    writeFile(source, "newer content");
+    setOldTime(source);
+    writeFile(target, "old");
+
+    const FileOps::Result r =
+        move ? FileOps::replaceWithMove(source, target) : FileOps::replaceWithCopy(source, target);
+    QVERIFY2(r.ok(), qPrintable(r.message));
+    QCOMPARE(readFile(target), QByteArray("newer content"));
+    QVERIFY(hasOldTime(target));
+    QCOMPARE(QFileInfo::exists(source), !move);
+    QCOMPARE(leftovers(targetRoot), QStringList());
+}
+
+// A folder cannot take a file's place; the file stays and no temporary remains.
+void TestFileOps::replaceOfFolderFails() {
+    const QString source = m_dir->filePath("folder");
+    QVERIFY(QDir().mkpath(source));
+    const QString target = m_dir->filePath("file.txt");
+    writeFile(target, "kept");
+    QCOMPARE(FileOps::replaceWithCopy(source, target).code, EISDIR);
+    QCOMPARE(FileOps::replaceWithCopy(m_dir->filePath("missing"), target).code, ENOENT);
+    QCOMPARE(readFile(target), QByteArray("kept"));
+    QCOMPARE(leftovers(m_dir->path()), QStringList());
+}
+
+// A reader running alongside the writer sees one complete version at every moment.
+void TestFileOps::writeAtomicallyShowsOldOrNew() {
+    const QString path = m_dir->filePath("state.json");
+    const QByteArray a(256 * 1024, 'a');
+    const QByteArray b(128 * 1024, 'b');
+    QVERIFY(FileOps::writeAtomically(path, a).ok());
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::thread writer([&] {
+        for (int i = 0; i < 200 && !stop; ++i) {
+            if (!FileOps::writeAtomically(path, i % 2 ? a : b).ok())
+                ++failures;
+        }
+        stop = true;
+    });
+    int mixed = 0;
+    int reads = 0;
+    while (!stop) {
+        const QByteArray seen = readFile(path);
+        ++reads;
+        if (seen != a && seen != b)
+            ++mixed;
+    }
+    writer.join();
+    QCOMPARE(failures.load(), 0);
+    QCOMPARE(mixed, 0);
+    QVERIFY(reads > 0);
+    QCOMPARE(readFile(path), a);
+    QCOMPARE(leftovers(m_dir->path()), QStringList());
+}
+
+void TestFileOps::writeAtomicallyKeepsPermissions() {
+    const QString path = m_dir->filePath("private.txt");
+    writeFile(path, "old");
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+    QVERIFY(FileOps::writeAtomically(path, "new").ok());
+    QCOMPARE(readFile(path), QByteArray("new"));
+    QCOMPARE(lstatOf(path).st_mode & 0777, mode_t(0600));
+
+    const FileOps::Result missing = FileOps::writeAtomically(m_dir->filePath("no/such/folder/x"), "x");
+    QCOMPARE(missing.code, ENOENT);
+}
+
+void TestFileOps::createFolder() {
+    const QString deep = m_dir->filePath("a/b/c");
+    QVERIFY(FileOps::createFolder(deep).ok());
+    QVERIFY(QFileInfo(deep).isDir());
+    QVERIFY(FileOps::createFolder(deep).ok()); // already there
+    writeFile(m_dir->filePath("file"), "x");
+    QCOMPARE(FileOps::createFolder(m_dir->filePath("file")).code, ENOTDIR);
+    QCOMPARE(FileOps::createFolder(m_dir->filePath("file/below")).code, ENOTDIR);
+}
+
+void TestFileOps::errorsCarryCodeAndDescription() {
+    const FileOps::Result r = FileOps::moveNoReplace(m_dir->filePath("missing"), m_dir->filePath("x"));
+    QCOMPARE(r.code, ENOENT);
+    QVERIFY(!r.ok());
+    QCOMPARE(r.message, FileOps::describe(ENOENT));
+    QVERIFY(!r.message.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestFileOps)
+#include "tst_fileops.moc"

@@ -16,9 +16,30 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
+
+struct Cost {
+    double wall = 1e9;
+    double cpu = 1e9; // this program and the tools it ran, user and system
+};
+
+double cpuSeconds() {
+    double seconds = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        ::getrusage(who, &usage);
+        seconds += usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return seconds;
+}
+
+Cost lesser(Cost a, Cost b) {
+    return {std::min(a.wall, b.wall), std::min(a.cpu, b.cpu)};
+}
 
 void makeTree(const QString& root, int megabytes) {
     // 1 MB files, 16 to a folder: about a thousand entries per gigabyte. Half random (incompressible),
@@ -60,7 +81,7 @@ qint64 stagedBytes() {
     return bytes;
 }
 
-double runDirect(ArchiveFormat format, const QString& tree, const QString& output) {
+Cost runDirect(ArchiveFormat format, const QString& tree, const QString& output) {
     QFile::remove(output);
     const QFileInfo info(tree);
     QStringList arguments;
@@ -86,19 +107,21 @@ double runDirect(ArchiveFormat format, const QString& tree, const QString& outpu
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    const double cpuBefore = cpuSeconds();
     QElapsedTimer timer;
     timer.start();
     process.start(*archiveToolPath(format), arguments);
     process.waitForFinished(-1);
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const Cost cost{timer.nsecsElapsed() / 1e9, cpuSeconds() - cpuBefore};
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         qFatal("direct %s failed", qPrintable(arguments.join(QLatin1Char(' '))));
-    return seconds;
+    return cost;
 }
 
-double runBuilder(ArchiveFormat format, const QString& tree, const QString& output, qint64* maxStaged,
-                  int* reports) {
+Cost runBuilder(ArchiveFormat format, const QString& tree, const QString& output, qint64* maxStaged,
+                int* reports) {
     QFile::remove(output);
+    const double cpuBefore = cpuSeconds();
     QElapsedTimer timer;
     timer.start();
     auto future = ArchiveBuilder::buildArchive({QUrl::fromLocalFile(tree)}, QUrl::fromLocalFile(output),
@@ -109,10 +132,10 @@ double runBuilder(ArchiveFormat format, const QString& tree, const QString& outp
                                                });
     while (!future.isFinished())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const Cost cost{timer.nsecsElapsed() / 1e9, cpuSeconds() - cpuBefore};
     if (future.result())
         qFatal("builder failed: %s", qPrintable(*future.result()));
-    return seconds;
+    return cost;
 }
 
 } // namespace
@@ -134,18 +157,21 @@ int main(int argc, char** argv) {
         if (!format || !archiveToolPath(*format))
             qFatal("unknown or missing format %s", qPrintable(name));
         const QString output = work.filePath(QStringLiteral("out.") + name);
-        // Alternating, best of two each, so a busy machine hurts both sides alike.
-        double direct = 1e9;
-        double builder = 1e9;
+        // Alternating, best of three each, so a busy machine hurts both sides alike.
+        Cost direct;
+        Cost builder;
         qint64 maxStaged = 0;
         int reports = 0;
-        for (int round = 0; round < 2; ++round) {
-            direct = std::min(direct, runDirect(*format, tree, output));
-            builder = std::min(builder, runBuilder(*format, tree, output, &maxStaged, &reports));
+        for (int round = 0; round < 3; ++round) {
+            direct = lesser(direct, runDirect(*format, tree, output));
+            builder = lesser(builder, runBuilder(*format, tree, output, &maxStaged, &reports));
         }
-        std::printf("%-6s direct %7.2f s  builder %7.2f s  overhead %+5.1f %%  progress reports %d  "
-                    "staged bytes %lld\n",
-                    qPrintable(name), direct, builder, 100.0 * (builder - direct) / direct, reports / 2,
+        // Wall time suffers from whatever else the machine runs; CPU time much less so.
+        std::printf("%-6s wall: direct %7.2f s, builder %7.2f s (%+5.1f %%)  cpu: direct %7.2f s, builder "
+                    "%7.2f s (%+5.1f %%)  progress reports %d  staged bytes %lld\n",
+                    qPrintable(name), direct.wall, builder.wall,
+                    100.0 * (builder.wall - direct.wall) / direct.wall, direct.cpu, builder.cpu,
+                    100.0 * (builder.cpu - direct.cpu) / direct.cpu, reports / 3,
                     static_cast<long long>(maxStaged));
         std::fflush(stdout);
         QFile::remove(output);

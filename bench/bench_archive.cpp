@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -130,8 +132,12 @@ Cost runBuilder(ArchiveFormat format, const QString& tree, const QString& output
                                                    if ((*reports)++ % 64 == 0)
                                                        *maxStaged = std::max(*maxStaged, stagedBytes());
                                                });
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QEventLoop loop;
+    QFutureWatcher<ArchiveBuilder::Result> watcher;
+    QObject::connect(&watcher, &QFutureWatcher<ArchiveBuilder::Result>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
     const Cost cost{timer.nsecsElapsed() / 1e9, cpuSeconds() - cpuBefore};
     if (future.result())
         qFatal("builder failed: %s", qPrintable(*future.result()));

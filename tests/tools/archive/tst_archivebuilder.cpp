@@ -5,16 +5,18 @@
 #include "ProcessTable.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrentRun>
 
 #include <unistd.h>
@@ -177,9 +179,13 @@ private:
                     onEach(fraction);
                 run.progress.append(fraction);
             });
-        QDeadlineTimer deadline(60000);
-        while (!future.isFinished() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QEventLoop loop;
+        QFutureWatcher<ArchiveBuilder::Result> watcher;
+        connect(&watcher, &QFutureWatcher<ArchiveBuilder::Result>::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit); // a hung tool fails the test, not the run
+        watcher.setFuture(future);
+        if (!future.isFinished())
+            loop.exec();
         if (future.isFinished())
             run.result = future.result();
         else

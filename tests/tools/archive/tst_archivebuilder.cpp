@@ -1,0 +1,550 @@
+#include "platform/AppPaths.h"
+#include "tools/archive/ArchiveBuilder.h"
+#include "tools/archive/ArchiveStaging.h"
+
+#include "ProcessTable.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QtConcurrentRun>
+
+#include <unistd.h>
+
+namespace {
+
+struct Run {
+    ArchiveBuilder::Result result;
+    QList<double> progress;
+    bool progressOnMainThread = true;
+};
+
+struct ToolOutput {
+    int exitCode = -1;
+    QByteArray out;
+};
+
+const QString bigPassword = QStringLiteral("pa ss w\u00F6rd");
+
+QString toolName(ArchiveFormat format) {
+    switch (format) {
+    case ArchiveFormat::zip:
+        return QStringLiteral("zip");
+    case ArchiveFormat::tarGz:
+        return QStringLiteral("tar");
+    case ArchiveFormat::sevenZip:
+        return QStringLiteral("7zz");
+    }
+    return {};
+}
+
+QString extension(ArchiveFormat format) {
+    switch (format) {
+    case ArchiveFormat::zip:
+        return QStringLiteral("zip");
+    case ArchiveFormat::tarGz:
+        return QStringLiteral("tar.gz");
+    case ArchiveFormat::sevenZip:
+        return QStringLiteral("7z");
+    }
+    return {};
+}
+
+ToolOutput runTool(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess process;
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(env);
+    if (input.isNull())
+        process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!input.isNull()) {
+        process.write(input);
+        process.closeWriteChannel();
+    }
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), process.readAllStandardOutput()};
+}
+
+// The names an archive holds, as its own format's lister shows them (folders without the final "/").
+QStringList listing(ArchiveFormat format, const QString& archive, const QByteArray& password = {},
+                    int* exitCode = nullptr) {
+    ToolOutput output;
+    QStringList names;
+    if (format == ArchiveFormat::zip) {
+        output = runTool(QStringLiteral("/usr/bin/unzip"), {QStringLiteral("-Z1"), archive});
+        names = QString::fromUtf8(output.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    } else if (format == ArchiveFormat::tarGz) {
+        output = runTool(QStringLiteral("/usr/bin/tar"), {QStringLiteral("-tzf"), archive});
+        names = QString::fromUtf8(output.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    } else {
+        output =
+            runTool(QStringLiteral("/usr/bin/7zz"), {QStringLiteral("l"), QStringLiteral("-slt"), archive},
+                    password.isNull() ? password : password + '\n');
+        const QStringList lines = QString::fromUtf8(output.out).split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+            if (line.startsWith(QLatin1String("Path = ")) && line.mid(7) != archive)
+                names.append(line.mid(7));
+        }
+    }
+    if (exitCode)
+        *exitCode = output.exitCode;
+    for (QString& name : names) {
+        if (name.endsWith(QLatin1Char('/')))
+            name.chop(1);
+    }
+    names.sort();
+    return names;
+}
+
+QByteArray memberContent(ArchiveFormat format, const QString& archive, const QString& member) {
+    if (format == ArchiveFormat::zip)
+        return runTool(QStringLiteral("/usr/bin/unzip"), {QStringLiteral("-p"), archive, member}).out;
+    if (format == ArchiveFormat::tarGz)
+        return runTool(QStringLiteral("/usr/bin/tar"), {QStringLiteral("-xzOf"), archive, member}).out;
+    return runTool(QStringLiteral("/usr/bin/7zz"),
+                   {QStringLiteral("e"), QStringLiteral("-so"), QStringLiteral("-spd"), archive, member})
+        .out;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QStringList stagingFolders() {
+    return QDir(AppPaths::privateTemp()).entryList({QStringLiteral("BrimvaleStage-*")}, QDir::AllEntries);
+}
+
+// Every tool started by this program that is running now.
+QList<ProcessEntry> runningTools() {
+    QList<ProcessEntry> tools;
+    for (const ProcessEntry& entry : childProcesses(::getpid())) {
+        if (entry.name == QLatin1String("zip") || entry.name == QLatin1String("tar") ||
+            entry.name == QLatin1String("7zz"))
+            tools.append(entry);
+    }
+    return tools;
+}
+
+} // namespace
+
+class TestArchiveBuilder final : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_root;
+    QString m_in;
+    QString m_out;
+
+    QString in(const QString& relative) const { return m_in + QLatin1Char('/') + relative; }
+    QList<QUrl> urls(const QStringList& relatives) const {
+        QList<QUrl> result;
+        for (const QString& relative : relatives)
+            result.append(QUrl::fromLocalFile(in(relative)));
+        return result;
+    }
+    QString output(ArchiveFormat format) const {
+        return m_out + QStringLiteral("/Shelf.") + extension(format);
+    }
+
+    // Runs one build to its end while the event loop turns. `onEach` sees every report first.
+    static Run build(const QList<QUrl>& inputs, const QString& output, ArchiveFormat format,
+                     std::shared_ptr<ArchiveCancellationToken> token = {}, const QString& password = {},
+                     const std::function<void(double)>& onEach = {}) {
+        if (!token)
+            token = std::make_shared<ArchiveCancellationToken>();
+        Run run;
+        QFuture<ArchiveBuilder::Result> future = ArchiveBuilder::buildArchive(
+            inputs, QUrl::fromLocalFile(output), format, CompressionLevel::normal, !password.isEmpty(),
+            password, token, [&run, onEach](double fraction) {
+                if (QThread::currentThread() != QCoreApplication::instance()->thread())
+                    run.progressOnMainThread = false;
+                if (onEach)
+                    onEach(fraction);
+                run.progress.append(fraction);
+            });
+        QEventLoop loop;
+        QFutureWatcher<ArchiveBuilder::Result> watcher;
+        connect(&watcher, &QFutureWatcher<ArchiveBuilder::Result>::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit); // a hung tool fails the test, not the run
+        watcher.setFuture(future);
+        if (!future.isFinished())
+            loop.exec();
+        if (future.isFinished())
+            run.result = future.result();
+        else
+            run.result = QStringLiteral("timed out");
+        return run;
+    }
+
+    // After any job: nothing but the archive in the output folder, no staging left, originals intact.
+    void verifyCleanAfterwards(const QStringList& expectedInOutput) {
+        QCOMPARE(QDir(m_out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 expectedInOutput);
+        QCOMPARE(stagingFolders(), QStringList());
+        QVERIFY(QFileInfo::exists(in(QStringLiteral("Photos/sub/q"))));
+        QVERIFY(QFileInfo::exists(in(QStringLiteral("big/part6.bin"))));
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_root.isValid());
+        m_in = m_root.filePath(QStringLiteral("in"));
+        m_out = m_root.filePath(QStringLiteral("out"));
+        writeFile(in(QStringLiteral("d1/a.txt")), "first a");
+        writeFile(in(QStringLiteral("d2/a.txt")), "second a");
+        writeFile(in(QStringLiteral("d1/b/x")), "x");
+        writeFile(in(QStringLiteral("d2/b/y")), "y");
+        writeFile(in(QStringLiteral("other/a-1.txt")), "taken");
+        writeFile(in(QStringLiteral("-dash.txt")), "dash");
+        writeFile(in(QStringLiteral("st*r.txt")), "star");
+        writeFile(in(QStringLiteral("stXr.txt")), "not star");
+        writeFile(in(QStringLiteral("h\u00E9llo w\u00F6rld \u00FC.txt")), "non-ascii");
+        writeFile(in(QStringLiteral("Photos/p1")), "p1");
+        writeFile(in(QStringLiteral("Photos/sub/q")), "q");
+        writeFile(in(QStringLiteral("Photos/.hidden")), "hidden");
+        writeFile(in(QStringLiteral("count/f1")), "1");
+        writeFile(in(QStringLiteral("count/f2")), "2");
+        writeFile(in(QStringLiteral("count/.f3")), "3");
+        writeFile(in(QStringLiteral("count/sub/g1")), "g1");
+        writeFile(in(QStringLiteral("count/sub/g2")), "g2");
+        QVERIFY(QDir().mkpath(in(QStringLiteral("empty"))));
+        // Incompressible, and large enough that each tool reports several steps before it ends.
+        for (int i = 1; i <= 6; ++i) {
+            QByteArray bytes(3 * 1024 * 1024, Qt::Uninitialized);
+            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+            writeFile(in(QStringLiteral("big/part%1.bin").arg(i)), bytes);
+        }
+    }
+
+    void init() {
+        QDir(m_out).removeRecursively();
+        QVERIFY(QDir().mkpath(m_out));
+    }
+
+    void archiveFileCount_data() {
+        QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<qint64>("count");
+        QTest::newRow("nothing") << QStringList() << qint64(0);
+        QTest::newRow("a file") << QStringList{QStringLiteral("d1/a.txt")} << qint64(1);
+        QTest::newRow("a missing path") << QStringList{QStringLiteral("nope")} << qint64(0);
+        QTest::newRow("an empty folder") << QStringList{QStringLiteral("empty")} << qint64(1);
+        // 3 files (one hidden), a subfolder and its 2 files, and the folder itself.
+        QTest::newRow("a folder tree") << QStringList{QStringLiteral("count")} << qint64(7);
+        QTest::newRow("mixed") << QStringList{QStringLiteral("count"), QStringLiteral("nope"),
+                                              QStringLiteral("d1/a.txt")}
+                               << qint64(8);
+    }
+    void archiveFileCount() {
+        QFETCH(QStringList, inputs);
+        QFETCH(qint64, count);
+        QStringList paths;
+        for (const QString& input : inputs)
+            paths.append(in(input));
+        QCOMPARE(ArchiveBuilder::archiveFileCount(paths), count);
+    }
+
+    void toolArguments_data() {
+        QTest::addColumn<ArchiveFormat>("format");
+        QTest::addColumn<CompressionLevel>("level");
+        QTest::addColumn<bool>("usePassword");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("expected");
+        const QString out = QStringLiteral("/t/o");
+        const QStringList ins{QStringLiteral("a"), QStringLiteral("-b")};
+        const auto zip = ArchiveFormat::zip;
+        const auto tar = ArchiveFormat::tarGz;
+        const auto sz = ArchiveFormat::sevenZip;
+        QTest::newRow("zip fast") << zip << CompressionLevel::fast << false << QString()
+                                  << QStringList{"-1", "-r", "-v", out, "."};
+        QTest::newRow("zip normal") << zip << CompressionLevel::normal << false << QString()
+                                    << QStringList{"-6", "-r", "-v", out, "."};
+        QTest::newRow("zip max") << zip << CompressionLevel::max << true << QStringLiteral("pw")
+                                 << QStringList{"-9", "-r", "-v", out, "."};
+        QTest::newRow("tar fast") << tar << CompressionLevel::fast << false << QString()
+                                  << QStringList{"-czvf", out, "a", "-b"};
+        QTest::newRow("tar max") << tar << CompressionLevel::max << true << QStringLiteral("pw")
+                                 << QStringList{"-czvf", out, "a", "-b"};
+        QTest::newRow("7z without password") << sz << CompressionLevel::fast << false << QString()
+                                             << QStringList{"a", "-bsp1", "-spd", "--", out, "a", "-b"};
+        QTest::newRow("7z with password, never on the command line")
+            << sz << CompressionLevel::max << true << QStringLiteral("pw")
+            << QStringList{"a", "-bsp1", "-p", "-mhe=on", "-spd", "--", out, "a", "-b"};
+        QTest::newRow("7z with an empty password") << sz << CompressionLevel::normal << true << QString()
+                                                   << QStringList{"a", "-bsp1", "-spd", "--", out, "a", "-b"};
+        QTest::newRow("7z with a stored password not in use")
+            << sz << CompressionLevel::normal << false << QStringLiteral("pw")
+            << QStringList{"a", "-bsp1", "-spd", "--", out, "a", "-b"};
+    }
+    void toolArguments() {
+        QFETCH(ArchiveFormat, format);
+        QFETCH(CompressionLevel, level);
+        QFETCH(bool, usePassword);
+        QFETCH(QString, password);
+        QFETCH(QStringList, expected);
+        QCOMPARE(ArchiveBuilder::toolArguments(format, level, usePassword, password, QStringLiteral("/t/o"),
+                                               {QStringLiteral("a"), QStringLiteral("-b")}),
+                 expected);
+    }
+
+    void clashName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("counter");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("file") << QStringLiteral("notes.txt") << 1 << QStringLiteral("notes-1.txt");
+        QTest::newRow("folder") << QStringLiteral("Photos") << 2 << QStringLiteral("Photos-2");
+        QTest::newRow("last extension only")
+            << QStringLiteral("a.tar.gz") << 3 << QStringLiteral("a.tar-3.gz");
+        QTest::newRow("leading dot") << QStringLiteral(".profile") << 1 << QStringLiteral(".profile-1");
+        QTest::newRow("trailing dot") << QStringLiteral("odd.") << 1 << QStringLiteral("odd.-1");
+    }
+    void clashName() {
+        QFETCH(QString, name);
+        QFETCH(int, counter);
+        QFETCH(QString, expected);
+        QCOMPARE(ArchiveStaging::clashName(name, counter), expected);
+    }
+
+    void stagingNames_data() {
+        QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("one counter for the whole build")
+            << QStringList{"d1/a.txt", "d2/a.txt", "d1/b", "d2/b"}
+            << QStringList{"a.txt", "a-1.txt", "b", "b-2"};
+        QTest::newRow("a taken name is tried again") << QStringList{"d1/a.txt", "other/a-1.txt", "d2/a.txt"}
+                                                     << QStringList{"a.txt", "a-1.txt", "a-2.txt"};
+    }
+    void stagingNames() {
+        QFETCH(QStringList, inputs);
+        QFETCH(QStringList, names);
+        QStringList paths;
+        for (const QString& input : inputs)
+            paths.append(in(input));
+        ArchiveStaging staging;
+        QCOMPARE(staging.stage(paths, AppPaths::privateTemp()), std::nullopt);
+        QCOMPARE(staging.names(), names);
+        QVERIFY(QFileInfo(staging.folder()).fileName().startsWith(QLatin1String("BrimvaleStage-")));
+        for (int i = 0; i < names.size(); ++i)
+            QCOMPARE(QFileInfo(staging.folder() + QLatin1Char('/') + names.at(i)).canonicalFilePath(),
+                     QFileInfo(paths.at(i)).canonicalFilePath());
+        staging.remove();
+        QCOMPARE(stagingFolders(), QStringList());
+        for (const QString& path : paths)
+            QVERIFY(QFileInfo::exists(path));
+        QVERIFY(QFileInfo::exists(in(QStringLiteral("d1/b/x"))));
+    }
+
+    void contents_data() {
+        QTest::addColumn<ArchiveFormat>("format");
+        QTest::newRow("zip") << ArchiveFormat::zip;
+        QTest::newRow("tar.gz") << ArchiveFormat::tarGz;
+        QTest::newRow("7z") << ArchiveFormat::sevenZip;
+    }
+    void contents() {
+        QFETCH(ArchiveFormat, format);
+        const QString nonAscii = QStringLiteral("h\u00E9llo w\u00F6rld \u00FC.txt");
+        const QStringList inputs{"d1/a.txt",  "d2/a.txt", "d1/b",   "d2/b",
+                                 "-dash.txt", "st*r.txt", nonAscii, "Photos"};
+        const QString archive = output(format);
+
+        // No progress handler: the build needs none.
+        auto future = ArchiveBuilder::buildArchive(urls(inputs), QUrl::fromLocalFile(archive), format,
+                                                   CompressionLevel::fast, false, QString(),
+                                                   std::make_shared<ArchiveCancellationToken>());
+        QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 30000);
+        QCOMPARE(future.result(), std::nullopt);
+
+        QStringList expected;
+        QString secondA;
+        if (format == ArchiveFormat::tarGz) {
+            // tar keeps each input's path (without the leading "/"), so equal names never meet.
+            const QString prefix = m_in.mid(1) + QLatin1Char('/');
+            for (const char* name :
+                 {"d1/a.txt", "d2/a.txt", "d1/b", "d1/b/x", "d2/b", "d2/b/y", "-dash.txt", "st*r.txt",
+                  "Photos", "Photos/p1", "Photos/sub", "Photos/sub/q", "Photos/.hidden"})
+                expected.append(prefix + QString::fromUtf8(name));
+            expected.append(prefix + nonAscii);
+            secondA = prefix + QStringLiteral("d2/a.txt");
+        } else {
+            expected = QStringList{
+                "a.txt",    "a-1.txt", "b",      "b/x",       "b-2",        "b-2/y",        "-dash.txt",
+                "st*r.txt", nonAscii,  "Photos", "Photos/p1", "Photos/sub", "Photos/sub/q", "Photos/.hidden"};
+            secondA = QStringLiteral("a-1.txt");
+        }
+        expected.sort();
+        QCOMPARE(listing(format, archive), expected);
+        QCOMPARE(memberContent(format, archive, secondA), QByteArray("second a"));
+        verifyCleanAfterwards({QFileInfo(archive).fileName()});
+    }
+
+    void progressRisesInSteps_data() { contents_data(); }
+    void progressRisesInSteps() {
+        QFETCH(ArchiveFormat, format);
+        const Run run = build(urls({QStringLiteral("big")}), output(format), format);
+        QCOMPARE(run.result, std::nullopt);
+        QVERIFY(run.progressOnMainThread);
+        QVERIFY(!run.progress.isEmpty());
+        QCOMPARE(run.progress.last(), 1.0);
+        QList<double> running = run.progress.mid(0, run.progress.size() - 1);
+        for (qsizetype i = 0; i < running.size(); ++i) {
+            QVERIFY(running.at(i) <= 0.98);
+            QVERIFY(i == 0 || running.at(i) >= running.at(i - 1));
+        }
+        running.erase(std::unique(running.begin(), running.end()), running.end());
+        QVERIFY2(running.size() >= 3, qPrintable(QStringLiteral("%1 steps").arg(running.size())));
+        verifyCleanAfterwards({QFileInfo(output(format)).fileName()});
+    }
+
+    void cancelMidway_data() { contents_data(); }
+    void cancelMidway() {
+        QFETCH(ArchiveFormat, format);
+        auto token = std::make_shared<ArchiveCancellationToken>();
+        const double started = format == ArchiveFormat::sevenZip ? 0.1 : 0.0;
+        QList<ProcessEntry> tools;
+        const Run run = build(urls({QStringLiteral("big")}), output(format), format, token, QString(),
+                              [&](double fraction) {
+                                  if (fraction > started && fraction < 1.0 && !token->cancelled()) {
+                                      tools = runningTools();
+                                      token->cancel();
+                                  }
+                              });
+        QCOMPARE(run.result, ArchiveBuilder::cancelledMessage());
+        QCOMPARE(tools.size(), 1);
+        QCOMPARE(tools.first().name, toolName(format));
+        QCOMPARE(run.progress.last(), 1.0);
+        QVERIFY(run.progress.size() >= 2);
+        QTRY_VERIFY(processesInGroup(tools.first().pid).isEmpty()); // gzip under tar too
+        QVERIFY(runningTools().isEmpty());
+        verifyCleanAfterwards({});
+    }
+
+    void cancelledBeforeTheBuild() {
+        auto token = std::make_shared<ArchiveCancellationToken>();
+        token->cancel();
+        const Run run =
+            build(urls({QStringLiteral("big")}), output(ArchiveFormat::zip), ArchiveFormat::zip, token);
+        QCOMPARE(run.result, ArchiveBuilder::cancelledMessage());
+        QCOMPARE(run.progress, QList<double>{1.0});
+        verifyCleanAfterwards({});
+    }
+
+    void passwordProtected7z() {
+        const QString archive = output(ArchiveFormat::sevenZip);
+        QList<QList<QByteArray>> seenArguments;
+        const Run run = build(urls({QStringLiteral("big")}), archive, ArchiveFormat::sevenZip, {},
+                              bigPassword, [&](double fraction) {
+                                  if (fraction <= 0.1 || fraction >= 1.0)
+                                      return;
+                                  for (const ProcessEntry& tool : runningTools()) {
+                                      // Empty once the tool has ended and waits to be reaped.
+                                      const QList<QByteArray> arguments = processArguments(tool.pid);
+                                      if (arguments.size() > 1)
+                                          seenArguments.append(arguments);
+                                  }
+                              });
+        QCOMPARE(run.result, std::nullopt);
+        QVERIFY(!seenArguments.isEmpty());
+        for (const QList<QByteArray>& arguments : seenArguments) {
+            QVERIFY2(arguments.contains("-p"), arguments.join(' ').constData());
+            QVERIFY(arguments.contains("-mhe=on"));
+            for (const QByteArray& argument : arguments)
+                QVERIFY2(!argument.contains("ss w"), argument.constData());
+        }
+
+        const QStringList names{"big",           "big/part1.bin", "big/part2.bin", "big/part3.bin",
+                                "big/part4.bin", "big/part5.bin", "big/part6.bin"};
+        int exitCode = -1;
+        QCOMPARE(listing(ArchiveFormat::sevenZip, archive, QByteArray(), &exitCode), QStringList());
+        QVERIFY(exitCode != 0);
+        QCOMPARE(listing(ArchiveFormat::sevenZip, archive, "wrong"), QStringList());
+        QCOMPARE(listing(ArchiveFormat::sevenZip, archive, bigPassword.toUtf8(), &exitCode), names);
+        QCOMPARE(exitCode, 0);
+    }
+
+    void passwordWithLineBreakIsRefused_data() {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("line feed") << QStringLiteral("one\ntwo");
+        QTest::newRow("carriage return") << QStringLiteral("one\rtwo");
+    }
+    void passwordWithLineBreakIsRefused() {
+        QFETCH(QString, password);
+        const Run run = build(urls({QStringLiteral("d1/a.txt")}), output(ArchiveFormat::sevenZip),
+                              ArchiveFormat::sevenZip, {}, password);
+        QCOMPARE(run.result, QStringLiteral("The password can't contain a line break."));
+        QCOMPARE(run.progress, QList<double>());
+        verifyCleanAfterwards({});
+    }
+
+    void failures_data() {
+        QTest::addColumn<ArchiveFormat>("format");
+        QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("zip of nothing")
+            << ArchiveFormat::zip << QStringList() << QStringLiteral("Archive tool failed (exit 12).");
+        QTest::newRow("tar of a missing path") << ArchiveFormat::tarGz << QStringList{"d1/a.txt", "nope.txt"}
+                                               << QStringLiteral("Archive tool failed (exit 2).");
+        QTest::newRow("zip of a missing path") << ArchiveFormat::zip << QStringList{"d1/a.txt", "nope.txt"}
+                                               << QStringLiteral("\u201Cnope.txt\u201D could not be found.");
+        QTest::newRow("7z of a missing path") << ArchiveFormat::sevenZip << QStringList{"nope.txt"}
+                                              << QStringLiteral("\u201Cnope.txt\u201D could not be found.");
+    }
+    void failures() {
+        QFETCH(ArchiveFormat, format);
+        QFETCH(QStringList, inputs);
+        QFETCH(QString, message);
+        const Run run = build(urls(inputs), output(format), format);
+        QCOMPARE(run.result, message);
+        QCOMPARE(run.progress.last(), 1.0);
+        verifyCleanAfterwards({});
+    }
+
+    void existingArchiveIsReplacedNotExtended() {
+        const QString archive = output(ArchiveFormat::zip);
+        QCOMPARE(build(urls({QStringLiteral("Photos")}), archive, ArchiveFormat::zip).result, std::nullopt);
+        QCOMPARE(build(urls({QStringLiteral("d1/a.txt")}), archive, ArchiveFormat::zip).result, std::nullopt);
+        QCOMPARE(listing(ArchiveFormat::zip, archive), QStringList{QStringLiteral("a.txt")});
+        verifyCleanAfterwards({QStringLiteral("Shelf.zip")});
+    }
+
+    void startedFromAnotherThread() {
+        const QString archive = output(ArchiveFormat::tarGz);
+        bool onMainThread = true;
+        int reports = 0;
+        QFuture<ArchiveBuilder::Result> outer = QtConcurrent::run([&] {
+            QFuture<ArchiveBuilder::Result> inner = ArchiveBuilder::buildArchive(
+                urls({QStringLiteral("Photos")}), QUrl::fromLocalFile(archive), ArchiveFormat::tarGz,
+                CompressionLevel::normal, false, QString(), std::make_shared<ArchiveCancellationToken>(),
+                [&](double) {
+                    ++reports;
+                    onMainThread =
+                        onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+                });
+            inner.waitForFinished();
+            return inner.result();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(outer.isFinished(), 30000);
+        QCOMPARE(outer.result(), std::nullopt);
+        QVERIFY(reports >= 2);
+        QVERIFY(onMainThread);
+        QCOMPARE(listing(ArchiveFormat::tarGz, archive).size(), 5);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestArchiveBuilder)
+#include "tst_archivebuilder.moc"

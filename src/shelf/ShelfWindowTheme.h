@@ -1,7 +1,7 @@
 #pragma once
 
+#include "model/TuckEdge.h"
 #include "settings/AppTheme.h"
-#include "windows/TuckEdge.h"
 
 #include <QColor>
 #include <QPainterPath>

@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "model/ShelfManager.h"
+#include "model/ShelfWindowLocator.h"
 #include "platform/SystemColors.h"
 #include "platform/X11Window.h"
 #include "settings/AppSettings.h"
@@ -93,7 +94,7 @@ ShelfWindowView::ShelfWindowView(const QUuid& shelfID, QWidget* parent)
     : QWidget(parent)
     , m_shelfID(shelfID)
     , m_shelfProgress(new ShelfProgressState(this)) {
-    setObjectName(FloatingWindowAccessor::windowIdentifier(shelfID));
+    setObjectName(ShelfWindowLocator::windowIdentifier(shelfID));
     FloatingWindowAccessor::applyWindowStyle(this);
     // A closed shelf window is gone; the window group opens a new one when asked again.
     setAttribute(Qt::WA_DeleteOnClose);

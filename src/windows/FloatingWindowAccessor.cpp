@@ -1,6 +1,6 @@
 #include "windows/FloatingWindowAccessor.h"
 
-#include "platform/JsonCodec.h"
+#include "model/ShelfWindowLocator.h"
 #include "platform/X11Window.h"
 #include "windows/ShelfTuckManager.h"
 #include "windows/ShelfWindowPlacementHints.h"
@@ -14,12 +14,8 @@ void FloatingWindowAccessor::applyWindowStyle(QWidget* window) {
     window->setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
-QString FloatingWindowAccessor::windowIdentifier(const QUuid& shelfID) {
-    return QStringLiteral("brimvale-shelf-") + JsonCodec::uuidString(shelfID);
-}
-
 void FloatingWindowAccessor::configure(QWidget* window, const QUuid& shelfID) {
-    const QString identifier = windowIdentifier(shelfID);
+    const QString identifier = ShelfWindowLocator::windowIdentifier(shelfID);
     window->setObjectName(identifier);
     X11Window::setWindowRole(window->windowHandle(), identifier);
     ShelfTuckManager::shared().registerWindow(shelfID, window);

@@ -16,6 +16,4 @@ public:
     // Once the native window exists, before it is mapped: identifier and role, registration, the first
     // placement, then to the front.
     static void configure(QWidget* window, const QUuid& shelfID);
-    // "brimvale-shelf-" and the upper-case UUID.
-    static QString windowIdentifier(const QUuid& shelfID);
 };

@@ -1,6 +1,7 @@
 #include "windows/WindowMover.h"
 
 #include "platform/ScreenSpace.h"
+#include "platform/X11Window.h"
 
 #include <QWidget>
 #include <QWindow>
@@ -10,8 +11,11 @@ bool WindowMover::begin(QWidget* window) {
     const QRectF frame = window ? ScreenSpace::frameOf(window) : QRectF();
     m_dragStartWindowTop = window ? frame.bottom() : 0;
     m_dragStartWindowX = window ? frame.left() : 0;
+    // On X11 the window follows the pointer by our own hand: Qt 6.4 sometimes hands the window manager
+    // the press in window coordinates, and the window then jumps by its distance from the screen's
+    // corner. Where a program cannot place its windows, the system moves them.
     QWindow* handle = window ? window->windowHandle() : nullptr;
-    m_systemMove = handle && handle->startSystemMove();
+    m_systemMove = handle && !X11Window::isActive() && handle->startSystemMove();
     return m_systemMove;
 }
 

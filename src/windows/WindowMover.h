@@ -4,13 +4,13 @@
 
 class QWidget;
 
-// Moves a borderless top-level window with the pointer from a press to its release. The window
-// manager does the move where it offers one; otherwise the window's top-left corner follows the
-// pointer, so a window whose height changes meanwhile keeps its top edge under the pointer. No
-// clamping to the screen. Coordinates are ScreenSpace's.
+// Moves a borderless top-level window with the pointer from a press to its release: the window's
+// top-left corner follows the pointer, so a window whose height changes meanwhile keeps its top edge
+// under the pointer. No clamping to the screen. Where a program cannot place its windows (no X11), the
+// system's move does it. Coordinates are ScreenSpace's.
 class WindowMover final {
 public:
-    // At the press. True when the window manager took the move over; the release still arrives.
+    // At the press. True when the system took the move over; the release still arrives.
     bool begin(QWidget* window);
     // At each pointer move while the button is down.
     void follow(QWidget* window) const;

@@ -1,6 +1,7 @@
 // A shelf window on a real X server with a window manager: what the server reports of it (role,
 // always-on-top state, decorations, frame), moving it by its background with the real pointer, and
 // what it looks like on screen in each theme (saved as PNGs in the build folder).
+#include "X11Probe.h"
 #include "model/ShelfManager.h"
 #include "platform/ScreenSpace.h"
 #include "settings/AppSettings.h"
@@ -13,7 +14,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 
@@ -22,28 +22,6 @@
 Q_DECLARE_METATYPE(AppTheme)
 
 namespace {
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForFinished(5000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString xprop(WId window, const QString& name) {
-    return run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), name}).trimmed();
-}
-
-// The client area in root coordinates as the server sees it.
-QRect serverGeometry(WId window) {
-    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
-    const auto field = [&](const QString& name) {
-        return QRegularExpression(name + QStringLiteral(":\\s+(-?\\d+)")).match(info).captured(1).toInt();
-    };
-    return {field(QStringLiteral("Absolute upper-left X")), field(QStringLiteral("Absolute upper-left Y")),
-            field(QStringLiteral("Width")), field(QStringLiteral("Height"))};
-}
-
 void xdotool(const QStringList& arguments) {
     QProcess::execute(QStringLiteral("xdotool"), arguments);
 }
@@ -103,12 +81,13 @@ private Q_SLOTS:
 
         const QString identifier =
             QStringLiteral("brimvale-shelf-") + m_id.toString(QUuid::WithoutBraces).toUpper();
-        QCOMPARE(xprop(id, QStringLiteral("WM_WINDOW_ROLE")),
+        QCOMPARE(X11Probe::property(id, QStringLiteral("WM_WINDOW_ROLE")),
                  QStringLiteral("WM_WINDOW_ROLE(STRING) = \"%1\"").arg(identifier));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            xprop(id, QStringLiteral("_NET_WM_STATE")).contains(QLatin1String("_NET_WM_STATE_ABOVE")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(X11Probe::property(id, QStringLiteral("_NET_WM_STATE"))
+                                     .contains(QLatin1String("_NET_WM_STATE_ABOVE")),
+                                 5000);
         // No decorations: the window manager's frame adds nothing around the client.
-        QTRY_COMPARE_WITH_TIMEOUT(xprop(id, QStringLiteral("_NET_FRAME_EXTENTS")),
+        QTRY_COMPARE_WITH_TIMEOUT(X11Probe::property(id, QStringLiteral("_NET_FRAME_EXTENTS")),
                                   QStringLiteral("_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0"), 5000);
 
         // The frame where the placement puts a window of this size, converted by hand.
@@ -117,7 +96,7 @@ private Q_SLOTS:
         const QPointF origin = ShelfGeometry::positionedOrigin(visible, point, size);
         const QRect expected(qRound(origin.x()), qRound(1080 - origin.y() - size.height()), 220,
                              view->height());
-        QTRY_COMPARE_WITH_TIMEOUT(serverGeometry(id), expected, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(X11Probe::clientGeometry(id), expected, 5000);
         QCOMPARE(expected.center().x(), 700 - 1);
         QCOMPARE(expected.top(), 300 + 8);
     }
@@ -128,7 +107,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(view));
         const WId id = view->winId();
         QRect start;
-        QTRY_VERIFY_WITH_TIMEOUT((start = serverGeometry(id)).top() == 208, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((start = X11Probe::clientGeometry(id)).top() == 208, 5000);
         // The header's place, away from the ring at its right.
         const QPoint press = start.topLeft() + QPoint(40, 20);
         const QPoint delta(120, 90);
@@ -143,7 +122,7 @@ private Q_SLOTS:
             QTest::qWait(50);
         }
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-        QTRY_COMPARE_WITH_TIMEOUT(serverGeometry(id), start.translated(delta), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(X11Probe::clientGeometry(id), start.translated(delta), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(view->geometry(), start.translated(delta), 5000);
     }
 
@@ -160,7 +139,7 @@ private Q_SLOTS:
             openAt(ScreenSpace::pointFromQt(QPointF(960, 300), ScreenSpace::primaryGeometry()));
         QVERIFY(QTest::qWaitForWindowExposed(view));
         QTest::qWait(300);
-        const QRect frame = serverGeometry(view->winId());
+        const QRect frame = X11Probe::clientGeometry(view->winId());
         QCOMPARE(frame.size(), QSize(260, view->height()));
 
         // What the server shows, around and inside the window.

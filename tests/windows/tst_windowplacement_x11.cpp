@@ -1,46 +1,14 @@
 // A frameless window placed at a point on a real X server: what the server reports for the window's
 // frame must be where the placement put it.
+#include "X11Probe.h"
 #include "platform/ScreenSpace.h"
 #include "windows/ShelfGeometry.h"
 #include "windows/WindowPlacement.h"
 
 #include <QApplication>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
-
-namespace {
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForFinished(5000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The window's outer frame in X root coordinates: the client as xwininfo sees it, grown by the
-// decorations the window manager reports.
-QRect serverFrame(WId window) {
-    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
-    const auto field = [&](const QString& name) {
-        const QRegularExpression re(name + QStringLiteral(":\\s+(-?\\d+)"));
-        return re.match(info).captured(1).toInt();
-    };
-    QRect client(field(QStringLiteral("Absolute upper-left X")),
-                 field(QStringLiteral("Absolute upper-left Y")), field(QStringLiteral("Width")),
-                 field(QStringLiteral("Height")));
-    const QString extents = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
-                                                          QStringLiteral("_NET_FRAME_EXTENTS")});
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)")).match(extents);
-    if (m.hasMatch())
-        client.adjust(-m.captured(1).toInt(), -m.captured(3).toInt(), m.captured(2).toInt(),
-                      m.captured(4).toInt());
-    return client;
-}
-} // namespace
 
 class TestWindowPlacementX11 final : public QObject {
     Q_OBJECT
@@ -69,9 +37,9 @@ private Q_SLOTS:
         // The server's frame, turned into our coordinates by hand: bottom edge measured from the
         // bottom of the 1080-pixel screen.
         const QRect expectedQt(qRound(origin.x()), qRound(1080 - origin.y() - 160), 240, 160);
-        QTRY_COMPARE_WITH_TIMEOUT(serverFrame(window.winId()), expectedQt, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(X11Probe::frame(window.winId()), expectedQt, 5000);
 
-        const QRect frame = serverFrame(window.winId());
+        const QRect frame = X11Probe::frame(window.winId());
         QVERIFY(frame.left() >= visible.left() + 4 && frame.right() + 1 <= visible.right() - 4);
         const qreal bottomInOurs = 1080 - (frame.top() + frame.height());
         QVERIFY(bottomInOurs >= visible.top() + 4);
@@ -88,7 +56,7 @@ private Q_SLOTS:
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         const QRect expected(available.x() + (available.width() - 300) / 2,
                              available.y() + (available.height() - 200) / 2, 300, 200);
-        QTRY_COMPARE_WITH_TIMEOUT(serverFrame(window.winId()), expected, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(X11Probe::frame(window.winId()), expected, 5000);
     }
 };
 

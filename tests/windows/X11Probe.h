@@ -1,0 +1,48 @@
+#pragma once
+
+// What the X server and the window manager report of a window, read with the standard X tools.
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+namespace X11Probe {
+
+inline QString run(const QString& program, const QStringList& arguments) {
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(5000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// xprop's line for one property, such as `WM_WINDOW_ROLE(STRING) = "…"`.
+inline QString property(WId window, const QString& name) {
+    return run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), name}).trimmed();
+}
+
+// The client area in root coordinates.
+inline QRect clientGeometry(WId window) {
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    const auto field = [&](const QString& name) {
+        return QRegularExpression(name + QStringLiteral(":\\s+(-?\\d+)")).match(info).captured(1).toInt();
+    };
+    return {field(QStringLiteral("Absolute upper-left X")), field(QStringLiteral("Absolute upper-left Y")),
+            field(QStringLiteral("Width")), field(QStringLiteral("Height"))};
+}
+
+// The window's outer frame: the client grown by the decorations the window manager reports.
+inline QRect frame(WId window) {
+    QRect client = clientGeometry(window);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)"))
+            .match(property(window, QStringLiteral("_NET_FRAME_EXTENTS")));
+    if (m.hasMatch())
+        client.adjust(-m.captured(1).toInt(), -m.captured(3).toInt(), m.captured(2).toInt(),
+                      m.captured(4).toInt());
+    return client;
+}
+
+} // namespace X11Probe

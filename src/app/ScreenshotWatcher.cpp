@@ -105,8 +105,8 @@ std::optional<QSet<QUrl>> ScreenshotWatcher::listImageFiles() const {
     QDir dir(folder);
     if (!dir.exists() || !dir.isReadable())
         return std::nullopt;
-    // Hidden entries (a leading dot) are left out by the filter's default.
-    const QStringList names = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    const QStringList names =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     QSet<QUrl> images;
     for (const QString& name : names) {
         if (!name.startsWith(QLatin1Char('.')) && isImageFileName(name))

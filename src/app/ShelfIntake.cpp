@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QVariant>
 
+#include <algorithm>
+
 bool ShelfIntake::hasShelf(const QList<Shelf>& shelves, const QUuid& id) {
     return std::any_of(shelves.cbegin(), shelves.cend(), [&](const Shelf& shelf) { return shelf.id == id; });
 }

@@ -1,31 +1,13 @@
 // Files sent from outside: which shelf receives them, the "Inbox" made when needed, the per-shelf
 // limit, and the request for the shelf's window.
+#include "IntakeFixture.h"
 #include "app/FinderService.h"
-#include "model/ShelfManager.h"
-#include "platform/NotificationCenter.h"
-#include "platform/SecretStore.h"
-#include "platform/UserDefaults.h"
-#include "settings/AppSettings.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
-
-#include <memory>
 
 namespace {
-const QString kOpenShelf = QStringLiteral("BrimvaleApp.openSpecificShelf");
-
-// Lets the bookmarking of added files finish and its records land on their shelf.
-void settle() {
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::sendPostedEvents();
-}
-
 QStringList fileNames(const Shelf& shelf) {
     QStringList names;
     for (const ShelfFile& file : shelf.files)
@@ -34,16 +16,11 @@ QStringList fileNames(const Shelf& shelf) {
 }
 } // namespace
 
-class TestFinderService final : public QObject {
+class TestFinderService final : public QObject, private IntakeFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<AppSettings> m_settings;
-    std::unique_ptr<ShelfManager> m_manager;
     std::unique_ptr<FinderService> m_service;
-    std::unique_ptr<QSignalSpy> m_posted;
     std::unique_ptr<QSignalSpy> m_activated;
 
     QString makeFile(const QString& name) {
@@ -52,49 +29,17 @@ private:
         return file.open(QIODevice::WriteOnly) ? path : QString();
     }
 
-    QList<Shelf> makeShelves(const QStringList& names) {
-        QList<Shelf> shelves;
-        for (const QString& name : names)
-            shelves << Shelf::create(name, ShelfColorData::fromColor(Qt::red), "tray");
-        m_manager->setShelves(shelves);
-        return shelves;
-    }
-
-    // The shelves whose window was asked for, in order.
-    QList<QUuid> openedShelves() const {
-        QList<QUuid> ids;
-        for (const QList<QVariant>& call : *m_posted) {
-            const Notification n = call.at(0).value<Notification>();
-            if (n.name == kOpenShelf)
-                ids << n.uuid().value_or(QUuid());
-        }
-        return ids;
-    }
-
 private Q_SLOTS:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        SecretStore::setBackend(std::make_unique<MemorySecretBackend>());
-        m_defaults = std::make_unique<UserDefaults>(m_dir->filePath("defaults.json"));
-        m_settings = std::make_unique<AppSettings>(*m_defaults);
-        AppSettings::setShared(m_settings.get());
-        m_manager = std::make_unique<ShelfManager>();
-        m_manager->setShelves({});
+        setUpIntake();
         m_service = std::make_unique<FinderService>();
-        m_posted =
-            std::make_unique<QSignalSpy>(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
         m_activated = std::make_unique<QSignalSpy>(m_service.get(), &FinderService::activationRequested);
     }
 
     void cleanup() {
-        settle();
         m_activated.reset();
-        m_posted.reset();
         m_service.reset();
-        m_manager.reset();
-        AppSettings::setShared(nullptr);
-        m_settings.reset();
-        m_defaults.reset();
+        tearDownIntake();
     }
 
     void routing_data() {
@@ -135,7 +80,7 @@ private Q_SLOTS:
         if (target < 0) {
             QCOMPARE(receiver.name, "Inbox");
             QCOMPARE(receiver.icon, "tray.fill");
-            QCOMPARE(receiver.colorData, (ShelfColorData{0.0, 122.0 / 255.0, 1.0, 1.0}));
+            QCOMPARE(receiver.colorData, standardBlue());
             QVERIFY(receiver.favorites.isEmpty());
             QVERIFY(!receiver.tuckedEdge);
             QVERIFY(QDir(receiver.folderURL.toLocalFile()).exists());

@@ -1,33 +1,16 @@
 // New screenshots onto a shelf: which files of the watched folder count, the 0.5 s delivery and the
 // 30 s memory of delivered files on the manual clock, the notification path, and the shelf chosen.
+#include "IntakeFixture.h"
 #include "app/ScreenshotWatcher.h"
-#include "model/ShelfManager.h"
 #include "platform/AppPaths.h"
 #include "platform/Bookmark.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
-#include "platform/SecretStore.h"
-#include "platform/UserDefaults.h"
-#include "settings/AppSettings.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
-
-#include <memory>
 
 namespace {
-const QString kOpenShelf = QStringLiteral("BrimvaleApp.openSpecificShelf");
-
-void settle() {
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::sendPostedEvents();
-}
-
 bool touch(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write("png") == 3;
@@ -47,17 +30,12 @@ void postScreenshot(const QVariantMap& userInfo) {
 }
 } // namespace
 
-class TestScreenshotWatcher final : public QObject {
+class TestScreenshotWatcher final : public QObject, private IntakeFixture {
     Q_OBJECT
 
 private:
     std::unique_ptr<ScopedManualScheduler> m_clock;
-    std::unique_ptr<QTemporaryDir> m_dir;
     QString m_folder;
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<AppSettings> m_settings;
-    std::unique_ptr<ShelfManager> m_manager;
-    std::unique_ptr<QSignalSpy> m_posted;
 
     ScreenshotWatcher& watcher() { return ScreenshotWatcher::shared(); }
     ManualScheduler& clock() { return m_clock->get(); }
@@ -76,13 +54,6 @@ private:
         m_settings->setScreenshotEnabled(true);
     }
 
-    void makeShelves(const QStringList& names) {
-        QList<Shelf> shelves;
-        for (const QString& name : names)
-            shelves << Shelf::create(name, ShelfColorData::fromColor(Qt::red), "tray");
-        m_manager->setShelves(shelves);
-    }
-
     void clearShelfFiles() {
         QList<Shelf> shelves = m_manager->shelves();
         for (Shelf& shelf : shelves)
@@ -90,30 +61,12 @@ private:
         m_manager->setShelves(shelves);
     }
 
-    QList<QUuid> openedShelves() const {
-        QList<QUuid> ids;
-        for (const QList<QVariant>& call : *m_posted) {
-            const Notification n = call.at(0).value<Notification>();
-            if (n.name == kOpenShelf)
-                ids << n.uuid().value_or(QUuid());
-        }
-        return ids;
-    }
-
 private Q_SLOTS:
     void init() {
         m_clock = std::make_unique<ScopedManualScheduler>();
-        m_dir = std::make_unique<QTemporaryDir>();
+        setUpIntake();
         QVERIFY(QDir(m_dir->path()).mkdir("shots"));
         m_folder = QDir::cleanPath(m_dir->filePath("shots"));
-        SecretStore::setBackend(std::make_unique<MemorySecretBackend>());
-        m_defaults = std::make_unique<UserDefaults>(m_dir->filePath("defaults.json"));
-        m_settings = std::make_unique<AppSettings>(*m_defaults);
-        AppSettings::setShared(m_settings.get());
-        m_manager = std::make_unique<ShelfManager>();
-        m_manager->setShelves({});
-        m_posted =
-            std::make_unique<QSignalSpy>(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
         // As the settings window does it: the folder first, then capture on, which starts the watcher.
         m_settings->setScreenshotFolder(QUrl::fromLocalFile(m_folder));
         QVERIFY(!watcher().isRunning());
@@ -124,12 +77,7 @@ private Q_SLOTS:
     void cleanup() {
         m_settings->setScreenshotEnabled(false);
         QVERIFY(!watcher().isRunning());
-        settle();
-        m_posted.reset();
-        m_manager.reset();
-        AppSettings::setShared(nullptr);
-        m_settings.reset();
-        m_defaults.reset();
+        tearDownIntake();
         m_clock.reset();
     }
 
@@ -153,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(fileNames(m_manager->shelves()), QStringList{"Screenshots/Screenshot 1.png"});
         const Shelf shelf = m_manager->shelves().first();
         QCOMPARE(shelf.icon, "photo");
-        QCOMPARE(shelf.colorData, (ShelfColorData{0.0, 122.0 / 255.0, 1.0, 1.0}));
+        QCOMPARE(shelf.colorData, standardBlue());
         QCOMPARE(openedShelves(), QList<QUuid>{shelf.id});
     }
 
@@ -355,7 +303,7 @@ private Q_SLOTS:
         for (auto it = userInfo.cbegin(); it != userInfo.cend(); ++it) {
             QVariant value = it.value();
             if (value.typeId() == QMetaType::QString) {
-                const QString text = value.toString().arg(m_folder, beside);
+                const QString text = value.toString().replace("%1", m_folder).replace("%2", beside);
                 value = text.startsWith("url:") ? QVariant(QUrl(text.mid(4))) : QVariant(text);
             }
             report.insert(it.key(), value);

@@ -1,0 +1,54 @@
+#include "app/FinderService.h"
+
+#include "app/ShelfIntake.h"
+#include "model/ShelfManager.h"
+#include "settings/AppSettings.h"
+
+#include <optional>
+
+namespace {
+const QString kInboxName = QStringLiteral("Inbox");
+const QString kInboxIcon = QStringLiteral("tray.fill");
+
+// The shelf that receives the files, made when needed; none without a live shelf manager.
+std::optional<QUuid> targetShelf() {
+    ShelfManager* manager = ShelfManager::shared();
+    const QList<Shelf> shelves = manager ? manager->shelves() : QList<Shelf>();
+    if (const auto chosen = AppSettings::shared().defaultShelfID();
+        chosen && ShelfIntake::hasShelf(shelves, *chosen))
+        return chosen;
+    if (shelves.size() == 1)
+        return shelves.first().id;
+    if (shelves.size() >= 2) {
+        if (const auto inbox = ShelfIntake::firstShelfNamed(shelves, kInboxName))
+            return inbox;
+    }
+    if (!manager)
+        return std::nullopt;
+    return ShelfIntake::appendNewShelf(*manager, kInboxName, kInboxIcon);
+}
+} // namespace
+
+FinderService::FinderService(QObject* parent)
+    : QObject(parent) {
+}
+
+void FinderService::sendToShelf(const QStringList& paths) {
+    QList<QUrl> urls;
+    urls.reserve(paths.size());
+    for (const QString& path : paths) {
+        if (!path.isEmpty())
+            urls.append(QUrl::fromLocalFile(path));
+    }
+    if (urls.isEmpty())
+        return;
+    Q_EMIT activationRequested();
+    if (const auto target = targetShelf())
+        addFilesAndOpenShelf(urls, *target);
+}
+
+void FinderService::addFilesAndOpenShelf(const QList<QUrl>& urls, const QUuid& shelfID) {
+    if (ShelfManager* manager = ShelfManager::shared())
+        manager->addFiles(urls, shelfID);
+    ShelfIntake::postOpenSpecificShelf(shelfID);
+}

@@ -14,7 +14,11 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrentMap>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,6 +106,12 @@ QString keepAside(const QString& path) {
 // The state of one addFiles call, kept on the main thread from batch to batch so that each batch costs
 // what it adds, not what the shelf holds.
 struct ShelfManager::AddOperation {
+    // Handed over by the worker; the main thread takes them one at a time.
+    QMutex mutex;
+    QList<QList<ShelfFile>> ready;
+    bool appendScheduled = false;
+
+    // Main thread only.
     QList<ShelfFile> basis; // the shelf's files that `known` was made from (shares their storage)
     QSet<QUrl> known;
     bool hasBasis = false;
@@ -131,6 +141,9 @@ ShelfManager::ShelfManager(QObject* parent)
     , m_lastAddShelfDate(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)
     , m_saveDebouncer(kSaveDelayMs, this, [this] { saveShelves(); }) {
     g_shared = this;
+    // Made now, not first in a queued call: loading the settings may wait for the secret service in a
+    // nested event loop, which would run those calls inside its own first use.
+    AppSettings::shared();
     loadShelves();
     loadOpenShelfIDs();
     loadHiddenShelfIDs();
@@ -222,16 +235,19 @@ void ShelfManager::loadShelves() {
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
         if (error.error == QJsonParseError::NoError && document.isArray()) {
+            // Shelves decode independently of each other, so a large list is decoded on all cores.
             const QJsonArray array = document.array();
+            const QList<QJsonValue> values(array.begin(), array.end());
+            const QList<std::optional<Shelf>> decoded = QtConcurrent::blockingMapped(
+                values, [](const QJsonValue& value) { return Shelf::fromJson(value); });
             QList<Shelf> shelves;
-            shelves.reserve(array.size());
-            for (const QJsonValue& value : array) {
-                auto shelf = Shelf::fromJson(value);
+            shelves.reserve(decoded.size());
+            for (const std::optional<Shelf>& shelf : decoded) {
                 if (!shelf)
                     break;
-                shelves.append(std::move(*shelf));
+                shelves.append(*shelf);
             }
-            if (shelves.size() == array.size())
+            if (shelves.size() == decoded.size())
                 loaded = std::move(shelves);
         }
     }
@@ -440,14 +456,22 @@ void ShelfManager::makeBookmarkedFiles(QPointer<ShelfManager> manager, QUuid she
     const auto flush = [&] {
         if (pending.isEmpty())
             return;
+        bool schedule = false;
+        {
+            const QMutexLocker lock(&operation->mutex);
+            operation->ready.append(pending);
+            schedule = !operation->appendScheduled;
+            operation->appendScheduled = true;
+        }
         QCoreApplication* app = QCoreApplication::instance();
-        if (app) {
-            // Runs on the main thread, where the manager is looked at; a batch for a gone manager is dropped.
+        if (schedule && app) {
+            // Runs on the main thread, where the manager is looked at; batches for a gone manager are
+            // dropped.
             QMetaObject::invokeMethod(
                 app,
-                [manager, batch = pending, shelfID, limit, operation] {
+                [manager, shelfID, limit, operation] {
                     if (manager)
-                        manager->appendNewFiles(batch, shelfID, limit, operation);
+                        manager->appendNextBatch(shelfID, limit, operation);
                 },
                 Qt::QueuedConnection);
         }
@@ -463,6 +487,23 @@ void ShelfManager::makeBookmarkedFiles(QPointer<ShelfManager> manager, QUuid she
             flush();
     }
     flush();
+}
+
+void ShelfManager::appendNextBatch(const QUuid& shelfID, qint64 limit,
+                                   const std::shared_ptr<AddOperation>& operation) {
+    QList<ShelfFile> batch;
+    bool more = false;
+    {
+        const QMutexLocker lock(&operation->mutex);
+        if (!operation->ready.isEmpty())
+            batch = operation->ready.takeFirst();
+        more = !operation->ready.isEmpty();
+        operation->appendScheduled = more;
+    }
+    appendNewFiles(batch, shelfID, limit, operation);
+    if (more)
+        QTimer::singleShot(0, this,
+                           [this, shelfID, limit, operation] { appendNextBatch(shelfID, limit, operation); });
 }
 
 void ShelfManager::appendNewFiles(const QList<ShelfFile>& batch, const QUuid& shelfID, qint64 limit,

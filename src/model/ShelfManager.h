@@ -98,6 +98,9 @@ private:
     void finishRemoveAllShelves(const QList<QUuid>& ids);
     void appendNewFiles(const QList<ShelfFile>& batch, const QUuid& shelfID, qint64 limit,
                         const std::shared_ptr<AddOperation>& operation);
+    // Appends the oldest waiting batch of `operation`, and leaves the next one for a later turn of the
+    // event loop so that input and painting go on between batches.
+    void appendNextBatch(const QUuid& shelfID, qint64 limit, const std::shared_ptr<AddOperation>& operation);
     static void makeBookmarkedFiles(QPointer<ShelfManager> manager, QUuid shelfID, qint64 limit,
                                     QList<QUrl> urls, std::shared_ptr<AddOperation> operation);
     static void removeStorageFolder(const QUuid& id);

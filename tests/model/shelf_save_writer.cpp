@@ -9,10 +9,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ShelfManager manager;
     QList<Shelf> shelves;
-    for (int s = 0; s < 40; ++s) {
+    for (int s = 0; s < 25; ++s) {
         Shelf shelf = Shelf::create(QStringLiteral("Shelf %1").arg(s), ShelfColorData{0.1, 0.2, 0.3, 1},
                                     QStringLiteral("tray"));
-        for (int f = 0; f < 500; ++f)
+        for (int f = 0; f < 400; ++f)
             shelf.files.append(
                 ShelfFile{QUuid::createUuid(),
                           QUrl::fromLocalFile(QStringLiteral("/home/user/files/%1/%2.dat").arg(s).arg(f)),

@@ -41,8 +41,9 @@ QList<QUrl> fileURLs(const Shelf& shelf) {
 // Lets the bookmarking finish and every batch arrive.
 void settle() {
     QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    // One batch per turn of the event loop.
+    for (int turn = 0; turn < 200; ++turn)
+        QCoreApplication::processEvents();
 }
 
 } // namespace

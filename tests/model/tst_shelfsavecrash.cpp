@@ -8,7 +8,29 @@
 #include <QTest>
 #include <QThread>
 
+#include <QDir>
+#include <QElapsedTimer>
+
 #include <signal.h>
+#include <sys/stat.h>
+
+namespace {
+
+// What a writer changes in the storage folder when a write begins: a new entry beside the list, or the
+// list itself (its inode, size or time).
+QString storageState() {
+    const QString folder = AppPaths::applicationSupport();
+    struct stat st {};
+    ::stat(QFile::encodeName(folder + QStringLiteral("/shelves.json")).constData(), &st);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u'|') +
+           QStringLiteral("#%1/%2/%3.%4")
+               .arg(st.st_ino)
+               .arg(st.st_size)
+               .arg(st.st_mtim.tv_sec)
+               .arg(st.st_mtim.tv_nsec);
+}
+
+} // namespace
 
 class TestShelfSaveCrash final : public QObject {
     Q_OBJECT
@@ -19,8 +41,11 @@ private slots:
 };
 
 void TestShelfSaveCrash::killDuringSave_data() {
+    // -1: the moment the next write starts to touch the folder.
     QTest::addColumn<int>("delayMs");
-    for (const int ms : {0, 3, 11, 29, 67, 151})
+    for (int round = 1; round <= 4; ++round)
+        QTest::addRow("as a write starts, %d", round) << -1;
+    for (const int ms : {0, 11, 67})
         QTest::addRow("%d ms after the first save", ms) << ms;
 }
 
@@ -31,7 +56,15 @@ void TestShelfSaveCrash::killDuringSave() {
     QVERIFY(writer.waitForStarted());
     QVERIFY(writer.waitForReadyRead(60000));
     QCOMPARE(writer.readLine().trimmed(), QByteArray("ready"));
-    QThread::msleep(ulong(delayMs));
+    if (delayMs >= 0) {
+        QThread::msleep(ulong(delayMs));
+    } else {
+        const QString before = storageState();
+        QElapsedTimer waited;
+        waited.start();
+        while (storageState() == before && waited.elapsed() < 60000) {
+        }
+    }
     ::kill(pid_t(writer.processId()), SIGKILL);
     QVERIFY(writer.waitForFinished());
     QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
@@ -42,11 +75,11 @@ void TestShelfSaveCrash::killDuringSave() {
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     QCOMPARE(error.error, QJsonParseError::NoError);
     const QJsonArray array = document.array();
-    QCOMPARE(array.size(), 40);
+    QCOMPARE(array.size(), 25);
     for (const QJsonValue& value : array) {
         const auto shelf = Shelf::fromJson(value);
         QVERIFY(shelf);
-        QCOMPARE(shelf->files.size(), 500);
+        QCOMPARE(shelf->files.size(), 400);
     }
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QUuid>
+
+#include <optional>
 
 // The stored settings of the rename tool. `caseMode` and `counterPosition` hold raw values of
 // CaseMode and CounterPosition (tools/rename/RenameOptions.h), kept as text as stored.
@@ -25,4 +29,8 @@ struct RenamePreset final {
     qint64 counterStep = 0;
     qint64 counterPad = 0;
     bool keepExt = false;
+
+    // Every key is required.
+    static std::optional<RenamePreset> fromJson(const QJsonValue& value);
+    QJsonObject toJson() const;
 };

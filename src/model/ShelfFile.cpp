@@ -1,6 +1,8 @@
 #include "model/ShelfFile.h"
 
+#include "model/JsonFields.h"
 #include "platform/Bookmark.h"
+#include "platform/JsonCodec.h"
 
 QUrl ShelfFile::resolvedURL() const {
     if (!bookmarkData)
@@ -8,4 +10,39 @@ QUrl ShelfFile::resolvedURL() const {
     if (const auto resolution = Bookmark::resolve(*bookmarkData))
         return QUrl::fromLocalFile(resolution->path);
     return url;
+}
+
+std::optional<ShelfFile> ShelfFile::fromJson(const QJsonValue& value) {
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject o = value.toObject();
+    ShelfFile file;
+    const auto id = JsonCodec::readUuid(o.value(QLatin1String("id")));
+    const auto url = JsonCodec::readUrl(o.value(QLatin1String("url")));
+    if (!id || !url)
+        return std::nullopt;
+    file.id = *id;
+    file.url = *url;
+    if (!JsonFields::readOptional(o, QLatin1String("sourceURL"), JsonCodec::readUrl, file.sourceURL) ||
+        !JsonFields::readOptional(o, QLatin1String("bookmarkData"), JsonCodec::readData, file.bookmarkData))
+        return std::nullopt;
+    return file;
+}
+
+std::optional<QJsonObject> ShelfFile::toJson() const {
+    QJsonObject o;
+    const auto urlValue = JsonCodec::writeUrl(url);
+    if (!urlValue)
+        return std::nullopt;
+    o.insert(QLatin1String("id"), JsonCodec::writeUuid(id));
+    o.insert(QLatin1String("url"), *urlValue);
+    if (sourceURL) {
+        const auto source = JsonCodec::writeUrl(*sourceURL);
+        if (!source)
+            return std::nullopt;
+        o.insert(QLatin1String("sourceURL"), *source);
+    }
+    if (bookmarkData)
+        o.insert(QLatin1String("bookmarkData"), JsonCodec::writeData(*bookmarkData));
+    return o;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QUrl>
 #include <QUuid>
 
@@ -15,6 +17,11 @@ struct ShelfFile final {
 
     // The bookmark's resolution (staleness ignored), else `url`. Never fails; resolves anew each call.
     QUrl resolvedURL() const;
+
+    // No value when a key is missing or unreadable.
+    static std::optional<ShelfFile> fromJson(const QJsonValue& value);
+    // No value when `url` or `sourceURL` cannot be written as an absolute URL.
+    std::optional<QJsonObject> toJson() const;
 
     // Identity and recorded location only; the source and bookmark take no part.
     friend bool operator==(const ShelfFile& a, const ShelfFile& b) { return a.id == b.id && a.url == b.url; }

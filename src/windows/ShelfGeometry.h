@@ -1,8 +1,8 @@
 #pragma once
 
+#include "model/TuckEdge.h"
 #include "platform/ScreenSpace.h"
 #include "settings/SettingEnums.h"
-#include "windows/TuckEdge.h"
 
 #include <QList>
 #include <QPointF>

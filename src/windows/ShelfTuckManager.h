@@ -1,7 +1,7 @@
 #pragma once
 
+#include "model/TuckEdge.h"
 #include "settings/SettingEnums.h"
-#include "windows/TuckEdge.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,0 +1,553 @@
+#include "model/ShelfManager.h"
+
+#include "hotkeys/HotkeyManager.h"
+#include "model/ShelfWindowLocator.h"
+#include "platform/AppPaths.h"
+#include "platform/Bookmark.h"
+#include "platform/FileOps.h"
+#include "platform/JsonCodec.h"
+#include "settings/AppSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QThreadPool>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QPointer<ShelfManager> g_shared;
+
+constexpr int kSaveDelayMs = 300;
+constexpr int kRemovalDelayMs = 50;
+constexpr int kBatchSize = 64;
+
+const QString kShelvesFile = QStringLiteral("shelves.json");
+const QString kOpenShelvesFile = QStringLiteral("openShelves.json");
+const QString kHiddenShelvesFile = QStringLiteral("hidden-shelf-ids.json");
+
+std::optional<QSet<QUuid>> readIdentifierFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    const QJsonArray array = document.array();
+    QSet<QUuid> ids;
+    for (const QJsonValue& value : array) {
+        if (!value.isString())
+            return std::nullopt;
+        if (const auto id = JsonCodec::parseUuid(value.toString()))
+            ids.insert(*id);
+    }
+    return ids;
+}
+
+void writeIdentifierFile(const QString& path, const QSet<QUuid>& ids) {
+    QJsonArray array;
+    for (const QUuid& id : ids)
+        array.append(JsonCodec::uuidString(id));
+    FileOps::writeAtomically(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+bool isRealFolder(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Removes the entry itself: a link or file is unlinked, a folder removed with what it holds (links
+// inside are removed, never followed).
+void removeEntry(const QString& path) {
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode))
+        QDir(path).removeRecursively();
+    else
+        ::unlink(native.constData());
+}
+
+// The path with every folder above the entry resolved; the entry itself (perhaps a link) is kept.
+QString realLocation(const QString& path) {
+    const QFileInfo info(QDir::cleanPath(path));
+    const QString parent = QFileInfo(info.path()).canonicalFilePath();
+    if (parent.isEmpty() || info.fileName().isEmpty())
+        return {};
+    return parent == QLatin1String("/") ? parent + info.fileName() : parent + u'/' + info.fileName();
+}
+
+bool isInside(const QString& path, const QString& folder) {
+    return !folder.isEmpty() && path.startsWith(folder + u'/');
+}
+
+QString keepAside(const QString& path) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = path + QStringLiteral(".unreadable-") + stamp;
+    QString target = base;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = base + u'-' + QString::number(n);
+    return FileOps::copyNoReplace(path, target).ok() ? target : QString();
+}
+
+} // namespace
+
+// The state of one addFiles call, kept on the main thread from batch to batch so that each batch costs
+// what it adds, not what the shelf holds.
+struct ShelfManager::AddOperation {
+    QList<ShelfFile> basis; // the shelf's files that `known` was made from (shares their storage)
+    QSet<QUrl> known;
+    bool hasBasis = false;
+    QHash<QUuid, std::pair<QUrl, QUrl>> resolved; // id → (url, usable URL)
+
+    const QSet<QUrl>& knownFor(const QList<ShelfFile>& files) {
+        // Any change of the list since `basis` was taken detached it from `basis`.
+        if (hasBasis && files.constData() == basis.constData() && files.size() == basis.size())
+            return known;
+        known.clear();
+        known.reserve(files.size() * 2);
+        for (const ShelfFile& f : files) {
+            known.insert(f.url);
+            auto it = resolved.find(f.id);
+            if (it == resolved.end() || it->first != f.url)
+                it = resolved.insert(f.id, {f.url, f.resolvedURL()});
+            known.insert(it->second);
+        }
+        basis = files;
+        hasBasis = true;
+        return known;
+    }
+};
+
+ShelfManager::ShelfManager(QObject* parent)
+    : QObject(parent)
+    , m_lastAddShelfDate(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)
+    , m_saveDebouncer(kSaveDelayMs, this, [this] { saveShelves(); }) {
+    g_shared = this;
+    loadShelves();
+    loadOpenShelfIDs();
+    loadHiddenShelfIDs();
+    HotkeyManager::shared().setExistingShelfKeysQuery([this] {
+        QSet<QString> keys;
+        for (const Shelf& shelf : std::as_const(m_shelves))
+            keys.insert(AppSettings::shelfKey(shelf.id));
+        return keys;
+    });
+    Scheduler::shared().after(0, this, [this] { syncShelfHotkeys(); });
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                [this] { m_saveDebouncer.flush(); });
+}
+
+ShelfManager::~ShelfManager() {
+    m_saveDebouncer.flush();
+    HotkeyManager::shared().setExistingShelfKeysQuery({});
+}
+
+ShelfManager* ShelfManager::shared() {
+    return g_shared.data();
+}
+
+// --- The list ---
+
+void ShelfManager::shelvesDidChange() {
+    Q_EMIT shelvesChanged();
+    m_saveDebouncer.trigger();
+}
+
+void ShelfManager::setShelves(const QList<Shelf>& shelves) {
+    m_shelves = shelves;
+    shelvesDidChange();
+}
+
+int ShelfManager::indexOfShelf(const QUuid& id) const {
+    for (int i = 0; i < m_shelves.size(); ++i) {
+        if (m_shelves[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+std::optional<Shelf> ShelfManager::shelf(const QUuid& id) const {
+    const int i = indexOfShelf(id);
+    if (i < 0)
+        return std::nullopt;
+    return m_shelves[i];
+}
+
+void ShelfManager::appendShelf(const Shelf& shelf) {
+    m_shelves.append(shelf);
+    shelvesDidChange();
+}
+
+bool ShelfManager::updateShelf(const Shelf& shelf) {
+    const int i = indexOfShelf(shelf.id);
+    if (i < 0)
+        return false;
+    m_shelves[i] = shelf;
+    shelvesDidChange();
+    return true;
+}
+
+void ShelfManager::setOpenShelfIDs(const QSet<QUuid>& ids) {
+    m_openShelfIDs = ids;
+    Q_EMIT openShelfIDsChanged();
+}
+
+void ShelfManager::setUserHiddenShelfIDs(const QSet<QUuid>& ids) {
+    m_userHiddenShelfIDs = ids;
+    Q_EMIT userHiddenShelfIDsChanged();
+}
+
+// --- Loading and saving ---
+
+QString ShelfManager::storageDirectory() const {
+    return AppPaths::applicationSupport();
+}
+
+void ShelfManager::loadShelves() {
+    const QString path = storageDirectory() + u'/' + kShelvesFile;
+    QFile file(path);
+    if (!file.exists() && !QFileInfo(path).isSymLink())
+        return;
+    std::optional<QList<Shelf>> loaded;
+    if (file.open(QIODevice::ReadOnly)) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        if (error.error == QJsonParseError::NoError && document.isArray()) {
+            const QJsonArray array = document.array();
+            QList<Shelf> shelves;
+            shelves.reserve(array.size());
+            for (const QJsonValue& value : array) {
+                auto shelf = Shelf::fromJson(value);
+                if (!shelf)
+                    break;
+                shelves.append(std::move(*shelf));
+            }
+            if (shelves.size() == array.size())
+                loaded = std::move(shelves);
+        }
+    }
+    if (loaded) {
+        m_shelves = std::move(*loaded);
+        return;
+    }
+    // The list starts empty, but what the user had must outlive the next save.
+    m_shelvesUnreadable = true;
+    m_keptAside = keepAside(path);
+    if (m_keptAside.isEmpty()) {
+        m_mayWriteShelves = false;
+        qWarning("Brimvale: the shelf list %s cannot be read and cannot be copied aside; shelves will not be "
+                 "saved in this session",
+                 qPrintable(path));
+    } else {
+        qWarning("Brimvale: the shelf list %s cannot be read; it was kept as %s", qPrintable(path),
+                 qPrintable(m_keptAside));
+    }
+}
+
+void ShelfManager::syncShelfHotkeys() {
+    // After an unreadable list no shelf is known, and pruning would wipe every shelf's shortcut.
+    if (!m_shelvesUnreadable) {
+        QSet<QUuid> ids;
+        for (const Shelf& shelf : std::as_const(m_shelves))
+            ids.insert(shelf.id);
+        AppSettings::shared().pruneShelfHotkeys(ids);
+    }
+    HotkeyManager::shared().registerAll();
+}
+
+void ShelfManager::saveShelves() {
+    m_saveDebouncer.cancel();
+    if (!m_mayWriteShelves)
+        return;
+    QJsonArray array;
+    for (const Shelf& shelf : std::as_const(m_shelves)) {
+        const auto object = shelf.toJson();
+        if (!object)
+            return;
+        array.append(*object);
+    }
+    FileOps::writeAtomically(storageDirectory() + u'/' + kShelvesFile,
+                             QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+void ShelfManager::saveOpenShelfIDs() {
+    writeIdentifierFile(storageDirectory() + u'/' + kOpenShelvesFile, m_openShelfIDs);
+}
+
+void ShelfManager::saveHiddenShelfIDs() {
+    writeIdentifierFile(storageDirectory() + u'/' + kHiddenShelvesFile, m_userHiddenShelfIDs);
+}
+
+void ShelfManager::loadOpenShelfIDs() {
+    if (auto ids = readIdentifierFile(storageDirectory() + u'/' + kOpenShelvesFile))
+        setOpenShelfIDs(*ids);
+}
+
+void ShelfManager::loadHiddenShelfIDs() {
+    if (auto ids = readIdentifierFile(storageDirectory() + u'/' + kHiddenShelvesFile))
+        setUserHiddenShelfIDs(*ids);
+}
+
+// --- Visibility ---
+
+void ShelfManager::bumpVisibilityVersion() {
+    ++m_windowVisibilityVersion;
+    Q_EMIT windowVisibilityVersionChanged();
+}
+
+void ShelfManager::markShelfOpen(const QUuid& id) {
+    m_openShelfIDs.insert(id);
+    Q_EMIT openShelfIDsChanged();
+    m_userHiddenShelfIDs.remove(id);
+    Q_EMIT userHiddenShelfIDsChanged();
+    bumpVisibilityVersion();
+    saveOpenShelfIDs();
+    saveHiddenShelfIDs();
+}
+
+void ShelfManager::markShelfClosed(const QUuid& id) {
+    m_openShelfIDs.remove(id);
+    Q_EMIT openShelfIDsChanged();
+    m_userHiddenShelfIDs.remove(id);
+    Q_EMIT userHiddenShelfIDsChanged();
+    bumpVisibilityVersion();
+    saveOpenShelfIDs();
+    saveHiddenShelfIDs();
+}
+
+void ShelfManager::unhideShelf(const QUuid& id) {
+    m_userHiddenShelfIDs.remove(id);
+    Q_EMIT userHiddenShelfIDsChanged();
+    bumpVisibilityVersion();
+    saveHiddenShelfIDs();
+}
+
+void ShelfManager::hideShelf(const QUuid& id) {
+    m_userHiddenShelfIDs.insert(id);
+    Q_EMIT userHiddenShelfIDsChanged();
+    bumpVisibilityVersion();
+    saveHiddenShelfIDs();
+}
+
+// --- Removal ---
+
+void ShelfManager::closeWindowsOfShelf(const QUuid& id) {
+    if (ShelfWindowLocator* locator = ShelfWindowLocator::shared())
+        locator->closeWindowsOfShelf(id);
+}
+
+void ShelfManager::removeStorageFolder(const QUuid& id) {
+    // Through a linked "Shelves" folder the storage would lie elsewhere: leave it alone then.
+    if (!isRealFolder(Shelf::shelvesFolderPath()))
+        return;
+    removeEntry(Shelf::storageFolderPath(id));
+}
+
+void ShelfManager::deleteShelf(const Shelf& shelf) {
+    closeWindowsOfShelf(shelf.id);
+    AppSettings::shared().removeShelfHotkeys(shelf.id);
+    Scheduler::shared().after(kRemovalDelayMs, this, [this, shelf] { finishDeleteShelf(shelf); });
+}
+
+void ShelfManager::finishDeleteShelf(const Shelf& shelf) {
+    m_openShelfIDs.remove(shelf.id);
+    Q_EMIT openShelfIDsChanged();
+    const qsizetype removed =
+        m_shelves.removeIf([&shelf](const Shelf& candidate) { return candidate.id == shelf.id; });
+    if (removed > 0)
+        shelvesDidChange();
+    removeStorageFolder(shelf.id);
+    saveOpenShelfIDs();
+}
+
+void ShelfManager::removeAllShelves() {
+    // The shelves to remove are those of this moment; one made before the second step stays.
+    QList<QUuid> ids;
+    for (const Shelf& shelf : std::as_const(m_shelves))
+        ids.append(shelf.id);
+    for (const QUuid& id : std::as_const(ids))
+        closeWindowsOfShelf(id);
+    for (const QUuid& id : std::as_const(ids))
+        AppSettings::shared().removeShelfHotkeys(id);
+    Scheduler::shared().after(kRemovalDelayMs, this, [this, ids] { finishRemoveAllShelves(ids); });
+}
+
+void ShelfManager::finishRemoveAllShelves(const QList<QUuid>& ids) {
+    const QSet<QUuid> removing(ids.begin(), ids.end());
+    for (const QUuid& id : ids)
+        removeStorageFolder(id);
+    m_shelves.removeIf([&removing](const Shelf& shelf) { return removing.contains(shelf.id); });
+    shelvesDidChange();
+    QSet<QUuid> open;
+    for (const Shelf& shelf : std::as_const(m_shelves)) {
+        if (m_openShelfIDs.contains(shelf.id))
+            open.insert(shelf.id);
+    }
+    setOpenShelfIDs(open);
+    saveOpenShelfIDs();
+}
+
+// --- Files ---
+
+QSet<QUrl> ShelfManager::knownFileURLs(const QList<ShelfFile>& files) {
+    QSet<QUrl> known;
+    known.reserve(files.size() * 2);
+    for (const ShelfFile& file : files) {
+        known.insert(file.url);
+        known.insert(file.resolvedURL());
+    }
+    return known;
+}
+
+void ShelfManager::addFiles(const QList<QUrl>& urls, const QUuid& shelfID) {
+    const int index = indexOfShelf(shelfID);
+    if (index < 0)
+        return;
+    auto operation = std::make_shared<AddOperation>();
+    QSet<QUrl> known = operation->knownFor(m_shelves[index].files);
+    const qint64 limit = AppSettings::shared().maxFilesPerShelf();
+    const qint64 count = m_shelves[index].files.size();
+    QList<QUrl> accepted;
+    for (const QUrl& url : urls) {
+        if (known.contains(url))
+            continue;
+        if (limit > 0 && count + accepted.size() >= limit)
+            break;
+        accepted.append(url);
+        known.insert(url);
+    }
+    if (accepted.isEmpty())
+        return;
+    QThreadPool::globalInstance()->start([manager = QPointer<ShelfManager>(this), shelfID, limit, accepted,
+                                          operation]() mutable {
+        makeBookmarkedFiles(std::move(manager), shelfID, limit, std::move(accepted), std::move(operation));
+    });
+}
+
+void ShelfManager::makeBookmarkedFiles(QPointer<ShelfManager> manager, QUuid shelfID, qint64 limit,
+                                       QList<QUrl> urls, std::shared_ptr<AddOperation> operation) {
+    QList<ShelfFile> pending;
+    pending.reserve(kBatchSize);
+    const auto flush = [&] {
+        if (pending.isEmpty())
+            return;
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app) {
+            // Runs on the main thread, where the manager is looked at; a batch for a gone manager is dropped.
+            QMetaObject::invokeMethod(
+                app,
+                [manager, batch = pending, shelfID, limit, operation] {
+                    if (manager)
+                        manager->appendNewFiles(batch, shelfID, limit, operation);
+                },
+                Qt::QueuedConnection);
+        }
+        pending.clear();
+        pending.reserve(kBatchSize);
+    };
+    for (const QUrl& url : std::as_const(urls)) {
+        ShelfFile file{QUuid::createUuid(), url, std::nullopt, std::nullopt};
+        if (url.isLocalFile())
+            file.bookmarkData = Bookmark::create(url.toLocalFile());
+        pending.append(std::move(file));
+        if (pending.size() == kBatchSize)
+            flush();
+    }
+    flush();
+}
+
+void ShelfManager::appendNewFiles(const QList<ShelfFile>& batch, const QUuid& shelfID, qint64 limit,
+                                  const std::shared_ptr<AddOperation>& operation) {
+    if (batch.isEmpty())
+        return;
+    const int index = indexOfShelf(shelfID);
+    if (index < 0)
+        return;
+    QList<ShelfFile>& files = m_shelves[index].files;
+    qint64 room = std::numeric_limits<qint64>::max();
+    if (limit >= 1) {
+        room = limit - files.size();
+        if (room < 1)
+            return;
+    }
+    const QSet<QUrl>& known = operation->knownFor(files);
+    QList<ShelfFile> taken;
+    QSet<QUrl> takenURLs;
+    for (const ShelfFile& file : batch) {
+        if (taken.size() >= room)
+            break;
+        if (known.contains(file.url) || takenURLs.contains(file.url))
+            continue;
+        taken.append(file);
+        takenURLs.insert(file.url);
+        takenURLs.insert(file.resolvedURL());
+    }
+    if (taken.isEmpty())
+        return;
+    files.append(taken);
+    // The known set grows by what was taken, so the next batch need not look at the whole shelf again.
+    for (const ShelfFile& file : std::as_const(taken))
+        operation->resolved.insert(file.id, {file.url, file.resolvedURL()});
+    operation->known.unite(takenURLs);
+    operation->basis = files;
+    shelvesDidChange();
+}
+
+void ShelfManager::moveFiles(const QList<ShelfFile>& files, const QUuid& sourceShelfID,
+                             const QUuid& targetShelfID) {
+    const int source = indexOfShelf(sourceShelfID);
+    const int target = indexOfShelf(targetShelfID);
+    if (source < 0 || target < 0)
+        return;
+    QSet<QUuid> ids;
+    for (const ShelfFile& file : files)
+        ids.insert(file.id);
+    QList<ShelfFile> moved;
+    for (const ShelfFile& file : std::as_const(m_shelves[source].files)) {
+        if (ids.contains(file.id))
+            moved.append(file);
+    }
+    m_shelves[source].files.removeIf([&ids](const ShelfFile& file) { return ids.contains(file.id); });
+    const QSet<QUrl> known = knownFileURLs(m_shelves[target].files);
+    for (const ShelfFile& file : std::as_const(moved)) {
+        if (!known.contains(file.url))
+            m_shelves[target].files.append(file);
+    }
+    shelvesDidChange();
+    saveShelves();
+}
+
+void ShelfManager::deleteOwnedFileCopy(const ShelfFile& file) {
+    if (!file.url.isLocalFile())
+        return;
+    const QString path = QDir::cleanPath(file.url.toLocalFile());
+    bool owned = file.sourceURL.has_value();
+    for (const Shelf& shelf : std::as_const(m_shelves)) {
+        if (owned)
+            break;
+        owned = isInside(path, QDir::cleanPath(Shelf::storageFolderPath(shelf.id)));
+    }
+    if (!owned)
+        return;
+    // Only what lies, links resolved, inside a shelf's storage folder or the private temporary folder.
+    const QString real = realLocation(path);
+    if (real.isEmpty())
+        return;
+    bool ours = isInside(real, QFileInfo(AppPaths::privateTemp()).canonicalFilePath());
+    for (const Shelf& shelf : std::as_const(m_shelves)) {
+        if (ours)
+            break;
+        ours = isInside(real, QFileInfo(Shelf::storageFolderPath(shelf.id)).canonicalFilePath());
+    }
+    if (ours)
+        removeEntry(real);
+}

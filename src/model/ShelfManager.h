@@ -1,0 +1,115 @@
+#pragma once
+
+#include "model/Shelf.h"
+#include "model/ShelfFile.h"
+#include "platform/Scheduler.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <memory>
+
+// The one owner of all shelves: the shelf list, the shelves recorded as open and those the user hid,
+// kept in the application-support folder. Every change of the list is saved 300 ms after the last one.
+// Main thread only; only the bookmarks of added files are made on a worker thread.
+class ShelfManager final : public QObject {
+    Q_OBJECT
+public:
+    // Loads the stored state; the per-shelf hot keys are tidied and registered on the next turn.
+    explicit ShelfManager(QObject* parent = nullptr);
+    // Writes a save that is still waiting.
+    ~ShelfManager() override;
+
+    // The live manager, or none before it exists and after it is gone.
+    static ShelfManager* shared();
+
+    const QList<Shelf>& shelves() const { return m_shelves; }
+    void setShelves(const QList<Shelf>& shelves);
+    // The first shelf with this id.
+    std::optional<Shelf> shelf(const QUuid& id) const;
+    void appendShelf(const Shelf& shelf);
+    // Replaces the first shelf with the same id; false when there is none.
+    bool updateShelf(const Shelf& shelf);
+
+    const QSet<QUuid>& openShelfIDs() const { return m_openShelfIDs; }
+    void setOpenShelfIDs(const QSet<QUuid>& ids);
+    const QSet<QUuid>& userHiddenShelfIDs() const { return m_userHiddenShelfIDs; }
+    void setUserHiddenShelfIDs(const QSet<QUuid>& ids);
+    qint64 windowVisibilityVersion() const { return m_windowVisibilityVersion; }
+    QDateTime lastAddShelfDate() const { return m_lastAddShelfDate; }
+    void setLastAddShelfDate(const QDateTime& date) { m_lastAddShelfDate = date; }
+
+    // --- Visibility and removal ---
+    void markShelfOpen(const QUuid& id);
+    void markShelfClosed(const QUuid& id);
+    void unhideShelf(const QUuid& id);
+    void hideShelf(const QUuid& id);
+    // Closes the shelf's windows and drops its hot keys at once; 50 ms later the shelf leaves the list
+    // and its storage folder is removed.
+    void deleteShelf(const Shelf& shelf);
+    // The same for every shelf there is now; a shelf made in the meantime stays.
+    void removeAllShelves();
+    void closeWindowsOfShelf(const QUuid& id);
+
+    // --- Files ---
+    // Adds references to the files (never copies), skipping those the shelf knows, within the
+    // per-shelf limit. The records arrive later, 64 at a time.
+    void addFiles(const QList<QUrl>& urls, const QUuid& shelfID);
+    void moveFiles(const QList<ShelfFile>& files, const QUuid& sourceShelfID, const QUuid& targetShelfID);
+    // Deletes the file from disk when it is a copy the program made in its own folders; never changes
+    // a shelf.
+    void deleteOwnedFileCopy(const ShelfFile& file);
+    // Every file's stored URL and its bookmark's resolution.
+    static QSet<QUrl> knownFileURLs(const QList<ShelfFile>& files);
+
+    // --- Storage ---
+    // <application support>, created when missing.
+    QString storageDirectory() const;
+    void saveShelves();
+    void saveOpenShelfIDs();
+    void saveHiddenShelfIDs();
+    void loadOpenShelfIDs();
+    void loadHiddenShelfIDs();
+    // Where an unreadable "shelves.json" was copied at start; empty when there was none.
+    QString keptAsidePath() const { return m_keptAside; }
+
+Q_SIGNALS:
+    void shelvesChanged();
+    void openShelfIDsChanged();
+    void userHiddenShelfIDsChanged();
+    void windowVisibilityVersionChanged();
+
+private:
+    struct AddOperation;
+
+    void loadShelves();
+    void syncShelfHotkeys();
+    void shelvesDidChange();
+    void bumpVisibilityVersion();
+    int indexOfShelf(const QUuid& id) const;
+    void finishDeleteShelf(const Shelf& shelf);
+    void finishRemoveAllShelves(const QList<QUuid>& ids);
+    void appendNewFiles(const QList<ShelfFile>& batch, const QUuid& shelfID, qint64 limit,
+                        const std::shared_ptr<AddOperation>& operation);
+    static void makeBookmarkedFiles(QPointer<ShelfManager> manager, QUuid shelfID, qint64 limit,
+                                    QList<QUrl> urls, std::shared_ptr<AddOperation> operation);
+    static void removeStorageFolder(const QUuid& id);
+
+    QList<Shelf> m_shelves;
+    QSet<QUuid> m_openShelfIDs;
+    QSet<QUuid> m_userHiddenShelfIDs;
+    qint64 m_windowVisibilityVersion = 0;
+    QDateTime m_lastAddShelfDate;
+    QString m_keptAside;
+    bool m_shelvesUnreadable = false;
+    // False when an unreadable "shelves.json" could not be kept aside: it is never overwritten then.
+    bool m_mayWriteShelves = true;
+    Debouncer m_saveDebouncer;
+};

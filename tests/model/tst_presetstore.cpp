@@ -1,0 +1,301 @@
+#include "model/PresetStore.h"
+#include "platform/Scheduler.h"
+#include "platform/SecretStore.h"
+#include "platform/UserDefaults.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+QByteArray fixture(const QString& name) {
+    QFile f(QStringLiteral(BRIMVALE_TEST_DATA "/model/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return f.readAll();
+}
+
+// A secret store that confirms nothing.
+class RefusingSecretBackend final : public SecretBackend {
+public:
+    std::optional<QString> read(const QString&, const QString&) override { return std::nullopt; }
+    bool write(const QString&, const QString&, const QString&) override { return false; }
+    bool remove(const QString&, const QString&) override { return false; }
+    bool isPersistent() const override { return true; }
+};
+
+const QUuid kSecret = QUuid::fromString(QStringLiteral("B0000000-0000-4000-8000-000000000001"));
+
+RenamePreset renamePreset(const QString& name) {
+    RenamePreset p;
+    p.id = QUuid::createUuid();
+    p.name = name;
+    p.caseMode = QStringLiteral("unchanged");
+    p.counterPosition = QStringLiteral("suffix");
+    return p;
+}
+
+ArchivePreset archivePreset(const QString& name, const QString& password) {
+    return ArchivePreset{QUuid::createUuid(),
+                         name,
+                         QStringLiteral("7z"),
+                         QStringLiteral("normal"),
+                         !password.isEmpty(),
+                         password,
+                         false,
+                         false};
+}
+
+} // namespace
+
+class TestPresetStore final : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScopedManualScheduler> m_scheduler;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<UserDefaults> m_defaults;
+
+    QJsonArray stored(const QString& key) const {
+        return QJsonDocument::fromJson(m_defaults->data(key).value_or(QByteArray())).array();
+    }
+    std::optional<QString> secret(const QUuid& id) const {
+        return SecretStore::shared().read(PresetStore::passwordService(), PresetStore::passwordAccount(id));
+    }
+    QStringList sideKeys(const QString& key) const {
+        QStringList out;
+        for (const QString& k : m_defaults->keys()) {
+            if (k.startsWith(key + QStringLiteral(".unreadable-")))
+                out.append(k);
+        }
+        return out;
+    }
+
+private slots:
+    void init() {
+        m_scheduler = std::make_unique<ScopedManualScheduler>();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_defaults = std::make_unique<UserDefaults>(m_dir->filePath(QStringLiteral("defaults.json")));
+        SecretStore::setBackend(std::make_unique<MemorySecretBackend>());
+    }
+    void cleanup() {
+        SecretStore::setBackend(nullptr);
+        m_defaults.reset();
+        m_dir.reset();
+        m_scheduler.reset();
+    }
+
+    void firstLaunch();
+    void conversionDefaultsAndClamping();
+    void missingIdentifiers();
+    void unreadableListIsKept();
+    void renameRoundTrip();
+    void upsert();
+    void removal();
+    void archivePasswordsLiveInTheSecretStore();
+    void legacyPasswordMovesToTheSecretStore();
+    void refusedSecretStoreKeepsPasswordsOutOfTheJson();
+};
+
+void TestPresetStore::firstLaunch() {
+    PresetStore store(*m_defaults);
+    QVERIFY(store.archivePresets().isEmpty() && store.conversionPresets().isEmpty());
+    QVERIFY(store.flattenPresets().isEmpty() && store.renamePresets().isEmpty());
+    QVERIFY(m_defaults->keys().isEmpty());
+    store.save();
+    for (const QString& key : {PresetStore::archiveKey(), PresetStore::convKey(), PresetStore::flattenKey(),
+                               PresetStore::renameKey()})
+        QCOMPARE(m_defaults->data(key), QByteArray("[]"));
+}
+
+void TestPresetStore::conversionDefaultsAndClamping() {
+    m_defaults->setData(PresetStore::convKey(), fixture(QStringLiteral("presets-conversion.json")));
+    PresetStore store(*m_defaults);
+    const QList<ConversionPreset>& p = store.conversionPresets();
+    QCOMPARE(p.size(), 4);
+    QCOMPARE(p[0].imageFormat, QStringLiteral("public.png"));
+    QCOMPARE(p[0].imageQuality, 90);
+    QCOMPARE(p[0].imageDimensions, QStringLiteral("original"));
+    QVERIFY(p[0].preserveImageMetadata);
+    QVERIFY(!p[0].removeImageBackground);
+    QCOMPARE(p[1].imageQuality, 100);
+    QCOMPARE(p[1].imageDimensions, QStringLiteral("16:9")); // "9:16" in its canonical form
+    QCOMPARE(p[1].imageFormat, QStringLiteral("public.jpeg"));
+    QVERIFY(!p[1].preserveImageMetadata && p[1].removeImageBackground);
+    QCOMPARE(p[1].resolution, QStringLiteral("1920:1080"));
+    QCOMPARE(p[1].id, QUuid::fromString(QStringLiteral("C0000000-0000-4000-8000-000000000002")));
+    QCOMPARE(p[2].imageQuality, 0);
+    QCOMPARE(p[2].imageDimensions, QStringLiteral("original"));
+    QCOMPARE(p[2].imageFormat, QStringLiteral("public.png")); // null counts as absent
+    QCOMPARE(p[3].imageQuality, 42);
+
+    store.save();
+    const QJsonObject first = stored(PresetStore::convKey())[0].toObject();
+    QCOMPARE(first.value("imageFormat").toString(), QStringLiteral("public.png"));
+    QCOMPARE(first.value("imageQuality").toInt(), 90);
+    QCOMPARE(first.value("imageDimensions").toString(), QStringLiteral("original"));
+    QCOMPARE(first.value("preserveImageMetadata").toBool(), true);
+    QCOMPARE(first.value("removeImageBackground").toBool(), false);
+    QCOMPARE(stored(PresetStore::convKey())[1].toObject().value("id").toString(),
+             QStringLiteral("C0000000-0000-4000-8000-000000000002"));
+}
+
+void TestPresetStore::missingIdentifiers() {
+    m_defaults->setData(PresetStore::convKey(), fixture(QStringLiteral("presets-conversion.json")));
+    m_defaults->setData(PresetStore::flattenKey(),
+                        fixture(QStringLiteral("presets-flatten-without-id.json")));
+    m_defaults->setData(PresetStore::archiveKey(),
+                        fixture(QStringLiteral("presets-archive-without-id.json")));
+    const PresetStore first(*m_defaults);
+    const PresetStore second(*m_defaults);
+    QVERIFY(!first.flattenPresets()[0].id.isNull());
+    QVERIFY(first.flattenPresets()[0].id != second.flattenPresets()[0].id);
+    QVERIFY(first.conversionPresets()[0].id != second.conversionPresets()[0].id);
+    QCOMPARE(first.flattenPresets()[0].duplicateMode, QStringLiteral("keepForReview"));
+    QVERIFY(first.archivePresets().isEmpty());
+}
+
+void TestPresetStore::unreadableListIsKept() {
+    const QByteArray rename = fixture(QStringLiteral("presets-rename-without-keepExt.json"));
+    m_defaults->setData(PresetStore::renameKey(), rename);
+    m_defaults->setData(PresetStore::flattenKey(),
+                        fixture(QStringLiteral("presets-flatten-without-id.json")));
+    m_defaults->setData(PresetStore::convKey(), fixture(QStringLiteral("presets-conversion.json")));
+    m_defaults->setData(PresetStore::archiveKey(), fixture(QStringLiteral("presets-archive-legacy.json")));
+    PresetStore store(*m_defaults);
+    QVERIFY(store.renamePresets().isEmpty());
+    QCOMPARE(store.flattenPresets().size(), 1);
+    QCOMPARE(store.conversionPresets().size(), 4);
+    QCOMPARE(store.archivePresets().size(), 2);
+
+    store.upsertFlattenPreset(
+        FlattenPreset{QUuid::createUuid(), QStringLiteral("New"), "overwriteNewest", "move"});
+    store.upsertRenamePreset(renamePreset(QStringLiteral("Fresh")));
+    const QStringList kept = sideKeys(PresetStore::renameKey());
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(m_defaults->data(kept[0]), rename);
+    QCOMPARE(stored(PresetStore::renameKey()).size(), 1);
+    QCOMPARE(sideKeys(PresetStore::flattenKey()), QStringList());
+
+    // A value of the wrong kind is kept aside too.
+    m_defaults->setString(PresetStore::flattenKey(), QStringLiteral("[]"));
+    PresetStore again(*m_defaults);
+    QVERIFY(again.flattenPresets().isEmpty());
+    QCOMPARE(m_defaults->object(sideKeys(PresetStore::flattenKey()).value(0)),
+             QVariant(QStringLiteral("[]")));
+}
+
+void TestPresetStore::renameRoundTrip() {
+    m_defaults->setData(PresetStore::renameKey(), fixture(QStringLiteral("presets-rename.json")));
+    PresetStore store(*m_defaults);
+    QCOMPARE(store.renamePresets().size(), 2);
+    const RenamePreset& p = store.renamePresets()[0];
+    QCOMPARE(p.findText, QStringLiteral("(\\d+)"));
+    QCOMPARE(p.counterStart, 10);
+    QCOMPARE(p.counterPad, 3);
+    QVERIFY(p.isAdvanced && p.useRegex && p.keepExt && !p.caseSensitive);
+    store.save();
+    const QJsonObject written = stored(PresetStore::renameKey())[0].toObject();
+    QCOMPARE(written.value("id").toString(), QStringLiteral("A0000000-0000-4000-8000-000000000001"));
+    QCOMPARE(written.size(), 19);
+    QCOMPARE(written.value("counterStep").toInteger(), 5);
+}
+
+void TestPresetStore::upsert() {
+    m_defaults->setData(PresetStore::renameKey(), fixture(QStringLiteral("presets-rename.json")));
+    PresetStore store(*m_defaults);
+    QSignalSpy changed(&store, &PresetStore::renamePresetsChanged);
+    const QUuid storedID = store.renamePresets()[1].id;
+
+    RenamePreset replacement = renamePreset(QStringLiteral("Second"));
+    replacement.prefix = QStringLiteral("new-");
+    store.upsertRenamePreset(replacement);
+    QCOMPARE(store.renamePresets().size(), 2);
+    QCOMPARE(store.renamePresets()[1].id, storedID);
+    QCOMPARE(store.renamePresets()[1].prefix, QStringLiteral("new-"));
+    QCOMPARE(changed.size(), 1);
+
+    store.upsertRenamePreset(renamePreset(QStringLiteral("second"))); // case counts
+    QCOMPARE(store.renamePresets().size(), 3);
+    store.upsertRenamePreset(renamePreset(QStringLiteral("Cafe\u0301")));
+    store.upsertRenamePreset(renamePreset(QStringLiteral("Caf\u00e9"))); // the same name
+    QCOMPARE(store.renamePresets().size(), 4);
+
+    // After any upsert every list is stored.
+    store.upsertConversionPreset(ConversionPreset{});
+    QCOMPARE(stored(PresetStore::renameKey()).size(), 4);
+    for (const QString& key : {PresetStore::archiveKey(), PresetStore::flattenKey(), PresetStore::convKey()})
+        QVERIFY(m_defaults->data(key));
+}
+
+void TestPresetStore::removal() {
+    PresetStore store(*m_defaults);
+    const ArchivePreset a = archivePreset(QStringLiteral("A"), QStringLiteral("pw-a"));
+    const ArchivePreset b = archivePreset(QStringLiteral("B"), QStringLiteral("pw-b"));
+    store.upsertArchivePreset(a);
+    store.upsertArchivePreset(b);
+    QCOMPARE(secret(a.id), QStringLiteral("pw-a"));
+
+    QList<ArchivePreset> remaining = store.archivePresets();
+    remaining.removeIf([&a](const ArchivePreset& p) { return p.id == a.id; });
+    store.setArchivePresets(remaining);
+    store.save();
+    QCOMPARE(stored(PresetStore::archiveKey()).size(), 1);
+    QCOMPARE(secret(a.id), std::nullopt);
+    QCOMPARE(secret(b.id), QStringLiteral("pw-b"));
+}
+
+void TestPresetStore::archivePasswordsLiveInTheSecretStore() {
+    ArchivePreset preset = archivePreset(QStringLiteral("Locked"), QStringLiteral("s3cret"));
+    {
+        PresetStore store(*m_defaults);
+        store.upsertArchivePreset(preset);
+        QCOMPARE(store.archivePresets()[0].password, QStringLiteral("s3cret"));
+    }
+    QCOMPARE(stored(PresetStore::archiveKey())[0].toObject().value("password"), QJsonValue(QString()));
+    QVERIFY(!m_defaults->data(PresetStore::archiveKey())->contains("s3cret"));
+    QCOMPARE(secret(preset.id), QStringLiteral("s3cret"));
+    {
+        PresetStore store(*m_defaults); // a restart
+        QCOMPARE(store.archivePresets()[0].password, QStringLiteral("s3cret"));
+        preset.password.clear();
+        store.upsertArchivePreset(preset);
+    }
+    QCOMPARE(secret(preset.id), std::nullopt);
+    PresetStore store(*m_defaults);
+    QCOMPARE(store.archivePresets()[0].password, QString());
+}
+
+void TestPresetStore::legacyPasswordMovesToTheSecretStore() {
+    m_defaults->setData(PresetStore::archiveKey(), fixture(QStringLiteral("presets-archive-legacy.json")));
+    PresetStore store(*m_defaults);
+    QCOMPARE(store.archivePresets()[0].password, QStringLiteral("hunter2"));
+    QCOMPARE(store.archivePresets()[1].password, QString());
+    store.save();
+    QCOMPARE(stored(PresetStore::archiveKey())[0].toObject().value("password").toString(), QString());
+    QCOMPARE(secret(kSecret), QStringLiteral("hunter2"));
+    QCOMPARE(store.archivePresets()[0].password, QStringLiteral("hunter2"));
+}
+
+void TestPresetStore::refusedSecretStoreKeepsPasswordsOutOfTheJson() {
+    SecretStore::setBackend(std::make_unique<RefusingSecretBackend>());
+    m_defaults->setData(PresetStore::archiveKey(), fixture(QStringLiteral("presets-archive-legacy.json")));
+    PresetStore store(*m_defaults);
+    store.upsertArchivePreset(archivePreset(QStringLiteral("New"), QStringLiteral("brand-new")));
+    const QJsonArray written = stored(PresetStore::archiveKey());
+    // The older password stays where it was until the secret store takes it; the new one is never written.
+    QCOMPARE(written[0].toObject().value("password").toString(), QStringLiteral("hunter2"));
+    QCOMPARE(written[2].toObject().value("password").toString(), QString());
+    QCOMPARE(store.archivePresets()[2].password, QStringLiteral("brand-new"));
+}
+
+QTEST_GUILESS_MAIN(TestPresetStore)
+#include "tst_presetstore.moc"

@@ -1,0 +1,301 @@
+#include "ModelTestEnvironment.h"
+
+#include "platform/Bookmark.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+using Env = ModelTestEnvironment;
+
+QString touch(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot create %s", qPrintable(path));
+    return path;
+}
+
+QList<QUrl> urlsOf(const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls.append(QUrl::fromLocalFile(p));
+    return urls;
+}
+
+QList<QUrl> fileURLs(const Shelf& shelf) {
+    QList<QUrl> urls;
+    for (const ShelfFile& f : shelf.files)
+        urls.append(f.url);
+    return urls;
+}
+
+// Lets the bookmarking finish and every batch arrive.
+void settle() {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestShelfFiles final : public QObject {
+    Q_OBJECT
+
+private:
+    std::optional<Env> m_env;
+    QTemporaryDir m_dir;
+
+    QStringList makeFiles(const QString& prefix, int count) {
+        QStringList paths;
+        for (int i = 0; i < count; ++i)
+            paths.append(
+                touch(m_dir.filePath(QStringLiteral("%1-%2.txt").arg(prefix).arg(i, 3, 10, QChar(u'0')))));
+        return paths;
+    }
+
+private slots:
+    void init() { m_env.emplace(); }
+    void cleanup() {
+        settle();
+        m_env.reset();
+    }
+
+    void knownFilesAddNothing();
+    void duplicatesWithinAndAcrossCalls();
+    void staleURLWithResolvingBookmark();
+    void limit_data();
+    void limit();
+    void batchesOf64();
+    void fileWithoutBookmark();
+    void shelfDeletedWhileBookmarking();
+    void managerGoneWhileBookmarking();
+    void moveFiles();
+    void deleteOwnedFileCopy_data();
+    void deleteOwnedFileCopy();
+};
+
+void TestShelfFiles::knownFilesAddNothing() {
+    ShelfManager manager;
+    Shelf shelf = Env::makeShelf(QStringLiteral("S"));
+    const QString path = touch(m_dir.filePath(QStringLiteral("known.txt")));
+    shelf.files.append(ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(path), std::nullopt, std::nullopt});
+    manager.setShelves({shelf});
+    QSignalSpy changed(&manager, &ShelfManager::shelvesChanged);
+
+    manager.addFiles({QUrl::fromLocalFile(path)}, shelf.id);
+    QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    manager.addFiles({QUrl::fromLocalFile(path)}, QUuid::createUuid()); // no such shelf
+    settle();
+    QCOMPARE(changed.size(), 0);
+}
+
+void TestShelfFiles::duplicatesWithinAndAcrossCalls() {
+    ShelfManager manager;
+    const Shelf shelf = Env::makeShelf(QStringLiteral("S"));
+    manager.setShelves({shelf});
+    const QStringList paths = makeFiles(QStringLiteral("dup"), 2);
+    manager.addFiles(urlsOf({paths[0], paths[0], paths[1]}), shelf.id);
+    manager.addFiles(urlsOf({paths[1]}), shelf.id); // before the first call's records arrive
+    settle();
+    // The two calls' batches may arrive in either order.
+    QList<QUrl> added = fileURLs(*manager.shelf(shelf.id));
+    std::sort(added.begin(), added.end(), [](const QUrl& x, const QUrl& y) { return x.path() < y.path(); });
+    QCOMPARE(added, urlsOf(paths));
+    // The records are references: a new id, the URL as given, a bookmark, no source.
+    const ShelfFile first = manager.shelf(shelf.id)->files[0];
+    QVERIFY(!first.id.isNull());
+    QVERIFY(first.bookmarkData);
+    QVERIFY(!first.sourceURL);
+    QCOMPARE(QDir(Shelf::storageFolderPath(shelf.id)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList());
+}
+
+void TestShelfFiles::staleURLWithResolvingBookmark() {
+    ShelfManager manager;
+    Shelf shelf = Env::makeShelf(QStringLiteral("S"));
+    const QString before = touch(m_dir.filePath(QStringLiteral("before.txt")));
+    shelf.files.append(
+        ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(before), std::nullopt, Bookmark::create(before)});
+    manager.setShelves({shelf});
+    const QString after = m_dir.filePath(QStringLiteral("after.txt"));
+    QVERIFY(QFile::rename(before, after));
+
+    manager.addFiles({QUrl::fromLocalFile(after)}, shelf.id);
+    settle();
+    QCOMPARE(manager.shelf(shelf.id)->files.size(), 1);
+}
+
+void TestShelfFiles::limit_data() {
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("existing");
+    QTest::addColumn<int>("added");
+    QTest::newRow("room for two of four") << 5 << 3 << 2;
+    QTest::newRow("full") << 5 << 5 << 0;
+    QTest::newRow("zero is no limit") << 0 << 3 << 4;
+    QTest::newRow("negative is no limit") << -1 << 3 << 4;
+}
+
+void TestShelfFiles::limit() {
+    QFETCH(int, limit);
+    QFETCH(int, existing);
+    QFETCH(int, added);
+    m_env->settings().setMaxFilesPerShelf(limit);
+    ShelfManager manager;
+    Shelf shelf = Env::makeShelf(QStringLiteral("S"));
+    for (const QString& p : makeFiles(QStringLiteral("old"), existing))
+        shelf.files.append(
+            ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(p), std::nullopt, std::nullopt});
+    manager.setShelves({shelf});
+    const QStringList fresh = makeFiles(QStringLiteral("new"), 4);
+    manager.addFiles(urlsOf(fresh), shelf.id);
+    settle();
+    const QList<QUrl> urls = fileURLs(*manager.shelf(shelf.id));
+    QCOMPARE(urls.mid(existing), urlsOf(fresh.mid(0, added)));
+}
+
+void TestShelfFiles::batchesOf64() {
+    ShelfManager manager;
+    const Shelf shelf = Env::makeShelf(QStringLiteral("S"));
+    manager.setShelves({shelf});
+    QList<int> counts;
+    connect(&manager, &ShelfManager::shelvesChanged, this,
+            [&] { counts.append(int(manager.shelf(shelf.id)->files.size())); });
+    const QStringList paths = makeFiles(QStringLiteral("batch"), 150);
+    manager.addFiles(urlsOf(paths), shelf.id);
+    QVERIFY(counts.isEmpty()); // nothing arrives during the call
+    settle();
+    QCOMPARE(counts, (QList<int>{64, 128, 150}));
+    QCOMPARE(fileURLs(*manager.shelf(shelf.id)), urlsOf(paths));
+    // Saved through the debounced save.
+    m_env->scheduler().advance(300);
+    const QJsonArray stored = QJsonDocument::fromJson(Env::read(QStringLiteral("shelves.json"))).array();
+    QCOMPARE(stored[0].toObject().value(QLatin1String("files")).toArray().size(), 150);
+}
+
+void TestShelfFiles::fileWithoutBookmark() {
+    ShelfManager manager;
+    const Shelf shelf = Env::makeShelf(QStringLiteral("S"));
+    manager.setShelves({shelf});
+    const QUrl missing = QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("not-there.txt")));
+    manager.addFiles({missing}, shelf.id);
+    settle();
+    QCOMPARE(manager.shelf(shelf.id)->files.size(), 1);
+    QCOMPARE(manager.shelf(shelf.id)->files[0].url, missing);
+    QVERIFY(!manager.shelf(shelf.id)->files[0].bookmarkData);
+}
+
+void TestShelfFiles::shelfDeletedWhileBookmarking() {
+    ShelfManager manager;
+    const Shelf shelf = Env::makeShelf(QStringLiteral("S"));
+    const Shelf other = Env::makeShelf(QStringLiteral("Other"));
+    manager.setShelves({shelf, other});
+    manager.addFiles(urlsOf(makeFiles(QStringLiteral("late"), 150)), shelf.id);
+    manager.deleteShelf(shelf);
+    m_env->scheduler().advance(50);
+    settle();
+    QCOMPARE(manager.shelves().size(), 1);
+    QVERIFY(manager.shelves()[0].files.isEmpty());
+}
+
+void TestShelfFiles::managerGoneWhileBookmarking() {
+    auto manager = std::make_unique<ShelfManager>();
+    const Shelf shelf = Env::makeShelf(QStringLiteral("S"));
+    manager->setShelves({shelf});
+    manager->addFiles(urlsOf(makeFiles(QStringLiteral("orphan"), 150)), shelf.id);
+    manager.reset();
+    settle(); // the batches find no manager and are dropped
+    QVERIFY(!ShelfManager::shared());
+}
+
+void TestShelfFiles::moveFiles() {
+    ShelfManager manager;
+    Shelf source = Env::makeShelf(QStringLiteral("Source"));
+    Shelf target = Env::makeShelf(QStringLiteral("Target"));
+    const auto file = [](const QString& path) {
+        return ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(path), QUrl::fromLocalFile("/src"),
+                         QByteArray("bm")};
+    };
+    const ShelfFile a = file(QStringLiteral("/x/a")), b = file(QStringLiteral("/x/b")),
+                    c = file(QStringLiteral("/x/c"));
+    source.files = {a, b, c};
+    target.files = {file(QStringLiteral("/x/b"))}; // already knows b's URL
+    manager.setShelves({source, target});
+    m_env->scheduler().advance(300);
+    QFile::remove(Env::storageFile(QStringLiteral("shelves.json")));
+
+    const ShelfFile stranger = file(QStringLiteral("/x/stranger"));
+    manager.moveFiles({c, b, stranger}, source.id, target.id);
+    QCOMPARE(manager.shelf(source.id)->files, QList<ShelfFile>{a});
+    const QList<ShelfFile> moved = manager.shelf(target.id)->files;
+    QCOMPARE(moved.size(), 2);
+    QCOMPARE(moved[1], c);
+    QCOMPARE(moved[1].sourceURL, c.sourceURL);
+    QCOMPARE(moved[1].bookmarkData, c.bookmarkData);
+    QVERIFY(QFileInfo::exists(Env::storageFile(QStringLiteral("shelves.json")))); // written at once
+
+    manager.moveFiles({a}, source.id, QUuid::createUuid());
+    QCOMPARE(manager.shelf(source.id)->files, QList<ShelfFile>{a});
+}
+
+void TestShelfFiles::deleteOwnedFileCopy_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("withSource");
+    QTest::addColumn<bool>("deleted");
+    // Places: "shelf/…" inside the shelf's storage folder, "temp/…" in the private temporary folder,
+    // "home/…" elsewhere.
+    QTest::newRow("elsewhere, no source") << "home/a.txt" << false << false;
+    QTest::newRow("elsewhere, with source") << "home/a.txt" << true << false;
+    QTest::newRow("in the shelf folder") << "shelf/a.txt" << false << true;
+    QTest::newRow("temporary copy with source") << "temp/a.txt" << true << true;
+    QTest::newRow("temporary file without source") << "temp/a.txt" << false << false;
+    QTest::newRow("sibling folder with a longer name") << "sibling/a.txt" << false << false;
+    QTest::newRow("escaping with ..") << "shelf/../../../escaped.txt" << true << false;
+    QTest::newRow("through a linked folder") << "shelf/link/a.txt" << true << false;
+}
+
+void TestShelfFiles::deleteOwnedFileCopy() {
+    QFETCH(QString, where);
+    QFETCH(bool, withSource);
+    QFETCH(bool, deleted);
+    ShelfManager manager;
+    const Shelf shelf = Env::makeShelf(QStringLiteral("S"));
+    manager.setShelves({shelf});
+    const QString shelfFolder = Shelf::storageFolderPath(shelf.id);
+    QTemporaryDir home;
+    QVERIFY(QFile::link(home.path(), shelfFolder + QStringLiteral("/link")));
+
+    QString path = where;
+    path.replace(QLatin1String("shelf/"), shelfFolder + u'/');
+    path.replace(QLatin1String("temp/"), AppPaths::privateTemp() + u'/');
+    path.replace(QLatin1String("home/"), home.path() + u'/');
+    path.replace(QLatin1String("sibling/"), shelfFolder + QStringLiteral("-old/"));
+    const QString real = touch(QDir::cleanPath(path));
+    const QString outsideTarget = touch(home.filePath(QStringLiteral("a.txt")));
+
+    ShelfFile file{QUuid::createUuid(), QUrl::fromLocalFile(path), std::nullopt, std::nullopt};
+    if (withSource)
+        file.sourceURL = QUrl::fromLocalFile(QStringLiteral("/original.txt"));
+    manager.deleteOwnedFileCopy(file);
+    QCOMPARE(!QFileInfo::exists(real), deleted);
+    if (real != outsideTarget)
+        QVERIFY(QFileInfo::exists(outsideTarget));
+    QCOMPARE(manager.shelf(shelf.id)->files.size(), 0);
+
+    // The storage folder itself is never an owned copy.
+    manager.deleteOwnedFileCopy(
+        ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(shelfFolder), std::nullopt, std::nullopt});
+    QVERIFY(QFileInfo(shelfFolder).isDir());
+    QFile::remove(real);
+}
+
+QTEST_GUILESS_MAIN(TestShelfFiles)
+#include "tst_shelffiles.moc"

@@ -1,0 +1,370 @@
+#include "ModelTestEnvironment.h"
+
+#include "hotkeys/HotkeyManager.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+const QUuid kA = QUuid::fromString(QStringLiteral("AAAAAAAA-1111-4111-8111-AAAAAAAAAAAA"));
+const QUuid kD = QUuid::fromString(QStringLiteral("DDDDDDDD-4444-4444-8444-DDDDDDDDDDDD"));
+const QUuid kOther = QUuid::fromString(QStringLiteral("99999999-9999-4999-8999-999999999999"));
+const KeyCombo kCombo1{18, KeyCombo::controlFlag};
+const KeyCombo kCombo2{19, KeyCombo::controlFlag};
+
+using Env = ModelTestEnvironment;
+
+QStringList storedIDs(const QString& name) {
+    QStringList out;
+    for (const QJsonValue& v : QJsonDocument::fromJson(Env::read(name)).array())
+        out.append(v.toString());
+    out.sort();
+    return out;
+}
+
+QStringList storedShelfNames() {
+    QStringList out;
+    for (const QJsonValue& v : QJsonDocument::fromJson(Env::read(QStringLiteral("shelves.json"))).array())
+        out.append(v.toObject().value(QLatin1String("name")).toString());
+    return out;
+}
+
+QStringList names(const ShelfManager& manager) {
+    QStringList out;
+    for (const Shelf& shelf : manager.shelves())
+        out.append(shelf.name);
+    return out;
+}
+
+QString shelvesFile() {
+    return Env::storageFile(QStringLiteral("shelves.json"));
+}
+
+} // namespace
+
+class TestShelfManager final : public QObject {
+    Q_OBJECT
+
+private:
+    std::optional<Env> m_env;
+
+private slots:
+    void init() { m_env.emplace(); }
+    void cleanup() { m_env.reset(); }
+
+    void sharedReference();
+    void firstLaunch();
+    void loadingWritesNothing();
+    void burstIsWrittenOnce();
+    void changeRightAfterStartIsSaved();
+    void pendingSaveIsWrittenWhenTheManagerGoes();
+    void identifierFiles_data();
+    void identifierFiles();
+    void unreadableListIsKeptAndHotkeysSurvive();
+    void hotkeyUpkeep();
+    void visibilityOperations();
+    void deleteShelf();
+    void deleteShelfRemovesLinksWithoutFollowingThem();
+    void removeAllShelvesSparesANewShelf();
+    void removeAllShelvesWithNone();
+    void windowIdentifiers();
+};
+
+void TestShelfManager::sharedReference() {
+    QCOMPARE(ShelfManager::shared(), nullptr);
+    {
+        ShelfManager manager;
+        QCOMPARE(ShelfManager::shared(), &manager);
+    }
+    QCOMPARE(ShelfManager::shared(), nullptr);
+}
+
+void TestShelfManager::firstLaunch() {
+    QDir(Env::storage()).removeRecursively();
+    ShelfManager manager;
+    QVERIFY(QFileInfo(Env::storage()).isDir());
+    QVERIFY(manager.shelves().isEmpty());
+    QVERIFY(manager.openShelfIDs().isEmpty());
+    QVERIFY(manager.userHiddenShelfIDs().isEmpty());
+    m_env->scheduler().advance(1000);
+    QCOMPARE(QDir(Env::storage()).entryList(QDir::Files), QStringList());
+
+    manager.appendShelf(Env::makeShelf(QStringLiteral("One")));
+    m_env->scheduler().advance(300);
+    QCOMPARE(storedShelfNames(), QStringList{"One"});
+}
+
+void TestShelfManager::loadingWritesNothing() {
+    Env::copyFixture(QStringLiteral("shelves-tolerant.json"), QStringLiteral("shelves.json"));
+    const QByteArray before = Env::read(QStringLiteral("shelves.json"));
+    ShelfManager manager;
+    QCOMPARE(names(manager), (QStringList{"Inbox", "Tools"}));
+    m_env->scheduler().advance(0);
+    m_env->scheduler().advance(1000);
+    QCOMPARE(Env::read(QStringLiteral("shelves.json")), before);
+    QCOMPARE(QDir(Env::storage()).entryList(QDir::Files), QStringList{"shelves.json"});
+}
+
+void TestShelfManager::burstIsWrittenOnce() {
+    ShelfManager manager;
+    m_env->scheduler().advance(300);
+    for (int i = 0; i < 10; ++i) {
+        if (i > 0)
+            m_env->scheduler().advance(100);
+        manager.appendShelf(Env::makeShelf(QString::number(i)));
+        QVERIFY(!QFileInfo::exists(shelvesFile()));
+    }
+    m_env->scheduler().advance(299);
+    QVERIFY(!QFileInfo::exists(shelvesFile()));
+    m_env->scheduler().advance(1);
+    QCOMPARE(storedShelfNames().size(), 10);
+}
+
+void TestShelfManager::changeRightAfterStartIsSaved() {
+    ShelfManager manager;
+    m_env->scheduler().advance(50);
+    manager.appendShelf(Env::makeShelf(QStringLiteral("Early")));
+    m_env->scheduler().advance(300);
+    QCOMPARE(storedShelfNames(), QStringList{"Early"});
+}
+
+void TestShelfManager::pendingSaveIsWrittenWhenTheManagerGoes() {
+    {
+        ShelfManager manager;
+        manager.appendShelf(Env::makeShelf(QStringLiteral("Last")));
+        m_env->scheduler().advance(100);
+        QVERIFY(!QFileInfo::exists(shelvesFile()));
+    }
+    QCOMPARE(storedShelfNames(), QStringList{"Last"});
+}
+
+void TestShelfManager::identifierFiles_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QStringList>("expected");
+    const QString a = QStringLiteral("AAAAAAAA-1111-4111-8111-AAAAAAAAAAAA");
+    QTest::newRow("bad strings skipped, duplicates collapse")
+        << QByteArray(
+               R"(["not-a-uuid","aaaaaaaa-1111-4111-8111-aaaaaaaaaaaa","AAAAAAAA-1111-4111-8111-AAAAAAAAAAAA"])")
+        << QStringList{a};
+    QTest::newRow("object instead of array")
+        << QByteArray(R"({"ids":["AAAAAAAA-1111-4111-8111-AAAAAAAAAAAA"]})") << QStringList{};
+    QTest::newRow("array holding a number")
+        << QByteArray(R"(["AAAAAAAA-1111-4111-8111-AAAAAAAAAAAA",5])") << QStringList{};
+    QTest::newRow("not JSON") << QByteArray("[\"AAAA") << QStringList{};
+}
+
+void TestShelfManager::identifierFiles() {
+    QFETCH(QByteArray, stored);
+    QFETCH(QStringList, expected);
+    Env::write(QStringLiteral("openShelves.json"), stored);
+    Env::write(QStringLiteral("hidden-shelf-ids.json"), stored);
+    ShelfManager manager;
+    QStringList open;
+    for (const QUuid& id : manager.openShelfIDs())
+        open.append(id.toString(QUuid::WithoutBraces).toUpper());
+    QCOMPARE(open, expected);
+    QCOMPARE(manager.userHiddenShelfIDs(), manager.openShelfIDs());
+
+    // Written back as a compact array of upper-case strings.
+    manager.saveOpenShelfIDs();
+    QCOMPARE(storedIDs(QStringLiteral("openShelves.json")), expected);
+    QVERIFY(!Env::read(QStringLiteral("openShelves.json")).contains(' '));
+}
+
+void TestShelfManager::unreadableListIsKeptAndHotkeysSurvive() {
+    Env::copyFixture(QStringLiteral("shelves-one-unreadable.json"), QStringLiteral("shelves.json"));
+    const QByteArray original = Env::read(QStringLiteral("shelves.json"));
+    m_env->settings().setShelfCombo(kCombo1, kA);
+    ShelfManager manager;
+    QVERIFY(manager.shelves().isEmpty());
+    QVERIFY(manager.keptAsidePath().startsWith(shelvesFile() + QStringLiteral(".unreadable-")));
+    m_env->scheduler().advance(0);
+    // Without a readable list no shelf is known; its shortcut must not be wiped.
+    QCOMPARE(m_env->settings().customShelfCombos().value(AppSettings::shelfKey(kA)), kCombo1);
+
+    manager.appendShelf(Env::makeShelf(QStringLiteral("After")));
+    m_env->scheduler().advance(300);
+    QCOMPARE(storedShelfNames(), QStringList{"After"});
+    QFile kept(manager.keptAsidePath());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), original);
+}
+
+void TestShelfManager::hotkeyUpkeep() {
+    Env::copyFixture(QStringLiteral("shelves-tolerant.json"), QStringLiteral("shelves.json"));
+    m_env->settings().setShelfCombo(kCombo1, kA);
+    m_env->settings().setShelfCombo(kCombo2, kOther);
+    QSignalSpy registered(&HotkeyManager::shared(), &HotkeyManager::registered);
+    {
+        ShelfManager manager;
+        QCOMPARE(registered.size(), 0); // queued, not done during creation
+        m_env->scheduler().advance(0);
+        QCOMPARE(m_env->settings().customShelfCombos().keys(), QStringList{AppSettings::shelfKey(kA)});
+        QVERIFY(!registered.isEmpty());
+        // The hot-key manager sees the live shelves.
+        const auto& registrations = HotkeyManager::shared().registrations();
+        QCOMPARE(registrations.size(), 1);
+        QCOMPARE(registrations[0].shelfID, kA);
+    }
+    // Without a manager no shelf exists for the hot keys.
+    HotkeyManager::shared().registerAll();
+    QVERIFY(HotkeyManager::shared().registrations().isEmpty());
+}
+
+void TestShelfManager::visibilityOperations() {
+    ShelfManager manager;
+    QSignalSpy version(&manager, &ShelfManager::windowVisibilityVersionChanged);
+    const QString hiddenFile = QStringLiteral("hidden-shelf-ids.json");
+    const QString openFile = QStringLiteral("openShelves.json");
+    const QString a = AppSettings::shelfKey(kA);
+
+    manager.hideShelf(kA);
+    manager.hideShelf(kA);
+    QCOMPARE(manager.userHiddenShelfIDs().size(), 1);
+    QCOMPARE(manager.windowVisibilityVersion(), 2);
+    QCOMPARE(version.size(), 2);
+    QCOMPARE(storedIDs(hiddenFile), QStringList{a});
+    QVERIFY(!QFileInfo::exists(Env::storageFile(openFile)));
+
+    manager.markShelfOpen(kA); // unknown shelves are fine too
+    QCOMPARE(manager.openShelfIDs(), QSet<QUuid>{kA});
+    QVERIFY(manager.userHiddenShelfIDs().isEmpty());
+    QCOMPARE(storedIDs(openFile), QStringList{a});
+    QCOMPARE(storedIDs(hiddenFile), QStringList{});
+
+    QFile::remove(Env::storageFile(hiddenFile));
+    manager.unhideShelf(kA); // not hidden: still counted and written
+    QCOMPARE(manager.windowVisibilityVersion(), 4);
+    QVERIFY(QFileInfo::exists(Env::storageFile(hiddenFile)));
+
+    manager.hideShelf(kA);
+    manager.markShelfClosed(kA);
+    QVERIFY(manager.openShelfIDs().isEmpty());
+    QVERIFY(manager.userHiddenShelfIDs().isEmpty());
+    QCOMPARE(storedIDs(openFile), QStringList{});
+    QCOMPARE(manager.windowVisibilityVersion(), 6);
+}
+
+void TestShelfManager::deleteShelf() {
+    ShelfManager manager;
+    const Shelf keep = Env::makeShelf(QStringLiteral("Keep"));
+    const Shelf gone = Env::makeShelf(QStringLiteral("Gone"));
+    manager.setShelves({keep, gone});
+    manager.markShelfOpen(gone.id);
+    manager.hideShelf(gone.id);
+    m_env->settings().setShelfCombo(kCombo1, gone.id);
+    m_env->settings().setShelfCombo(kCombo2, keep.id);
+    m_env->locator.identifiers = {ShelfWindowLocator::windowIdentifier(gone.id),
+                                  ShelfWindowLocator::windowIdentifier(keep.id)};
+    m_env->scheduler().advance(300);
+
+    manager.deleteShelf(gone);
+    QCOMPARE(m_env->locator.closed, QStringList{ShelfWindowLocator::windowIdentifier(gone.id)});
+    QCOMPARE(m_env->settings().customShelfCombos().keys(), QStringList{AppSettings::shelfKey(keep.id)});
+    m_env->scheduler().advance(49);
+    QCOMPARE(names(manager), (QStringList{"Keep", "Gone"}));
+    m_env->scheduler().advance(1);
+    QCOMPARE(names(manager), QStringList{"Keep"});
+    QVERIFY(!QFileInfo::exists(Shelf::storageFolderPath(gone.id)));
+    QVERIFY(QFileInfo::exists(Shelf::storageFolderPath(keep.id)));
+    QCOMPARE(storedIDs(QStringLiteral("openShelves.json")), QStringList{});
+    // The hidden record stays, and the list reaches the file through the debounced save.
+    QCOMPARE(manager.userHiddenShelfIDs(), QSet<QUuid>{gone.id});
+    QCOMPARE(storedShelfNames(), (QStringList{"Keep", "Gone"}));
+    m_env->scheduler().advance(300);
+    QCOMPARE(storedShelfNames(), QStringList{"Keep"});
+
+    // Deleting it again changes nothing but still writes the open set.
+    QFile::remove(Env::storageFile(QStringLiteral("openShelves.json")));
+    manager.deleteShelf(gone);
+    m_env->scheduler().advance(50);
+    QCOMPARE(names(manager), QStringList{"Keep"});
+    QVERIFY(QFileInfo::exists(Env::storageFile(QStringLiteral("openShelves.json"))));
+}
+
+void TestShelfManager::deleteShelfRemovesLinksWithoutFollowingThem() {
+    QTemporaryDir outside;
+    const QString precious = outside.filePath(QStringLiteral("precious.txt"));
+    QFile file(precious);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    ShelfManager manager;
+    const Shelf linked = Env::makeShelf(QStringLiteral("Linked"));
+    const Shelf inner = Env::makeShelf(QStringLiteral("Inner"));
+    manager.setShelves({linked, inner});
+    // One storage folder is a link to a folder elsewhere; the other holds a link to one.
+    const QString linkedPath = Shelf::storageFolderPath(linked.id);
+    QVERIFY(QDir(linkedPath).removeRecursively());
+    QVERIFY(QFile::link(outside.path(), linkedPath));
+    QVERIFY(QFile::link(outside.path(), Shelf::storageFolderPath(inner.id) + QStringLiteral("/elsewhere")));
+
+    manager.deleteShelf(linked);
+    manager.deleteShelf(inner);
+    m_env->scheduler().advance(50);
+    QVERIFY(!QFileInfo(linkedPath).isSymLink() && !QFileInfo::exists(linkedPath));
+    QVERIFY(!QFileInfo::exists(Shelf::storageFolderPath(inner.id)));
+    QVERIFY(QFileInfo::exists(precious));
+}
+
+void TestShelfManager::removeAllShelvesSparesANewShelf() {
+    ShelfManager manager;
+    const Shelf one = Env::makeShelf(QStringLiteral("One"));
+    const Shelf two = Env::makeShelf(QStringLiteral("Two"));
+    manager.setShelves({one, two});
+    manager.markShelfOpen(one.id);
+    manager.markShelfOpen(kOther); // a stale record
+    m_env->settings().setShelfCombo(kCombo1, one.id);
+    m_env->settings().setShelfCombo(kCombo2, two.id);
+    m_env->locator.identifiers = {ShelfWindowLocator::windowIdentifier(one.id),
+                                  ShelfWindowLocator::windowIdentifier(two.id)};
+
+    manager.removeAllShelves();
+    QCOMPARE(m_env->locator.identifiers, QStringList{});
+    QVERIFY(m_env->settings().customShelfCombos().isEmpty());
+
+    m_env->scheduler().advance(20);
+    const Shelf fresh = Env::makeShelf(QStringLiteral("Fresh"));
+    manager.appendShelf(fresh);
+    manager.markShelfOpen(fresh.id);
+    m_env->scheduler().advance(30);
+
+    QCOMPARE(names(manager), QStringList{"Fresh"});
+    QCOMPARE(manager.openShelfIDs(), QSet<QUuid>{fresh.id});
+    QVERIFY(!QFileInfo::exists(Shelf::storageFolderPath(one.id)));
+    QVERIFY(!QFileInfo::exists(Shelf::storageFolderPath(two.id)));
+    QVERIFY(QFileInfo(Shelf::storageFolderPath(fresh.id)).isDir());
+    QCOMPARE(storedIDs(QStringLiteral("openShelves.json")), QStringList{AppSettings::shelfKey(fresh.id)});
+    m_env->scheduler().advance(300);
+    QCOMPARE(storedShelfNames(), QStringList{"Fresh"});
+}
+
+void TestShelfManager::removeAllShelvesWithNone() {
+    ShelfManager manager;
+    manager.markShelfOpen(kD);
+    manager.removeAllShelves();
+    QVERIFY(m_env->locator.closed.isEmpty());
+    m_env->scheduler().advance(50);
+    QVERIFY(manager.openShelfIDs().isEmpty());
+    QCOMPARE(Env::read(QStringLiteral("openShelves.json")), QByteArray("[]"));
+    m_env->scheduler().advance(300);
+    QCOMPARE(Env::read(QStringLiteral("shelves.json")), QByteArray("[]"));
+}
+
+void TestShelfManager::windowIdentifiers() {
+    QCOMPARE(ShelfWindowLocator::windowIdentifier(kA),
+             QStringLiteral("brimvale-shelf-AAAAAAAA-1111-4111-8111-AAAAAAAAAAAA"));
+    QVERIFY(ShelfWindowLocator::identifierBelongsToShelf(
+        QStringLiteral("prefix-brimvale-shelf-AAAAAAAA-1111-4111-8111-AAAAAAAAAAAA-suffix"), kA));
+    QVERIFY(!ShelfWindowLocator::identifierBelongsToShelf(ShelfWindowLocator::windowIdentifier(kD), kA));
+    QVERIFY(!ShelfWindowLocator::identifierBelongsToShelf(QString(), kA));
+}
+
+QTEST_GUILESS_MAIN(TestShelfManager)
+#include "tst_shelfmanager.moc"

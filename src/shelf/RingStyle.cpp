@@ -1,5 +1,7 @@
 #include "shelf/RingStyle.h"
 
+#include "platform/SymbolImage.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -8,8 +10,16 @@
 namespace RingStyle {
 
 namespace {
+void drawSymbolImage(QPainter& painter, const QString& name, QPointF centre, qreal size,
+                     const QColor& color) {
+    const QSizeF box(size, size);
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    painter.drawPixmap(QRectF(centre - QPointF(size / 2, size / 2), box),
+                       SymbolImage::pixmap(name, box.toSize(), color, dpr), QRectF());
+}
+
 SymbolRenderer& renderer() {
-    static SymbolRenderer instance;
+    static SymbolRenderer instance = drawSymbolImage;
     return instance;
 }
 } // namespace

@@ -40,7 +40,7 @@ constexpr Metrics miniMetrics{11, 1.5, 5, 0, 0.25, 4};
 void drawSymbol(QPainter& painter, const QString& name, QPointF centre, qreal pointSize, const QColor& color);
 
 // Hook for the shelf icons (symbol names such as "tray"): draws `name` into the square of `size`
-// points around `centre`. Without one, such symbols are not drawn.
+// points around `centre`. By default the symbol images draw them; an empty renderer draws nothing.
 using SymbolRenderer = std::function<void(QPainter& painter, const QString& name, QPointF centre, qreal size,
                                           const QColor& color)>;
 void setSymbolRenderer(SymbolRenderer renderer);

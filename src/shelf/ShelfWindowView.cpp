@@ -1,9 +1,448 @@
 #include "shelf/ShelfWindowView.h"
 
-#include "platform/JsonCodec.h"
+#include "app/AppDelegate.h"
+#include "model/ShelfManager.h"
+#include "platform/SystemColors.h"
+#include "platform/X11Window.h"
+#include "settings/AppSettings.h"
+#include "shelf/RingStyle.h"
+#include "shelf/ShelfProgressRingButton.h"
+#include "shelf/ShelfWindowBorder.h"
+#include "shelf/ShelfWindowChrome.h"
+#include "windows/FloatingWindowAccessor.h"
+#include "windows/NonMovingView.h"
+#include "windows/ShelfGeometry.h"
+#include "windows/ShelfTuckManager.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QRegion>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+// The height of the collapsed edge strip.
+qreal stripHeight(ShelfSize size) {
+    return size == ShelfSize::large ? 132 : 116;
+}
+
+constexpr int emptyDropZoneHeight = 80;
+
+QWidget* makeSection(const QString& name, QWidget* parent = nullptr) {
+    auto* section = new QWidget(parent);
+    section->setObjectName(name);
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return section;
+}
+
+QWidget* makeDivider(const QString& name) {
+    auto* divider = new QWidget;
+    divider->setObjectName(name);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    return divider;
+}
+
+void fillWith(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+}
+
+QColor withOpacity(QColor color, double opacity) {
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+bool isIdle(const ShelfProgressState& progress) {
+    return progress.phase().kind() == ShelfProgressState::Phase::Case::idle;
+}
+
+ShelfWindowView::TerminationQuery& terminationQuery() {
+    static ShelfWindowView::TerminationQuery query;
+    return query;
+}
+
+bool applicationIsTerminating() {
+    if (terminationQuery())
+        return terminationQuery()();
+    const AppDelegate* delegate = AppDelegate::shared();
+    return delegate && delegate->isTerminating();
+}
+} // namespace
+
+void ShelfWindowView::setTerminationQuery(TerminationQuery query) {
+    terminationQuery() = std::move(query);
+}
+
+std::optional<Shelf> ShelfWindowView::ShelfBinding::read() const {
+    const ShelfManager* manager = ShelfManager::shared();
+    return manager ? manager->shelf(m_shelfID) : std::nullopt;
+}
+
+bool ShelfWindowView::ShelfBinding::write(const Shelf& shelf) const {
+    ShelfManager* manager = ShelfManager::shared();
+    return manager && shelf.id == m_shelfID && manager->updateShelf(shelf);
+}
 
 ShelfWindowView::ShelfWindowView(const QUuid& shelfID, QWidget* parent)
     : QWidget(parent)
-    , m_shelfID(shelfID) {
-    setObjectName(QStringLiteral("brimvale-shelf-") + JsonCodec::uuidString(shelfID));
+    , m_shelfID(shelfID)
+    , m_shelfProgress(new ShelfProgressState(this)) {
+    setObjectName(FloatingWindowAccessor::windowIdentifier(shelfID));
+    FloatingWindowAccessor::applyWindowStyle(this);
+    // A closed shelf window is gone; the window group opens a new one when asked again.
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildContent();
+
+    AppSettings& settings = AppSettings::shared();
+    connect(&settings, &AppSettings::themeChanged, this, [this] {
+        applyColorScheme();
+        if (m_appeared)
+            m_translucent = X11Window::hasCompositor();
+        refresh();
+    });
+    connect(&settings, &AppSettings::shelfSizeChanged, this, &ShelfWindowView::refresh);
+    if (ShelfManager* manager = ShelfManager::shared())
+        connect(manager, &ShelfManager::shelvesChanged, this, &ShelfWindowView::handleShelvesChange);
+    for (auto signal :
+         {&ShelfWindowView::isTargetedChanged, &ShelfWindowView::showCustomizerChanged,
+          &ShelfWindowView::highlightPhaseChanged, &ShelfWindowView::isPeekedChanged,
+          &ShelfWindowView::leftTuckSlideOffsetChanged, &ShelfWindowView::rightTuckSlideOffsetChanged,
+          &ShelfWindowView::isAnimatingLeftTuckSlideChanged,
+          &ShelfWindowView::isAnimatingRightTuckSlideChanged})
+        connect(this, signal, this, &ShelfWindowView::refresh);
+
+    if (const std::optional<Shelf> shelf = ShelfBinding(m_shelfID).read())
+        m_lastFileCount = int(shelf->files.size());
+    applyColorScheme();
+    refresh();
+}
+
+ShelfWindowView::~ShelfWindowView() {
+    if (m_appeared)
+        handleDisappear();
+}
+
+void ShelfWindowView::buildContent() {
+    m_chrome = new ShelfWindowChrome(this);
+    m_chrome->setObjectName(QStringLiteral("windowChrome"));
+
+    m_stack = makeSection(QStringLiteral("shelfStack"), m_chrome);
+    m_stackLayout = static_cast<QVBoxLayout*>(m_stack->layout());
+    m_stack->installEventFilter(this);
+
+    // The header bar's place, with the job's ring at its right end.
+    m_headerSection = makeSection(QStringLiteral("headerSection"));
+    auto* headerBar = new QWidget;
+    headerBar->setObjectName(QStringLiteral("headerBar"));
+    auto* headerLayout = new QHBoxLayout(headerBar);
+    headerLayout->setContentsMargins(10, 8, 10, 8);
+    headerLayout->setSpacing(8);
+    headerLayout->addStretch(1);
+    m_ringButton = new ShelfProgressRingButton(m_shelfProgress);
+    m_ringButton->setObjectName(QStringLiteral("progressRingButton"));
+    headerLayout->addWidget(m_ringButton);
+    m_headerDivider = makeDivider(QStringLiteral("headerDivider"));
+    m_headerSection->layout()->addWidget(headerBar);
+    m_headerSection->layout()->addWidget(m_headerDivider);
+
+    m_customizerSection = makeSection(QStringLiteral("customizerSection"));
+    m_customizerPanel = new QWidget;
+    m_customizerPanel->setObjectName(QStringLiteral("customizerPanel"));
+    m_customizerPanel->setAutoFillBackground(true);
+    auto* panelLayout = new QVBoxLayout(m_customizerPanel);
+    panelLayout->setContentsMargins(14, 8, 14, 8);
+    panelLayout->setSpacing(0);
+    m_customizerDivider = makeDivider(QStringLiteral("customizerDivider"));
+    m_customizerSection->layout()->addWidget(m_customizerPanel);
+    m_customizerSection->layout()->addWidget(m_customizerDivider);
+
+    m_fileAreaSection = makeSection(QStringLiteral("fileAreaSection"));
+    m_emptyDropZoneFrame = new NonMovingView;
+    m_emptyDropZoneFrame->setObjectName(QStringLiteral("emptyDropZoneFrame"));
+    auto* zoneLayout = new QVBoxLayout(m_emptyDropZoneFrame);
+    zoneLayout->setContentsMargins(10, 8, 10, 8);
+    auto* zone = new QWidget;
+    zone->setObjectName(QStringLiteral("emptyDropZone"));
+    zone->setFixedHeight(emptyDropZoneHeight);
+    zoneLayout->addWidget(zone);
+    m_shelfFileArea = makeSection(QStringLiteral("shelfFileArea"));
+    m_fileAreaSection->layout()->addWidget(m_emptyDropZoneFrame);
+    m_fileAreaSection->layout()->addWidget(m_shelfFileArea);
+
+    m_stackLayout->addWidget(m_headerSection);
+    m_stackLayout->addWidget(m_customizerSection);
+    m_stackLayout->addWidget(m_fileAreaSection, 1);
+
+    m_border = new ShelfWindowBorder(m_chrome);
+    m_border->setObjectName(QStringLiteral("windowBorder"));
+    m_tuckHandleStrip = new QWidget(m_chrome);
+    m_tuckHandleStrip->setObjectName(QStringLiteral("tuckHandleStrip"));
+}
+
+std::optional<ShelfWindowView::ShelfBinding> ShelfWindowView::shelfBinding() const {
+    ShelfBinding binding(m_shelfID);
+    if (!binding.read())
+        return std::nullopt;
+    return binding;
+}
+
+// --- View state ---
+
+void ShelfWindowView::setIsTargeted(bool targeted) {
+    m_isTargeted = targeted;
+    emit isTargetedChanged();
+}
+
+void ShelfWindowView::setShowCustomizer(bool show) {
+    m_showCustomizer = show;
+    emit showCustomizerChanged();
+}
+
+void ShelfWindowView::setHighlightPhase(int phase) {
+    m_highlightPhase = phase;
+    emit highlightPhaseChanged();
+}
+
+void ShelfWindowView::setIsPeeked(bool peeked) {
+    m_isPeeked = peeked;
+    emit isPeekedChanged();
+}
+
+void ShelfWindowView::setLeftTuckSlideOffset(qreal offset) {
+    m_leftTuckSlideOffset = offset;
+    emit leftTuckSlideOffsetChanged();
+}
+
+void ShelfWindowView::setRightTuckSlideOffset(qreal offset) {
+    m_rightTuckSlideOffset = offset;
+    emit rightTuckSlideOffsetChanged();
+}
+
+void ShelfWindowView::setIsAnimatingLeftTuckSlide(bool animating) {
+    m_isAnimatingLeftTuckSlide = animating;
+    emit isAnimatingLeftTuckSlideChanged();
+}
+
+void ShelfWindowView::setIsAnimatingRightTuckSlide(bool animating) {
+    m_isAnimatingRightTuckSlide = animating;
+    emit isAnimatingRightTuckSlideChanged();
+}
+
+// --- Derived values ---
+
+std::optional<TuckEdge> ShelfWindowView::currentTuckEdge() const {
+    const std::optional<Shelf> shelf = ShelfBinding(m_shelfID).read();
+    return shelf ? shelf->tuckedEdge : std::nullopt;
+}
+
+qreal ShelfWindowView::shelfWidth() const {
+    return ShelfGeometry::shelfWidth(AppSettings::shared().shelfSize());
+}
+
+bool ShelfWindowView::isCollapsedToStrip() const {
+    return currentTuckEdge() && !m_isPeeked && !m_isAnimatingLeftTuckSlide && !m_isAnimatingRightTuckSlide;
+}
+
+qreal ShelfWindowView::contentWidth() const {
+    return isCollapsedToStrip() ? ShelfGeometry::stripWidth : shelfWidth();
+}
+
+qreal ShelfWindowView::contentSlideOffset() const {
+    if (m_isAnimatingLeftTuckSlide)
+        return m_leftTuckSlideOffset;
+    if (m_isAnimatingRightTuckSlide)
+        return m_rightTuckSlideOffset;
+    return 0;
+}
+
+std::optional<qreal> ShelfWindowView::minContentHeight() const {
+    if (!isCollapsedToStrip())
+        return std::nullopt;
+    return stripHeight(AppSettings::shared().shelfSize());
+}
+
+qreal ShelfWindowView::maxContentHeight() const {
+    return isCollapsedToStrip() ? stripHeight(AppSettings::shared().shelfSize()) : maxFloatingHeight;
+}
+
+ShelfWindowTheme ShelfWindowView::windowTheme() const {
+    return ShelfWindowTheme::forTheme(AppSettings::shared().theme(), SystemColors::isDark());
+}
+
+// --- Layout and look ---
+
+void ShelfWindowView::applyColorScheme() {
+    const AppTheme theme = AppSettings::shared().theme();
+    const bool systemDark = SystemColors::isDark();
+    const ShelfWindowTheme look = ShelfWindowTheme::forTheme(theme, systemDark);
+    const bool dark = ShelfWindowTheme::isDark(look.colorScheme, systemDark);
+    const QColor label = SystemColors::label(dark);
+
+    QPalette palette = this->palette();
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, label);
+    setPalette(palette);
+
+    const QColor separator = withOpacity(label, 0.1);
+    fillWith(m_headerDivider, withOpacity(separator, 0.4));
+    fillWith(m_customizerDivider, withOpacity(separator, 0.3));
+    fillWith(m_customizerPanel, look.customizerTint);
+
+    RingStyle::Colors colors = RingStyle::defaultColors();
+    colors.primary = label;
+    colors.accent = ShelfWindowTheme::accentColor(theme, systemDark);
+    m_ringButton->setColors(colors);
+}
+
+void ShelfWindowView::refresh() {
+    const std::optional<Shelf> shelf = ShelfBinding(m_shelfID).read();
+    const bool collapsed = isCollapsedToStrip();
+    const bool hasFiles = shelf && !shelf->files.isEmpty();
+
+    m_headerSection->setVisible(!collapsed);
+    m_customizerSection->setVisible(m_showCustomizer && !collapsed);
+    m_emptyDropZoneFrame->setVisible(!collapsed && !hasFiles);
+    m_shelfFileArea->setVisible(!collapsed && hasFiles);
+    if (shelf)
+        m_ringButton->setIcon(shelf->icon);
+
+    const int width = qRound(contentWidth());
+    qreal idealHeight = std::min(maxContentHeight(), qreal(m_stackLayout->sizeHint().height()));
+    if (const std::optional<qreal> minimum = minContentHeight())
+        idealHeight = std::max(*minimum, idealHeight);
+    const int height = qRound(idealHeight);
+    setFixedSize(width, height);
+
+    const QRect content(0, 0, width, height);
+    m_chrome->setGeometry(content.translated(qRound(contentSlideOffset()), 0));
+    m_stack->setGeometry(content);
+    m_border->setGeometry(content);
+    m_tuckHandleStrip->setGeometry(content);
+    m_tuckHandleStrip->setVisible(collapsed);
+    m_tuckHandleStrip->raise();
+
+    const ShelfWindowTheme look = windowTheme();
+    m_chrome->setLook(look, collapsed ? currentTuckEdge() : std::nullopt, !m_translucent);
+    const QColor shelfColor = shelf ? shelf->colorData.color() : QColor(Qt::transparent);
+    m_border->setBorder(
+        ShelfWindowTheme::border(m_highlightPhase, m_isTargeted, shelfColor, look.borderAtRest),
+        m_chrome->windowShape());
+    updateMask();
+}
+
+void ShelfWindowView::updateMask() {
+    if (m_translucent) {
+        clearMask();
+        return;
+    }
+    const QPainterPath shape = m_chrome->windowShape().translated(m_chrome->pos());
+    setMask(QRegion(shape.toFillPolygon().toPolygon(), Qt::WindingFill) & QRegion(rect()));
+}
+
+bool ShelfWindowView::eventFilter(QObject* watched, QEvent* event) {
+    // The sections' sizes changed: the window follows its content.
+    if (watched == m_stack && event->type() == QEvent::LayoutRequest)
+        refresh();
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- Lifecycle ---
+
+void ShelfWindowView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_appeared || m_dismissCall)
+        return;
+    if (!shelfBinding()) {
+        // Opened for a shelf that no longer exists: nothing to show, so it goes again at once.
+        m_dismissCall = Scheduler::shared().after(0, this, [this] { close(); });
+        return;
+    }
+    m_translucent = X11Window::hasCompositor();
+    refresh();
+    FloatingWindowAccessor::configure(this, m_shelfID);
+    handleAppear();
+}
+
+void ShelfWindowView::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (event->isAccepted() && m_appeared)
+        handleDisappear();
+}
+
+void ShelfWindowView::handleAppear() {
+    m_appeared = true;
+    if (ShelfManager* manager = ShelfManager::shared())
+        manager->markShelfOpen(m_shelfID);
+    ShelfTuckManager& tuckManager = ShelfTuckManager::shared();
+    if (tuckManager.windowForShelf(m_shelfID))
+        tuckManager.setActiveShelfID(m_shelfID);
+}
+
+void ShelfWindowView::handleDisappear() {
+    m_appeared = false;
+    // Windows that close because the application quits stay recorded as open, to reopen at the next
+    // launch.
+    if (!applicationIsTerminating()) {
+        if (ShelfManager* manager = ShelfManager::shared())
+            manager->markShelfClosed(m_shelfID);
+    }
+    // A newer window of the same shelf keeps its registration.
+    ShelfTuckManager& tuckManager = ShelfTuckManager::shared();
+    const QWidget* registered = tuckManager.windowForShelf(m_shelfID);
+    if (!registered || registered == this)
+        tuckManager.unregisterWindow(m_shelfID);
+}
+
+void ShelfWindowView::dismissShelfWindow() {
+    close();
+}
+
+void ShelfWindowView::handleShelvesChange() {
+    const std::optional<Shelf> shelf = ShelfBinding(m_shelfID).read();
+    if (!shelf) {
+        dismissShelfWindow();
+        return;
+    }
+    const int count = int(shelf->files.size());
+    const std::optional<int> previous = std::exchange(m_lastFileCount, count);
+    refresh();
+    if (previous && *previous != count)
+        handleFileCountChange(count);
+}
+
+void ShelfWindowView::handleFileCountChange(int count) {
+    if (count != 0 || !AppSettings::shared().closeWhenEmpty() || !isIdle(*m_shelfProgress))
+        return;
+    Scheduler::shared().after(closeWhenEmptyDelayMs, this, [this] { closeIfStillEmpty(); });
+}
+
+void ShelfWindowView::closeIfStillEmpty() {
+    // Files may have arrived, or a job started, while the close waited.
+    const std::optional<Shelf> shelf = ShelfBinding(m_shelfID).read();
+    if (shelf && shelf->files.isEmpty() && isIdle(*m_shelfProgress))
+        dismissShelfWindow();
+}
+
+// --- Moving by the background ---
+
+void ShelfWindowView::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() == Qt::LeftButton)
+        m_mover.begin(this);
+}
+
+void ShelfWindowView::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->buttons() & Qt::LeftButton)
+        m_mover.follow(this);
+}
+
+void ShelfWindowView::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
 }

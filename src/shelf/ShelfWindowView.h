@@ -1,16 +1,159 @@
 #pragma once
 
+#include "model/Shelf.h"
+#include "platform/Scheduler.h"
+#include "shelf/ShelfProgressState.h"
+#include "shelf/ShelfWindowTheme.h"
+#include "windows/WindowMover.h"
+
 #include <QUuid>
 #include <QWidget>
 
-// The whole content of one shelf window, one per window for the life of that window.
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+class ShelfProgressRingButton;
+class ShelfWindowBorder;
+class ShelfWindowChrome;
+
+// The whole content of one shelf window, one per window for the life of that window, and the window
+// itself: a borderless, floating, translucent top-level widget. It lays out the header, the customizer
+// and the file area (or the collapsed edge strip), sizes the window to them, draws the theme's frame
+// around them, and keeps the shelf manager and the tuck manager told of the window's opening and
+// closing. It closes itself when its shelf is removed, or emptied while closing empty shelves is on.
 class ShelfWindowView final : public QWidget {
     Q_OBJECT
 public:
+    // Reads and writes this window's shelf, found by its id at every use, so that a shelf list that
+    // changed meanwhile is never read or written at a stale place.
+    class ShelfBinding final {
+    public:
+        explicit ShelfBinding(const QUuid& shelfID)
+            : m_shelfID(shelfID) {}
+        // None once the shelf has left the list.
+        std::optional<Shelf> read() const;
+        // Replaces the shelf with this binding's id; false, writing nothing, when it has left the list or
+        // `shelf` is another one.
+        bool write(const Shelf& shelf) const;
+
+    private:
+        QUuid m_shelfID;
+    };
+
+    // The close after the last file left.
+    static constexpr int closeWhenEmptyDelayMs = 200;
+    static constexpr qreal maxFloatingHeight = 400;
+
     explicit ShelfWindowView(const QUuid& shelfID, QWidget* parent = nullptr);
+    ~ShelfWindowView() override;
 
     QUuid shelfID() const { return m_shelfID; }
+    // None when the shelf no longer exists.
+    std::optional<ShelfBinding> shelfBinding() const;
+    // Lives exactly as long as the window.
+    ShelfProgressState* shelfProgress() const { return m_shelfProgress; }
+
+    // --- View state ---
+    bool isTargeted() const { return m_isTargeted; }
+    void setIsTargeted(bool targeted);
+    bool showCustomizer() const { return m_showCustomizer; }
+    void setShowCustomizer(bool show);
+    // 0 none, 1 strong, 2 soft.
+    int highlightPhase() const { return m_highlightPhase; }
+    void setHighlightPhase(int phase);
+    bool isPeeked() const { return m_isPeeked; }
+    void setIsPeeked(bool peeked);
+    qreal leftTuckSlideOffset() const { return m_leftTuckSlideOffset; }
+    void setLeftTuckSlideOffset(qreal offset);
+    qreal rightTuckSlideOffset() const { return m_rightTuckSlideOffset; }
+    void setRightTuckSlideOffset(qreal offset);
+    bool isAnimatingLeftTuckSlide() const { return m_isAnimatingLeftTuckSlide; }
+    void setIsAnimatingLeftTuckSlide(bool animating);
+    bool isAnimatingRightTuckSlide() const { return m_isAnimatingRightTuckSlide; }
+    void setIsAnimatingRightTuckSlide(bool animating);
+
+    // --- Derived, afresh at every call ---
+    std::optional<TuckEdge> currentTuckEdge() const;
+    qreal shelfWidth() const;
+    bool isCollapsedToStrip() const;
+    bool showsFullShelf() const { return !isCollapsedToStrip(); }
+    qreal contentWidth() const;
+    qreal contentSlideOffset() const;
+    std::optional<qreal> minContentHeight() const;
+    qreal maxContentHeight() const;
+    ShelfWindowTheme windowTheme() const;
+
+    // Closes this shelf window.
+    void dismissShelfWindow();
+
+    // Whether the application is quitting, when a window closes: the application delegate's word
+    // unless this stands in for it (tests); an empty query returns to the delegate.
+    using TerminationQuery = std::function<bool()>;
+    static void setTerminationQuery(TerminationQuery query);
+
+Q_SIGNALS:
+    void isTargetedChanged();
+    void showCustomizerChanged();
+    void highlightPhaseChanged();
+    void isPeekedChanged();
+    void leftTuckSlideOffsetChanged();
+    void rightTuckSlideOffsetChanged();
+    void isAnimatingLeftTuckSlideChanged();
+    void isAnimatingRightTuckSlideChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QUuid m_shelfID;
+    void buildContent();
+    // Everything that follows the shelf, the settings and the view state: sections, sizes, look.
+    void refresh();
+    void applyColorScheme();
+    void updateMask();
+    void handleAppear();
+    void handleDisappear();
+    void handleShelvesChange();
+    void handleFileCountChange(int count);
+    void closeIfStillEmpty();
+
+    const QUuid m_shelfID;
+    ShelfProgressState* m_shelfProgress;
+
+    bool m_isTargeted = false;
+    bool m_showCustomizer = false;
+    int m_highlightPhase = 0;
+    bool m_isPeeked = false;
+    qreal m_leftTuckSlideOffset = 0;
+    qreal m_rightTuckSlideOffset = 0;
+    bool m_isAnimatingLeftTuckSlide = false;
+    bool m_isAnimatingRightTuckSlide = false;
+
+    // Between the window's coming on screen and its closing or destruction.
+    bool m_appeared = false;
+    std::optional<int> m_lastFileCount;
+    // Without a compositor translucent pixels show black: the window is cut to its outline instead.
+    bool m_translucent = true;
+    WindowMover m_mover;
+    Scheduler::CallId m_dismissCall = 0;
+
+    ShelfWindowChrome* m_chrome = nullptr;
+    QWidget* m_stack = nullptr;
+    QVBoxLayout* m_stackLayout = nullptr;
+    QWidget* m_headerSection = nullptr;
+    ShelfProgressRingButton* m_ringButton = nullptr;
+    QWidget* m_headerDivider = nullptr;
+    QWidget* m_customizerSection = nullptr;
+    QWidget* m_customizerPanel = nullptr;
+    QWidget* m_customizerDivider = nullptr;
+    QWidget* m_fileAreaSection = nullptr;
+    QWidget* m_emptyDropZoneFrame = nullptr;
+    QWidget* m_shelfFileArea = nullptr;
+    ShelfWindowBorder* m_border = nullptr;
+    QWidget* m_tuckHandleStrip = nullptr;
 };

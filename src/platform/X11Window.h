@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class QWindow;
+
+// What the X server knows of our windows beyond Qt's reach. Every call does nothing (or answers for a
+// display that composites) when the application does not run on X11.
+class X11Window final {
+public:
+    X11Window() = delete;
+
+    static bool isActive();
+    // Sets WM_WINDOW_ROLE, by which window managers and scripts tell our windows apart; Qt 6 has no
+    // call for it. The window needs its native handle.
+    static void setWindowRole(QWindow* window, const QString& role);
+    // Whether a compositing manager owns the screen's _NET_WM_CM_S<n> selection, so that translucent
+    // pixels show what lies behind them rather than black.
+    static bool hasCompositor();
+};

@@ -1,0 +1,69 @@
+#include "shelf/ShelfWindowChrome.h"
+
+#include "shelf/ShadowImage.h"
+
+#include <QPainter>
+#include <QtMath>
+
+ShelfWindowChrome::ShelfWindowChrome(QWidget* parent)
+    : QWidget(parent)
+    , m_theme(ShelfWindowTheme::forTheme(AppTheme::system, false)) {
+}
+
+void ShelfWindowChrome::setLook(const ShelfWindowTheme& theme, std::optional<TuckEdge> collapsedEdge,
+                                bool opaqueFill) {
+    m_theme = theme;
+    m_collapsedEdge = collapsedEdge;
+    m_opaqueFill = opaqueFill;
+    update();
+}
+
+QPainterPath ShelfWindowChrome::windowShape() const {
+    return ShelfWindowTheme::windowShape(QRectF(rect()), m_theme.windowCornerRadius, m_collapsedEdge);
+}
+
+QImage ShelfWindowChrome::shadowImage(qreal dpr) {
+    const QString key = QStringLiteral("%1x%2@%3 %4 %5 %6 %7")
+                            .arg(width())
+                            .arg(height())
+                            .arg(dpr)
+                            .arg(m_theme.windowCornerRadius)
+                            .arg(m_theme.shadowRadius)
+                            .arg(m_theme.shadowColor.name(QColor::HexArgb))
+                            .arg(m_collapsedEdge ? int(*m_collapsedEdge) : -1);
+    if (key == m_shadowKey)
+        return m_shadow;
+    // Room around the frame for the blur to fade out, so the edges of the image cut nothing off.
+    const int pad = qCeil(3 * m_theme.shadowRadius + ShelfWindowTheme::shadowOffsetY);
+    QImage mask((size() + QSize(2 * pad, 2 * pad)) * dpr, QImage::Format_ARGB32_Premultiplied);
+    mask.setDevicePixelRatio(dpr);
+    mask.fill(Qt::transparent);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(windowShape().translated(pad, pad + ShelfWindowTheme::shadowOffsetY), Qt::black);
+    }
+    m_shadowPad = pad;
+    m_shadow = ShadowImage::blurred(mask, m_theme.shadowRadius, m_theme.shadowColor);
+    m_shadowKey = key;
+    return m_shadow;
+}
+
+void ShelfWindowChrome::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = windowShape();
+    if (m_theme.windowCornerRadius > 0 && m_theme.shadowColor.alpha() > 0) {
+        QPainterPath corners;
+        corners.addRect(QRectF(rect()));
+        p.save();
+        p.setClipPath(corners.subtracted(shape));
+        const QImage shadow = shadowImage(devicePixelRatioF());
+        p.drawImage(QPointF(-m_shadowPad, -m_shadowPad), shadow);
+        p.restore();
+    }
+    QColor fill = m_theme.fill;
+    if (m_opaqueFill)
+        fill.setAlpha(255);
+    p.fillPath(shape, fill);
+}

@@ -1,0 +1,36 @@
+#include "windows/FloatingWindowAccessor.h"
+
+#include "platform/JsonCodec.h"
+#include "platform/X11Window.h"
+#include "windows/ShelfTuckManager.h"
+#include "windows/ShelfWindowPlacementHints.h"
+#include "windows/WindowPlacement.h"
+
+#include <QWidget>
+
+void FloatingWindowAccessor::applyWindowStyle(QWidget* window) {
+    window->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+QString FloatingWindowAccessor::windowIdentifier(const QUuid& shelfID) {
+    return QStringLiteral("brimvale-shelf-") + JsonCodec::uuidString(shelfID);
+}
+
+void FloatingWindowAccessor::configure(QWidget* window, const QUuid& shelfID) {
+    const QString identifier = windowIdentifier(shelfID);
+    window->setObjectName(identifier);
+    X11Window::setWindowRole(window->windowHandle(), identifier);
+    ShelfTuckManager::shared().registerWindow(shelfID, window);
+
+    if (const std::optional<QPointF> point = ShelfWindowPlacementHints::pendingShelfWindowPlacement) {
+        ShelfWindowPlacementHints::pendingShelfWindowPlacement.reset();
+        ShelfWindowPlacementHints::centerNextShelfWindow = false;
+        positionWindow(window, *point);
+    } else if (ShelfWindowPlacementHints::centerNextShelfWindow) {
+        ShelfWindowPlacementHints::centerNextShelfWindow = false;
+        centerWindowOnMainScreen(window);
+    }
+    window->raise();
+}

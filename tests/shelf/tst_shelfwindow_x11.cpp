@@ -1,0 +1,198 @@
+// A shelf window on a real X server with a window manager: what the server reports of it (role,
+// always-on-top state, decorations, frame), moving it by its background with the real pointer, and
+// what it looks like on screen in each theme (saved as PNGs in the build folder).
+#include "model/ShelfManager.h"
+#include "platform/ScreenSpace.h"
+#include "settings/AppSettings.h"
+#include "shelf/ShelfWindowView.h"
+#include "windows/ShelfGeometry.h"
+#include "windows/ShelfWindowPlacementHints.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(AppTheme)
+
+namespace {
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(5000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString xprop(WId window, const QString& name) {
+    return run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), name}).trimmed();
+}
+
+// The client area in root coordinates as the server sees it.
+QRect serverGeometry(WId window) {
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    const auto field = [&](const QString& name) {
+        return QRegularExpression(name + QStringLiteral(":\\s+(-?\\d+)")).match(info).captured(1).toInt();
+    };
+    return {field(QStringLiteral("Absolute upper-left X")), field(QStringLiteral("Absolute upper-left Y")),
+            field(QStringLiteral("Width")), field(QStringLiteral("Height"))};
+}
+
+void xdotool(const QStringList& arguments) {
+    QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
+
+QString themeName(AppTheme theme) {
+    return QString::fromUtf16(RawEnumTraits<AppTheme>::cases.at(size_t(theme)).second);
+}
+} // namespace
+
+class TestShelfWindowX11 final : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ShelfManager> m_manager;
+    QUuid m_id;
+    QPointer<ShelfWindowView> m_view;
+    std::unique_ptr<QWidget> m_backdrop;
+
+    ShelfWindowView* openAt(QPointF point) {
+        ShelfWindowPlacementHints::pendingShelfWindowPlacement = point;
+        m_view = new ShelfWindowView(m_id);
+        m_view->show();
+        return m_view;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1920, 1080));
+        m_manager = std::make_unique<ShelfManager>();
+        Shelf shelf = Shelf::create(QStringLiteral("Inbox"), ShelfColorData::fromColor(QColor(52, 120, 246)),
+                                    QStringLiteral("tray"));
+        m_id = shelf.id;
+        m_manager->appendShelf(shelf);
+        // A plain light desktop behind the shelves, so that screenshots show their outline.
+        m_backdrop =
+            std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
+        m_backdrop->setStyleSheet(QStringLiteral("background: #5a7d9a;"));
+        m_backdrop->setGeometry(200, 100, 1500, 800);
+        m_backdrop->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_backdrop.get()));
+    }
+
+    void cleanup() { delete m_view; }
+
+    void cleanupTestCase() {
+        m_backdrop.reset();
+        m_manager.reset();
+    }
+
+    void serverSeesAFloatingBorderlessShelfWindow() {
+        AppSettings::shared().setTheme(AppTheme::system);
+        AppSettings::shared().setShelfSize(ShelfSize::compact);
+        const QPointF point = ScreenSpace::pointFromQt(QPointF(700, 300), ScreenSpace::primaryGeometry());
+        ShelfWindowView* view = openAt(point);
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        const WId id = view->winId();
+
+        const QString identifier =
+            QStringLiteral("brimvale-shelf-") + m_id.toString(QUuid::WithoutBraces).toUpper();
+        QCOMPARE(xprop(id, QStringLiteral("WM_WINDOW_ROLE")),
+                 QStringLiteral("WM_WINDOW_ROLE(STRING) = \"%1\"").arg(identifier));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            xprop(id, QStringLiteral("_NET_WM_STATE")).contains(QLatin1String("_NET_WM_STATE_ABOVE")), 5000);
+        // No decorations: the window manager's frame adds nothing around the client.
+        QTRY_COMPARE_WITH_TIMEOUT(xprop(id, QStringLiteral("_NET_FRAME_EXTENTS")),
+                                  QStringLiteral("_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0"), 5000);
+
+        // The frame where the placement puts a window of this size, converted by hand.
+        const QSizeF size(220, view->height());
+        const QRectF visible = ScreenSpace::visibleFrame(QGuiApplication::primaryScreen());
+        const QPointF origin = ShelfGeometry::positionedOrigin(visible, point, size);
+        const QRect expected(qRound(origin.x()), qRound(1080 - origin.y() - size.height()), 220,
+                             view->height());
+        QTRY_COMPARE_WITH_TIMEOUT(serverGeometry(id), expected, 5000);
+        QCOMPARE(expected.center().x(), 700 - 1);
+        QCOMPARE(expected.top(), 300 + 8);
+    }
+
+    void movesByItsBackgroundWithTheRealPointer() {
+        ShelfWindowView* view =
+            openAt(ScreenSpace::pointFromQt(QPointF(400, 200), ScreenSpace::primaryGeometry()));
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        const WId id = view->winId();
+        QRect start;
+        QTRY_VERIFY_WITH_TIMEOUT((start = serverGeometry(id)).top() == 208, 5000);
+        // The header's place, away from the ring at its right.
+        const QPoint press = start.topLeft() + QPoint(40, 20);
+        const QPoint delta(120, 90);
+        // The pointer comes in before it presses, as a hand's would.
+        xdotool({QStringLiteral("mousemove"), QString::number(press.x()), QString::number(press.y())});
+        QTest::qWait(200);
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        QTest::qWait(100);
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint p = press + delta * step / 4;
+            xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+            QTest::qWait(50);
+        }
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        QTRY_COMPARE_WITH_TIMEOUT(serverGeometry(id), start.translated(delta), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->geometry(), start.translated(delta), 5000);
+    }
+
+    void looksRightInEveryTheme_data() {
+        QTest::addColumn<AppTheme>("theme");
+        for (const auto& entry : RawEnumTraits<AppTheme>::cases)
+            QTest::newRow(qPrintable(QString::fromUtf16(entry.second))) << entry.first;
+    }
+    void looksRightInEveryTheme() {
+        QFETCH(AppTheme, theme);
+        AppSettings::shared().setTheme(theme);
+        AppSettings::shared().setShelfSize(ShelfSize::large);
+        ShelfWindowView* view =
+            openAt(ScreenSpace::pointFromQt(QPointF(960, 300), ScreenSpace::primaryGeometry()));
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QTest::qWait(300);
+        const QRect frame = serverGeometry(view->winId());
+        QCOMPARE(frame.size(), QSize(260, view->height()));
+
+        // What the server shows, around and inside the window.
+        const QRect area = frame.adjusted(-20, -20, 20, 20);
+        const QImage shot = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                .toImage();
+        const QString dir = QStringLiteral(BRIMVALE_BIN_DIR "/../screenshots");
+        QDir().mkpath(dir);
+        QVERIFY(shot.save(dir + QStringLiteral("/shelfwindow-%1.png").arg(themeName(theme))));
+
+        const QColor backdrop(0x5a, 0x7d, 0x9a);
+        const auto near = [](const QColor& a, const QColor& b) {
+            return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 &&
+                   qAbs(a.blue() - b.blue()) <= 3;
+        };
+        // Around the window: the desktop, untouched.
+        QVERIFY(near(shot.pixelColor(5, 5), backdrop));
+        // The outermost corner pixel: the desktop through a rounded corner; the border in a square one.
+        const QColor corner = shot.pixelColor(20, 20);
+        QVERIFY2(near(corner, backdrop) == (theme != AppTheme::retro), qPrintable(corner.name()));
+        // Inside: the theme's fill, never black where nothing composites translucency.
+        const QColor inside = shot.pixelColor(20 + 130, 20 + view->height() - 30);
+        QVERIFY2(inside.lightness() > 5, qPrintable(inside.name()));
+        if (theme == AppTheme::onyx)
+            QVERIFY2(near(inside, QColor(15, 15, 20)), qPrintable(inside.name()));
+        if (theme == AppTheme::light || theme == AppTheme::retro)
+            QVERIFY2(inside.lightness() > 150, qPrintable(inside.name()));
+        if (theme == AppTheme::dark)
+            QVERIFY2(inside.lightness() < 80, qPrintable(inside.name()));
+    }
+};
+
+QTEST_MAIN(TestShelfWindowX11)
+#include "tst_shelfwindow_x11.moc"

@@ -1,0 +1,453 @@
+// A shelf window shown offscreen over a real shelf manager: its style and identifier, its first
+// placement, its sizes in every display state, how it records its shelf open and closed, when it
+// closes itself, how it is moved, and its frame painted in each theme.
+#include "model/ShelfManager.h"
+#include "platform/Scheduler.h"
+#include "platform/ScreenSpace.h"
+#include "settings/AppSettings.h"
+#include "shelf/ShelfWindowView.h"
+#include "windows/ShelfGeometry.h"
+#include "windows/ShelfTuckManager.h"
+#include "windows/ShelfWindowPlacementHints.h"
+#include "windows/WindowDragHandle.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(ShelfSize)
+Q_DECLARE_METATYPE(AppTheme)
+Q_DECLARE_METATYPE(std::optional<TuckEdge>)
+Q_DECLARE_METATYPE(std::optional<QPointF>)
+
+namespace {
+// The empty shelf's content: the header bar (8 + ring 31 + 8), its divider, the drop zone (8 + 80 + 8).
+constexpr int emptyShelfHeight = 47 + 1 + 96;
+
+void flushDeletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The pointer goes to `global` (Qt's coordinates) and `target` gets the event there.
+void sendMouse(QWidget* target, QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+    QCursor::setPos(global);
+    const QPointF local = target->mapFromGlobal(QPointF(global));
+    QMouseEvent event(type, local, local, QPointF(global),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+// Presses `target` at its centre, drags the pointer by `delta` (Qt's direction) and releases.
+void drag(QWidget* target, QPoint delta) {
+    const QPoint start = target->mapToGlobal(target->rect().center());
+    sendMouse(target, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    sendMouse(target, QEvent::MouseMove, start + delta / 2, Qt::LeftButton);
+    sendMouse(target, QEvent::MouseMove, start + delta, Qt::LeftButton);
+    sendMouse(target, QEvent::MouseButtonRelease, start + delta, Qt::NoButton);
+}
+} // namespace
+
+class TestShelfWindowView final : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScopedManualScheduler> m_scheduler;
+    std::unique_ptr<ShelfManager> m_manager;
+    QPointer<ShelfWindowView> m_view;
+    QUuid m_id;
+    bool m_terminating = false;
+
+    ShelfWindowView* open(const QUuid& id) {
+        m_view = new ShelfWindowView(id);
+        m_view->show();
+        return m_view;
+    }
+
+    Shelf shelf() const { return *m_manager->shelf(m_id); }
+    void update(const std::function<void(Shelf&)>& change) {
+        Shelf s = shelf();
+        change(s);
+        QVERIFY(m_manager->updateShelf(s));
+    }
+    void setFileCount(int count) {
+        update([count](Shelf& s) {
+            s.files.clear();
+            for (int i = 0; i < count; ++i)
+                s.files.append(ShelfFile{QUuid::createUuid(),
+                                         QUrl::fromLocalFile(QStringLiteral("/tmp/file%1.txt").arg(i)),
+                                         std::nullopt, std::nullopt});
+        });
+    }
+    bool isOpen() const { return m_manager->openShelfIDs().contains(m_id); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        ShelfWindowView::setTerminationQuery([this] { return m_terminating; });
+    }
+
+    void init() {
+        m_scheduler = std::make_unique<ScopedManualScheduler>();
+        m_manager = std::make_unique<ShelfManager>();
+        const Shelf s = Shelf::create(QStringLiteral("Inbox"), ShelfColorData::fromColor(QColor(200, 100, 0)),
+                                      QStringLiteral("tray"));
+        m_id = s.id;
+        m_manager->appendShelf(s);
+        AppSettings& settings = AppSettings::shared();
+        settings.setTheme(AppTheme::system);
+        settings.setShelfSize(ShelfSize::compact);
+        settings.setCloseWhenEmpty(false);
+        m_terminating = false;
+        ShelfWindowPlacementHints::pendingShelfWindowPlacement.reset();
+        ShelfWindowPlacementHints::centerNextShelfWindow = false;
+    }
+
+    void cleanup() {
+        delete m_view;
+        flushDeletes();
+        m_manager.reset();
+        m_scheduler.reset();
+    }
+
+    // --- Window style, identifier, placement ---
+
+    void floatingBorderlessTranslucentAndIdentified() {
+        ShelfWindowView* view = open(m_id);
+        QVERIFY(view->isWindow());
+        const Qt::WindowFlags flags = view->windowFlags();
+        QVERIFY(flags.testFlag(Qt::Tool));
+        QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
+        QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(view->testAttribute(Qt::WA_TranslucentBackground));
+        QVERIFY(view->testAttribute(Qt::WA_ShowWithoutActivating));
+        QCOMPARE(view->objectName(),
+                 QStringLiteral("brimvale-shelf-") + m_id.toString(QUuid::WithoutBraces).toUpper());
+        QCOMPARE(ShelfTuckManager::shared().windowForShelf(m_id), view);
+        QCOMPARE(ShelfTuckManager::shared().activeShelfID(), std::optional<QUuid>(m_id));
+    }
+
+    void firstPlacement_data() {
+        QTest::addColumn<std::optional<QPointF>>("point");
+        QTest::addColumn<bool>("centre");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("at the point") << std::optional<QPointF>(QPointF(300, 400)) << false << "point";
+        QTest::newRow("the point wins over centring")
+            << std::optional<QPointF>(QPointF(300, 400)) << true << "point";
+        QTest::newRow("centred") << std::optional<QPointF>() << true << "centre";
+        QTest::newRow("left where it was") << std::optional<QPointF>() << false << "unmoved";
+    }
+    void firstPlacement() {
+        QFETCH(std::optional<QPointF>, point);
+        QFETCH(bool, centre);
+        QFETCH(QString, expected);
+        ShelfWindowPlacementHints::pendingShelfWindowPlacement = point;
+        ShelfWindowPlacementHints::centerNextShelfWindow = centre;
+        auto* view = new ShelfWindowView(m_id);
+        m_view = view;
+        view->move(17, 23);
+        const QRectF before = ScreenSpace::frameOf(view);
+        view->show();
+
+        const QSizeF size(ShelfGeometry::compactShelfWidth, emptyShelfHeight);
+        const QRectF visible = ScreenSpace::visibleFrame(QGuiApplication::primaryScreen());
+        QPointF origin = before.topLeft();
+        if (expected == QLatin1String("point"))
+            origin = ShelfGeometry::positionedOrigin(visible, *point, size);
+        else if (expected == QLatin1String("centre"))
+            origin = ShelfGeometry::centeredOrigin(visible, size);
+        QCOMPARE(ScreenSpace::frameOf(view), QRectF(origin, size));
+        // One-shot: both hints are consumed by the first window.
+        QVERIFY(!ShelfWindowPlacementHints::pendingShelfWindowPlacement);
+        QVERIFY(!ShelfWindowPlacementHints::centerNextShelfWindow);
+    }
+
+    // --- Sizes per display state ---
+
+    void sizes_data() {
+        QTest::addColumn<ShelfSize>("size");
+        QTest::addColumn<std::optional<TuckEdge>>("edge");
+        QTest::addColumn<bool>("peeked");
+        QTest::addColumn<qreal>("leftSlide");
+        QTest::addColumn<bool>("customizer");
+        QTest::addColumn<QSize>("expected");
+        QTest::addColumn<bool>("collapsed");
+        const std::optional<TuckEdge> floating;
+        const std::optional<TuckEdge> left(TuckEdge::left), right(TuckEdge::right);
+        QTest::newRow("floating compact") << ShelfSize::compact << floating << false << 0.0 << false
+                                          << QSize(220, emptyShelfHeight) << false;
+        QTest::newRow("floating large")
+            << ShelfSize::large << floating << false << 0.0 << false << QSize(260, emptyShelfHeight) << false;
+        QTest::newRow("customizer open") << ShelfSize::compact << floating << false << 0.0 << true
+                                         << QSize(220, emptyShelfHeight + 16 + 1) << false;
+        QTest::newRow("strip compact")
+            << ShelfSize::compact << left << false << 0.0 << false << QSize(24, 116) << true;
+        QTest::newRow("strip large") << ShelfSize::large << right << false << 0.0 << false << QSize(24, 132)
+                                     << true;
+        QTest::newRow("strip hides the customizer")
+            << ShelfSize::compact << right << false << 0.0 << true << QSize(24, 116) << true;
+        QTest::newRow("peeked") << ShelfSize::large << right << true << 0.0 << false
+                                << QSize(260, emptyShelfHeight) << false;
+        QTest::newRow("sliding") << ShelfSize::compact << left << false << -150.0 << false
+                                 << QSize(220, emptyShelfHeight) << false;
+    }
+    void sizes() {
+        QFETCH(ShelfSize, size);
+        QFETCH(std::optional<TuckEdge>, edge);
+        QFETCH(bool, peeked);
+        QFETCH(qreal, leftSlide);
+        QFETCH(bool, customizer);
+        QFETCH(bool, collapsed);
+        AppSettings::shared().setShelfSize(size);
+        update([&](Shelf& s) { s.tuckedEdge = edge; });
+        ShelfWindowView* view = open(m_id);
+        view->setIsPeeked(peeked);
+        view->setShowCustomizer(customizer);
+        if (leftSlide != 0) {
+            view->setLeftTuckSlideOffset(leftSlide);
+            view->setIsAnimatingLeftTuckSlide(true);
+        }
+        QCoreApplication::processEvents();
+        QTEST(view->size(), "expected");
+        QCOMPARE(view->isCollapsedToStrip(), collapsed);
+        QCOMPARE(view->contentWidth(), qreal(view->width()));
+        const auto* header = view->findChild<QWidget*>(QStringLiteral("headerSection"));
+        const auto* strip = view->findChild<QWidget*>(QStringLiteral("tuckHandleStrip"));
+        const auto* zone = view->findChild<QWidget*>(QStringLiteral("emptyDropZoneFrame"));
+        QVERIFY(header && strip && zone);
+        QCOMPARE(header->isVisible(), !collapsed);
+        QCOMPARE(zone->isVisible(), !collapsed);
+        QCOMPARE(strip->isVisible(), collapsed);
+        QCOMPARE(view->findChild<QWidget*>(QStringLiteral("customizerSection"))->isVisible(),
+                 customizer && !collapsed);
+        // The content moves by the slide inside a frame of full width.
+        QCOMPARE(view->findChild<QWidget*>(QStringLiteral("windowChrome"))->x(), qRound(leftSlide));
+        QCOMPARE(view->contentSlideOffset(), leftSlide);
+    }
+
+    void followsTheShelfSizeAndContentAtOnce() {
+        ShelfWindowView* view = open(m_id);
+        QCOMPARE(view->width(), 220);
+        AppSettings::shared().setShelfSize(ShelfSize::large);
+        QCOMPARE(view->width(), 260);
+        // The first file replaces the drop zone by the file area; the last brings it back.
+        setFileCount(1);
+        QCoreApplication::processEvents();
+        QVERIFY(!view->findChild<QWidget*>(QStringLiteral("emptyDropZoneFrame"))->isVisible());
+        QVERIFY(view->findChild<QWidget*>(QStringLiteral("shelfFileArea"))->isVisible());
+        QVERIFY(view->height() <= ShelfWindowView::maxFloatingHeight);
+        update([](Shelf& s) { s.tuckedEdge = TuckEdge::right; });
+        QCOMPARE(view->size(), QSize(24, 132));
+        update([](Shelf& s) { s.tuckedEdge.reset(); });
+        QCOMPARE(view->width(), 260);
+    }
+
+    // --- Open and closed bookkeeping ---
+
+    void recordsOpenOnScreenAndClosedOnClose() {
+        QVERIFY(!isOpen());
+        auto* view = new ShelfWindowView(m_id);
+        m_view = view;
+        QVERIFY(!isOpen());
+        QVERIFY(!ShelfTuckManager::shared().windowForShelf(m_id));
+        view->show();
+        QVERIFY(isOpen());
+        // A mere hide is no closing.
+        view->hide();
+        QVERIFY(isOpen());
+        QCOMPARE(ShelfTuckManager::shared().windowForShelf(m_id), view);
+        view->show();
+        QVERIFY(view->close());
+        QVERIFY(!isOpen());
+        QVERIFY(!ShelfTuckManager::shared().windowForShelf(m_id));
+        flushDeletes();
+        QVERIFY(!m_view);
+    }
+
+    void destroyedWindowRecordsClosed() {
+        open(m_id);
+        QVERIFY(isOpen());
+        delete m_view;
+        QVERIFY(!isOpen());
+        QVERIFY(!ShelfTuckManager::shared().windowForShelf(m_id));
+    }
+
+    void quittingKeepsTheShelfRecordedOpen() {
+        open(m_id);
+        m_terminating = true;
+        m_view->close();
+        QVERIFY(isOpen());
+        QVERIFY(!ShelfTuckManager::shared().windowForShelf(m_id));
+    }
+
+    void newerWindowOfTheShelfKeepsItsRegistration() {
+        ShelfWindowView* first = open(m_id);
+        QPointer<ShelfWindowView> second = new ShelfWindowView(m_id);
+        second->show();
+        QCOMPARE(ShelfTuckManager::shared().windowForShelf(m_id), second.data());
+        first->close();
+        QCOMPARE(ShelfTuckManager::shared().windowForShelf(m_id), second.data());
+        delete second;
+    }
+
+    // --- Closing itself ---
+
+    void closesWhenItsShelfIsRemoved() {
+        open(m_id);
+        const Shelf other = Shelf::create(QStringLiteral("Other"), ShelfColorData::fromColor(Qt::blue),
+                                          QStringLiteral("star"));
+        m_manager->appendShelf(other);
+        QVERIFY(m_view->isVisible());
+        m_manager->setShelves({other});
+        QVERIFY(!m_view || !m_view->isVisible());
+        QVERIFY(!isOpen());
+        flushDeletes();
+        QVERIFY(!m_view);
+    }
+
+    void windowOfAMissingShelfGoesAtOnce() {
+        const QUuid missing = QUuid::createUuid();
+        open(missing);
+        QVERIFY(m_view);
+        m_scheduler->get().advance(0);
+        flushDeletes();
+        QVERIFY(!m_view);
+        QVERIFY(!m_manager->openShelfIDs().contains(missing));
+        QVERIFY(!ShelfTuckManager::shared().windowForShelf(missing));
+    }
+
+    void closeWhenEmpty_data() {
+        QTest::addColumn<bool>("setting");
+        QTest::addColumn<QString>("during");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("on, idle") << true << "" << true;
+        QTest::newRow("off") << false << "" << false;
+        QTest::newRow("on, job running") << true << "job before" << false;
+        QTest::newRow("on, job done") << true << "done before" << false;
+        QTest::newRow("on, a file arrives in the delay") << true << "file in delay" << false;
+        QTest::newRow("on, a job starts in the delay") << true << "job in delay" << false;
+    }
+    void closeWhenEmpty() {
+        QFETCH(bool, setting);
+        QFETCH(QString, during);
+        QFETCH(bool, closes);
+        AppSettings::shared().setCloseWhenEmpty(setting);
+        setFileCount(2);
+        open(m_id);
+        ShelfProgressState* progress = m_view->shelfProgress();
+        if (during == QLatin1String("job before"))
+            progress->start(QStringLiteral("Zip"));
+        if (during == QLatin1String("done before"))
+            progress->setPhase(ShelfProgressState::Phase::done());
+
+        setFileCount(1);
+        setFileCount(0);
+        m_scheduler->get().advance(ShelfWindowView::closeWhenEmptyDelayMs - 1);
+        QVERIFY(m_view && m_view->isVisible());
+        if (during == QLatin1String("file in delay"))
+            setFileCount(1);
+        if (during == QLatin1String("job in delay"))
+            progress->start(QStringLiteral("Zip"));
+        m_scheduler->get().advance(1);
+        flushDeletes();
+        QCOMPARE(!m_view, closes);
+        QCOMPARE(isOpen(), !closes);
+        // A job that ends later does not close the window by itself.
+        if (!closes) {
+            progress->reset();
+            m_scheduler->get().advance(1000);
+            QVERIFY(m_view && m_view->isVisible());
+        }
+    }
+
+    // --- Moving ---
+
+    void dragHandleMovesItsWindowAndReports() {
+        QWidget window(nullptr, Qt::FramelessWindowHint);
+        window.setGeometry(100, 100, 240, 160);
+        auto* handle = new WindowDragHandle(&window);
+        handle->setGeometry(0, 0, 240, 40);
+        QStringList calls;
+        handle->setOnDragBegan([&] { calls << QStringLiteral("began"); });
+        handle->setOnDragEnded([&] { calls << QStringLiteral("ended"); });
+        window.show();
+        const QRectF start = ScreenSpace::frameOf(&window);
+
+        // Pressed and released without moving: both calls, no move.
+        const QPoint at = handle->mapToGlobal(QPoint(20, 20));
+        sendMouse(handle, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        sendMouse(handle, QEvent::MouseButtonRelease, at, Qt::NoButton);
+        QCOMPARE(calls, QStringList({"began", "ended"}));
+        QCOMPARE(ScreenSpace::frameOf(&window), start);
+
+        // 30 right and 20 up.
+        drag(handle, QPoint(30, -20));
+        QCOMPARE(ScreenSpace::frameOf(&window).topLeft(), start.topLeft() + QPointF(30, 20));
+
+        // A height change during the drag keeps the top edge where the pointer takes it.
+        const QRectF before = ScreenSpace::frameOf(&window);
+        const QPoint press = handle->mapToGlobal(handle->rect().center());
+        sendMouse(handle, QEvent::MouseButtonPress, press, Qt::LeftButton);
+        window.resize(240, 220);
+        sendMouse(handle, QEvent::MouseMove, press + QPoint(0, 10), Qt::LeftButton);
+        sendMouse(handle, QEvent::MouseButtonRelease, press + QPoint(0, 10), Qt::NoButton);
+        const QRectF after = ScreenSpace::frameOf(&window);
+        QCOMPARE(after.bottom(), before.bottom() - 10);
+        QCOMPARE(after.height(), 220.0);
+    }
+
+    void backgroundMovesTheWindowButNotTheDropZone() {
+        ShelfWindowView* view = open(m_id);
+        const QRectF start = ScreenSpace::frameOf(view);
+        drag(view->findChild<QWidget*>(QStringLiteral("headerBar")), QPoint(25, 15));
+        QCOMPARE(ScreenSpace::frameOf(view).topLeft(), start.topLeft() + QPointF(25, -15));
+        drag(view->findChild<QWidget*>(QStringLiteral("emptyDropZone")), QPoint(40, 40));
+        QCOMPARE(ScreenSpace::frameOf(view).topLeft(), start.topLeft() + QPointF(25, -15));
+    }
+
+    // --- The frame as painted ---
+
+    void paintedFrame_data() {
+        QTest::addColumn<AppTheme>("theme");
+        QTest::addColumn<int>("highlightPhase");
+        QTest::addColumn<QColor>("inside");
+        QTest::addColumn<bool>("squareCorners");
+        QTest::newRow("retro") << AppTheme::retro << 0 << QColor(200, 197, 188) << true;
+        QTest::newRow("onyx") << AppTheme::onyx << 0 << QColor(15, 15, 20) << false;
+        QTest::newRow("light") << AppTheme::light << 0 << QColor() << false;
+        QTest::newRow("retro, strong blink") << AppTheme::retro << 1 << QColor(200, 197, 188) << true;
+    }
+    void paintedFrame() {
+        QFETCH(AppTheme, theme);
+        QFETCH(int, highlightPhase);
+        QFETCH(QColor, inside);
+        QFETCH(bool, squareCorners);
+        AppSettings::shared().setTheme(theme);
+        ShelfWindowView* view = open(m_id);
+        view->setHighlightPhase(highlightPhase);
+        const QImage image = view->grab().toImage();
+        const QColor middle = image.pixelColor(view->width() / 2, view->height() - 30);
+        if (inside.isValid())
+            QVERIFY2(qAbs(middle.red() - inside.red()) <= 2 && qAbs(middle.green() - inside.green()) <= 2 &&
+                         qAbs(middle.blue() - inside.blue()) <= 2,
+                     qPrintable(middle.name()));
+        else
+            QVERIFY(middle.alpha() > 0 && middle.alpha() < 255);
+        const QColor corner = image.pixelColor(0, 0);
+        if (squareCorners)
+            QCOMPARE(corner.alpha(), 255);
+        else
+            QVERIFY(corner.alpha() < 128);
+        // The blink paints a 5-point border in the shelf colour: its inner half is orange.
+        const QColor edge = image.pixelColor(1, view->height() / 2);
+        if (highlightPhase == 1)
+            QVERIFY2(edge.red() > 180 && edge.green() > 80 && edge.green() < 130 && edge.blue() < 40,
+                     qPrintable(edge.name()));
+    }
+};
+
+QTEST_MAIN(TestShelfWindowView)
+#include "tst_shelfwindowview.moc"

@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QPixmap pixmap(22, 22);
     pixmap.fill(Qt::darkGray);
-    QSystemTrayIcon tray(QIcon(pixmap));
+    QSystemTrayIcon tray{QIcon(pixmap)};
     tray.show();
     return QApplication::exec();
 }

@@ -53,6 +53,7 @@ BrimvaleApp::BrimvaleApp(const AppInfo& info, QObject* parent)
     , m_delegate(std::make_unique<AppDelegate>(info))
     , m_manager(std::make_unique<ShelfManager>())
     , m_group(std::make_unique<ShelfWindowGroup>()) {
+    ShelfWindowLocator::setShared(&m_locator);
     HotkeyManager& hotkeys = HotkeyManager::shared();
     hotkeys.setOnShowApp([this] { toggleShelvesAtCursor(); });
     hotkeys.setOnNewShelf([this] { createShelfFromHotkey(); });
@@ -107,6 +108,8 @@ BrimvaleApp::~BrimvaleApp() {
     delete m_settings.data();
     m_popup.reset();
     m_label.reset();
+    if (ShelfWindowLocator::shared() == &m_locator)
+        ShelfWindowLocator::setShared(nullptr);
 }
 
 bool BrimvaleApp::start() {

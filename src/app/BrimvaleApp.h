@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppShelfWindowLocator.h"
 #include "platform/AppInfo.h"
 #include "settings_ui/SettingsView.h"
 
@@ -70,6 +71,7 @@ private:
     // Made first: loading the settings may spin an event loop (the keychain), which must not find a
     // half-made application.
     AppSettings& m_appSettings;
+    AppShelfWindowLocator m_locator;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<ShelfManager> m_manager;
     std::unique_ptr<ShelfWindowGroup> m_group;

@@ -1,15 +1,11 @@
 #include "app/ShelfWindowGroup.h"
 
 #include "app/AppWindows.h"
-#include "platform/JsonCodec.h"
+#include "model/ShelfWindowLocator.h"
 #include "shelf/ShelfWindowView.h"
 
 #include <QAction>
 #include <QWidget>
-
-QString ShelfWindowGroup::identifierFor(const QUuid& shelfID) {
-    return QStringLiteral("brimvale-shelf-") + JsonCodec::uuidString(shelfID);
-}
 
 ShelfWindowGroup::ShelfWindowGroup(QObject* parent)
     : QObject(parent) {
@@ -29,10 +25,9 @@ void ShelfWindowGroup::closeAll() {
 QWidget* ShelfWindowGroup::window(const QUuid& shelfID) const {
     if (QWidget* made = m_windows.value(shelfID))
         return made;
-    const QString uuid = JsonCodec::uuidString(shelfID);
     const QList<QWidget*> windows = AppWindows::all();
     for (QWidget* window : windows) {
-        if (AppWindows::identifier(window).contains(uuid))
+        if (ShelfWindowLocator::identifierBelongsToShelf(AppWindows::identifier(window), shelfID))
             return window;
     }
     return nullptr;

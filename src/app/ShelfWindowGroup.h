@@ -16,8 +16,6 @@ class QWidget;
 class ShelfWindowGroup final : public QObject {
     Q_OBJECT
 public:
-    static QString identifierFor(const QUuid& shelfID);
-
     explicit ShelfWindowGroup(QObject* parent = nullptr);
     ~ShelfWindowGroup() override;
 

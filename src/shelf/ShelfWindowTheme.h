@@ -1,7 +1,7 @@
 #pragma once
 
 #include "settings/AppTheme.h"
-#include "windows/TuckEdge.h"
+#include "model/TuckEdge.h"
 
 #include <QColor>
 #include <QPainterPath>

@@ -141,9 +141,13 @@ private Q_SLOTS:
             QProcess brimvale;
             startIn(brimvale);
             QTRY_COMPARE_WITH_TIMEOUT(shelfRoles(), QStringList{role}, 20'000);
+            // SIGTERM quits as the Quit command does: the shelf stays recorded as open.
             brimvale.terminate();
             QVERIFY(brimvale.waitForFinished(20'000));
             QCOMPARE(brimvale.exitCode(), 0);
+            QFile open(storage(QStringLiteral("openShelves.json")));
+            QVERIFY(open.open(QIODevice::ReadOnly));
+            QVERIFY(open.readAll().contains(role.mid(QStringLiteral("brimvale-shelf-").size()).toUtf8()));
         }
         {
             // Hidden by the user: nothing on screen until a second start asks the first to come forward.

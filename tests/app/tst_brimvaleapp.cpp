@@ -164,6 +164,10 @@ private Q_SLOTS:
     void newShelfHotKeyCreatesOneShelfAndOpensIt() {
         Posts opens(AppNotifications::openSpecificShelf);
         Posts creates(AppNotifications::createNewShelf);
+        bool centredWhenOpened = false;
+        // Set before the shelf exists, so its window, made later, is centred.
+        connect(&manager(), &ShelfManager::shelvesChanged, this,
+                [&] { centredWhenOpened = ShelfWindowPlacementHints::centerNextShelfWindow; });
         m_app->createShelfFromHotkey();
         QCOMPARE(manager().shelves().size(), 1);
         const Shelf shelf = manager().shelves().first();
@@ -172,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(opens.all.size(), 1);
         QCOMPARE(opens.all.first().value(QStringLiteral("id")), QVariant::fromValue(shelf.id));
         QCOMPARE(creates.all.size(), 0);
-        QVERIFY(ShelfWindowPlacementHints::centerNextShelfWindow);
+        QVERIFY(centredWhenOpened);
         QCOMPARE(windowsOf(shelf.id), 1);
     }
 
@@ -275,7 +279,9 @@ private Q_SLOTS:
         manager().markShelfOpen(id);
         m_app->start();
         QCOMPARE(windowsOf(id), 1); // the label's own first restore
+        // Closed before the launch finishes: recorded closed, then open again.
         m_app->windowGroup().closeAll();
+        manager().markShelfOpen(id);
         clock().advance(0);
         clock().advance(AppDelegate::restoreDelayMs);
         QCOMPARE(restores.all.size(), 1);
@@ -331,6 +337,14 @@ private Q_SLOTS:
             QVERIFY(manager().openShelfIDs().contains(shelf.id));
             QCOMPARE(windowsOf(shelf.id), 1);
         }
+    }
+
+    void deletingAShelfClosesItsWindow() {
+        const QUuid id = add(QStringLiteral("A"));
+        m_app->windowGroup().open(id);
+        QCOMPARE(windowsOf(id), 1);
+        manager().deleteShelf(*manager().shelf(id));
+        QTRY_COMPARE(windowsOf(id), 0);
     }
 
     // --- The painted icon ---

@@ -87,8 +87,10 @@ struct Display {
             else
                 connection = c;
         }
-        if (!connection)
+        if (!connection) {
+            std::fprintf(stderr, "bench_startup: no X server on %s\n", qPrintable(name));
             return false;
+        }
         root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), name);
@@ -99,7 +101,11 @@ struct Display {
                       QStringLiteral("--width"), QStringLiteral("200"), QStringLiteral("--height"),
                       QStringLiteral("32"), QStringLiteral("--SetDockType"), QStringLiteral("true"),
                       QStringLiteral("--transparent"), QStringLiteral("false")});
-        QThread::msleep(1000);
+        // trayer needs a moment to take the tray selection.
+        trayer.waitForFinished(1000);
+        if (trayer.state() != QProcess::Running)
+            std::fprintf(stderr, "bench_startup: trayer did not start: %s\n",
+                         qPrintable(trayer.errorString()));
         return trayer.state() == QProcess::Running;
     }
     ~Display() {

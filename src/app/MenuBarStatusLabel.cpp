@@ -50,10 +50,23 @@ MenuBarStatusLabel::~MenuBarStatusLabel() = default;
 
 bool MenuBarStatusLabel::show() {
     const bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
-    if (hasTray)
+    if (hasTray) {
         m_tray->show();
-    scheduleRestore();
+        restoreOnceIconShows(0);
+    } else {
+        Scheduler::shared().after(0, this, [this] { scheduleRestore(); });
+    }
     return hasTray;
+}
+
+void MenuBarStatusLabel::restoreOnceIconShows(int waitedMs) {
+    // Opening the shelf windows must not hold up the icon: the tray places it first.
+    if (!m_tray->geometry().isEmpty() || waitedMs >= iconWaitLimitMs) {
+        scheduleRestore();
+        return;
+    }
+    Scheduler::shared().after(iconPollMs, this,
+                              [this, waitedMs] { restoreOnceIconShows(waitedMs + iconPollMs); });
 }
 
 void MenuBarStatusLabel::setTotalFiles(qint64 totalFiles) {

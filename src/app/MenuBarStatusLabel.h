@@ -30,7 +30,8 @@ public:
 
     // The tray item; it is shown only where the desktop has a tray.
     QSystemTrayIcon* trayIcon() const { return m_tray; }
-    // Shows the tray item when there is a tray, then runs the first-appearance restore. False when the
+    // Shows the tray item when there is a tray, and runs the first-appearance restore once the tray has
+    // placed the icon (at most half a second later), or on the next turn without a tray. False when the
     // desktop has no tray.
     bool show();
 
@@ -55,7 +56,11 @@ Q_SIGNALS:
     void iconChanged();
 
 private:
+    static constexpr int iconPollMs = 5;
+    static constexpr int iconWaitLimitMs = 500;
+
     void repaint();
+    void restoreOnceIconShows(int waitedMs);
 
     ShelfManager& m_manager;
     ShelfWindowGroup& m_group;

@@ -252,6 +252,8 @@ private Q_SLOTS:
         manager().setOpenShelfIDs(manager().openShelfIDs() + QSet<QUuid>{gone});
 
         m_app->label().show();
+        QCOMPARE(windowsOf(open), 0);
+        clock().advance(0);
         QCOMPARE(windowsOf(open), 1);
         QCOMPARE(windowsOf(hidden), 0);
         QCOMPARE(windowsOf(closed), 0);
@@ -278,6 +280,7 @@ private Q_SLOTS:
         const QUuid id = add(QStringLiteral("A"));
         manager().markShelfOpen(id);
         m_app->start();
+        clock().advance(0);
         QCOMPARE(windowsOf(id), 1); // the label's own first restore
         // Closed before the launch finishes: recorded closed, then open again.
         m_app->windowGroup().closeAll();

@@ -1,5 +1,6 @@
 // The delegate: launch sequence and launch services, reopen and quit, the update channel's feed, the
 // updater's status posts, and the two focus timers.
+#include "NotificationPosts.h"
 #include "app/AppDelegate.h"
 #include "app/AppNotifications.h"
 #include "app/ScreenshotWatcher.h"
@@ -24,16 +25,6 @@
 #include <memory>
 
 namespace {
-// Every post of one notification name, in order.
-class Posts final : public QObject {
-public:
-    explicit Posts(const QString& name) {
-        NotificationCenter::defaultCenter().addObserver(
-            name, this, [this](const Notification& n) { all.append(n.userInfo); });
-    }
-    QList<QVariantMap> all;
-};
-
 // Answers every request on 127.0.0.1 with one status line and body.
 class Feed final : public QObject {
 public:
@@ -140,7 +131,7 @@ private Q_SLOTS:
         DockPolicy::setApplier([&](bool show) { steps << QStringLiteral("dock %1").arg(show); });
         QMetaObject::Connection registered = connect(&HotkeyManager::shared(), &HotkeyManager::registered,
                                                      this, [&] { steps << QStringLiteral("hotkeys"); });
-        Posts restores(AppNotifications::restoreAllShelves);
+        NotificationPosts restores(AppNotifications::restoreAllShelves);
 
         AppDelegate delegate(info());
         QCOMPARE(AppDelegate::shared(), nullptr);
@@ -173,7 +164,7 @@ private Q_SLOTS:
     void reopenShowsAllShelvesOnlyWithoutVisibleWindows() {
         QFETCH(bool, hasVisibleWindows);
         QFETCH(int, posts);
-        Posts showAll(AppNotifications::showAllShelves);
+        NotificationPosts showAll(AppNotifications::showAllShelves);
         AppDelegate delegate(info());
         QVERIFY(delegate.applicationShouldHandleReopen(hasVisibleWindows));
         QCOMPARE(showAll.all.size(), posts);
@@ -231,7 +222,7 @@ private Q_SLOTS:
         QFETCH(QStringList, posted);
         Feed feed(status, body);
         AppDelegate delegate(info(",\"SUFeedURL\":\"" + feed.url("appcast.xml").toUtf8() + "\""));
-        Posts statuses(AppNotifications::updaterStatus);
+        NotificationPosts statuses(AppNotifications::updaterStatus);
         Updater* updater = delegate.updaterController()->updater();
         if (scheduled) {
             updater->setAutomaticallyChecksForUpdates(true);
@@ -263,7 +254,7 @@ private Q_SLOTS:
 
     void aBuildWithoutAFeedReportsAnError() {
         AppDelegate delegate(info());
-        Posts statuses(AppNotifications::updaterStatus);
+        NotificationPosts statuses(AppNotifications::updaterStatus);
         delegate.updaterController()->updater()->checkForUpdates();
         QTRY_COMPARE(statuses.all.size(), 1);
         QCOMPARE(statuses.all.first().value(QStringLiteral("status")).toString(), QStringLiteral("error"));

@@ -1,6 +1,7 @@
 // The application type and the tray item's label: the show-all and new-shelf hot keys, the tutorial on
 // first opening of the list, the quit command, the restore of open shelves, the requests to open shelves,
 // and the painted tray icon.
+#include "NotificationPosts.h"
 #include "app/AppDelegate.h"
 #include "app/AppNotifications.h"
 #include "app/BrimvaleApp.h"
@@ -25,15 +26,6 @@
 #include <memory>
 
 namespace {
-class Posts final : public QObject {
-public:
-    explicit Posts(const QString& name) {
-        NotificationCenter::defaultCenter().addObserver(
-            name, this, [this](const Notification& n) { all.append(n.userInfo); });
-    }
-    QList<QVariantMap> all;
-};
-
 Shelf shelfNamed(const QString& name) {
     return Shelf::create(name, ShelfColorData::fromColor(Qt::red), QStringLiteral("tray"));
 }
@@ -119,7 +111,7 @@ private Q_SLOTS:
         QWidget tutorialLike;
         tutorialLike.setObjectName(QStringLiteral("Tutorial-0000-0000-0000-000000000000000"));
         tutorialLike.show();
-        Posts showAll(AppNotifications::showAllShelves);
+        NotificationPosts showAll(AppNotifications::showAllShelves);
 
         m_app->toggleShelvesAtCursor();
 
@@ -162,8 +154,8 @@ private Q_SLOTS:
     // --- New-shelf hot key ---
 
     void newShelfHotKeyCreatesOneShelfAndOpensIt() {
-        Posts opens(AppNotifications::openSpecificShelf);
-        Posts creates(AppNotifications::createNewShelf);
+        NotificationPosts opens(AppNotifications::openSpecificShelf);
+        NotificationPosts creates(AppNotifications::createNewShelf);
         bool centredWhenOpened = false;
         // Set before the shelf exists, so its window, made later, is centred.
         connect(&manager(), &ShelfManager::shelvesChanged, this,
@@ -276,7 +268,7 @@ private Q_SLOTS:
     }
 
     void restoreAfterLaunchIsPostedOnce() {
-        Posts restores(AppNotifications::restoreAllShelves);
+        NotificationPosts restores(AppNotifications::restoreAllShelves);
         const QUuid id = add(QStringLiteral("A"));
         manager().markShelfOpen(id);
         m_app->start();

@@ -1,9 +1,8 @@
 #include "app/ApplicationBus.h"
+#include "app/BrimvaleApp.h"
+#include "app/TerminationSignals.h"
 
 #include <QApplication>
-#include <QIcon>
-#include <QMenu>
-#include <QSystemTrayIcon>
 
 #include <cstdio>
 
@@ -27,11 +26,14 @@ int main(int argc, char** argv) {
         break;
     }
 
-    QSystemTrayIcon tray(QIcon::fromTheme(QStringLiteral("folder")));
-    QMenu menu;
-    menu.addAction(QStringLiteral("Quit Brimvale"), &app, &QApplication::quit);
-    tray.setContextMenu(&menu);
-    tray.setToolTip(QStringLiteral("Brimvale"));
-    tray.show();
+    // Ending by SIGTERM or SIGINT is a quit like any other: open shelves stay recorded, saves are written.
+    // Caught from here on; acted on once the event loop runs.
+    TerminationSignals signals_;
+    BrimvaleApp brimvale;
+    QObject::connect(&bus, &ApplicationBus::reopenRequested, &brimvale, &BrimvaleApp::reopen);
+    QObject::connect(&signals_, &TerminationSignals::terminationRequested, &brimvale,
+                     &BrimvaleApp::terminate);
+
+    brimvale.start();
     return QApplication::exec();
 }

@@ -1,0 +1,230 @@
+#include "app/BrimvaleApp.h"
+
+#include "app/AppDelegate.h"
+#include "app/AppNotifications.h"
+#include "app/AppWindows.h"
+#include "app/MenuBarStatusLabel.h"
+#include "app/NewShelf.h"
+#include "app/ShelfListPopup.h"
+#include "app/ShelfView.h"
+#include "app/ShelfWindowGroup.h"
+#include "hotkeys/HotkeyManager.h"
+#include "model/ShelfManager.h"
+#include "platform/DockPolicy.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
+#include "platform/ScreenSpace.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
+#include "settings_ui/SettingsView.h"
+#include "tutorial/TutorialWindowController.h"
+#include "windows/ShelfWindowPlacementHints.h"
+#include "windows/WindowPlacement.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+// Shelf windows among the program's windows: an identifier of at least 36 characters with a "-",
+// and not the settings window or the tutorial panel.
+QList<QWidget*> shelfWindows() {
+    QList<QWidget*> found;
+    const QList<QWidget*> windows = AppWindows::all();
+    for (QWidget* window : windows) {
+        const QString id = AppWindows::identifier(window);
+        if (id.size() < 36 || !id.contains(QLatin1Char('-')) ||
+            id.startsWith(QLatin1StringView("Settings")) || id.startsWith(QLatin1StringView("Tutorial")))
+            continue;
+        found.append(window);
+    }
+    return found;
+}
+} // namespace
+
+BrimvaleApp::BrimvaleApp(const AppInfo& info, QObject* parent)
+    : QObject(parent)
+    , m_appSettings(AppSettings::shared())
+    , m_delegate(std::make_unique<AppDelegate>(info))
+    , m_manager(std::make_unique<ShelfManager>())
+    , m_group(std::make_unique<ShelfWindowGroup>()) {
+    ShelfWindowLocator::setShared(&m_locator);
+    HotkeyManager& hotkeys = HotkeyManager::shared();
+    hotkeys.setOnShowApp([this] { toggleShelvesAtCursor(); });
+    hotkeys.setOnNewShelf([this] { createShelfFromHotkey(); });
+    DockPolicy::setApplier([this](bool show) { applyTaskbarPolicy(show); });
+
+    m_quit = new QAction(QStringLiteral("Quit Brimvale"), this);
+    m_quit->setObjectName(QStringLiteral("quitBrimvale"));
+    m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Q));
+    m_quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(m_quit, &QAction::triggered, this, &BrimvaleApp::terminate);
+    m_group->addWindowAction(m_quit);
+
+    m_label = std::make_unique<MenuBarStatusLabel>(*m_manager, *m_group);
+    m_label->setTotalFiles(totalFiles());
+    connect(m_manager.get(), &ShelfManager::shelvesChanged, this,
+            [this] { m_label->setTotalFiles(totalFiles()); });
+
+    ShelfView::Environment environment;
+    environment.openWindow = [this](const QUuid& id) { m_group->open(id); };
+    environment.openSettings = [this] { openSettings(); };
+    environment.quit = [this] { terminate(); };
+    environment.dismiss = [this] { m_popup->hide(); };
+    m_shelfView = new ShelfView(*m_manager, std::move(environment));
+    m_popup = std::make_unique<ShelfListPopup>(m_shelfView);
+    m_popup->addAction(m_quit);
+    connect(m_popup.get(), &ShelfListPopup::appeared, this, [this] {
+        scheduleTutorialOnFirstAppear();
+        m_shelfView->refreshOnAppear();
+    });
+
+    connect(m_label->trayIcon(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                if (why != QSystemTrayIcon::Trigger && why != QSystemTrayIcon::Context)
+                    return;
+                if (m_popup->isVisible())
+                    m_popup->hide();
+                else if (!m_popup->justClosed())
+                    showShelfList();
+            });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && AppDelegate::shared() == m_delegate.get())
+            m_delegate->applicationDidBecomeActive();
+    });
+}
+
+BrimvaleApp::~BrimvaleApp() {
+    HotkeyManager::shared().setOnShowApp(nullptr);
+    HotkeyManager::shared().setOnNewShelf(nullptr);
+    DockPolicy::setApplier(nullptr);
+    // Shelf windows close while the delegate still exists, so a quit keeps them recorded as open.
+    m_group->closeAll();
+    delete m_settings.data();
+    m_popup.reset();
+    m_label.reset();
+    if (ShelfWindowLocator::shared() == &m_locator)
+        ShelfWindowLocator::setShared(nullptr);
+}
+
+bool BrimvaleApp::start() {
+    m_hasTray = m_label->show();
+    if (!m_hasTray)
+        std::fprintf(stderr, "brimvale: no system tray here; start brimvale again to open the shelf list\n");
+    // After the tray icon: nothing of the launch services delays its showing.
+    Scheduler::shared().after(0, m_delegate.get(), [this] { m_delegate->applicationDidFinishLaunching(); });
+    return m_hasTray;
+}
+
+qint64 BrimvaleApp::totalFiles() const {
+    qint64 total = 0;
+    for (const Shelf& shelf : m_manager->shelves())
+        total += shelf.files.size();
+    return total;
+}
+
+bool BrimvaleApp::hasSeenTutorial() const {
+    return UserDefaults::standard().boolean(hasSeenTutorialKey);
+}
+
+void BrimvaleApp::setHasSeenTutorial(bool seen) {
+    UserDefaults::standard().setBool(hasSeenTutorialKey, seen);
+}
+
+void BrimvaleApp::toggleShelvesAtCursor() {
+    const QPointF pointer = ScreenSpace::cursorPosition();
+    const QList<QWidget*> windows = shelfWindows();
+    const bool anyVisible =
+        std::any_of(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); });
+    const bool allVisible =
+        std::all_of(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); });
+    // Activating the program brings nothing forward by itself here: each case raises what it shows.
+    if (!anyVisible) {
+        ShelfWindowPlacementHints::pendingShelfWindowPlacement = pointer;
+        NotificationCenter::defaultCenter().post(AppNotifications::showAllShelves);
+        return;
+    }
+    if (!allVisible) {
+        for (QWidget* window : windows) {
+            window->show();
+            window->raise();
+            if (!window->isVisible())
+                positionWindow(window, pointer);
+        }
+        return;
+    }
+    for (QWidget* window : windows) {
+        window->hide();
+        const QUuid id = QUuid::fromString(AppWindows::identifier(window).right(36));
+        if (!id.isNull() && ShelfManager::shared())
+            ShelfManager::shared()->hideShelf(id);
+    }
+}
+
+void BrimvaleApp::createShelfFromHotkey() {
+    ShelfWindowPlacementHints::centerNextShelfWindow = true;
+    if (ShelfManager* manager = ShelfManager::shared()) {
+        const Shelf shelf = makeNewShelf();
+        manager->appendShelf(shelf);
+        NotificationCenter::defaultCenter().post(AppNotifications::openSpecificShelf,
+                                                 {{QStringLiteral("id"), QVariant::fromValue(shelf.id)}});
+    } else {
+        NotificationCenter::defaultCenter().post(AppNotifications::createNewShelf);
+    }
+}
+
+void BrimvaleApp::scheduleTutorialOnFirstAppear() {
+    m_shelfView->reload();
+    if (hasSeenTutorial())
+        return;
+    Scheduler::shared().after(tutorialDelayMs, this, [this] {
+        TutorialWindowController::shared().show([this] { setHasSeenTutorial(true); });
+    });
+}
+
+void BrimvaleApp::openSettings() {
+    if (!m_settings) {
+        m_settings = new SettingsView;
+        m_settings->setAttribute(Qt::WA_QuitOnClose, false);
+        m_settings->addAction(m_quit);
+        applyTaskbarPolicy(m_showInTaskbar);
+    }
+    m_settings->show();
+    m_settings->raise();
+    m_settings->activateWindow();
+}
+
+void BrimvaleApp::applyTaskbarPolicy(bool showInTaskbar) {
+    m_showInTaskbar = showInTaskbar;
+    // Shelf windows and the list stay out of the task bar anyway; the settings window follows the choice.
+    if (!m_settings)
+        return;
+    const bool visible = m_settings->isVisible();
+    m_settings->setWindowFlag(Qt::Tool, !showInTaskbar);
+    if (visible)
+        m_settings->show();
+}
+
+void BrimvaleApp::terminate() {
+    if (m_delegate->applicationShouldTerminate())
+        QCoreApplication::quit();
+}
+
+void BrimvaleApp::reopen() {
+    bool visible = false;
+    for (QWidget* window : AppWindows::all())
+        visible = visible || window->isVisible();
+    m_delegate->applicationShouldHandleReopen(visible);
+    if (!m_hasTray)
+        showShelfList();
+}
+
+void BrimvaleApp::showShelfList() {
+    const QRect icon = m_hasTray ? m_label->trayIcon()->geometry() : QRect();
+    m_popup->popUp(icon);
+}

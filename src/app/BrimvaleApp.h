@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/AppShelfWindowLocator.h"
+#include "platform/AppInfo.h"
+#include "settings_ui/SettingsView.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class AppDelegate;
+class AppSettings;
+class MenuBarStatusLabel;
+class QAction;
+class ShelfListPopup;
+class ShelfManager;
+class ShelfView;
+class ShelfWindowGroup;
+
+// The application: its delegate, the shelf manager, the tray item with the shelf list, the shelf
+// windows keyed by shelf UUID, the settings window and the quit command; and the actions of the two
+// application hot keys. One per process, made by main(). Main thread only.
+class BrimvaleApp final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int tutorialDelayMs = 800;
+    static inline const QString hasSeenTutorialKey = QStringLiteral("hasSeenTutorial");
+
+    // `info` is the information file the updater reads; tests give their own.
+    explicit BrimvaleApp(const AppInfo& info = AppInfo::main(), QObject* parent = nullptr);
+    // Shelf windows go first, while the delegate still says the program is terminating.
+    ~BrimvaleApp() override;
+
+    // Puts the tray item on screen (or says how to reach the list without a tray), then finishes
+    // launching on the next turn of the event loop. False when the desktop has no tray.
+    bool start();
+
+    AppDelegate& delegate() const { return *m_delegate; }
+    ShelfManager& manager() const { return *m_manager; }
+    ShelfWindowGroup& windowGroup() const { return *m_group; }
+    MenuBarStatusLabel& label() const { return *m_label; }
+    ShelfListPopup& shelfList() const { return *m_popup; }
+    ShelfView& shelfView() const { return *m_shelfView; }
+    // "Quit Brimvale", Ctrl+Alt+Q in every window of the program.
+    QAction* quitAction() const { return m_quit; }
+    // The settings window once it was opened, else null.
+    SettingsView* settingsWindow() const { return m_settings; }
+
+    qint64 totalFiles() const;
+    bool hasSeenTutorial() const;
+    void setHasSeenTutorial(bool seen);
+
+    // The show-all hot key.
+    void toggleShelvesAtCursor();
+    // The new-shelf hot key.
+    void createShelfFromHotkey();
+    // Each time the shelf list appears.
+    void scheduleTutorialOnFirstAppear();
+    void openSettings();
+    // The quit command: asks the delegate, then leaves the event loop.
+    void terminate();
+    // Another start of the program asked this one to come forward.
+    void reopen();
+    // Drops the shelf list by the tray icon, or at the pointer.
+    void showShelfList();
+
+private:
+    void applyTaskbarPolicy(bool showInTaskbar);
+
+    // Made first: loading the settings may spin an event loop (the keychain), which must not find a
+    // half-made application.
+    AppSettings& m_appSettings;
+    AppShelfWindowLocator m_locator;
+    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<ShelfManager> m_manager;
+    std::unique_ptr<ShelfWindowGroup> m_group;
+    std::unique_ptr<MenuBarStatusLabel> m_label;
+    ShelfView* m_shelfView = nullptr;
+    std::unique_ptr<ShelfListPopup> m_popup;
+    QPointer<SettingsView> m_settings;
+    QAction* m_quit = nullptr;
+    bool m_hasTray = false;
+    bool m_showInTaskbar = false;
+};

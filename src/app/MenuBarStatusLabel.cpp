@@ -1,0 +1,213 @@
+#include "app/MenuBarStatusLabel.h"
+
+#include "app/AppNotifications.h"
+#include "app/NewShelf.h"
+#include "app/ShelfWindowGroup.h"
+#include "model/ShelfManager.h"
+#include "platform/InputMonitoring.h"
+#include "platform/Scheduler.h"
+#include "platform/SymbolImage.h"
+#include "platform/SystemColors.h"
+#include "settings/AppSettings.h"
+#include "windows/ShelfTuckManager.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+const int iconSizes[] = {16, 22, 24, 32, 48, 64};
+const QColor warningOrange(255, 149, 0);
+} // namespace
+
+MenuBarStatusLabel::MenuBarStatusLabel(ShelfManager& manager, ShelfWindowGroup& group, QObject* parent)
+    : QObject(parent)
+    , m_manager(manager)
+    , m_group(group)
+    , m_tray(new QSystemTrayIcon(this)) {
+    m_tray->setToolTip(QStringLiteral("Brimvale"));
+    connect(&AppSettings::shared(), &AppSettings::inputMonitoringGrantedChanged, this,
+            &MenuBarStatusLabel::repaint);
+    repaint();
+
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.addObserver(AppNotifications::restoreAllShelves, this,
+                       [this](const Notification&) { restoreAllShelves(); });
+    center.addObserver(AppNotifications::showAllShelves, this,
+                       [this](const Notification&) { showAllShelves(); });
+    center.addObserver(AppNotifications::openSpecificShelf, this,
+                       [this](const Notification& n) { handleOpenShelfNotification(n); });
+    center.addObserver(AppNotifications::createNewShelf, this,
+                       [this](const Notification&) { createNewShelf(); });
+}
+
+MenuBarStatusLabel::~MenuBarStatusLabel() = default;
+
+bool MenuBarStatusLabel::show() {
+    const bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
+    if (hasTray) {
+        m_tray->show();
+        restoreOnceIconShows(0);
+    } else {
+        Scheduler::shared().after(0, this, [this] { scheduleRestore(); });
+    }
+    return hasTray;
+}
+
+void MenuBarStatusLabel::restoreOnceIconShows(int waitedMs) {
+    // Opening the shelf windows must not hold up the icon: the tray places it first.
+    if (!m_tray->geometry().isEmpty() || waitedMs >= iconWaitLimitMs) {
+        scheduleRestore();
+        return;
+    }
+    Scheduler::shared().after(iconPollMs, this,
+                              [this, waitedMs] { restoreOnceIconShows(waitedMs + iconPollMs); });
+}
+
+void MenuBarStatusLabel::setTotalFiles(qint64 totalFiles) {
+    if (totalFiles == m_totalFiles)
+        return;
+    m_totalFiles = totalFiles;
+    repaint();
+}
+
+void MenuBarStatusLabel::repaint() {
+    const bool warning = !AppSettings::shared().inputMonitoringGranted();
+    QIcon icon;
+    for (int size : iconSizes)
+        icon.addPixmap(QPixmap::fromImage(render(m_totalFiles, warning, size)));
+    m_icon = icon;
+    m_tray->setIcon(m_icon);
+    Q_EMIT iconChanged();
+}
+
+QImage MenuBarStatusLabel::render(qint64 totalFiles, bool warning, int size, qreal devicePixelRatio) {
+    const int pixels = qRound(size * devicePixelRatio);
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    const bool dark = SystemColors::isDark();
+    const QColor primary = SystemColors::label(dark);
+
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    // The symbol leaves room at the top right for the warning mark.
+    const qreal symbolSize = s * 0.82;
+    painter.drawPixmap(QPointF(0, s - symbolSize),
+                       SymbolImage::pixmap(QStringLiteral("tray.fill"),
+                                           QSize(qRound(symbolSize), qRound(symbolSize)), primary,
+                                           devicePixelRatio));
+    if (warning) {
+        const qreal markSize = std::max<qreal>(6, s * 0.5);
+        painter.drawPixmap(QPointF(s - markSize, 0),
+                           SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"),
+                                               QSize(qRound(markSize), qRound(markSize)), warningOrange,
+                                               devicePixelRatio));
+    }
+    if (totalFiles >= 1) {
+        const QString text = QString::number(totalFiles);
+        QFont font;
+        font.setBold(true);
+        font.setStyleHint(QFont::Monospace);
+        // Every digit is shown: the text shrinks to fit the icon's width.
+        qreal pointSize = s * 0.42;
+        font.setPixelSize(std::max(4, qRound(pointSize)));
+        qreal padX = std::max<qreal>(1, s * 0.08);
+        QFontMetricsF metrics(font);
+        while (metrics.horizontalAdvance(text) + 2 * padX > s && font.pixelSize() > 4) {
+            font.setPixelSize(font.pixelSize() - 1);
+            metrics = QFontMetricsF(font);
+        }
+        const qreal height = std::min(s, metrics.height() + 2);
+        const qreal width = std::min(s, std::max(height, metrics.horizontalAdvance(text) + 2 * padX));
+        const QRectF badge(s - width, s - height, width, height);
+        QPainterPath capsule;
+        capsule.addRoundedRect(badge, height / 2, height / 2);
+        // Opaque underneath so the digits stay readable over the symbol.
+        painter.fillPath(capsule, dark ? QColor(40, 40, 40) : QColor(245, 245, 245));
+        QColor tint = primary;
+        tint.setAlphaF(0.12f);
+        painter.fillPath(capsule, tint);
+        painter.setFont(font);
+        painter.setPen(primary);
+        painter.drawText(badge, Qt::AlignCenter, text);
+    }
+    painter.end();
+    return image;
+}
+
+void MenuBarStatusLabel::scheduleRestore() {
+    if (m_didScheduleRestore)
+        return;
+    m_didScheduleRestore = true;
+    AppSettings::shared().setInputMonitoringGranted(InputMonitoring::preflight());
+    restoreAllShelves();
+    Scheduler::shared().after(restoreAgainDelayMs, this, [this] { restoreAllShelves(); });
+}
+
+bool MenuBarStatusLabel::shouldRestoreShelf(const QUuid& shelfID) const {
+    const QList<Shelf>& shelves = m_manager.shelves();
+    const bool exists =
+        std::any_of(shelves.begin(), shelves.end(), [&](const Shelf& shelf) { return shelf.id == shelfID; });
+    return exists && !m_manager.userHiddenShelfIDs().contains(shelfID);
+}
+
+QWidget* MenuBarStatusLabel::findShelfWindow(const QUuid& shelfID) const {
+    if (QWidget* registered = ShelfTuckManager::shared().windowForShelf(shelfID))
+        return registered;
+    return m_group.window(shelfID);
+}
+
+void MenuBarStatusLabel::restoreAllShelves() {
+    QSet<QUuid> toRestore;
+    for (const QUuid& id : m_manager.openShelfIDs()) {
+        if (shouldRestoreShelf(id))
+            toRestore.insert(id);
+    }
+    for (const QUuid& id : std::as_const(toRestore)) {
+        if (!findShelfWindow(id))
+            openShelfWindow(id);
+    }
+}
+
+void MenuBarStatusLabel::openShelfWindow(const QUuid& shelfID) {
+    if (QWidget* window = findShelfWindow(shelfID)) {
+        window->show();
+        window->raise();
+        if (ShelfTuckManager::shared().windowForShelf(shelfID))
+            ShelfTuckManager::shared().setActiveShelfID(shelfID);
+    } else {
+        m_group.open(shelfID);
+    }
+    m_manager.unhideShelf(shelfID);
+}
+
+void MenuBarStatusLabel::showAllShelves() {
+    const QList<Shelf> shelves = m_manager.shelves();
+    for (const Shelf& shelf : shelves)
+        openShelfWindow(shelf.id);
+}
+
+void MenuBarStatusLabel::handleOpenShelfNotification(const Notification& notification) {
+    if (const std::optional<QUuid> id = notification.uuid())
+        openShelfWindow(*id);
+}
+
+void MenuBarStatusLabel::createNewShelf() {
+    // A monotonic clock: a change of the wall clock must neither block nor double the request.
+    const qint64 now = Scheduler::shared().monotonicMs();
+    if (m_lastAddShelfMs && now - *m_lastAddShelfMs <= newShelfIntervalMs)
+        return;
+    m_lastAddShelfMs = now;
+    m_manager.setLastAddShelfDate(Scheduler::shared().now());
+    const Shelf shelf = makeNewShelf();
+    m_manager.appendShelf(shelf);
+    m_manager.markShelfOpen(shelf.id);
+    openShelfWindow(shelf.id);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+class ShelfManager;
+class ShelfRowView;
+
+// The tray item's window: the shelf list with its header (new shelf, Input Monitoring warning), one row
+// per shelf that can be dragged to a new place, and the footer (remove all behind a confirmation,
+// settings, check for updates, quit). It keeps no state but the confirmation; everything else is read
+// from the shelf manager, the settings and the delegate whenever it is drawn.
+class ShelfView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int listWidth = 240;
+    static constexpr int maximumListHeight = 220;
+
+    struct Environment {
+        // Opens the window group's window for a shelf, or brings it forward.
+        std::function<void(const QUuid&)> openWindow;
+        std::function<void()> openSettings;
+        std::function<void()> quit;
+        // Closes the window the list sits in, before a modal alert or another window takes over.
+        std::function<void()> dismiss;
+    };
+    // Asks for a shelf's new name; none when the user cancels.
+    using RenamePrompt = std::function<std::optional<QString>(const QString& currentName)>;
+
+    ShelfView(ShelfManager& manager, Environment environment, QWidget* parent = nullptr);
+
+    void setRenamePrompt(RenamePrompt prompt) { m_renamePrompt = std::move(prompt); }
+
+    void addNewShelf();
+    void openShelf(const QUuid& id);
+    void hideShelfWindow(const QUuid& id);
+    void renameShelf(const QUuid& id);
+    void deleteShelf(const QUuid& id);
+    // Moves the shelves at `sourceOffsets` to stand, in their order, before the shelf that was at
+    // `destination` (at the end when it is the number of shelves).
+    void moveShelves(QList<int> sourceOffsets, int destination);
+    void removeAllShelves();
+    void openSettings();
+    void requestInputMonitoring();
+    // Runs each time the window is shown.
+    void refreshOnAppear();
+
+    bool confirmingClear() const { return m_confirmingClear; }
+    void setConfirmingClear(bool confirming);
+    QList<ShelfRowView*> rows() const { return m_rows; }
+    // Rebuilds the rows from the manager and the windows as they are now.
+    void reload();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildHeader(QVBoxLayout* layout);
+    void buildFooter(QVBoxLayout* layout);
+    void updateChrome();
+    bool isShelfWindowVisible(const QUuid& id) const;
+    int dropIndexAt(int y) const;
+    void clearDefaultIfRemoved(const QList<QUuid>& removed);
+    static std::optional<QString> askForName(const QString& currentName);
+
+    ShelfManager& m_manager;
+    Environment m_environment;
+    RenamePrompt m_renamePrompt;
+    bool m_confirmingClear = false;
+    QList<ShelfRowView*> m_rows;
+    QToolButton* m_warning = nullptr;
+    QLabel* m_empty = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_listBody = nullptr;
+    QVBoxLayout* m_listLayout = nullptr;
+    QWidget* m_dropIndicator = nullptr;
+    QStackedWidget* m_bottom = nullptr;
+    QToolButton* m_removeAll = nullptr;
+    QToolButton* m_update = nullptr;
+    // A row being dragged to a new place.
+    QPointer<ShelfRowView> m_pressedRow;
+    QPoint m_pressPos;
+    bool m_dragging = false;
+};

@@ -1,0 +1,185 @@
+// The real program on an X display with a tray: the tray icon opens the shelf list, a shelf made there
+// gets its window, a quit keeps it recorded so the next start restores it, and a second start hands over
+// to the running one.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10'000))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QStringList windowsMatching(const QStringList& query) {
+    return run(QStringLiteral("xdotool"), QStringList{QStringLiteral("search")} + query)
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QRect geometryOf(const QString& window) {
+    const QString text = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window});
+    const auto pos = QRegularExpression(QStringLiteral("Position: (-?\\d+),(-?\\d+)")).match(text);
+    const auto size = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(text);
+    if (!pos.hasMatch() || !size.hasMatch())
+        return {};
+    return {pos.captured(1).toInt(), pos.captured(2).toInt(), size.captured(1).toInt(),
+            size.captured(2).toInt()};
+}
+
+void click(QPoint at) {
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
+                                    QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// The program's visible windows of the given size range.
+QString visibleWindow(std::function<bool(QRect)> fits) {
+    for (const QString& w : windowsMatching(
+             {QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("brimvale")})) {
+        if (fits(geometryOf(w)))
+            return w;
+    }
+    return {};
+}
+
+// The roles of the visible shelf windows: "brimvale-shelf-" and a UUID.
+QStringList shelfRoles() {
+    QStringList roles;
+    for (const QString& w : windowsMatching(
+             {QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("brimvale")})) {
+        const QString prop =
+            run(QStringLiteral("xprop"), {QStringLiteral("-id"), w, QStringLiteral("WM_WINDOW_ROLE")});
+        const auto m = QRegularExpression(QStringLiteral("\"(brimvale-shelf-[0-9A-F-]{36})\"")).match(prop);
+        if (m.hasMatch())
+            roles << m.captured(1);
+    }
+    return roles;
+}
+} // namespace
+
+class TestBrimvaleX11 final : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_profile;
+    QString m_program = QStringLiteral(BRIMVALE_BIN_DIR "/brimvale");
+
+    void startIn(QProcess& process) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name :
+             {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+            const QString path = m_profile.filePath(QLatin1String(name));
+            QDir().mkpath(path);
+            env.insert(QLatin1String(name), path);
+        }
+        // The first-run tutorial would take the focus from the shelf list.
+        const QString defaults =
+            env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/BrimvaleApp");
+        QDir().mkpath(defaults);
+        QFile seen(defaults + QStringLiteral("/defaults.json"));
+        if (!seen.exists() && seen.open(QIODevice::WriteOnly))
+            seen.write("{\"hasSeenTutorial\":true}");
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(m_program, {});
+        QVERIFY(process.waitForStarted());
+    }
+    QString storage(const QString& file) const {
+        return m_profile.filePath(QStringLiteral("XDG_DATA_HOME/BrimvaleApp/") + file);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("xdotool is missing");
+    }
+
+    void createQuitRestoreAndHandOver() {
+        QString role;
+        {
+            QProcess brimvale;
+            startIn(brimvale);
+            QString icon;
+            QTRY_VERIFY_WITH_TIMEOUT(!(icon = visibleWindow([](QRect r) {
+                                           return r.width() > 0 && r.width() <= 64 && r.height() <= 64;
+                                       })).isEmpty(),
+                                     20'000);
+            click(geometryOf(icon).center());
+            QString list;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !(list = visibleWindow([](QRect r) { return r.width() == 240; })).isEmpty(), 10'000);
+            const QRect listFrame = geometryOf(list);
+            // The "New shelf" button sits at the right end of the header.
+            click(listFrame.topLeft() + QPoint(240 - 21, 16));
+            QTRY_COMPARE_WITH_TIMEOUT(shelfRoles().size(), 1, 10'000);
+            role = shelfRoles().first();
+
+            // Quit with Ctrl+Alt+Q from the shelf list.
+            list = visibleWindow([](QRect r) { return r.width() == 240; });
+            if (list.isEmpty()) {
+                click(geometryOf(icon).center());
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    !(list = visibleWindow([](QRect r) { return r.width() == 240; })).isEmpty(), 10'000);
+            }
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), list});
+            run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+q")});
+            QVERIFY(brimvale.waitForFinished(20'000));
+            QCOMPARE(brimvale.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(brimvale.exitCode(), 0);
+        }
+        {
+            // The next start restores the same shelf's window.
+            QProcess brimvale;
+            startIn(brimvale);
+            QTRY_COMPARE_WITH_TIMEOUT(shelfRoles(), QStringList{role}, 20'000);
+            // SIGTERM quits as the Quit command does: the shelf stays recorded as open.
+            brimvale.terminate();
+            QVERIFY(brimvale.waitForFinished(20'000));
+            QCOMPARE(brimvale.exitCode(), 0);
+            QFile open(storage(QStringLiteral("openShelves.json")));
+            QVERIFY(open.open(QIODevice::ReadOnly));
+            QVERIFY(open.readAll().contains(role.mid(QStringLiteral("brimvale-shelf-").size()).toUtf8()));
+        }
+        {
+            // Hidden by the user: nothing on screen until a second start asks the first to come forward.
+            const QString uuid = role.mid(QStringLiteral("brimvale-shelf-").size());
+            QFile hidden(storage(QStringLiteral("hidden-shelf-ids.json")));
+            QVERIFY(hidden.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            hidden.write("[\"" + uuid.toUtf8() + "\"]");
+            hidden.close();
+            QProcess first;
+            startIn(first);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !visibleWindow([](QRect r) { return r.width() > 0 && r.width() <= 64; }).isEmpty(), 20'000);
+            // The restore has run by the time the icon shows; it left the hidden shelf alone.
+            QVERIFY(shelfRoles().isEmpty());
+            QVERIFY(hidden.open(QIODevice::ReadOnly));
+            QVERIFY(hidden.readAll().contains(uuid.toUtf8()));
+            hidden.close();
+
+            QProcess second;
+            QElapsedTimer timer;
+            timer.start();
+            startIn(second);
+            QVERIFY(second.waitForFinished(20'000));
+            qInfo("second start left after %lld ms", timer.elapsed());
+            QCOMPARE(second.exitCode(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(shelfRoles(), QStringList{role}, 10'000);
+            QCOMPARE(first.state(), QProcess::Running);
+            first.terminate();
+            QVERIFY(first.waitForFinished(20'000));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBrimvaleX11)
+#include "tst_brimvale_x11.moc"

@@ -1,0 +1,359 @@
+// The shelf list in the tray item's window and its rows: creating, opening, hiding, renaming,
+// reordering and removing shelves, and what each row shows.
+#include "app/AppDelegate.h"
+#include "app/ShelfRowView.h"
+#include "app/ShelfView.h"
+#include "model/ShelfManager.h"
+#include "platform/AppPaths.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
+#include "settings/AppSettings.h"
+#include "windows/ShelfTuckManager.h"
+#include "windows/ShelfWindowPlacementHints.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+#include <vector>
+
+namespace {
+QStringList names(const QList<Shelf>& shelves) {
+    QStringList out;
+    for (const Shelf& shelf : shelves)
+        out << shelf.name;
+    return out;
+}
+
+QStringList storedNames() {
+    QFile file(AppPaths::applicationSupport() + QStringLiteral("/shelves.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("<missing>")};
+    QStringList out;
+    for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).array())
+        out << value.toObject().value(QStringLiteral("name")).toString();
+    return out;
+}
+
+QStringList menuTexts(QMenu* menu) {
+    QStringList out;
+    for (QAction* action : menu->actions())
+        out << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return out;
+}
+} // namespace
+
+class TestShelfView final : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScopedManualScheduler> m_scheduler;
+    std::unique_ptr<ShelfManager> m_manager;
+    std::unique_ptr<ShelfView> m_view;
+    QList<QUuid> m_opened;
+    int m_dismissed = 0;
+    std::optional<QString> m_answer;
+    std::vector<std::unique_ptr<QWidget>> m_windows;
+
+    ManualScheduler& clock() { return m_scheduler->get(); }
+    QUuid add(const QString& name, int files = 0) {
+        Shelf shelf = Shelf::create(name, ShelfColorData::fromColor(Qt::darkGreen), QStringLiteral("star"));
+        for (int i = 0; i < files; ++i)
+            shelf.files.append(ShelfFile());
+        m_manager->appendShelf(shelf);
+        return shelf.id;
+    }
+    // A registered, shown shelf window.
+    QWidget* windowFor(const QUuid& id) {
+        auto window = std::make_unique<QWidget>();
+        window->show();
+        ShelfTuckManager::shared().registerWindow(id, window.get());
+        m_windows.push_back(std::move(window));
+        return m_windows.back().get();
+    }
+    ShelfRowView* row(int index) { return m_view->rows().value(index); }
+    template <typename T> T* in(QWidget* parent, const char* name) {
+        return parent->findChild<T*>(QLatin1String(name));
+    }
+
+private Q_SLOTS:
+    void init() {
+        QDir(AppPaths::applicationSupport()).removeRecursively();
+        m_scheduler = std::make_unique<ScopedManualScheduler>();
+        m_manager = std::make_unique<ShelfManager>();
+        AppSettings::shared().setInputMonitoringGranted(true);
+        AppSettings::shared().setDefaultShelfID(std::nullopt);
+        m_opened.clear();
+        m_dismissed = 0;
+        ShelfView::Environment environment;
+        environment.openWindow = [this](const QUuid& id) { m_opened << id; };
+        environment.dismiss = [this] { ++m_dismissed; };
+        m_view = std::make_unique<ShelfView>(*m_manager, environment);
+        m_view->setRenamePrompt([this](const QString&) { return m_answer; });
+        m_view->show();
+        ShelfWindowPlacementHints::centerNextShelfWindow = false;
+    }
+
+    void cleanup() {
+        for (const auto& window : m_windows)
+            ShelfTuckManager::shared().unregisterWindow(
+                ShelfTuckManager::shared().windows().key(window.get()));
+        m_windows.clear();
+        m_view.reset();
+        m_manager.reset();
+        m_scheduler.reset();
+    }
+
+    void emptyListShowsItsPlaceholder() {
+        auto* empty = in<QLabel>(m_view.get(), "emptyState");
+        QVERIFY(empty->isVisible());
+        QCOMPARE(empty->text(), QStringLiteral("No shelves yet"));
+        QVERIFY(!in<QToolButton>(m_view.get(), "removeAllButton")->isEnabled());
+        // No live delegate: no update button.
+        QVERIFY(!in<QToolButton>(m_view.get(), "checkForUpdatesButton")->isVisible());
+        add(QStringLiteral("A"));
+        QVERIFY(!empty->isVisible());
+        QVERIFY(in<QToolButton>(m_view.get(), "removeAllButton")->isEnabled());
+        QCOMPARE(m_view->width(), ShelfView::listWidth);
+    }
+
+    void listScrollsBeyondItsHeight() {
+        for (int i = 0; i < 12; ++i)
+            add(QStringLiteral("S%1").arg(i));
+        QCOMPARE(m_view->findChild<QWidget*>(QStringLiteral("shelfList"))->height(),
+                 ShelfView::maximumListHeight);
+    }
+
+    void plusAppendsAnOpenShelfAndCentresItsWindow() {
+        add(QStringLiteral("first"));
+        QTest::mouseClick(in<QToolButton>(m_view.get(), "newShelfButton"), Qt::LeftButton);
+        QCOMPARE(names(m_manager->shelves()),
+                 (QStringList{QStringLiteral("first"), QStringLiteral("New Shelf")}));
+        const Shelf shelf = m_manager->shelves().last();
+        QCOMPARE(shelf.icon, QStringLiteral("tray"));
+        QVERIFY(m_manager->openShelfIDs().contains(shelf.id));
+        QVERIFY(!m_manager->userHiddenShelfIDs().contains(shelf.id));
+        QVERIFY(ShelfWindowPlacementHints::centerNextShelfWindow);
+        QCOMPARE(m_opened, QList<QUuid>{shelf.id});
+        QTest::mouseClick(in<QToolButton>(m_view.get(), "newShelfButton"), Qt::LeftButton);
+        QCOMPARE(names(m_manager->shelves()).count(QStringLiteral("New Shelf")), 2);
+    }
+
+    void openingAHiddenShelfUnhidesIt_data() {
+        QTest::addColumn<bool>("hasWindow");
+        QTest::newRow("window ordered out") << true;
+        QTest::newRow("no window yet") << false;
+    }
+    void openingAHiddenShelfUnhidesIt() {
+        QFETCH(bool, hasWindow);
+        const QUuid id = add(QStringLiteral("A"));
+        QWidget* window = hasWindow ? windowFor(id) : nullptr;
+        if (window)
+            window->hide();
+        m_manager->hideShelf(id);
+        QTest::mouseClick(in<QToolButton>(row(0), "nameButton"), Qt::LeftButton);
+        QVERIFY(!m_manager->userHiddenShelfIDs().contains(id));
+        QCOMPARE(m_opened, hasWindow ? QList<QUuid>() : QList<QUuid>{id});
+        if (window)
+            QVERIFY(window->isVisible());
+    }
+
+    void theDotHidesAVisibleShelfAndOpensAHiddenOne() {
+        const QUuid id = add(QStringLiteral("A"));
+        QWidget* window = windowFor(id);
+        m_view->reload();
+        auto* dot = in<QToolButton>(row(0), "visibilityDot");
+        QVERIFY(row(0)->isShelfVisible());
+        QCOMPARE(dot->toolTip(), QStringLiteral("Hide shelf"));
+        QTest::mouseClick(dot, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(!window->isVisible());
+        QVERIFY(m_manager->userHiddenShelfIDs().contains(id));
+        dot = in<QToolButton>(row(0), "visibilityDot");
+        QCOMPARE(dot->toolTip(), QStringLiteral("Show shelf"));
+        QTest::mouseClick(dot, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(window->isVisible());
+        QVERIFY(!m_manager->userHiddenShelfIDs().contains(id));
+    }
+
+    void hidingAShelfWithoutAWindowChangesNothing() {
+        const QUuid id = add(QStringLiteral("A"));
+        m_view->hideShelfWindow(id);
+        QVERIFY(m_manager->userHiddenShelfIDs().isEmpty());
+    }
+
+    void rename_data() {
+        QTest::addColumn<std::optional<QString>>("answer");
+        QTest::addColumn<bool>("deleteMeanwhile");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("trimmed") << std::optional<QString>(QStringLiteral(" \t Work\u00A0 ")) << false
+                                 << QStringLiteral("Work");
+        QTest::newRow("line breaks stay")
+            << std::optional<QString>(QStringLiteral(" A\n")) << false << QStringLiteral("A\n");
+        QTest::newRow("blank keeps the name")
+            << std::optional<QString>(QStringLiteral("   ")) << false << QStringLiteral("Old");
+        QTest::newRow("cancel") << std::optional<QString>() << false << QStringLiteral("Old");
+        QTest::newRow("shelf gone meanwhile")
+            << std::optional<QString>(QStringLiteral("New")) << true << QString();
+    }
+    void rename() {
+        QFETCH(std::optional<QString>, answer);
+        QFETCH(bool, deleteMeanwhile);
+        QFETCH(QString, name);
+        const QUuid id = add(QStringLiteral("Old"));
+        clock().advance(1000);
+        m_answer = answer;
+        m_view->renameShelf(id);
+        QCOMPARE(m_dismissed, 1);
+        if (deleteMeanwhile) {
+            m_manager->deleteShelf(*m_manager->shelf(id));
+            clock().advance(50);
+        }
+        QTRY_COMPARE(names(m_manager->shelves()), name.isNull() ? QStringList() : QStringList{name});
+        if (answer && !deleteMeanwhile && name != QLatin1String("Old"))
+            QCOMPARE(storedNames(), QStringList{name}); // written at once, not 300 ms later
+    }
+
+    void reorderByOffsetsAndByDragging() {
+        for (const char* n : {"1", "2", "3", "4", "5"})
+            add(QLatin1String(n));
+        clock().advance(1000);
+        m_view->moveShelves({2}, 0);
+        QCOMPARE(names(m_manager->shelves()), (QStringList{"3", "1", "2", "4", "5"}));
+        m_view->moveShelves({0, 1}, 5);
+        QCOMPARE(names(m_manager->shelves()), (QStringList{"2", "4", "5", "3", "1"}));
+        clock().advance(300);
+        QCOMPARE(storedNames(), (QStringList{"2", "4", "5", "3", "1"}));
+
+        // Dragging the fourth row above the first.
+        ShelfRowView* fourth = row(3);
+        const QPoint start(4, fourth->height() / 2);
+        QTest::mousePress(fourth, Qt::LeftButton, {}, start);
+        QTest::mouseMove(fourth, start + QPoint(0, -10));
+        QTest::mouseMove(fourth, fourth->mapFrom(m_view.get(), row(0)->mapTo(m_view.get(), QPoint(4, 2))));
+        QTest::mouseRelease(fourth, Qt::LeftButton, {},
+                            fourth->mapFrom(m_view.get(), row(0)->mapTo(m_view.get(), QPoint(4, 2))));
+        QCOMPARE(names(m_manager->shelves()), (QStringList{"3", "2", "4", "5", "1"}));
+    }
+
+    void removeAllAsksFirst() {
+        const QUuid a = add(QStringLiteral("A"));
+        add(QStringLiteral("B"));
+        AppSettings::shared().setDefaultShelfID(a);
+        QTest::mouseClick(in<QToolButton>(m_view.get(), "removeAllButton"), Qt::LeftButton);
+        QVERIFY(m_view->confirmingClear());
+        QVERIFY(in<QWidget>(m_view.get(), "confirmClear")->isVisible());
+        QTest::mouseClick(in<QToolButton>(m_view.get(), "cancelClearButton"), Qt::LeftButton);
+        QVERIFY(!m_view->confirmingClear());
+        QCOMPARE(m_manager->shelves().size(), 2);
+
+        QTest::mouseClick(in<QToolButton>(m_view.get(), "removeAllButton"), Qt::LeftButton);
+        QTest::mouseClick(in<QToolButton>(m_view.get(), "confirmClearButton"), Qt::LeftButton);
+        QVERIFY(!m_view->confirmingClear());
+        clock().advance(50);
+        QVERIFY(m_manager->shelves().isEmpty());
+        QVERIFY(in<QLabel>(m_view.get(), "emptyState")->isVisible());
+        QVERIFY(!in<QToolButton>(m_view.get(), "removeAllButton")->isEnabled());
+        QVERIFY(!AppSettings::shared().defaultShelfID().has_value());
+    }
+
+    void removingTheDefaultShelfClearsTheDefault_data() {
+        QTest::addColumn<bool>("removeDefault");
+        QTest::newRow("the default") << true;
+        QTest::newRow("another shelf") << false;
+    }
+    void removingTheDefaultShelfClearsTheDefault() {
+        QFETCH(bool, removeDefault);
+        const QUuid a = add(QStringLiteral("A"));
+        add(QStringLiteral("B"));
+        AppSettings::shared().setDefaultShelfID(a);
+        ShelfRowView* target = row(removeDefault ? 0 : 1);
+        target->handleHover(true);
+        auto* remove = in<QToolButton>(target, "removeButton");
+        QVERIFY(remove->isVisible());
+        QTest::mouseClick(remove, Qt::LeftButton);
+        clock().advance(50);
+        QCOMPARE(m_manager->shelves().size(), 1);
+        QCOMPARE(AppSettings::shared().defaultShelfID().has_value(), !removeDefault);
+    }
+
+    void rowShowsCountStarAndShortcut() {
+        const QUuid a = add(QStringLiteral("A"), 0);
+        const QUuid b = add(QStringLiteral("B"), 1);
+        QVERIFY(!in<QLabel>(row(0), "fileCount")->isVisibleTo(row(0)));
+        QCOMPARE(in<QLabel>(row(1), "fileCount")->text(), QStringLiteral("1"));
+        QVERIFY(in<QLabel>(row(1), "fileCount")->isVisibleTo(row(1)));
+
+        // No default naming a listed shelf: no star, every row offers to become the default.
+        AppSettings::shared().setDefaultShelfID(QUuid::createUuid());
+        for (int i : {0, 1}) {
+            QVERIFY(!in<QLabel>(row(i), "defaultStar")->isVisibleTo(row(i)));
+            QVERIFY(menuTexts(row(i)->contextMenuItems())
+                        .contains(QStringLiteral("Set as Default for File Manager")));
+        }
+        std::unique_ptr<QMenu>(row(0)->contextMenuItems())->actions().at(5)->trigger();
+        QCOMPARE(AppSettings::shared().defaultShelfID(), std::optional<QUuid>(a));
+        QVERIFY(in<QLabel>(row(0), "defaultStar")->isVisibleTo(row(0)));
+        std::unique_ptr<QMenu>(row(1)->contextMenuItems())->actions().at(5)->trigger();
+        QVERIFY(!in<QLabel>(row(0), "defaultStar")->isVisibleTo(row(0)));
+        QVERIFY(in<QLabel>(row(1), "defaultStar")->isVisibleTo(row(1)));
+        QCOMPARE(in<QLabel>(row(1), "defaultStar")->toolTip(),
+                 QStringLiteral("Default shelf for \"Send to Brimvale\""));
+
+        QCOMPARE(menuTexts(std::unique_ptr<QMenu>(row(1)->contextMenuItems()).get()),
+                 (QStringList{"Open Shelf", QStringLiteral("Rename Shelf\u2026"), "-",
+                              QStringLiteral("Set Custom Shortcut\u2026"), "-", "Remove as Default", "-",
+                              "Remove Shelf Permanently"}));
+        auto* badge = in<QLabel>(row(1), "shortcutBadge");
+        QVERIFY(!badge->isVisibleTo(row(1)));
+        const KeyCombo combo{18, KeyCombo::controlFlag | KeyCombo::optionFlag};
+        AppSettings::shared().setShelfCombo(combo, b);
+        QVERIFY(badge->isVisibleTo(row(1)));
+        QCOMPARE(badge->text(), combo.displayText());
+        const QStringList withCombo = menuTexts(std::unique_ptr<QMenu>(row(1)->contextMenuItems()).get());
+        QCOMPARE(withCombo.at(3), QStringLiteral("Change Custom Shortcut\u2026"));
+        QCOMPARE(withCombo.at(4),
+                 QStringLiteral("Clear Shortcut (") + combo.displayText() + QLatin1Char(')'));
+        std::unique_ptr<QMenu>(row(1)->contextMenuItems())->actions().at(4)->trigger();
+        QVERIFY(!AppSettings::shared().customShelfCombos().contains(AppSettings::shelfKey(b)));
+        QVERIFY(!badge->isVisibleTo(row(1)));
+    }
+
+    void hoverHighlightsOnlyVisibleShelves_data() {
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("visible") << true;
+        QTest::newRow("not on screen") << false;
+    }
+    void hoverHighlightsOnlyVisibleShelves() {
+        QFETCH(bool, visible);
+        const QUuid id = add(QStringLiteral("A"));
+        if (visible)
+            windowFor(id);
+        m_view->reload();
+        int highlights = 0;
+        QObject context;
+        NotificationCenter::defaultCenter().addObserver(QStringLiteral("BrimvaleApp.highlightShelf"),
+                                                        &context, [&](const Notification& n) {
+                                                            QCOMPARE(n.uuid(), std::optional<QUuid>(id));
+                                                            ++highlights;
+                                                        });
+        auto* remove = in<QToolButton>(row(0), "removeButton");
+        QVERIFY(!remove->isVisibleTo(row(0)));
+        row(0)->handleHover(true);
+        QVERIFY(remove->isVisibleTo(row(0)));
+        QCOMPARE(highlights, visible ? 1 : 0);
+        row(0)->handleHover(false);
+        QVERIFY(!remove->isVisibleTo(row(0)));
+        row(0)->handleHover(true);
+        QCOMPARE(highlights, visible ? 2 : 0);
+    }
+};
+
+QTEST_MAIN(TestShelfView)
+#include "tst_shelfview.moc"

@@ -284,13 +284,7 @@ void AppSettings::load() {
     m_convDefaultBurnSubtitles = readStoredBool(QStringLiteral("convDefaultBurnSubtitles"), true);
     {
         const auto stored = m_defaults.string(QStringLiteral("convDefaultImageFormat"));
-        const auto format = stored ? enumFromRaw<ImageOutputFormat>(*stored) : std::nullopt;
-        if (format) {
-            m_convDefaultImageFormat = *format;
-        } else {
-            const QList<ImageOutputFormat> available = availableImageFormats();
-            m_convDefaultImageFormat = available.isEmpty() ? ImageOutputFormat::png : available.first();
-        }
+        m_convDefaultImageFormat = stored ? enumFromRaw<ImageOutputFormat>(*stored) : std::nullopt;
     }
     m_convDefaultImageQuality =
         std::clamp<qint64>(readWholeNumber(QStringLiteral("convDefaultImageQuality")).value_or(90), 0, 100);
@@ -322,7 +316,6 @@ void AppSettings::load() {
     // Archive settings.
     m_archiveFormat = readEnum(QStringLiteral("archiveFormat"), ArchiveFormat::zip);
     m_compressionLevel = readEnum(QStringLiteral("compressionLevel"), CompressionLevel::normal);
-    loadArchivePassword();
     m_archivePasswordEnabled = readStoredBool(QStringLiteral("archivePasswordEnabled"), false);
 
     loadGlobalCombos();
@@ -401,7 +394,22 @@ void AppSettings::loadGlobalCombos() {
     m_customTuckRightCombo = older(kTuckRightKey);
 }
 
-void AppSettings::loadArchivePassword() {
+ImageOutputFormat AppSettings::convDefaultImageFormat() const {
+    if (!m_convDefaultImageFormat) {
+        const QList<ImageOutputFormat> available = availableImageFormats();
+        m_convDefaultImageFormat = available.isEmpty() ? ImageOutputFormat::png : available.first();
+    }
+    return *m_convDefaultImageFormat;
+}
+
+const QString& AppSettings::archivePassword() const {
+    if (!m_archivePasswordLoaded)
+        loadArchivePassword();
+    return m_archivePassword;
+}
+
+void AppSettings::loadArchivePassword() const {
+    m_archivePasswordLoaded = true;
     SecretStore& store = SecretStore::shared();
     if (const auto secret = store.read(archivePasswordService(), archivePasswordAccount())) {
         m_archivePassword = *secret;
@@ -555,6 +563,7 @@ void AppSettings::setFlattenDefaultDestination(const QUrl& value) {
 }
 
 void AppSettings::setArchivePassword(const QString& value) {
+    m_archivePasswordLoaded = true;
     m_archivePassword = value;
     Q_EMIT archivePasswordChanged();
     // The running program keeps the value even when the keychain refuses it.

@@ -76,7 +76,9 @@ public:
     AudioChannels convDefaultVideoChannels() const { return m_convDefaultVideoChannels; }
     VideoFrameRate convDefaultFrameRate() const { return m_convDefaultFrameRate; }
     bool convDefaultBurnSubtitles() const { return m_convDefaultBurnSubtitles; }
-    ImageOutputFormat convDefaultImageFormat() const { return m_convDefaultImageFormat; }
+    // Without a stored choice, the first writable format; asking the image writers loads their plugins,
+    // so that waits until someone needs the answer.
+    ImageOutputFormat convDefaultImageFormat() const;
     qint64 convDefaultImageQuality() const { return m_convDefaultImageQuality; }
     ImageDimensionsPreset convDefaultImageDimensions() const { return m_convDefaultImageDimensions; }
     bool convDefaultPreserveImageMetadata() const { return m_convDefaultPreserveImageMetadata; }
@@ -86,7 +88,9 @@ public:
     FlattenOperation flattenOperation() const { return m_flattenOperation; }
     ArchiveFormat archiveFormat() const { return m_archiveFormat; }
     CompressionLevel compressionLevel() const { return m_compressionLevel; }
-    const QString& archivePassword() const { return m_archivePassword; }
+    // Read from the keychain on first use: the secret service can take tens of milliseconds to answer,
+    // which start-up should not wait for.
+    const QString& archivePassword() const;
     bool archivePasswordEnabled() const { return m_archivePasswordEnabled; }
     const std::optional<KeyCombo>& customShowAllCombo() const { return m_customShowAllCombo; }
     const std::optional<KeyCombo>& customNewShelfCombo() const { return m_customNewShelfCombo; }
@@ -283,7 +287,7 @@ Q_SIGNALS:
 private:
     void load();
     void loadGlobalCombos();
-    void loadArchivePassword();
+    void loadArchivePassword() const;
     bool readStoredBool(const QString& key, bool fallback) const;
     std::optional<qint64> readWholeNumber(const QString& key) const;
     std::optional<QUuid> readUuid(const QString& key) const;
@@ -338,7 +342,7 @@ private:
     AudioChannels m_convDefaultVideoChannels = AudioChannels::original;
     VideoFrameRate m_convDefaultFrameRate = VideoFrameRate::original;
     bool m_convDefaultBurnSubtitles = true;
-    ImageOutputFormat m_convDefaultImageFormat = ImageOutputFormat::png;
+    mutable std::optional<ImageOutputFormat> m_convDefaultImageFormat;
     qint64 m_convDefaultImageQuality = 90;
     ImageDimensionsPreset m_convDefaultImageDimensions = ImageDimensionsPreset::original;
     bool m_convDefaultPreserveImageMetadata = true;
@@ -348,7 +352,8 @@ private:
     FlattenOperation m_flattenOperation = FlattenOperation::copy;
     ArchiveFormat m_archiveFormat = ArchiveFormat::zip;
     CompressionLevel m_compressionLevel = CompressionLevel::normal;
-    QString m_archivePassword{};
+    mutable QString m_archivePassword{};
+    mutable bool m_archivePasswordLoaded = false;
     bool m_archivePasswordEnabled = false;
     std::optional<KeyCombo> m_customShowAllCombo{};
     std::optional<KeyCombo> m_customNewShelfCombo{};

@@ -1,12 +1,9 @@
 #include "settings/ConversionOptions.h"
 
+#include "platform/HeifLibrary.h"
 #include "platform/UTType.h"
 
 #include <QImageWriter>
-
-#include <libheif/heif.h>
-
-#include <mutex>
 
 std::optional<QStringList> writableImageTypeIdentifiers() {
     QStringList identifiers;
@@ -15,10 +12,8 @@ std::optional<QStringList> writableImageTypeIdentifiers() {
         if (!identifier.isEmpty() && !identifiers.contains(identifier))
             identifiers.append(identifier);
     }
-    static std::once_flag heifReady;
-    std::call_once(heifReady, [] { heif_init(nullptr); });
     const QString heic = UTType::identifierForMimeType(QStringLiteral("image/heic"));
-    if (heif_have_encoder_for_format(heif_compression_HEVC) && !identifiers.contains(heic))
+    if (HeifLibrary::canEncodeHevc() && !identifiers.contains(heic))
         identifiers.append(heic);
     return identifiers;
 }

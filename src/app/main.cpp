@@ -1,5 +1,6 @@
 #include "app/ApplicationBus.h"
 #include "app/BrimvaleApp.h"
+#include "app/FinderService.h"
 #include "app/TerminationSignals.h"
 
 #include <QApplication>
@@ -31,6 +32,9 @@ int main(int argc, char** argv) {
     TerminationSignals signals_;
     BrimvaleApp brimvale;
     QObject::connect(&bus, &ApplicationBus::reopenRequested, &brimvale, &BrimvaleApp::reopen);
+    // Files sent by brimvale-send or a file-manager action; the shelf's window comes forward by itself.
+    FinderService finder;
+    QObject::connect(&bus, &ApplicationBus::filesReceived, &finder, &FinderService::sendToShelf);
     QObject::connect(&signals_, &TerminationSignals::terminationRequested, &brimvale,
                      &BrimvaleApp::terminate);
 

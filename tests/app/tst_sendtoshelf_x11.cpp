@@ -1,0 +1,147 @@
+// Files from outside reach the real program: brimvale-send starts Brimvale when it is not running and
+// the files land on an "Inbox" shelf whose window opens; with capture on, a new image in the watched
+// folder (the Desktop) lands on the "Screenshots" shelf.
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <csignal>
+
+namespace {
+const QString kBusName = QStringLiteral("com.brimvale.Brimvale");
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10'000))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The roles of the program's visible shelf windows.
+QStringList shelfRoles() {
+    QStringList roles;
+    const QStringList windows =
+        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--class"), QStringLiteral("brimvale")})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& w : windows) {
+        const QString prop =
+            run(QStringLiteral("xprop"), {QStringLiteral("-id"), w, QStringLiteral("WM_WINDOW_ROLE")});
+        const auto m = QRegularExpression(QStringLiteral("\"brimvale-shelf-([0-9A-F-]{36})\"")).match(prop);
+        if (m.hasMatch())
+            roles << m.captured(1);
+    }
+    return roles;
+}
+
+QString dataFile(const QString& name) {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/BrimvaleApp/") + name;
+}
+
+// The stored shelf of that name, or an empty object.
+QJsonObject storedShelf(const QString& name) {
+    QFile file(dataFile(QStringLiteral("shelves.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (const QJsonValue& shelf : QJsonDocument::fromJson(file.readAll()).array()) {
+        if (shelf.toObject().value(QStringLiteral("name")).toString() == name)
+            return shelf.toObject();
+    }
+    return {};
+}
+
+QStringList storedPaths(const QJsonObject& shelf) {
+    QStringList paths;
+    for (const QJsonValue& file : shelf.value(QStringLiteral("files")).toArray())
+        paths << QUrl(file.toObject().value(QStringLiteral("url")).toString()).toLocalFile();
+    return paths;
+}
+} // namespace
+
+class TestSendToShelfX11 final : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_files;
+
+private Q_SLOTS:
+    void initTestCase() {
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                               QStringLiteral("/BrimvaleApp");
+        QVERIFY(QDir().mkpath(config));
+        QFile defaults(config + QStringLiteral("/defaults.json"));
+        QVERIFY(defaults.open(QIODevice::WriteOnly));
+        defaults.write("{\"hasSeenTutorial\":true,\"screenshotEnabled\":true}");
+    }
+
+    void cleanupTestCase() {
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        if (bus->isServiceRegistered(kBusName)) {
+            const uint pid = bus->servicePid(kBusName);
+            if (pid > 0)
+                ::kill(pid_t(pid), SIGTERM);
+            QTRY_VERIFY_WITH_TIMEOUT(!bus->isServiceRegistered(kBusName).value(), 10'000);
+        }
+    }
+
+    void sendStartsBrimvaleAndFilesLandOnAnInbox() {
+        QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(kBusName).value());
+        for (const char* name : {"a.txt", "b.txt"}) {
+            QFile file(m_files.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        QProcess send;
+        send.setWorkingDirectory(m_files.path());
+        send.setProcessChannelMode(QProcess::ForwardedChannels);
+        send.start(QStringLiteral(BRIMVALE_BIN_DIR "/brimvale-send"),
+                   {QStringLiteral("a.txt"), QStringLiteral("b.txt")});
+        QVERIFY(send.waitForFinished(30'000));
+        QCOMPARE(send.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(send.exitCode(), 0);
+
+        QStringList roles;
+        QTRY_VERIFY_WITH_TIMEOUT(!(roles = shelfRoles()).isEmpty(), 20'000);
+        // Within a second of the window appearing, the shelf list on disk holds the files.
+        QTRY_VERIFY_WITH_TIMEOUT(!storedShelf(QStringLiteral("Inbox")).isEmpty(), 1'000);
+        const QJsonObject inbox = storedShelf(QStringLiteral("Inbox"));
+        QCOMPARE(inbox.value(QStringLiteral("icon")).toString(), QStringLiteral("tray.fill"));
+        QCOMPARE(storedPaths(inbox), QStringList({m_files.filePath(QStringLiteral("a.txt")),
+                                                  m_files.filePath(QStringLiteral("b.txt"))}));
+        QVERIFY(roles.contains(inbox.value(QStringLiteral("id")).toString()));
+    }
+
+    void newImageOnTheDesktopLandsOnScreenshots() {
+        QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(kBusName).value());
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        QVERIFY(QDir().mkpath(desktop));
+        // Written beside, then moved in whole, as a screenshot tool does.
+        QImage image(32, 24, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const QString written = m_files.filePath(QStringLiteral("shot.png"));
+        QVERIFY(image.save(written));
+        const QString shot = desktop + QStringLiteral("/Screenshot 1.png");
+        QVERIFY(QFile::rename(written, shot));
+
+        QTRY_COMPARE_WITH_TIMEOUT(storedPaths(storedShelf(QStringLiteral("Screenshots"))), QStringList{shot},
+                                  10'000);
+        QCOMPARE(storedShelf(QStringLiteral("Screenshots")).value(QStringLiteral("icon")).toString(),
+                 QStringLiteral("photo"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSendToShelfX11)
+#include "tst_sendtoshelf_x11.moc"

@@ -1,6 +1,8 @@
 // The real program on an X display with a tray: the tray icon opens the shelf list, a shelf made there
 // gets its window, a quit keeps it recorded so the next start restores it, and a second start hands over
 // to the running one.
+#include "X11Probe.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,13 +14,7 @@
 #include <QTest>
 
 namespace {
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(10'000))
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using X11Probe::run;
 
 QStringList windowsMatching(const QStringList& query) {
     return run(QStringLiteral("xdotool"), QStringList{QStringLiteral("search")} + query)
@@ -50,19 +46,6 @@ QString visibleWindow(std::function<bool(QRect)> fits) {
     return {};
 }
 
-// The roles of the visible shelf windows: "brimvale-shelf-" and a UUID.
-QStringList shelfRoles() {
-    QStringList roles;
-    for (const QString& w : windowsMatching(
-             {QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("brimvale")})) {
-        const QString prop =
-            run(QStringLiteral("xprop"), {QStringLiteral("-id"), w, QStringLiteral("WM_WINDOW_ROLE")});
-        const auto m = QRegularExpression(QStringLiteral("\"(brimvale-shelf-[0-9A-F-]{36})\"")).match(prop);
-        if (m.hasMatch())
-            roles << m.captured(1);
-    }
-    return roles;
-}
 } // namespace
 
 class TestBrimvaleX11 final : public QObject {
@@ -119,8 +102,8 @@ private Q_SLOTS:
             const QRect listFrame = geometryOf(list);
             // The "New shelf" button sits at the right end of the header.
             click(listFrame.topLeft() + QPoint(240 - 21, 16));
-            QTRY_COMPARE_WITH_TIMEOUT(shelfRoles().size(), 1, 10'000);
-            role = shelfRoles().first();
+            QTRY_COMPARE_WITH_TIMEOUT(X11Probe::visibleShelfWindowRoles().size(), 1, 10'000);
+            role = X11Probe::visibleShelfWindowRoles().first();
 
             // Quit with Ctrl+Alt+Q from the shelf list.
             list = visibleWindow([](QRect r) { return r.width() == 240; });
@@ -140,7 +123,7 @@ private Q_SLOTS:
             // The next start restores the same shelf's window.
             QProcess brimvale;
             startIn(brimvale);
-            QTRY_COMPARE_WITH_TIMEOUT(shelfRoles(), QStringList{role}, 20'000);
+            QTRY_COMPARE_WITH_TIMEOUT(X11Probe::visibleShelfWindowRoles(), QStringList{role}, 20'000);
             // SIGTERM quits as the Quit command does: the shelf stays recorded as open.
             brimvale.terminate();
             QVERIFY(brimvale.waitForFinished(20'000));
@@ -161,7 +144,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(
                 !visibleWindow([](QRect r) { return r.width() > 0 && r.width() <= 64; }).isEmpty(), 20'000);
             // The restore has run by the time the icon shows; it left the hidden shelf alone.
-            QVERIFY(shelfRoles().isEmpty());
+            QVERIFY(X11Probe::visibleShelfWindowRoles().isEmpty());
             QVERIFY(hidden.open(QIODevice::ReadOnly));
             QVERIFY(hidden.readAll().contains(uuid.toUtf8()));
             hidden.close();
@@ -173,7 +156,7 @@ private Q_SLOTS:
             QVERIFY(second.waitForFinished(20'000));
             qInfo("second start left after %lld ms", timer.elapsed());
             QCOMPARE(second.exitCode(), 0);
-            QTRY_COMPARE_WITH_TIMEOUT(shelfRoles(), QStringList{role}, 10'000);
+            QTRY_COMPARE_WITH_TIMEOUT(X11Probe::visibleShelfWindowRoles(), QStringList{role}, 10'000);
             QCOMPARE(first.state(), QProcess::Running);
             first.terminate();
             QVERIFY(first.waitForFinished(20'000));

@@ -1,6 +1,8 @@
 // Files from outside reach the real program: brimvale-send starts Brimvale when it is not running and
 // the files land on an "Inbox" shelf whose window opens; with capture on, a new image in the watched
 // folder (the Desktop) lands on the "Screenshots" shelf.
+#include "X11Probe.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
@@ -10,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,31 +21,6 @@
 
 namespace {
 const QString kBusName = QStringLiteral("com.brimvale.Brimvale");
-
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(10'000))
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The roles of the program's visible shelf windows.
-QStringList shelfRoles() {
-    QStringList roles;
-    const QStringList windows =
-        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--class"), QStringLiteral("brimvale")})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& w : windows) {
-        const QString prop =
-            run(QStringLiteral("xprop"), {QStringLiteral("-id"), w, QStringLiteral("WM_WINDOW_ROLE")});
-        const auto m = QRegularExpression(QStringLiteral("\"brimvale-shelf-([0-9A-F-]{36})\"")).match(prop);
-        if (m.hasMatch())
-            roles << m.captured(1);
-    }
-    return roles;
-}
 
 QString dataFile(const QString& name) {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
@@ -114,14 +90,15 @@ private Q_SLOTS:
         QCOMPARE(send.exitCode(), 0);
 
         QStringList roles;
-        QTRY_VERIFY_WITH_TIMEOUT(!(roles = shelfRoles()).isEmpty(), 20'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(roles = X11Probe::visibleShelfWindowRoles()).isEmpty(), 20'000);
         // Within a second of the window appearing, the shelf list on disk holds the files.
         QTRY_VERIFY_WITH_TIMEOUT(!storedShelf(QStringLiteral("Inbox")).isEmpty(), 1'000);
         const QJsonObject inbox = storedShelf(QStringLiteral("Inbox"));
         QCOMPARE(inbox.value(QStringLiteral("icon")).toString(), QStringLiteral("tray.fill"));
         QCOMPARE(storedPaths(inbox), QStringList({m_files.filePath(QStringLiteral("a.txt")),
                                                   m_files.filePath(QStringLiteral("b.txt"))}));
-        QVERIFY(roles.contains(inbox.value(QStringLiteral("id")).toString()));
+        QVERIFY(
+            roles.contains(QStringLiteral("brimvale-shelf-") + inbox.value(QStringLiteral("id")).toString()));
     }
 
     void newImageOnTheDesktopLandsOnScreenshots() {

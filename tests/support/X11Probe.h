@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
+#include <qwindowdefs.h>
 
 namespace X11Probe {
 
@@ -43,6 +43,23 @@ inline QRect frame(WId window) {
         client.adjust(-m.captured(1).toInt(), -m.captured(3).toInt(), m.captured(2).toInt(),
                       m.captured(4).toInt());
     return client;
+}
+
+// The WM_WINDOW_ROLE ("brimvale-shelf-" and a UUID) of each visible shelf window of the running program.
+inline QStringList visibleShelfWindowRoles() {
+    QStringList roles;
+    const QStringList windows =
+        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--class"), QStringLiteral("brimvale")})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& w : windows) {
+        const QString prop =
+            run(QStringLiteral("xprop"), {QStringLiteral("-id"), w, QStringLiteral("WM_WINDOW_ROLE")});
+        const auto m = QRegularExpression(QStringLiteral("\"(brimvale-shelf-[0-9A-F-]{36})\"")).match(prop);
+        if (m.hasMatch())
+            roles << m.captured(1);
+    }
+    return roles;
 }
 
 } // namespace X11Probe

@@ -6,7 +6,9 @@
 #include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -56,9 +58,16 @@ ApplicationBus::Claim ApplicationBus::claimOrHandOver() {
         QDBusMessage call =
             QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Reopen"));
         call.setAutoStartService(false);
-        // BlockWithGui: the owner may be this very process (on another connection).
-        const QDBusMessage answer = m_connection.call(call, QDBus::BlockWithGui, handOverTimeoutMs);
-        if (answer.type() == QDBusMessage::ReplyMessage)
+        // Waited for in a local event loop, since the owner may be this very process (on another
+        // connection); our own timer ends the wait, because QtDBus's blocking call can miss its reply and
+        // then waits without end.
+        QDBusPendingCallWatcher watcher(m_connection.asyncCall(call, handOverTimeoutMs));
+        QEventLoop loop;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(handOverTimeoutMs, &loop, &QEventLoop::quit);
+        if (!watcher.isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (watcher.isFinished() && !watcher.isError())
             return Claim::HandedOver;
     }
     return Claim::Failed;

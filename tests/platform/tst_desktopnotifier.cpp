@@ -6,6 +6,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QTest>
 
 namespace {
@@ -88,8 +89,10 @@ private Q_SLOTS:
         QDBusMessage ping = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
             QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
-        QCOMPARE(QDBusConnection::sessionBus().call(ping, QDBus::BlockWithGui).type(),
-                 QDBusMessage::ReplyMessage);
+        // Not a blocking call: QtDBus's can miss its reply and wait without end.
+        QDBusPendingCallWatcher pong(QDBusConnection::sessionBus().asyncCall(ping));
+        QTRY_VERIFY(pong.isFinished());
+        QVERIFY(!pong.isError());
         QTest::qWait(50);
     }
 };

@@ -1,0 +1,128 @@
+// "Send to Brimvale Shelf" in the file managers hands every selected file to brimvale-send as one
+// argument each, whatever its name, and keeps the user's other Thunar actions.
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString kScript = QStringLiteral(BRIMVALE_SOURCE_DIR "/scripts/file-manager-actions");
+const QStringList kAwkwardNames = {QStringLiteral("a b.txt"),     QStringLiteral("$(touch pwned)"),
+                                   QStringLiteral("it's \"q\""),  QStringLiteral("-n"),
+                                   QStringLiteral("semi;colon&"), QStringLiteral("ünï`x`")};
+
+QString readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+} // namespace
+
+class TestFileManagerActions final : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_sender;
+    QString m_record;
+
+    QString data(const QString& path) const {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') +
+               path;
+    }
+    QString config(const QString& path) const {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') +
+               path;
+    }
+    bool install() {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(kScript, {m_sender});
+        return p.waitForFinished(30'000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    // What the stand-in sender received, one argument a line.
+    QStringList received() const { return readAll(m_record).split(QLatin1Char('\0'), Qt::SkipEmptyParts); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        // A sender whose path needs quoting; it records its arguments NUL-separated.
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("my tools"))));
+        m_sender = m_dir.filePath(QStringLiteral("my tools/brimvale-send"));
+        m_record = m_dir.filePath(QStringLiteral("received"));
+        QFile sender(m_sender);
+        QVERIFY(sender.open(QIODevice::WriteOnly));
+        sender.write(QStringLiteral("#!/bin/sh\nprintf '%s\\0' \"$@\" > '%1'\n").arg(m_record).toUtf8());
+        sender.close();
+        QVERIFY(sender.setPermissions(sender.permissions() | QFile::ExeOwner));
+
+        // The user already has a Thunar action of their own.
+        QVERIFY(QDir().mkpath(config(QStringLiteral("Thunar"))));
+        QFile uca(config(QStringLiteral("Thunar/uca.xml")));
+        QVERIFY(uca.open(QIODevice::WriteOnly));
+        uca.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions><action><icon>terminal</icon>"
+                  "<name>Open Terminal Here</name><unique-id>1234-1</unique-id>"
+                  "<command>exo-open --launch TerminalEmulator</command><patterns>*</patterns>"
+                  "<directories/></action></actions>\n");
+        uca.close();
+
+        QVERIFY(install());
+        QVERIFY(install()); // twice: nothing doubles
+    }
+
+    void nautilusScriptPassesEachNameAsItIs() {
+        const QString script = data(QStringLiteral("nautilus/scripts/Send to Brimvale Shelf"));
+        QVERIFY(QFileInfo(script).isExecutable());
+        QFile::remove(m_record);
+        QProcess p;
+        p.setWorkingDirectory(m_dir.path());
+        p.start(script, kAwkwardNames);
+        QVERIFY(p.waitForFinished(10'000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(received(), QStringList{QStringLiteral("--")} + kAwkwardNames);
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("pwned"))));
+    }
+
+    void dolphinServiceMenuNamesTheSender() {
+        const QString menu = data(QStringLiteral("kio/servicemenus/brimvale-send.desktop"));
+        QVERIFY(QFileInfo(menu).isExecutable());
+        const QString text = readAll(menu);
+        QVERIFY(text.contains(QStringLiteral("Name=Send to Brimvale Shelf\n")));
+        QVERIFY(text.contains(QStringLiteral("Exec=\"") + m_sender + QStringLiteral("\" -- %F\n")));
+        QVERIFY(text.contains(QStringLiteral("X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n")));
+    }
+
+    void thunarActionJoinsTheUsersActions() {
+        QDomDocument doc;
+        QVERIFY(doc.setContent(readAll(config(QStringLiteral("Thunar/uca.xml")))));
+        const QDomNodeList actions = doc.documentElement().elementsByTagName(QStringLiteral("action"));
+        QStringList names;
+        QString command;
+        for (int i = 0; i < actions.size(); ++i) {
+            const QDomElement action = actions.at(i).toElement();
+            names << action.firstChildElement(QStringLiteral("name")).text();
+            if (names.last() == QStringLiteral("Send to Brimvale Shelf"))
+                command = action.firstChildElement(QStringLiteral("command")).text();
+        }
+        QCOMPARE(names, QStringList({QStringLiteral("Open Terminal Here"),
+                                     QStringLiteral("Send to Brimvale Shelf")}));
+
+        // Thunar puts each file, shell-quoted, in place of %F and runs the line through the shell.
+        QStringList quoted;
+        for (const QString& name : kAwkwardNames)
+            quoted << QLatin1Char('\'') + QString(name).replace(QLatin1Char('\''), QStringLiteral("'\\''")) +
+                          QLatin1Char('\'');
+        QFile::remove(m_record);
+        QProcess p;
+        p.setWorkingDirectory(m_dir.path());
+        p.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"),
+                 QString(command).replace(QStringLiteral("%F"), quoted.join(QLatin1Char(' ')))});
+        QVERIFY(p.waitForFinished(10'000));
+        QCOMPARE(received(), QStringList{QStringLiteral("--")} + kAwkwardNames);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileManagerActions)
+#include "tst_filemanageractions.moc"

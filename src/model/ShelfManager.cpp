@@ -30,7 +30,6 @@ QPointer<ShelfManager> g_shared;
 constexpr int kSaveDelayMs = 300;
 constexpr int kRemovalDelayMs = 50;
 constexpr int kBatchSize = 64;
-constexpr qsizetype kParallelDecodeBytes = 512 * 1024;
 
 const QString kShelvesFile = QStringLiteral("shelves.json");
 const QString kOpenShelvesFile = QStringLiteral("openShelves.json");
@@ -243,7 +242,7 @@ void ShelfManager::loadShelves() {
             const QList<QJsonValue> values(array.begin(), array.end());
             const auto decode = [](const QJsonValue& value) { return Shelf::fromJson(value); };
             QList<std::optional<Shelf>> decoded;
-            if (bytes.size() >= kParallelDecodeBytes) {
+            if (bytes.size() >= parallelDecodeBytes) {
                 decoded = QtConcurrent::blockingMapped(values, decode);
             } else {
                 decoded.reserve(values.size());

@@ -71,26 +71,13 @@ BrimvaleApp::BrimvaleApp(const AppInfo& info, QObject* parent)
     connect(m_manager.get(), &ShelfManager::shelvesChanged, this,
             [this] { m_label->setTotalFiles(totalFiles()); });
 
-    ShelfView::Environment environment;
-    environment.openWindow = [this](const QUuid& id) { m_group->open(id); };
-    environment.openSettings = [this] { openSettings(); };
-    environment.quit = [this] { terminate(); };
-    environment.dismiss = [this] { m_popup->hide(); };
-    m_shelfView = new ShelfView(*m_manager, std::move(environment));
-    m_popup = std::make_unique<ShelfListPopup>(m_shelfView);
-    m_popup->addAction(m_quit);
-    connect(m_popup.get(), &ShelfListPopup::appeared, this, [this] {
-        scheduleTutorialOnFirstAppear();
-        m_shelfView->refreshOnAppear();
-    });
-
     connect(m_label->trayIcon(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {
                 if (why != QSystemTrayIcon::Trigger && why != QSystemTrayIcon::Context)
                     return;
-                if (m_popup->isVisible())
+                if (m_popup && m_popup->isVisible())
                     m_popup->hide();
-                else if (!m_popup->justClosed())
+                else if (!m_popup || !m_popup->justClosed())
                     showShelfList();
             });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -110,6 +97,33 @@ BrimvaleApp::~BrimvaleApp() {
     m_label.reset();
     if (ShelfWindowLocator::shared() == &m_locator)
         ShelfWindowLocator::setShared(nullptr);
+}
+
+void BrimvaleApp::makeShelfList() {
+    ShelfView::Environment environment;
+    environment.openWindow = [this](const QUuid& id) { m_group->open(id); };
+    environment.openSettings = [this] { openSettings(); };
+    environment.quit = [this] { terminate(); };
+    environment.dismiss = [this] { m_popup->hide(); };
+    m_shelfView = new ShelfView(*m_manager, std::move(environment));
+    m_popup = std::make_unique<ShelfListPopup>(m_shelfView);
+    m_popup->addAction(m_quit);
+    connect(m_popup.get(), &ShelfListPopup::appeared, this, [this] {
+        scheduleTutorialOnFirstAppear();
+        m_shelfView->refreshOnAppear();
+    });
+}
+
+ShelfListPopup& BrimvaleApp::shelfList() {
+    if (!m_popup)
+        makeShelfList();
+    return *m_popup;
+}
+
+ShelfView& BrimvaleApp::shelfView() {
+    if (!m_popup)
+        makeShelfList();
+    return *m_shelfView;
 }
 
 bool BrimvaleApp::start() {
@@ -179,7 +193,7 @@ void BrimvaleApp::createShelfFromHotkey() {
 }
 
 void BrimvaleApp::scheduleTutorialOnFirstAppear() {
-    m_shelfView->reload();
+    shelfView().reload();
     if (hasSeenTutorial())
         return;
     Scheduler::shared().after(tutorialDelayMs, this, [this] {
@@ -226,5 +240,5 @@ void BrimvaleApp::reopen() {
 
 void BrimvaleApp::showShelfList() {
     const QRect icon = m_hasTray ? m_label->trayIcon()->geometry() : QRect();
-    m_popup->popUp(icon);
+    shelfList().popUp(icon);
 }

@@ -40,8 +40,9 @@ public:
     ShelfManager& manager() const { return *m_manager; }
     ShelfWindowGroup& windowGroup() const { return *m_group; }
     MenuBarStatusLabel& label() const { return *m_label; }
-    ShelfListPopup& shelfList() const { return *m_popup; }
-    ShelfView& shelfView() const { return *m_shelfView; }
+    // The list and its window are made when first asked for: nothing of them is needed before then.
+    ShelfListPopup& shelfList();
+    ShelfView& shelfView();
     // "Quit Brimvale", Ctrl+Alt+Q in every window of the program.
     QAction* quitAction() const { return m_quit; }
     // The settings window once it was opened, else null.
@@ -67,6 +68,7 @@ public:
 
 private:
     void applyTaskbarPolicy(bool showInTaskbar);
+    void makeShelfList();
 
     // Made first: loading the settings may spin an event loop (the keychain), which must not find a
     // half-made application.

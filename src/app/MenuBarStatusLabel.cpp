@@ -52,6 +52,8 @@ bool MenuBarStatusLabel::show() {
     const bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
     if (hasTray) {
         m_tray->show();
+        // Where the icon stands before the tray has taken it in.
+        m_unplacedIconGeometry = m_tray->geometry();
         restoreOnceIconShows(0);
     } else {
         Scheduler::shared().after(0, this, [this] { scheduleRestore(); });
@@ -60,8 +62,10 @@ bool MenuBarStatusLabel::show() {
 }
 
 void MenuBarStatusLabel::restoreOnceIconShows(int waitedMs) {
-    // Opening the shelf windows must not hold up the icon: the tray places it first.
-    if (!m_tray->geometry().isEmpty() || waitedMs >= iconWaitLimitMs) {
+    // Opening the shelf windows must not hold up the icon: the tray places it first. An XEmbed icon has a
+    // size from the start, so placed means moved into the tray.
+    const QRect icon = m_tray->geometry();
+    if ((!icon.isEmpty() && icon != m_unplacedIconGeometry) || waitedMs >= iconWaitLimitMs) {
         scheduleRestore();
         return;
     }

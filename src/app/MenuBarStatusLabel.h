@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QObject>
+#include <QRect>
 #include <QUuid>
 
 #include <optional>
@@ -67,6 +68,7 @@ private:
     QSystemTrayIcon* m_tray;
     QIcon m_icon;
     qint64 m_totalFiles = 0;
+    QRect m_unplacedIconGeometry;
     bool m_didScheduleRestore = false;
     std::optional<qint64> m_lastAddShelfMs;
 };

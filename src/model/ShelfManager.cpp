@@ -233,13 +233,22 @@ void ShelfManager::loadShelves() {
     std::optional<QList<Shelf>> loaded;
     if (file.open(QIODevice::ReadOnly)) {
         QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        const QByteArray bytes = file.readAll();
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
         if (error.error == QJsonParseError::NoError && document.isArray()) {
-            // Shelves decode independently of each other, so a large list is decoded on all cores.
+            // Shelves decode independently of each other, so a large list is decoded on all cores. A small
+            // one is decoded here: starting the pool's threads (and their malloc arenas) costs more.
             const QJsonArray array = document.array();
             const QList<QJsonValue> values(array.begin(), array.end());
-            const QList<std::optional<Shelf>> decoded = QtConcurrent::blockingMapped(
-                values, [](const QJsonValue& value) { return Shelf::fromJson(value); });
+            const auto decode = [](const QJsonValue& value) { return Shelf::fromJson(value); };
+            QList<std::optional<Shelf>> decoded;
+            if (bytes.size() >= parallelDecodeBytes) {
+                decoded = QtConcurrent::blockingMapped(values, decode);
+            } else {
+                decoded.reserve(values.size());
+                for (const QJsonValue& value : values)
+                    decoded.append(decode(value));
+            }
             QList<Shelf> shelves;
             shelves.reserve(decoded.size());
             for (const std::optional<Shelf>& shelf : decoded) {

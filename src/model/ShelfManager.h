@@ -22,6 +22,9 @@
 class ShelfManager final : public QObject {
     Q_OBJECT
 public:
+    // A stored list at least this large is decoded on all cores; a smaller one on the calling thread.
+    static constexpr qsizetype parallelDecodeBytes = 512 * 1024;
+
     // Loads the stored state; the per-shelf hot keys are tidied and registered on the next turn.
     explicit ShelfManager(QObject* parent = nullptr);
     // Writes a save that is still waiting.

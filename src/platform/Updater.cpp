@@ -110,8 +110,7 @@ int compareVersions(const QString& a, const QString& b) {
 Updater::Updater(const AppInfo& info, QObject* parent)
     : QObject(parent)
     , m_currentText(info.version())
-    , m_infoFeed(info.feedURL())
-    , m_network(new QNetworkAccessManager(this)) {
+    , m_infoFeed(info.feedURL()) {
     qRegisterMetaType<AppcastItem>();
 }
 
@@ -207,6 +206,9 @@ void Updater::startCheck(bool userInitiated) {
     request.setMaximumRedirectsAllowed(maximumRedirects);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Brimvale/%1").arg(m_currentText));
+    // Made for the first check: the network stack has no other use in this program.
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
     m_reply = m_network->get(request);
     connect(m_reply, &QNetworkReply::redirected, this, [this](const QUrl& target) {
         if (isAllowedFeedURL(target))

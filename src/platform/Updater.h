@@ -87,7 +87,7 @@ private:
     QString m_currentText;
     std::optional<QString> m_infoFeed;
     std::function<std::optional<QString>()> m_feedProvider;
-    QNetworkAccessManager* m_network;
+    QNetworkAccessManager* m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
     QByteArray m_body;
     bool m_userInitiated = false;

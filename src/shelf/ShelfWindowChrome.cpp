@@ -2,8 +2,17 @@
 
 #include "shelf/ShadowImage.h"
 
+#include <QCache>
 #include <QPainter>
 #include <QtMath>
+
+namespace {
+// Windows of one size and look share their shadow: ten restored shelves blur it once and keep one copy.
+QCache<QString, QImage>& sharedShadows() {
+    static QCache<QString, QImage> shadows(8);
+    return shadows;
+}
+} // namespace
 
 ShelfWindowChrome::ShelfWindowChrome(QWidget* parent)
     : QWidget(parent)
@@ -35,17 +44,30 @@ QImage ShelfWindowChrome::shadowImage(qreal dpr) {
         return m_shadow;
     // Room around the frame for the blur to fade out, so the edges of the image cut nothing off.
     const int pad = qCeil(3 * m_theme.shadowRadius + ShelfWindowTheme::shadowOffsetY);
+    m_shadowPad = pad;
+    m_shadowKey = key;
+    if (const QImage* shared = sharedShadows().object(key)) {
+        m_shadow = *shared;
+        return m_shadow;
+    }
     QImage mask((size() + QSize(2 * pad, 2 * pad)) * dpr, QImage::Format_ARGB32_Premultiplied);
     mask.setDevicePixelRatio(dpr);
     mask.fill(Qt::transparent);
+    const QPainterPath shape = windowShape().translated(pad, pad);
     {
         QPainter p(&mask);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(windowShape().translated(pad, pad + ShelfWindowTheme::shadowOffsetY), Qt::black);
+        p.fillPath(shape.translated(0, ShelfWindowTheme::shadowOffsetY), Qt::black);
     }
-    m_shadowPad = pad;
     m_shadow = ShadowImage::blurred(mask, m_theme.shadowRadius, m_theme.shadowColor);
-    m_shadowKey = key;
+    // Only the corners the outline leaves free show the shadow; a translucent fill must not darken over it.
+    {
+        QPainter p(&m_shadow);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.fillPath(shape, Qt::black);
+    }
+    sharedShadows().insert(key, new QImage(m_shadow));
     return m_shadow;
 }
 
@@ -54,13 +76,8 @@ void ShelfWindowChrome::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = windowShape();
     if (m_theme.windowCornerRadius > 0 && m_theme.shadowColor.alpha() > 0) {
-        QPainterPath corners;
-        corners.addRect(QRectF(rect()));
-        p.save();
-        p.setClipPath(corners.subtracted(shape));
         const QImage shadow = shadowImage(devicePixelRatioF());
         p.drawImage(QPointF(-m_shadowPad, -m_shadowPad), shadow);
-        p.restore();
     }
     QColor fill = m_theme.fill;
     if (m_opaqueFill)

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -67,6 +68,8 @@ private slots:
     void identifierFiles_data();
     void identifierFiles();
     void unreadableListIsKeptAndHotkeysSurvive();
+    void smallAndLargeListsLoadAlike_data();
+    void smallAndLargeListsLoadAlike();
     void hotkeyUpkeep();
     void visibilityOperations();
     void deleteShelf();
@@ -194,6 +197,54 @@ void TestShelfManager::unreadableListIsKeptAndHotkeysSurvive() {
     QFile kept(manager.keptAsidePath());
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), original);
+}
+
+void TestShelfManager::smallAndLargeListsLoadAlike_data() {
+    QTest::addColumn<int>("filesPerShelf");
+    QTest::addColumn<bool>("lastUnreadable");
+    QTest::newRow("small") << 1 << false;
+    QTest::newRow("small, last shelf unreadable") << 1 << true;
+    QTest::newRow("large") << 200 << false;
+    QTest::newRow("large, last shelf unreadable") << 200 << true;
+}
+
+// A small list is decoded here and a large one on worker threads: both keep the order, and one bad
+// shelf anywhere keeps the whole list aside.
+void TestShelfManager::smallAndLargeListsLoadAlike() {
+    QFETCH(int, filesPerShelf);
+    QFETCH(bool, lastUnreadable);
+    QJsonArray array;
+    QStringList expected;
+    for (int s = 0; s < 40; ++s) {
+        Shelf shelf = Env::makeShelf(QStringLiteral("Shelf %1").arg(s));
+        for (int f = 0; f < filesPerShelf; ++f)
+            shelf.files.append(
+                ShelfFile{QUuid::createUuid(),
+                          QUrl::fromLocalFile(QStringLiteral("/data/%1/file-%2.dat").arg(s).arg(f)),
+                          std::nullopt, std::nullopt});
+        array.append(*shelf.toJson());
+        expected.append(shelf.name);
+    }
+    if (lastUnreadable) {
+        QJsonObject broken = array.last().toObject();
+        broken.remove(QStringLiteral("id"));
+        array.replace(array.size() - 1, broken);
+    }
+    const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
+    QCOMPARE(bytes.size() >= ShelfManager::parallelDecodeBytes, filesPerShelf > 1);
+    Env::write(QStringLiteral("shelves.json"), bytes);
+
+    ShelfManager manager;
+    if (lastUnreadable) {
+        QVERIFY(manager.shelves().isEmpty());
+        QFile kept(manager.keptAsidePath());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), bytes);
+    } else {
+        QCOMPARE(names(manager), expected);
+        QCOMPARE(manager.shelves().last().files.size(), filesPerShelf);
+        QVERIFY(manager.keptAsidePath().isEmpty());
+    }
 }
 
 void TestShelfManager::hotkeyUpkeep() {

@@ -331,16 +331,16 @@ void ShelfManager::bumpVisibilityVersion() {
 
 void ShelfManager::markShelfOpen(const QUuid& id) {
     m_openShelfIDs.insert(id);
-    Q_EMIT openShelfIDsChanged();
-    m_userHiddenShelfIDs.remove(id);
-    Q_EMIT userHiddenShelfIDsChanged();
-    bumpVisibilityVersion();
-    saveOpenShelfIDs();
-    saveHiddenShelfIDs();
+    recordOpenStateChange(id);
 }
 
 void ShelfManager::markShelfClosed(const QUuid& id) {
     m_openShelfIDs.remove(id);
+    recordOpenStateChange(id);
+}
+
+// Opening or closing a window also ends the user's hiding of that shelf.
+void ShelfManager::recordOpenStateChange(const QUuid& id) {
     Q_EMIT openShelfIDsChanged();
     m_userHiddenShelfIDs.remove(id);
     Q_EMIT userHiddenShelfIDsChanged();

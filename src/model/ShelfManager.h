@@ -96,6 +96,7 @@ private:
     void syncShelfHotkeys();
     void shelvesDidChange();
     void bumpVisibilityVersion();
+    void recordOpenStateChange(const QUuid& id);
     int indexOfShelf(const QUuid& id) const;
     void finishDeleteShelf(const Shelf& shelf);
     void finishRemoveAllShelves(const QList<QUuid>& ids);

@@ -2,6 +2,7 @@
 
 // The world that files arriving from outside land in: test settings, a live shelf manager with no
 // shelves, and a record of the notifications posted.
+#include "ScopedTestSettings.h"
 #include "model/ShelfManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SecretStore.h"
@@ -18,17 +19,14 @@
 class IntakeFixture {
 protected:
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<ScopedTestSettings> m_settings;
     std::unique_ptr<ShelfManager> m_manager;
     std::unique_ptr<QSignalSpy> m_posted;
 
     void setUpIntake() {
         m_dir = std::make_unique<QTemporaryDir>();
         SecretStore::setBackend(std::make_unique<MemorySecretBackend>());
-        m_defaults = std::make_unique<UserDefaults>(m_dir->filePath("defaults.json"));
-        m_settings = std::make_unique<AppSettings>(*m_defaults);
-        AppSettings::setShared(m_settings.get());
+        m_settings = std::make_unique<ScopedTestSettings>(m_dir->filePath("defaults.json"));
         m_manager = std::make_unique<ShelfManager>();
         m_manager->setShelves({});
         m_posted =
@@ -39,9 +37,7 @@ protected:
         settle();
         m_posted.reset();
         m_manager.reset();
-        AppSettings::setShared(nullptr);
         m_settings.reset();
-        m_defaults.reset();
         m_dir.reset();
     }
 

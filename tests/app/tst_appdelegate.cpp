@@ -1,6 +1,7 @@
 // The delegate: launch sequence and launch services, reopen and quit, the update channel's feed, the
 // updater's status posts, and the two focus timers.
 #include "NotificationPosts.h"
+#include "ScopedTestSettings.h"
 #include "app/AppDelegate.h"
 #include "app/AppNotifications.h"
 #include "app/ScreenshotWatcher.h"
@@ -80,8 +81,7 @@ private:
     QTemporaryDir m_dir;
     int m_files = 0;
     std::unique_ptr<ScopedManualScheduler> m_scheduler;
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<ScopedTestSettings> m_settings;
 
     ManualScheduler& clock() { return m_scheduler->get(); }
 
@@ -99,19 +99,15 @@ private:
 private Q_SLOTS:
     void init() {
         m_scheduler = std::make_unique<ScopedManualScheduler>();
-        m_defaults =
-            std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("d%1.json").arg(++m_files)));
-        m_settings = std::make_unique<AppSettings>(*m_defaults);
-        AppSettings::setShared(m_settings.get());
+        m_settings =
+            std::make_unique<ScopedTestSettings>(m_dir.filePath(QStringLiteral("d%1.json").arg(++m_files)));
     }
 
     void cleanup() {
         qDeleteAll(QApplication::topLevelWidgets());
         DockPolicy::setApplier(nullptr);
         ScreenshotWatcher::shared().stop();
-        AppSettings::setShared(nullptr);
         m_settings.reset();
-        m_defaults.reset();
         m_scheduler.reset();
     }
 
@@ -124,8 +120,8 @@ private Q_SLOTS:
     void launchAppliesTheDockPolicyBeforeTheHotKeysAndRestoresOnce() {
         QFETCH(bool, showInDock);
         QFETCH(bool, screenshots);
-        m_settings->setShowInDock(showInDock);
-        m_settings->setScreenshotEnabled(screenshots);
+        m_settings->get().setShowInDock(showInDock);
+        m_settings->get().setScreenshotEnabled(screenshots);
         ScreenshotWatcher::shared().stop();
         QStringList steps;
         DockPolicy::setApplier([&](bool show) { steps << QStringLiteral("dock %1").arg(show); });
@@ -142,7 +138,7 @@ private Q_SLOTS:
                                      QStringLiteral("hotkeys")}));
         QCOMPARE(ScreenshotWatcher::shared().isRunning(), screenshots);
         QCOMPARE(delegate.updaterController()->updater()->automaticallyChecksForUpdates(),
-                 m_settings->automaticUpdateChecks());
+                 m_settings->get().automaticUpdateChecks());
 
         clock().advance(AppDelegate::restoreDelayMs - 1);
         QCOMPARE(restores.all.size(), 0);
@@ -191,12 +187,12 @@ private Q_SLOTS:
         QFETCH(QString, checkedFeed);
         AppDelegate delegate(info(",\"SUFeedURL\":\"https://example.org/appcast.xml\","
                                   "\"BrimvaleNightlyFeedURL\":\"https://example.org/n/appcast-dev.xml\""));
-        m_settings->setUseNightlyChannel(nightly);
+        m_settings->get().setUseNightlyChannel(nightly);
         QCOMPARE(delegate.feedAddress().value_or(QString()), delegateFeed);
         QCOMPARE(delegate.updaterController()->updater()->feedAddress().value_or(QString()), checkedFeed);
         QVERIFY(delegate.allowsGentleReminders());
         // The channel is read at every request, with no other step.
-        m_settings->setUseNightlyChannel(!nightly);
+        m_settings->get().setUseNightlyChannel(!nightly);
         QCOMPARE(delegate.feedAddress().has_value(), !nightly);
     }
 

@@ -66,9 +66,9 @@ private Q_SLOTS:
         QFETCH(int, target);
         const QList<Shelf> made = makeShelves(shelves);
         if (defaultShelf >= 0)
-            m_settings->setDefaultShelfID(made[defaultShelf].id);
+            m_settings->get().setDefaultShelfID(made[defaultShelf].id);
         else if (defaultShelf == -2)
-            m_settings->setDefaultShelfID(QUuid::createUuid());
+            m_settings->get().setDefaultShelfID(QUuid::createUuid());
 
         const QStringList paths{makeFile("one.txt"), makeFile("two.txt")};
         m_service->sendToShelf(paths);
@@ -109,7 +109,7 @@ private Q_SLOTS:
     }
 
     void perShelfLimitAndKnownFiles() {
-        m_settings->setMaxFilesPerShelf(3);
+        m_settings->get().setMaxFilesPerShelf(3);
         const QList<Shelf> made = makeShelves({"Work"});
         const QString known = makeFile("known.txt");
         m_service->sendToShelf({known});

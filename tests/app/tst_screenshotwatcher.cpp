@@ -50,8 +50,8 @@ private:
 
     // Files in the folder now become part of the snapshot, never delivered by the folder watch.
     void restart() {
-        m_settings->setScreenshotEnabled(false);
-        m_settings->setScreenshotEnabled(true);
+        m_settings->get().setScreenshotEnabled(false);
+        m_settings->get().setScreenshotEnabled(true);
     }
 
     void clearShelfFiles() {
@@ -68,14 +68,14 @@ private Q_SLOTS:
         QVERIFY(QDir(m_dir->path()).mkdir("shots"));
         m_folder = QDir::cleanPath(m_dir->filePath("shots"));
         // As the settings window does it: the folder first, then capture on, which starts the watcher.
-        m_settings->setScreenshotFolder(QUrl::fromLocalFile(m_folder));
+        m_settings->get().setScreenshotFolder(QUrl::fromLocalFile(m_folder));
         QVERIFY(!watcher().isRunning());
-        m_settings->setScreenshotEnabled(true);
+        m_settings->get().setScreenshotEnabled(true);
         QVERIFY(watcher().isRunning());
     }
 
     void cleanup() {
-        m_settings->setScreenshotEnabled(false);
+        m_settings->get().setScreenshotEnabled(false);
         QVERIFY(!watcher().isRunning());
         tearDownIntake();
         m_clock.reset();
@@ -83,7 +83,7 @@ private Q_SLOTS:
 
     void watchedFolderIsTheSettingElseTheDesktop() {
         QCOMPARE(watcher().watchedFolder(), m_folder);
-        m_settings->setScreenshotFolder(QUrl());
+        m_settings->get().setScreenshotFolder(QUrl());
         QCOMPARE(watcher().watchedFolder(), QDir::cleanPath(AppPaths::desktop()));
         QVERIFY(watcher().isRunning()); // moved to the Desktop by a restart
     }
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, added);
         makeShelves({"Mine"});
-        m_settings->setScreenshotUseTempShelf(false);
+        m_settings->get().setScreenshotUseTempShelf(false);
         QVERIFY(touch(inFolder(name)));
         reportFolderChange();
         QCOMPARE(fileNames(m_manager->shelves()), added ? QStringList{"Mine/" + name} : QStringList());
@@ -126,10 +126,10 @@ private Q_SLOTS:
 
     void filesPresentBeforeTheStartAreLeftAlone() {
         makeShelves({"Mine"});
-        m_settings->setScreenshotUseTempShelf(false);
-        m_settings->setScreenshotEnabled(false);
+        m_settings->get().setScreenshotUseTempShelf(false);
+        m_settings->get().setScreenshotEnabled(false);
         QVERIFY(touch(inFolder("before.png")));
-        m_settings->setScreenshotEnabled(true);
+        m_settings->get().setScreenshotEnabled(true);
         QVERIFY(touch(inFolder("after.png")));
         reportFolderChange();
         QCOMPARE(fileNames(m_manager->shelves()), QStringList{"Mine/after.png"});
@@ -137,7 +137,7 @@ private Q_SLOTS:
 
     void aFileGoneWithinHalfASecondIsDropped() {
         makeShelves({"Mine"});
-        m_settings->setScreenshotUseTempShelf(false);
+        m_settings->get().setScreenshotUseTempShelf(false);
         QVERIFY(touch(inFolder("brief.png")));
         watcher().folderChanged();
         QVERIFY(QFile::remove(inFolder("brief.png")));
@@ -148,7 +148,7 @@ private Q_SLOTS:
 
     void aFileOnAShelfIsNotAddedAgain() {
         makeShelves({"Mine", "Other"});
-        m_settings->setScreenshotUseTempShelf(false);
+        m_settings->get().setScreenshotUseTempShelf(false);
         QVERIFY(touch(inFolder("staged.png")));
         restart();
         QList<Shelf> shelves = m_manager->shelves();
@@ -167,7 +167,7 @@ private Q_SLOTS:
 
     void deliveredAtMostOnceIn30Seconds() {
         makeShelves({"Mine"});
-        m_settings->setScreenshotUseTempShelf(false);
+        m_settings->get().setScreenshotUseTempShelf(false);
         const QVariantMap report{{"NSFilePath", inFolder("shot.png")}};
         QVERIFY(touch(inFolder("shot.png")));
         reportFolderChange(); // t = 0.5 s: delivered by the folder watch, remembered until 30.5 s
@@ -194,7 +194,7 @@ private Q_SLOTS:
 
     void aRestartForgetsRecentDeliveries() {
         makeShelves({"Mine"});
-        m_settings->setScreenshotUseTempShelf(false);
+        m_settings->get().setScreenshotUseTempShelf(false);
         const QVariantMap report{{"NSFilePath", inFolder("shot.png")}};
         QVERIFY(touch(inFolder("shot.png")));
         postScreenshot(report);
@@ -205,12 +205,12 @@ private Q_SLOTS:
 
         // A delivery still pending when capture goes off adds nothing and is not remembered.
         postScreenshot(report);
-        m_settings->setScreenshotEnabled(false);
+        m_settings->get().setScreenshotEnabled(false);
         clock().advance(500);
         settle();
         QVERIFY(fileNames(m_manager->shelves()).isEmpty());
 
-        m_settings->setScreenshotEnabled(true);
+        m_settings->get().setScreenshotEnabled(true);
         postScreenshot(report);
         clock().advance(500);
         settle();
@@ -239,10 +239,10 @@ private Q_SLOTS:
         QFETCH(int, receiver);
         makeShelves(shelves);
         if (chosen >= 0)
-            m_settings->setScreenshotShelfID(m_manager->shelves()[chosen].id);
+            m_settings->get().setScreenshotShelfID(m_manager->shelves()[chosen].id);
         else if (chosen == -2)
-            m_settings->setScreenshotShelfID(QUuid::createUuid());
-        m_settings->setScreenshotUseTempShelf(useTempShelf);
+            m_settings->get().setScreenshotShelfID(QUuid::createUuid());
+        m_settings->get().setScreenshotUseTempShelf(useTempShelf);
 
         QVERIFY(touch(inFolder("one.png")));
         reportFolderChange();
@@ -290,7 +290,7 @@ private Q_SLOTS:
         QFETCH(QVariantMap, userInfo);
         QFETCH(bool, added);
         makeShelves({"Mine"});
-        m_settings->setScreenshotUseTempShelf(false);
+        m_settings->get().setScreenshotUseTempShelf(false);
         const QString beside = QDir::cleanPath(m_dir->filePath("beside"));
         QVERIFY(QDir().mkdir(beside));
         for (const QString& path :

@@ -1,3 +1,4 @@
+#include "ScopedTestSettings.h"
 #include "hotkeys/HotkeyManager.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
@@ -23,8 +24,7 @@ class TestHotkeyManager : public QObject {
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<ScopedManualScheduler> m_scheduler;
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<ScopedTestSettings> m_settings;
     int m_files = 0;
 
     // (identifier, action, shelf key) of every registration.
@@ -42,25 +42,21 @@ private:
 private Q_SLOTS:
     void init() {
         m_scheduler = std::make_unique<ScopedManualScheduler>();
-        m_defaults =
-            std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("d%1.json").arg(++m_files)));
-        m_settings = std::make_unique<AppSettings>(*m_defaults);
-        AppSettings::setShared(m_settings.get());
+        m_settings =
+            std::make_unique<ScopedTestSettings>(m_dir.filePath(QStringLiteral("d%1.json").arg(++m_files)));
         HotkeyManager::shared().setExistingShelfKeysQuery([] { return QSet<QString>{kA, kB}; });
     }
 
     void cleanup() {
-        AppSettings::setShared(nullptr);
         HotkeyManager::shared().setExistingShelfKeysQuery({});
         m_settings.reset();
-        m_defaults.reset();
         m_scheduler.reset();
     }
 
     void globalOrderAndIdentifiers() {
-        m_settings->setCustomTuckRightCombo(KeyCombo{124, 0x40000});
-        m_settings->setCustomNewShelfCombo(kTwo);
-        m_settings->setCustomShowAllCombo(kOne);
+        m_settings->get().setCustomTuckRightCombo(KeyCombo{124, 0x40000});
+        m_settings->get().setCustomNewShelfCombo(kTwo);
+        m_settings->get().setCustomShowAllCombo(kOne);
         QCOMPARE(describe(), (QStringList{"1000 0 ⌃1 -", "1001 1 ⌃2 -", "1002 3 ⌃→ -"}));
         // Again: the same registrations with the same identifiers.
         HotkeyManager::shared().registerAll();
@@ -68,26 +64,26 @@ private Q_SLOTS:
     }
 
     void firstClaimantWins() {
-        m_settings->setCustomShowAllCombo(kOne);
-        m_settings->setCustomTuckLeftCombo(kOne);
+        m_settings->get().setCustomShowAllCombo(kOne);
+        m_settings->get().setCustomTuckLeftCombo(kOne);
         // Shelf B sorts after A; the deleted shelf's entry takes nothing.
-        m_settings->setCustomShelfCombos({{kB, kTwo}, {kA, kTwo}, {kGone, KeyCombo{20, 0x40000}}});
+        m_settings->get().setCustomShelfCombos({{kB, kTwo}, {kA, kTwo}, {kGone, KeyCombo{20, 0x40000}}});
         QCOMPARE(describe(), (QStringList{"1000 0 ⌃1 -", QStringLiteral("1001 4 ⌃2 ") + kA}));
 
-        m_settings->setCustomShelfCombos({{kGone, kTwo}, {kB, kTwo}, {kA, kOne}});
+        m_settings->get().setCustomShelfCombos({{kGone, kTwo}, {kB, kTwo}, {kA, kOne}});
         QCOMPARE(describe(), (QStringList{"1000 0 ⌃1 -", QStringLiteral("1001 4 ⌃2 ") + kB}));
     }
 
     void noShelfModelNoShelfKeys() {
         HotkeyManager::shared().setExistingShelfKeysQuery({});
-        m_settings->setCustomShelfCombos({{kA, kTwo}});
-        m_settings->setCustomNewShelfCombo(kOne);
+        m_settings->get().setCustomShelfCombos({{kA, kTwo}});
+        m_settings->get().setCustomNewShelfCombo(kOne);
         QCOMPARE(describe(), (QStringList{"1000 1 ⌃1 -"}));
     }
 
     void keysMatchExactly() {
         // A lower-case key is not the stored form of an existing shelf.
-        m_settings->setCustomShelfCombos({{kA.toLower(), kTwo}});
+        m_settings->get().setCustomShelfCombos({{kA.toLower(), kTwo}});
         QVERIFY(HotkeyManager::shared().registrations().isEmpty());
     }
 };

@@ -3,15 +3,18 @@
 #include "model/CanonicalText.h"
 #include "platform/JsonCodec.h"
 #include "platform/SecretStore.h"
+#include "platform/StoredFile.h"
 #include "platform/UserDefaults.h"
 
-#include <QDateTime>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {
 
 PresetStore* g_shared = nullptr;
+
+const QString kUnreadableTag = QStringLiteral("unreadable");
 
 template <typename Preset> void upsert(QList<Preset>& list, Preset preset) {
     for (Preset& existing : list) {
@@ -72,12 +75,32 @@ void PresetStore::setRenamePresets(const QList<RenamePreset>& presets) {
     Q_EMIT renamePresetsChanged();
 }
 
+QString PresetStore::copyPath(const QString& key) const {
+    return QFileInfo(m_defaults.filePath()).path() + u'/' + key;
+}
+
+// Kept as a file beside the defaults (one per distinct content), not inside them: the defaults are
+// rewritten whole at every change. A value that cannot be kept is never overwritten in this session.
 void PresetStore::keepUnreadable(const QString& key) {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString sideKey = key + QStringLiteral(".unreadable-") + stamp;
-    for (int n = 2; m_defaults.contains(sideKey); ++n)
-        sideKey = key + QStringLiteral(".unreadable-") + stamp + u'-' + QString::number(n);
-    m_defaults.setValue(sideKey, m_defaults.object(key));
+    const auto data = m_defaults.data(key);
+    const QByteArray bytes = data ? *data : m_defaults.storedForm(key);
+    if (StoredFile::keepBytes(copyPath(key), kUnreadableTag, bytes).isEmpty())
+        m_keysNotToWrite.insert(key);
+}
+
+// Earlier versions kept unreadable lists under side keys inside the defaults.
+void PresetStore::moveOldCopiesOutOfDefaults() {
+    const QStringList listKeys{archiveKey(), convKey(), flattenKey(), renameKey()};
+    for (const QString& key : m_defaults.keys()) {
+        for (const QString& listKey : listKeys) {
+            if (!key.startsWith(listKey + u'.' + kUnreadableTag + u'-'))
+                continue;
+            const auto data = m_defaults.data(key);
+            const QByteArray bytes = data ? *data : m_defaults.storedForm(key);
+            if (!StoredFile::keepBytes(copyPath(listKey), kUnreadableTag, bytes).isEmpty())
+                m_defaults.remove(key);
+        }
+    }
 }
 
 template <typename Preset> bool PresetStore::loadList(const QString& key, QList<Preset>& list) {
@@ -110,6 +133,7 @@ template <typename Preset> bool PresetStore::loadList(const QString& key, QList<
 }
 
 void PresetStore::load() {
+    moveOldCopiesOutOfDefaults();
     if (loadList(archiveKey(), m_archivePresets)) {
         for (ArchivePreset& preset : m_archivePresets) {
             m_archiveIDsWithSecrets.insert(preset.id);
@@ -131,6 +155,8 @@ void PresetStore::load() {
 }
 
 template <typename Preset> void PresetStore::saveList(const QString& key, const QList<Preset>& list) {
+    if (m_keysNotToWrite.contains(key))
+        return;
     QJsonArray array;
     for (const Preset& preset : list)
         array.append(preset.toJson());

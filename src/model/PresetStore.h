@@ -64,7 +64,9 @@ Q_SIGNALS:
 private:
     template <typename Preset> bool loadList(const QString& key, QList<Preset>& list);
     template <typename Preset> void saveList(const QString& key, const QList<Preset>& list);
+    QString copyPath(const QString& key) const;
     void keepUnreadable(const QString& key);
+    void moveOldCopiesOutOfDefaults();
     void saveArchivePasswords(QList<ArchivePreset>& stored);
 
     UserDefaults& m_defaults;
@@ -76,4 +78,6 @@ private:
     QHash<QUuid, QString> m_passwordsInJson;
     // The archive presets whose secret-store item may exist.
     QSet<QUuid> m_archiveIDsWithSecrets;
+    // Lists whose unreadable stored value could not be kept elsewhere.
+    QSet<QString> m_keysNotToWrite;
 };

@@ -6,6 +6,7 @@
 #include "platform/Bookmark.h"
 #include "platform/FileOps.h"
 #include "platform/JsonCodec.h"
+#include "platform/StoredFile.h"
 #include "settings/AppSettings.h"
 
 #include <QCoreApplication>
@@ -36,11 +37,11 @@ const QString kOpenShelvesFile = QStringLiteral("openShelves.json");
 const QString kHiddenShelvesFile = QStringLiteral("hidden-shelf-ids.json");
 
 std::optional<QSet<QUuid>> readIdentifierFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const StoredFile::Contents contents = StoredFile::read(path);
+    if (contents.state != StoredFile::State::Read)
         return std::nullopt;
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(contents.bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())
         return std::nullopt;
     const QJsonArray array = document.array();
@@ -90,15 +91,6 @@ QString realLocation(const QString& path) {
 
 bool isInside(const QString& path, const QString& folder) {
     return !folder.isEmpty() && path.startsWith(folder + u'/');
-}
-
-QString keepAside(const QString& path) {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString base = path + QStringLiteral(".unreadable-") + stamp;
-    QString target = base;
-    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-        target = base + u'-' + QString::number(n);
-    return FileOps::copyNoReplace(path, target).ok() ? target : QString();
 }
 
 } // namespace
@@ -226,54 +218,60 @@ QString ShelfManager::storageDirectory() const {
 }
 
 void ShelfManager::loadShelves() {
+    StoredFile::removeStaleWriteLeftovers(storageDirectory());
     const QString path = storageDirectory() + u'/' + kShelvesFile;
-    QFile file(path);
-    if (!file.exists() && !QFileInfo(path).isSymLink())
+    const StoredFile::Contents contents = StoredFile::read(path);
+    if (contents.state == StoredFile::State::Missing)
         return;
     std::optional<QList<Shelf>> loaded;
-    if (file.open(QIODevice::ReadOnly)) {
-        QJsonParseError error{};
-        const QByteArray bytes = file.readAll();
-        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-        if (error.error == QJsonParseError::NoError && document.isArray()) {
-            // Shelves decode independently of each other, so a large list is decoded on all cores. A small
-            // one is decoded here: starting the pool's threads (and their malloc arenas) costs more.
-            const QJsonArray array = document.array();
-            const QList<QJsonValue> values(array.begin(), array.end());
-            const auto decode = [](const QJsonValue& value) { return Shelf::fromJson(value); };
-            QList<std::optional<Shelf>> decoded;
-            if (bytes.size() >= parallelDecodeBytes) {
-                decoded = QtConcurrent::blockingMapped(values, decode);
-            } else {
-                decoded.reserve(values.size());
-                for (const QJsonValue& value : values)
-                    decoded.append(decode(value));
-            }
-            QList<Shelf> shelves;
-            shelves.reserve(decoded.size());
-            for (const std::optional<Shelf>& shelf : decoded) {
-                if (!shelf)
-                    break;
-                shelves.append(*shelf);
-            }
-            if (shelves.size() == decoded.size())
-                loaded = std::move(shelves);
-        }
-    }
+    if (contents.state == StoredFile::State::Read)
+        loaded = decodeShelves(contents.bytes);
     if (loaded) {
         m_shelves = std::move(*loaded);
         return;
     }
-    // The list starts empty, but what the user had must outlive the next save.
+    keepUnreadableShelves(path);
+}
+
+std::optional<QList<Shelf>> ShelfManager::decodeShelves(const QByteArray& bytes) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    // Shelves decode independently of each other, so a large list is decoded on all cores. A small
+    // one is decoded here: starting the pool's threads (and their malloc arenas) costs more.
+    const QJsonArray array = document.array();
+    const QList<QJsonValue> values(array.begin(), array.end());
+    const auto decode = [](const QJsonValue& value) { return Shelf::fromJson(value); };
+    QList<std::optional<Shelf>> decoded;
+    if (bytes.size() >= parallelDecodeBytes) {
+        decoded = QtConcurrent::blockingMapped(values, decode);
+    } else {
+        decoded.reserve(values.size());
+        for (const QJsonValue& value : values)
+            decoded.append(decode(value));
+    }
+    QList<Shelf> shelves;
+    shelves.reserve(decoded.size());
+    for (const std::optional<Shelf>& shelf : decoded) {
+        if (!shelf)
+            return std::nullopt;
+        shelves.append(*shelf);
+    }
+    return shelves;
+}
+
+// The list starts empty, but what the user had must outlive the next save.
+void ShelfManager::keepUnreadableShelves(const QString& path) {
     m_shelvesUnreadable = true;
-    m_keptAside = keepAside(path);
+    m_keptAside = StoredFile::keepCopy(path, QStringLiteral("unreadable"));
     if (m_keptAside.isEmpty()) {
         m_mayWriteShelves = false;
         qWarning("Brimvale: the shelf list %s cannot be read and cannot be copied aside; shelves will not be "
                  "saved in this session",
                  qPrintable(path));
     } else {
-        qWarning("Brimvale: the shelf list %s cannot be read; it was kept as %s", qPrintable(path),
+        qWarning("Brimvale: the shelf list %s cannot be read; it is kept as %s", qPrintable(path),
                  qPrintable(m_keptAside));
     }
 }

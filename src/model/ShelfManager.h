@@ -93,6 +93,8 @@ private:
     struct AddOperation;
 
     void loadShelves();
+    static std::optional<QList<Shelf>> decodeShelves(const QByteArray& bytes);
+    void keepUnreadableShelves(const QString& path);
     void syncShelfHotkeys();
     void shelvesDidChange();
     void bumpVisibilityVersion();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -70,10 +71,27 @@ void syncFolder(const QString& folder) {
         ::fsync(dir.get());
 }
 
+const QString kTempPrefix = QStringLiteral(".brimvale-");
+
 // A hidden name in `folder` that nothing holds at the moment; the caller creates it exclusively.
 QString besideTempName(const QString& folder) {
-    return folder + QStringLiteral("/.brimvale-") +
-           QString::number(QRandomGenerator::global()->generate64(), 36);
+    return folder + u'/' + kTempPrefix + QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+// Where a write to `path` lands: the regular file a link at `path` leads to, else `path` itself.
+QString writeTarget(const QString& path) {
+    const QByteArray p = enc(path);
+    struct stat st {};
+    if (::lstat(p.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    if (::stat(p.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return path;
+    char* real = ::realpath(p.constData(), nullptr);
+    if (!real)
+        return path;
+    const QString target = QFile::decodeName(real);
+    std::free(real);
+    return target;
 }
 
 // Everything from `in` (of `size` bytes by its own account) to `out`. In-kernel copying first (which
@@ -377,7 +395,8 @@ Result FileOps::replaceWithMove(const QString& source, const QString& target) {
     return r;
 }
 
-Result FileOps::writeAtomically(const QString& path, const QByteArray& data) {
+Result FileOps::writeAtomically(const QString& linkOrPath, const QByteArray& data) {
+    const QString path = writeTarget(linkOrPath);
     const QByteArray p = enc(path);
     struct stat existing {};
     const bool exists = ::stat(p.constData(), &existing) == 0;
@@ -412,4 +431,42 @@ Result FileOps::writeAtomically(const QString& path, const QByteArray& data) {
         return renameOver(temp, path);
     }
     return Result::failure(EEXIST);
+}
+
+bool FileOps::isWriteLeftoverName(const QString& fileName) {
+    // besideTempName's suffix: a 64-bit number in base 36.
+    if (!fileName.startsWith(kTempPrefix))
+        return false;
+    const QStringView suffix = QStringView(fileName).mid(kTempPrefix.size());
+    if (suffix.isEmpty() || suffix.size() > 13)
+        return false;
+    for (const QChar c : suffix) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z')))
+            return false;
+    }
+    return true;
+}
+
+int FileOps::removeStaleWriteLeftovers(const QString& folder, const QDateTime& changedBefore) {
+    DIR* dir = ::opendir(enc(folder).constData());
+    if (!dir)
+        return 0;
+    const qint64 limit = changedBefore.toSecsSinceEpoch();
+    int removed = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!isWriteLeftoverName(name))
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        // The change time, which nobody can set back: a save in progress (of another instance, too) is
+        // always recent.
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_ctim.tv_sec >= limit)
+            continue;
+        if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 // File operations that never replace a file by accident. Every call is synchronous and may run on any
@@ -44,8 +45,15 @@ public:
 
     // Writes `data` to `path` so that a reader sees the old content or the new, never a mixture: into a
     // new file beside it, flushed, then renamed over it. A new file gets mode 0644 before the umask; an
-    // existing file keeps its permissions.
+    // existing file keeps its permissions. When `path` is a symbolic link to a regular file, that file
+    // is replaced the same way (beside it) and the link stays.
     static Result writeAtomically(const QString& path, const QByteArray& data);
+
+    // Removes what writeAtomically left in `folder` when it was killed: regular files of its naming,
+    // owned by this user, last changed before `changedBefore`. The number removed.
+    static int removeStaleWriteLeftovers(const QString& folder, const QDateTime& changedBefore);
+    // Whether `fileName` is of the naming of writeAtomically's files in progress.
+    static bool isWriteLeftoverName(const QString& fileName);
 
     // The fallback of moveNoReplace for file systems that refuse an exclusive rename: a hard link plus
     // unlink, else an exclusively created placeholder renamed over. Public so that tests can reach it.

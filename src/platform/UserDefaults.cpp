@@ -1,12 +1,13 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/AppPaths.h"
+#include "platform/FileOps.h"
+#include "platform/StoredFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -83,6 +84,12 @@ std::optional<QVariant> normalized(const QVariant& value) {
 // or an exponent is a double, any other number an integer.
 class JsonWriter {
 public:
+    QByteArray writeOne(const QVariant& value) {
+        m_out.clear();
+        writeValue(value);
+        return m_out;
+    }
+
     QByteArray write(const QVariantMap& top) {
         m_out = "{";
         bool first = true;
@@ -183,16 +190,22 @@ private:
     QByteArray m_out;
 };
 
+// Reads the file leniently where that loses nothing else: a value the store cannot hold (null, a number
+// beyond a double, a lone surrogate, malformed data) makes only its top-level key absent, a byte-order
+// mark is skipped and text after the object is ignored. Only text that holds no complete object fails.
 class JsonReader {
 public:
     explicit JsonReader(const QByteArray& text)
         : m_text(text) {}
 
     std::optional<QVariantMap> readTop() {
+        if (m_text.startsWith("\xEF\xBB\xBF"))
+            m_pos = 3;
         skipSpace();
-        auto v = readValue(0);
-        skipSpace();
-        if (!v || m_pos != m_text.size() || v->metaType().id() != QMetaType::QVariantMap)
+        if (m_pos >= m_text.size() || m_text[m_pos] != '{')
+            return std::nullopt;
+        auto v = readObject(0);
+        if (!v)
             return std::nullopt;
         return v->toMap();
     }
@@ -221,6 +234,7 @@ private:
         return true;
     }
 
+    // No value: the text is not JSON. An invalid QVariant: JSON holding a value of no storable kind.
     std::optional<QVariant> readValue(int depth) {
         if (depth > kMaxDepth)
             return std::nullopt;
@@ -234,23 +248,36 @@ private:
             return readArray(depth);
         if (c == '"') {
             auto s = readString();
-            return s ? std::optional<QVariant>(*s) : std::nullopt;
+            if (!s)
+                return std::nullopt;
+            return s->isValidUtf16() ? QVariant(*s) : QVariant();
         }
         if (literal("true"))
             return QVariant(true);
         if (literal("false"))
             return QVariant(false);
+        if (literal("null"))
+            return QVariant();
         if (c == '-' || (c >= '0' && c <= '9'))
             return readNumber();
-        // null and anything else: never written by us.
         return std::nullopt;
     }
 
     std::optional<QVariant> readObject(int depth) {
         ++m_pos;
         QVariantMap map;
+        bool representable = true;
+        const auto add = [&](const QString& key, const QVariant& value) {
+            if (value.isValid() && key.isValidUtf16()) {
+                map.insert(key, value);
+                return;
+            }
+            // At the top only that key is lost; deeper, the value it belongs to.
+            map.remove(key);
+            representable = false;
+        };
         if (consume('}'))
-            return finishObject(map);
+            return finishObject(map, representable, depth);
         for (;;) {
             skipSpace();
             auto key = readString();
@@ -259,26 +286,30 @@ private:
             auto value = readValue(depth + 1);
             if (!value)
                 return std::nullopt;
-            map.insert(*key, *value);
+            add(*key, *value);
             if (consume(','))
                 continue;
             if (consume('}'))
-                return finishObject(map);
+                return finishObject(map, representable, depth);
             return std::nullopt;
         }
     }
 
-    static std::optional<QVariant> finishObject(const QVariantMap& map) {
+    static QVariant finishObject(const QVariantMap& map, bool representable, int depth) {
+        if (depth == 0)
+            return QVariant(map);
+        if (!representable)
+            return QVariant();
         if (map.size() == 1 && map.contains(kDataKey)) {
             const QVariant encoded = map.value(kDataKey);
             if (encoded.metaType().id() != QMetaType::QString)
-                return std::nullopt;
+                return QVariant();
             const QByteArray base64 = encoded.toString().toLatin1();
             if (base64.size() % 4 != 0)
-                return std::nullopt;
+                return QVariant();
             auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
-                return std::nullopt;
+                return QVariant();
             return QVariant(*decoded);
         }
         return QVariant(map);
@@ -287,17 +318,19 @@ private:
     std::optional<QVariant> readArray(int depth) {
         ++m_pos;
         QVariantList list;
+        bool representable = true;
         if (consume(']'))
             return QVariant(list);
         for (;;) {
             auto value = readValue(depth + 1);
             if (!value)
                 return std::nullopt;
+            representable = representable && value->isValid();
             list.append(*value);
             if (consume(','))
                 continue;
             if (consume(']'))
-                return QVariant(list);
+                return representable ? QVariant(list) : QVariant();
             return std::nullopt;
         }
     }
@@ -340,7 +373,7 @@ private:
         }
         const double d = token.toDouble(&ok);
         if (!ok || !std::isfinite(d))
-            return std::nullopt;
+            return QVariant();
         return QVariant(d);
     }
 
@@ -476,15 +509,16 @@ UserDefaults::~UserDefaults() {
 }
 
 void UserDefaults::load() {
-    QFile file(m_filePath);
-    if (!file.exists())
+    const QString folder = QFileInfo(m_filePath).path();
+    StoredFile::removeStaleWriteLeftovers(folder);
+    const StoredFile::Contents contents = StoredFile::read(m_filePath);
+    if (contents.state == StoredFile::State::Missing)
         return;
-    if (file.open(QIODevice::ReadOnly)) {
-        if (auto values = JsonReader(file.readAll()).readTop()) {
+    if (contents.state == StoredFile::State::Read) {
+        if (auto values = JsonReader(contents.bytes).readTop()) {
             m_values = *values;
             return;
         }
-        file.close();
     }
     m_keptAside = keepAside();
     if (m_keptAside.isEmpty()) {
@@ -504,7 +538,12 @@ QString UserDefaults::keepAside() {
     QString target = m_filePath + QStringLiteral(".corrupt-") + stamp;
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = m_filePath + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
-    return QFile::rename(m_filePath, target) ? target : QString();
+    return FileOps::moveNoReplace(m_filePath, target).ok() ? target : QString();
+}
+
+QByteArray UserDefaults::storedForm(const QString& key) const {
+    const auto it = m_values.constFind(key);
+    return it == m_values.constEnd() ? QByteArray() : JsonWriter().writeOne(*it);
 }
 
 std::optional<QString> UserDefaults::string(const QString& key) const {
@@ -649,16 +688,10 @@ bool UserDefaults::synchronize() {
         return true;
     if (!m_mayWrite)
         return false;
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const FileOps::Result result = FileOps::writeAtomically(m_filePath, JsonWriter().write(m_values));
+    if (!result.ok()) {
         qWarning("Brimvale: cannot write the settings file %s: %s", qPrintable(m_filePath),
-                 qPrintable(file.errorString()));
-        return false;
-    }
-    file.write(JsonWriter().write(m_values));
-    if (!file.commit()) {
-        qWarning("Brimvale: cannot write the settings file %s: %s", qPrintable(m_filePath),
-                 qPrintable(file.errorString()));
+                 qPrintable(result.message));
         return false;
     }
     m_dirty = false;

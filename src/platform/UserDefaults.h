@@ -34,6 +34,8 @@ public:
     // The stored value as it is: bool, qint64, double, QString, QByteArray, QVariantList or QVariantMap
     // (nested values likewise); invalid when the key is missing.
     QVariant object(const QString& key) const { return m_values.value(key); }
+    // The value's JSON text as the file holds it; empty when the key is missing.
+    QByteArray storedForm(const QString& key) const;
 
     // A string, or a number's decimal text (a Boolean is the number 1 or 0); else no value.
     std::optional<QString> string(const QString& key) const;

@@ -3,6 +3,7 @@
 #include "platform/SecretStore.h"
 #include "platform/UserDefaults.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -33,6 +35,11 @@ public:
 };
 
 const QUuid kSecret = QUuid::fromString(QStringLiteral("B0000000-0000-4000-8000-000000000001"));
+
+QByteArrayList sorted(QByteArrayList list) {
+    std::sort(list.begin(), list.end());
+    return list;
+}
 
 RenamePreset renamePreset(const QString& name) {
     RenamePreset p;
@@ -78,6 +85,16 @@ private:
         }
         return out;
     }
+    // The copies kept beside the defaults file, by content.
+    QByteArrayList keptFiles(const QString& key) const {
+        QByteArrayList out;
+        const QDir dir(m_dir->path());
+        for (const QString& name : dir.entryList({key + QStringLiteral(".unreadable-*")}, QDir::Files)) {
+            QFile f(dir.filePath(name));
+            out.append(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)"));
+        }
+        return sorted(out);
+    }
 
 private slots:
     void init() {
@@ -97,6 +114,7 @@ private slots:
     void conversionDefaultsAndClamping();
     void missingIdentifiers();
     void unreadableListIsKept();
+    void unreadableListIsKeptOncePerContent();
     void renameRoundTrip();
     void upsert();
     void removal();
@@ -179,18 +197,40 @@ void TestPresetStore::unreadableListIsKept() {
     store.upsertFlattenPreset(
         FlattenPreset{QUuid::createUuid(), QStringLiteral("New"), "overwriteNewest", "move"});
     store.upsertRenamePreset(renamePreset(QStringLiteral("Fresh")));
-    const QStringList kept = sideKeys(PresetStore::renameKey());
-    QCOMPARE(kept.size(), 1);
-    QCOMPARE(m_defaults->data(kept[0]), rename);
+    QCOMPARE(keptFiles(PresetStore::renameKey()), QByteArrayList{rename});
     QCOMPARE(stored(PresetStore::renameKey()).size(), 1);
-    QCOMPARE(sideKeys(PresetStore::flattenKey()), QStringList());
+    QCOMPARE(keptFiles(PresetStore::flattenKey()), QByteArrayList());
+    // Kept beside the defaults, not inside them.
+    QVERIFY(m_defaults->keys().filter(QStringLiteral(".unreadable-")).isEmpty());
 
-    // A value of the wrong kind is kept aside too.
+    // A value of the wrong kind is kept aside too, as the defaults file would hold it.
     m_defaults->setString(PresetStore::flattenKey(), QStringLiteral("[]"));
     PresetStore again(*m_defaults);
     QVERIFY(again.flattenPresets().isEmpty());
-    QCOMPARE(m_defaults->object(sideKeys(PresetStore::flattenKey()).value(0)),
-             QVariant(QStringLiteral("[]")));
+    QCOMPARE(keptFiles(PresetStore::flattenKey()), QByteArrayList{"\"[]\""});
+}
+
+void TestPresetStore::unreadableListIsKeptOncePerContent() {
+    const QByteArray rename = fixture(QStringLiteral("presets-rename-without-keepExt.json"));
+    const QByteArray other = "[{\"name\": 1}]";
+    // Copies that earlier versions kept inside the defaults move out, one per content.
+    m_defaults->setData(PresetStore::renameKey() + QStringLiteral(".unreadable-20250101-000000"), rename);
+    m_defaults->setData(PresetStore::renameKey() + QStringLiteral(".unreadable-20250101-000000-2"), rename);
+    m_defaults->setData(PresetStore::renameKey() + QStringLiteral(".unreadable-20250102-000000"), other);
+    m_defaults->setData(PresetStore::renameKey(), rename);
+    for (int start = 0; start < 3; ++start) {
+        const PresetStore store(*m_defaults);
+        QVERIFY(store.renamePresets().isEmpty());
+    }
+    QCOMPARE(keptFiles(PresetStore::renameKey()), sorted({other, rename}));
+    QCOMPARE(sideKeys(PresetStore::renameKey()), QStringList());
+    QCOMPARE(m_defaults->data(PresetStore::renameKey()), rename);
+
+    // Another unreadable content gets a copy of its own.
+    const QByteArray third = "not json";
+    m_defaults->setData(PresetStore::renameKey(), third);
+    const PresetStore store(*m_defaults);
+    QCOMPARE(keptFiles(PresetStore::renameKey()), sorted({other, rename, third}));
 }
 
 void TestPresetStore::renameRoundTrip() {

@@ -1,15 +1,20 @@
 #include "ModelTestEnvironment.h"
 
 #include "hotkeys/HotkeyManager.h"
+#include "platform/JsonCodec.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +73,12 @@ private slots:
     void identifierFiles_data();
     void identifierFiles();
     void unreadableListIsKeptAndHotkeysSurvive();
+    void unreadableListIsKeptOncePerContent();
+    void specialFileInPlace_data();
+    void specialFileInPlace();
+    void linkedListIsWrittenThrough();
+    void oldWriteLeftoversAreRemovedAtStart_data();
+    void oldWriteLeftoversAreRemovedAtStart();
     void smallAndLargeListsLoadAlike_data();
     void smallAndLargeListsLoadAlike();
     void hotkeyUpkeep();
@@ -197,6 +208,103 @@ void TestShelfManager::unreadableListIsKeptAndHotkeysSurvive() {
     QFile kept(manager.keptAsidePath());
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), original);
+}
+
+void TestShelfManager::unreadableListIsKeptOncePerContent() {
+    const auto keptCopies = [] {
+        return QDir(Env::storage()).entryList({QStringLiteral("shelves.json.unreadable-*")}, QDir::Files);
+    };
+    Env::copyFixture(QStringLiteral("shelves-one-unreadable.json"), QStringLiteral("shelves.json"));
+    QString first;
+    for (int start = 0; start < 3; ++start) {
+        ShelfManager manager;
+        QVERIFY(!manager.keptAsidePath().isEmpty());
+        if (first.isEmpty())
+            first = manager.keptAsidePath();
+        QCOMPARE(manager.keptAsidePath(), first);
+    }
+    QCOMPARE(keptCopies().size(), 1);
+
+    Env::write(QStringLiteral("shelves.json"), "[{}]");
+    {
+        ShelfManager manager;
+        QVERIFY(manager.keptAsidePath() != first);
+        QCOMPARE(Env::read(QFileInfo(manager.keptAsidePath()).fileName()), QByteArray("[{}]"));
+    }
+    QCOMPARE(keptCopies().size(), 2);
+}
+
+void TestShelfManager::specialFileInPlace_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("fifo"); // else a link to /dev/zero
+    for (const char* name : {"shelves.json", "openShelves.json", "hidden-shelf-ids.json"}) {
+        QTest::addRow("FIFO as %s", name) << QString::fromLatin1(name) << true;
+        QTest::addRow("/dev/zero as %s", name) << QString::fromLatin1(name) << false;
+    }
+}
+
+// Loading neither blocks on a FIFO nor reads a device without end, and leaves the entry where it was.
+void TestShelfManager::specialFileInPlace() {
+    QFETCH(QString, name);
+    QFETCH(bool, fifo);
+    Env::write(QStringLiteral("openShelves.json"), "[\"" + JsonCodec::uuidString(kA).toLatin1() + "\"]");
+    Env::write(QStringLiteral("hidden-shelf-ids.json"), "[\"" + JsonCodec::uuidString(kD).toLatin1() + "\"]");
+    const QByteArray path = QFile::encodeName(Env::storageFile(name));
+    QFile::remove(Env::storageFile(name));
+    QCOMPARE(fifo ? ::mkfifo(path.constData(), 0600) : ::symlink("/dev/zero", path.constData()), 0);
+    struct stat before {};
+    QCOMPARE(::lstat(path.constData(), &before), 0);
+
+    ShelfManager manager;
+    QVERIFY(manager.shelves().isEmpty());
+    QCOMPARE(manager.openShelfIDs().contains(kA), name != QLatin1String("openShelves.json"));
+    QCOMPARE(manager.userHiddenShelfIDs().contains(kD), name != QLatin1String("hidden-shelf-ids.json"));
+    struct stat after {};
+    QCOMPARE(::lstat(path.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    if (name == QLatin1String("shelves.json") && !fifo)
+        QCOMPARE(QFileInfo(manager.keptAsidePath()).symLinkTarget(), QStringLiteral("/dev/zero"));
+}
+
+// A list the user keeps elsewhere through a link stays there.
+void TestShelfManager::linkedListIsWrittenThrough() {
+    QTemporaryDir elsewhere;
+    const QString real = elsewhere.filePath(QStringLiteral("shelves.json"));
+    {
+        QFile f(real);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[" + QJsonDocument(*Env::makeShelf(QStringLiteral("Before")).toJson()).toJson() + "]");
+    }
+    QVERIFY(QFile::link(real, shelvesFile()));
+    ShelfManager manager;
+    QCOMPARE(names(manager), QStringList{"Before"});
+    manager.appendShelf(Env::makeShelf(QStringLiteral("After")));
+    m_env->scheduler().advance(300);
+    QVERIFY(QFileInfo(shelvesFile()).isSymLink());
+    QCOMPARE(storedShelfNames(), (QStringList{"Before", "After"}));
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"shelves.json"});
+}
+
+void TestShelfManager::oldWriteLeftoversAreRemovedAtStart_data() {
+    QTest::addColumn<int>("minutesLater"); // when the manager starts, after the leftover was made
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("eleven minutes") << 11 << true;
+    QTest::newRow("five minutes: perhaps another instance's save") << 5 << false;
+}
+
+// What a save killed half-way (kill -9) left beside the list goes once it is surely nobody's.
+void TestShelfManager::oldWriteLeftoversAreRemovedAtStart() {
+    QFETCH(int, minutesLater);
+    QFETCH(bool, removed);
+    Env::write(QStringLiteral(".brimvale-1x2y3z"), "[{\"half");
+    Env::write(QStringLiteral(".brimvale-notes.txt"), "not ours");
+    ManualScheduler later(QDateTime::currentDateTimeUtc().addSecs(minutesLater * 60));
+    Scheduler::setShared(&later);
+    { ShelfManager manager; }
+    Scheduler::setShared(&m_env->scheduler());
+    QCOMPARE(QFileInfo::exists(Env::storageFile(QStringLiteral(".brimvale-1x2y3z"))), !removed);
+    QVERIFY(QFileInfo::exists(Env::storageFile(QStringLiteral(".brimvale-notes.txt"))));
 }
 
 void TestShelfManager::smallAndLargeListsLoadAlike_data() {

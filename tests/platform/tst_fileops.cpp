@@ -1,5 +1,6 @@
 #include "platform/FileOps.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -85,6 +86,10 @@ private slots:
     void replaceOfFolderFails();
     void writeAtomicallyShowsOldOrNew();
     void writeAtomicallyKeepsPermissions();
+    void writeAtomicallyThroughALink_data();
+    void writeAtomicallyThroughALink();
+    void staleWriteLeftoversAreRemoved_data();
+    void staleWriteLeftoversAreRemoved();
     void createFolder();
     void errorsCarryCodeAndDescription();
 
@@ -298,6 +303,96 @@ void TestFileOps::writeAtomicallyKeepsPermissions() {
 
     const FileOps::Result missing = FileOps::writeAtomically(m_dir->filePath("no/such/folder/x"), "x");
     QCOMPARE(missing.code, ENOENT);
+}
+
+void TestFileOps::writeAtomicallyThroughALink_data() {
+    QTest::addColumn<QString>("linkTo"); // relative to the folder; "%1" is the folder itself
+    QTest::addColumn<bool>("linkStays");
+    QTest::newRow("file elsewhere") << "real/state.json" << true;
+    QTest::newRow("absolute") << "%1/real/state.json" << true;
+    QTest::newRow("chain of links") << "chain" << true;
+    QTest::newRow("dangling") << "real/none.json" << false;
+    QTest::newRow("device") << "/dev/null" << false;
+    QTest::newRow("folder") << "real" << false;
+}
+
+// A stored file that the user made a link keeps being a link; only a link to a regular file is
+// written through, anything else is replaced by a regular file as a missing file would be.
+void TestFileOps::writeAtomicallyThroughALink() {
+    QFETCH(QString, linkTo);
+    QFETCH(bool, linkStays);
+    const QString folder = m_dir->path();
+    writeFile(folder + "/real/state.json", "old");
+    ::chmod(QFile::encodeName(folder + "/real/state.json").constData(), 0600);
+    QVERIFY(QFile::link("real/state.json", folder + "/chain"));
+    const QString path = folder + "/state.json";
+    QVERIFY(::symlink(QFile::encodeName(linkTo.arg(folder)).constData(),
+                      QFile::encodeName(path).constData()) == 0);
+
+    QVERIFY(FileOps::writeAtomically(path, "new").ok());
+    QCOMPARE(readFile(path), QByteArray("new"));
+    QCOMPARE(S_ISLNK(lstatOf(path).st_mode), linkStays);
+    QCOMPARE(readFile(folder + "/real/state.json"), QByteArray(linkStays ? "new" : "old"));
+    QVERIFY(S_ISLNK(lstatOf(folder + "/chain").st_mode));
+    if (linkStays)
+        QCOMPARE(lstatOf(folder + "/real/state.json").st_mode & 0777, mode_t(0600));
+    QCOMPARE(leftovers(folder), QStringList());
+    QCOMPARE(leftovers(folder + "/real"), QStringList());
+}
+
+void TestFileOps::staleWriteLeftoversAreRemoved_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind"); // file, folder, link, foreign (a file of another user)
+    QTest::addColumn<bool>("old");     // last changed before the cut-off
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("ours, old") << ".brimvale-3w5e11264sgsf"
+                               << "file" << true << true;
+    QTest::newRow("ours, short suffix") << ".brimvale-0"
+                                        << "file" << true << true;
+    QTest::newRow("ours, recent") << ".brimvale-3w5e11264sgsf"
+                                  << "file" << false << false;
+    QTest::newRow("upper case") << ".brimvale-3W5E"
+                                << "file" << true << false;
+    QTest::newRow("suffix too long") << ".brimvale-3w5e11264sgsfa"
+                                     << "file" << true << false;
+    QTest::newRow("other ending") << ".brimvale-3w5e.json"
+                                  << "file" << true << false;
+    QTest::newRow("no suffix") << ".brimvale-"
+                               << "file" << true << false;
+    QTest::newRow("not hidden") << "brimvale-3w5e"
+                                << "file" << true << false;
+    QTest::newRow("folder") << ".brimvale-3w5e"
+                            << "folder" << true << false;
+    QTest::newRow("link") << ".brimvale-3w5e"
+                          << "link" << true << false;
+    QTest::newRow("another user's") << ".brimvale-3w5e"
+                                    << "foreign" << true << false;
+}
+
+void TestFileOps::staleWriteLeftoversAreRemoved() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, old);
+    QFETCH(bool, removed);
+    const QString folder = m_dir->path();
+    const QString path = folder + u'/' + name;
+    writeFile(folder + "/target", "x");
+    if (kind == "folder")
+        QVERIFY(QDir().mkdir(path));
+    else if (kind == "link")
+        QVERIFY(QFile::link("target", path));
+    else
+        writeFile(path, "partial");
+    if (kind == "foreign") {
+        if (::geteuid() != 0)
+            QSKIP("needs root to give a file to another user");
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 4242, 4242), 0);
+    }
+    // The change time cannot be set back: the cut-off moves forward instead.
+    const QDateTime cutOff = QDateTime::currentDateTimeUtc().addSecs(old ? 60 : -60);
+    QCOMPARE(FileOps::removeStaleWriteLeftovers(folder, cutOff), removed ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), !removed);
+    QCOMPARE(readFile(folder + "/target"), QByteArray("x"));
 }
 
 void TestFileOps::createFolder() {

@@ -1,8 +1,10 @@
 #include "platform/Scheduler.h"
+#include "platform/StoredFile.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,6 +12,9 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestUserDefaults : public QObject {
     Q_OBJECT
@@ -29,9 +34,15 @@ private:
 
 private Q_SLOTS:
     void init() {
-        QFile::remove(path());
-        for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files))
-            QFile::remove(m_dir.filePath(name));
+        for (const QString& name :
+             QDir(m_dir.path())
+                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            const QString entry = m_dir.filePath(name);
+            if (QFileInfo(entry).isDir() && !QFileInfo(entry).isSymLink())
+                QDir(entry).removeRecursively();
+            else
+                QFile::remove(entry);
+        }
     }
 
     void readingRules_data() {
@@ -220,10 +231,10 @@ private Q_SLOTS:
         QTest::newRow("truncated") << QByteArray("{\"a\": 1");
         QTest::newRow("empty file") << QByteArray();
         QTest::newRow("array at top") << QByteArray("[1, 2]");
-        QTest::newRow("null value") << QByteArray("{\"a\": null}");
-        QTest::newRow("bad base64") << QByteArray("{\"a\": {\"$data\": \"abc\"}}");
-        QTest::newRow("trailing text") << QByteArray("{\"a\": 1} x");
         QTest::newRow("unknown escape") << QByteArray("{\"a\": \"\\q\"}");
+        QTest::newRow("missing value") << QByteArray("{\"a\": , \"b\": 1}");
+        QTest::newRow("text before the object") << QByteArray("x {\"a\": 1}");
+        QTest::newRow("byte-order mark only") << QByteArray("\xEF\xBB\xBF");
     }
 
     void corruptFileIsKeptAside() {
@@ -243,6 +254,111 @@ private Q_SLOTS:
         QVERIFY(d.synchronize());
         QCOMPARE(readFile(aside), content);
         QCOMPARE(UserDefaults(path()).integer(QStringLiteral("n")), 5);
+    }
+
+    void unstorableValueIsAbsentAlone_data() {
+        QTest::addColumn<QByteArray>("content");
+        // Every row holds "other": 7, which must survive.
+        QTest::newRow("null") << QByteArray(R"({"maxFilesPerShelf": null, "other": 7})");
+        QTest::newRow("beyond a double") << QByteArray(R"({"maxFilesPerShelf": 1e400, "other": 7})");
+        QTest::newRow("below a double") << QByteArray(R"({"maxFilesPerShelf": -1e400, "other": 7})");
+        QTest::newRow("lone high surrogate") << QByteArray(R"({"maxFilesPerShelf": "\ud800", "other": 7})");
+        QTest::newRow("lone low surrogate") << QByteArray(R"({"maxFilesPerShelf": "a\udc00", "other": 7})");
+        QTest::newRow("surrogate in a key") << QByteArray(R"({"\ud800": 1, "other": 7})");
+        QTest::newRow("null inside an array") << QByteArray(R"({"maxFilesPerShelf": [1, null], "other": 7})");
+        QTest::newRow("null inside a dictionary")
+            << QByteArray(R"({"maxFilesPerShelf": {"a": {"b": null}}, "other": 7})");
+        QTest::newRow("bad base64") << QByteArray(R"({"maxFilesPerShelf": {"$data": "abc"}, "other": 7})");
+        QTest::newRow("data of no string") << QByteArray(R"({"maxFilesPerShelf": {"$data": 1}, "other": 7})");
+        QTest::newRow("repeated key, last unstorable")
+            << QByteArray(R"({"maxFilesPerShelf": 3, "maxFilesPerShelf": null, "other": 7})");
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{\"other\": 7}");
+        QTest::newRow("trailing text") << QByteArray(R"({"other": 7} x)");
+        QTest::newRow("second object after it") << QByteArray(R"({"other": 7}{"other": 8})");
+        QTest::newRow("unstorable at the end") << QByteArray("{\"other\": 7, \"maxFilesPerShelf\": null}\n");
+    }
+
+    // One value of no storable kind costs that key alone, and the file stays as it is until a setting
+    // changes.
+    void unstorableValueIsAbsentAlone() {
+        QFETCH(QByteArray, content);
+        writeFile(path(), content);
+        {
+            UserDefaults d(path());
+            QVERIFY(d.keptAsidePath().isEmpty());
+            QCOMPARE(d.keys(), QStringList{QStringLiteral("other")});
+            QCOMPARE(d.integer(QStringLiteral("other")), 7);
+            QVERIFY(!d.contains(QStringLiteral("maxFilesPerShelf")));
+            QCOMPARE(d.integer(QStringLiteral("maxFilesPerShelf")), 0);
+            QVERIFY(!d.hasPendingWrite());
+        }
+        QCOMPARE(readFile(path()), content);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"defaults.json"});
+
+        UserDefaults d(path());
+        d.setInteger(QStringLiteral("maxFilesPerShelf"), 4);
+        QVERIFY(d.synchronize());
+        UserDefaults back(path());
+        QCOMPARE(back.keys(), (QStringList{"maxFilesPerShelf", "other"}));
+        QCOMPARE(back.integer(QStringLiteral("maxFilesPerShelf")), 4);
+    }
+
+    void specialFileInPlaceIsSetAside_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("dangling link") << "dangling";
+        QTest::newRow("larger than a stored file can be") << "huge";
+    }
+
+    // Neither blocks nor reads without end; what was there is kept as it was, and settings are saved.
+    void specialFileInPlaceIsSetAside() {
+        QFETCH(QString, kind);
+        const QByteArray p = QFile::encodeName(path());
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(p.constData(), 0600), 0);
+        else if (kind == "zero")
+            QCOMPARE(::symlink("/dev/zero", p.constData()), 0);
+        else if (kind == "folder")
+            QVERIFY(QDir().mkdir(path()));
+        else if (kind == "dangling")
+            QCOMPARE(::symlink("nowhere.json", p.constData()), 0);
+        else
+            writeFile(path(), "{}");
+        if (kind == "huge")
+            QCOMPARE(::truncate(p.constData(), StoredFile::maximumBytes + 1), 0);
+        struct stat before {};
+        QCOMPARE(::lstat(p.constData(), &before), 0);
+
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("cannot be read; it was kept as")));
+        UserDefaults d(path());
+        QVERIFY(d.keys().isEmpty());
+        struct stat aside {};
+        QCOMPARE(::lstat(QFile::encodeName(d.keptAsidePath()).constData(), &aside), 0);
+        QCOMPARE(aside.st_ino, before.st_ino);
+
+        d.setInteger(QStringLiteral("n"), 5);
+        QVERIFY(d.synchronize());
+        QCOMPARE(UserDefaults(path()).integer(QStringLiteral("n")), 5);
+    }
+
+    void writesThroughALinkedFile() {
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("dotfiles")));
+        const QString real = m_dir.filePath(QStringLiteral("dotfiles/defaults.json"));
+        writeFile(real, R"({"a": 1})");
+        QVERIFY(QFile::link(QStringLiteral("dotfiles/defaults.json"), path()));
+        {
+            UserDefaults d(path());
+            QCOMPARE(d.integer(QStringLiteral("a")), 1);
+            d.setInteger(QStringLiteral("b"), 2);
+        }
+        QVERIFY(QFileInfo(path()).isSymLink());
+        UserDefaults back(real);
+        QCOMPARE(back.integer(QStringLiteral("b")), 2);
+        QCOMPARE(QDir(m_dir.filePath(QStringLiteral("dotfiles"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"defaults.json"});
     }
 
     void secondCorruptFileGetsItsOwnName() {

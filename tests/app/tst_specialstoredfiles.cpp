@@ -1,0 +1,114 @@
+// The real program started with a FIFO or a link to /dev/zero in place of a stored file: the start
+// completes, SIGTERM ends it as a quit, and the other stored files keep what they held.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <csignal>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString dataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/BrimvaleApp");
+}
+QString configFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/BrimvaleApp");
+}
+QString placeOf(const QString& name) {
+    return (name == QLatin1String("defaults.json") ? configFolder() : dataFolder()) + u'/' + name;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Whether the process has its own handler for `number` in place (SigCgt of /proc/PID/status).
+bool catches(qint64 pid, int number) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (number - 1)) & 1;
+    }
+    return false;
+}
+
+const QByteArray kShelfID = "AAAAAAAA-1111-4111-8111-AAAAAAAAAAAA";
+
+} // namespace
+
+class TestSpecialStoredFiles final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startCompletesAndEndsOnSigterm_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fifo"); // else a link to /dev/zero
+        for (const char* name :
+             {"shelves.json", "openShelves.json", "hidden-shelf-ids.json", "defaults.json"}) {
+            QTest::addRow("FIFO as %s", name) << QString::fromLatin1(name) << true;
+            QTest::addRow("/dev/zero as %s", name) << QString::fromLatin1(name) << false;
+        }
+    }
+
+    void startCompletesAndEndsOnSigterm() {
+        QFETCH(QString, name);
+        QFETCH(bool, fifo);
+        QDir(dataFolder()).removeRecursively();
+        QDir(configFolder()).removeRecursively();
+        QVERIFY(QDir().mkpath(dataFolder()) && QDir().mkpath(configFolder()));
+
+        const QByteArray shelves =
+            readFile(QStringLiteral(BRIMVALE_TEST_DATA "/model/shelves-tolerant.json"));
+        QVERIFY(shelves.contains("\"Inbox\""));
+        const QByteArray defaults = "{\n    \"maxFilesPerShelf\": 7\n}\n";
+        QVERIFY(writeFile(placeOf(QStringLiteral("shelves.json")), shelves));
+        QVERIFY(writeFile(placeOf(QStringLiteral("openShelves.json")), "[]"));
+        QVERIFY(writeFile(placeOf(QStringLiteral("hidden-shelf-ids.json")), "[\"" + kShelfID + "\"]"));
+        QVERIFY(writeFile(placeOf(QStringLiteral("defaults.json")), defaults));
+        const QByteArray special = QFile::encodeName(placeOf(name));
+        QVERIFY(QFile::remove(placeOf(name)));
+        QCOMPARE(fifo ? ::mkfifo(special.constData(), 0600) : ::symlink("/dev/zero", special.constData()), 0);
+
+        QProcess brimvale;
+        brimvale.setProcessChannelMode(QProcess::ForwardedChannels);
+        brimvale.start(QStringLiteral(BRIMVALE_BIN_DIR "/brimvale"), {});
+        QVERIFY(brimvale.waitForStarted());
+        // From here on SIGTERM is the program's to act on, which it can only while its event loop runs.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            catches(brimvale.processId(), SIGTERM) || brimvale.state() != QProcess::Running, 20'000);
+        QCOMPARE(brimvale.state(), QProcess::Running);
+        ::kill(pid_t(brimvale.processId()), SIGTERM);
+        const bool ended = brimvale.waitForFinished(20'000);
+        if (!ended) {
+            brimvale.kill();
+            brimvale.waitForFinished();
+        }
+        QVERIFY2(ended, "the start did not act on SIGTERM");
+        QCOMPARE(brimvale.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(brimvale.exitCode(), 0);
+
+        // What the other stored files held is still there.
+        if (name != QLatin1String("shelves.json"))
+            QVERIFY(readFile(placeOf(QStringLiteral("shelves.json"))).contains("\"Inbox\""));
+        if (name != QLatin1String("hidden-shelf-ids.json"))
+            QVERIFY(readFile(placeOf(QStringLiteral("hidden-shelf-ids.json"))).contains(kShelfID));
+        if (name != QLatin1String("defaults.json"))
+            QVERIFY(readFile(placeOf(QStringLiteral("defaults.json"))).contains("\"maxFilesPerShelf\": 7"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSpecialStoredFiles)
+#include "tst_specialstoredfiles.moc"

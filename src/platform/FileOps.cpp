@@ -395,39 +395,45 @@ Result FileOps::replaceWithMove(const QString& source, const QString& target) {
     return r;
 }
 
+Result FileOps::writeNew(const QString& path, const QByteArray& data, int mode,
+                         std::optional<int> exactMode) {
+    const QByteArray p = enc(path);
+    Fd out(::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode)));
+    if (!out.valid())
+        return lastError();
+    Result r;
+    for (qsizetype done = 0; r.ok() && done < data.size();) {
+        const ssize_t w = ::write(out.get(), data.constData() + done, std::size_t(data.size() - done));
+        if (w < 0 && errno != EINTR)
+            r = lastError();
+        else if (w > 0)
+            done += w;
+    }
+    if (r.ok() && exactMode && ::fchmod(out.get(), mode_t(*exactMode)) != 0)
+        r = lastError();
+    if (r.ok() && ::fsync(out.get()) != 0)
+        r = lastError();
+    if (r.ok() && !out.close())
+        r = lastError();
+    if (!r.ok())
+        ::unlink(p.constData());
+    return r;
+}
+
 Result FileOps::writeAtomically(const QString& linkOrPath, const QByteArray& data) {
     const QString path = writeTarget(linkOrPath);
-    const QByteArray p = enc(path);
     struct stat existing {};
-    const bool exists = ::stat(p.constData(), &existing) == 0;
+    std::optional<int> keptMode;
+    if (::stat(enc(path).constData(), &existing) == 0)
+        keptMode = int(existing.st_mode & 07777);
     const QString folder = parentOf(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString temp = besideTempName(folder);
-        const QByteArray tp = enc(temp);
-        Fd out(::open(tp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-        if (!out.valid()) {
-            if (errno == EEXIST)
-                continue;
-            return lastError();
-        }
-        Result r;
-        for (qsizetype done = 0; r.ok() && done < data.size();) {
-            const ssize_t w = ::write(out.get(), data.constData() + done, std::size_t(data.size() - done));
-            if (w < 0 && errno != EINTR)
-                r = lastError();
-            else if (w > 0)
-                done += w;
-        }
-        if (r.ok() && exists && ::fchmod(out.get(), existing.st_mode & 07777) != 0)
-            r = lastError();
-        if (r.ok() && ::fsync(out.get()) != 0)
-            r = lastError();
-        if (r.ok() && !out.close())
-            r = lastError();
-        if (!r.ok()) {
-            ::unlink(tp.constData());
+        const Result r = writeNew(temp, data, 0644, keptMode);
+        if (r.code == EEXIST)
+            continue;
+        if (!r.ok())
             return r;
-        }
         return renameOver(temp, path);
     }
     return Result::failure(EEXIST);

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 // File operations that never replace a file by accident. Every call is synchronous and may run on any
 // thread; paths are local file-system paths.
 class FileOps final {
@@ -48,6 +50,11 @@ public:
     // existing file keeps its permissions. When `path` is a symbolic link to a regular file, that file
     // is replaced the same way (beside it) and the link stays.
     static Result writeAtomically(const QString& path, const QByteArray& data);
+
+    // Creates `path` holding `data`, flushed to disk, with `mode` before the umask (or exactly
+    // `exactMode`); EEXIST when anything is there already. A failed write leaves nothing.
+    static Result writeNew(const QString& path, const QByteArray& data, int mode,
+                           std::optional<int> exactMode = std::nullopt);
 
     // Removes what writeAtomically left in `folder` when it was killed: regular files of its naming,
     // owned by this user, last changed before `changedBefore`. The number removed.

@@ -94,26 +94,6 @@ QString newCopyName(const QString& path, const QString& tag, int attempt) {
     return attempt < 2 ? base : base + u'-' + QString::number(attempt);
 }
 
-bool writeNew(const QString& target, const QByteArray& bytes) {
-    const QByteArray t = enc(target);
-    const int fd = ::open(t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    for (qsizetype done = 0; ok && done < bytes.size();) {
-        const ssize_t w = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-        if (w > 0)
-            done += w;
-        else if (w < 0 && errno != EINTR)
-            ok = false;
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok)
-        ::unlink(t.constData());
-    return ok;
-}
-
 // Tries names until one is free; `make` creates the copy exclusively.
 template <typename Make> QString makeCopy(const QString& path, const QString& tag, Make make) {
     for (int attempt = 1; attempt < 100; ++attempt) {
@@ -121,9 +101,10 @@ template <typename Make> QString makeCopy(const QString& path, const QString& ta
         struct stat st {};
         if (::lstat(enc(target).constData(), &st) == 0)
             continue;
-        if (make(target))
+        const FileOps::Result result = make(target);
+        if (result.ok())
             return target;
-        if (errno != EEXIST)
+        if (result.code != EEXIST)
             return {};
     }
     return {};
@@ -145,7 +126,8 @@ QString StoredFile::keepBytes(const QString& path, const QString& tag, const QBy
         if (readRegular(kept, false) == bytes)
             return kept;
     }
-    return makeCopy(path, tag, [&bytes](const QString& target) { return writeNew(target, bytes); });
+    return makeCopy(path, tag,
+                    [&bytes](const QString& target) { return FileOps::writeNew(target, bytes, 0600); });
 }
 
 QString StoredFile::keepCopy(const QString& path, const QString& tag) {
@@ -167,11 +149,8 @@ QString StoredFile::keepCopy(const QString& path, const QString& tag) {
                 return kept;
         }
     }
-    return makeCopy(path, tag, [&source](const QString& target) {
-        const FileOps::Result result = FileOps::copyNoReplace(source, target);
-        errno = result.code;
-        return result.ok();
-    });
+    return makeCopy(path, tag,
+                    [&source](const QString& target) { return FileOps::copyNoReplace(source, target); });
 }
 
 void StoredFile::removeStaleWriteLeftovers(const QString& folder) {

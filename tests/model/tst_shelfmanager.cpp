@@ -77,6 +77,7 @@ private slots:
     void specialFileInPlace_data();
     void specialFileInPlace();
     void linkedListIsWrittenThrough();
+    void linkedUnreadableListIsKeptByContent();
     void oldWriteLeftoversAreRemovedAtStart_data();
     void oldWriteLeftoversAreRemovedAtStart();
     void smallAndLargeListsLoadAlike_data();
@@ -284,6 +285,27 @@ void TestShelfManager::linkedListIsWrittenThrough() {
     QCOMPARE(storedShelfNames(), (QStringList{"Before", "After"}));
     QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"shelves.json"});
+}
+
+// Writing through the link must not take the only copy of an unreadable list with it.
+void TestShelfManager::linkedUnreadableListIsKeptByContent() {
+    QTemporaryDir elsewhere;
+    const QString real = elsewhere.filePath(QStringLiteral("shelves.json"));
+    QVERIFY(QFile::copy(QStringLiteral(BRIMVALE_TEST_DATA "/model/shelves-one-unreadable.json"), real));
+    QFile source(real);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray content = source.readAll();
+    QVERIFY(QFile::link(real, shelvesFile()));
+    ShelfManager manager;
+    QVERIFY(manager.shelves().isEmpty());
+    QVERIFY(!QFileInfo(manager.keptAsidePath()).isSymLink());
+    manager.appendShelf(Env::makeShelf(QStringLiteral("After")));
+    m_env->scheduler().advance(300);
+    QVERIFY(QFileInfo(shelvesFile()).isSymLink());
+    QCOMPARE(storedShelfNames(), QStringList{"After"});
+    QFile kept(manager.keptAsidePath());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), content);
 }
 
 void TestShelfManager::oldWriteLeftoversAreRemovedAtStart_data() {

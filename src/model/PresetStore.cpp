@@ -75,16 +75,18 @@ void PresetStore::setRenamePresets(const QList<RenamePreset>& presets) {
     Q_EMIT renamePresetsChanged();
 }
 
-QString PresetStore::copyPath(const QString& key) const {
-    return QFileInfo(m_defaults.filePath()).path() + u'/' + key;
+// The value under `valueKey` as a file beside the defaults named after the list's key, one per distinct
+// content; not inside the defaults, which are rewritten whole at every change.
+bool PresetStore::keepAsFile(const QString& valueKey, const QString& listKey) {
+    const auto data = m_defaults.data(valueKey);
+    const QByteArray bytes = data ? *data : m_defaults.storedForm(valueKey);
+    const QString path = QFileInfo(m_defaults.filePath()).path() + u'/' + listKey;
+    return !StoredFile::keepBytes(path, kUnreadableTag, bytes).isEmpty();
 }
 
-// Kept as a file beside the defaults (one per distinct content), not inside them: the defaults are
-// rewritten whole at every change. A value that cannot be kept is never overwritten in this session.
+// A value that cannot be kept is never overwritten in this session.
 void PresetStore::keepUnreadable(const QString& key) {
-    const auto data = m_defaults.data(key);
-    const QByteArray bytes = data ? *data : m_defaults.storedForm(key);
-    if (StoredFile::keepBytes(copyPath(key), kUnreadableTag, bytes).isEmpty())
+    if (!keepAsFile(key, key))
         m_keysNotToWrite.insert(key);
 }
 
@@ -95,10 +97,9 @@ void PresetStore::moveOldCopiesOutOfDefaults() {
         for (const QString& listKey : listKeys) {
             if (!key.startsWith(listKey + u'.' + kUnreadableTag + u'-'))
                 continue;
-            const auto data = m_defaults.data(key);
-            const QByteArray bytes = data ? *data : m_defaults.storedForm(key);
-            if (!StoredFile::keepBytes(copyPath(listKey), kUnreadableTag, bytes).isEmpty())
+            if (keepAsFile(key, listKey))
                 m_defaults.remove(key);
+            break;
         }
     }
 }

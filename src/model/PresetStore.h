@@ -64,7 +64,7 @@ Q_SIGNALS:
 private:
     template <typename Preset> bool loadList(const QString& key, QList<Preset>& list);
     template <typename Preset> void saveList(const QString& key, const QList<Preset>& list);
-    QString copyPath(const QString& key) const;
+    bool keepAsFile(const QString& valueKey, const QString& listKey);
     void keepUnreadable(const QString& key);
     void moveOldCopiesOutOfDefaults();
     void saveArchivePasswords(QList<ArchivePreset>& stored);

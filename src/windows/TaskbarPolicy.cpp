@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
@@ -35,12 +36,22 @@ void TaskbarPolicy::apply(QWidget* window) const {
 }
 
 bool TaskbarPolicy::eventFilter(QObject* watched, QEvent* event) {
-    // A top-level widget hears of its showing before its window is mapped, which is when the hint must
-    // be in place; the window manager may have dropped it while the window was withdrawn.
+    // A top-level widget hears of its showing before its window is mapped: the hint goes into the
+    // window's property, which the window manager reads when it takes the window in. It may still be
+    // clearing that property from the window's last withdrawal, so the hint is asked for once more
+    // after the mapping, which the window manager handles in order after taking the window in.
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
-        if (isTaskbarWindow(widget) && widget->windowHandle())
+        if (isTaskbarWindow(widget) && widget->windowHandle()) {
             apply(widget);
+            QMetaObject::invokeMethod(
+                this,
+                [this, window = QPointer<QWidget>(widget)] {
+                    if (window && window->isVisible() && window->windowHandle())
+                        apply(window);
+                },
+                Qt::QueuedConnection);
+        }
     }
     return QObject::eventFilter(watched, event);
 }

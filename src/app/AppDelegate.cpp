@@ -2,9 +2,9 @@
 
 #include "app/AppNotifications.h"
 #include "app/AppWindows.h"
-#include "app/ScreenshotWatcher.h"
 #include "app/UpdaterController.h"
 #include "hotkeys/HotkeyManager.h"
+#include "inbound/ScreenshotWatcher.h"
 #include "platform/InputMonitoring.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemColors.h"
@@ -86,10 +86,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::startAppServices(bool restoreShelves) {
     refreshInputMonitoring();
     HotkeyManager::shared().registerAll();
-    if (AppSettings::shared().screenshotEnabled())
-        ScreenshotWatcher::shared().start();
-    else
-        ScreenshotWatcher::shared().stop();
+    ScreenshotWatcher::shared().startOrStop(AppSettings::shared().screenshotEnabled());
     if (restoreShelves && !m_didRestoreShelves) {
         m_didRestoreShelves = true;
         Scheduler::shared().after(restoreDelayMs, this, [] {

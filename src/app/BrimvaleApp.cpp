@@ -5,6 +5,7 @@
 #include "app/AppWindows.h"
 #include "app/MenuBarStatusLabel.h"
 #include "app/NewShelf.h"
+#include "app/ServiceWiring.h"
 #include "app/ShelfListPopup.h"
 #include "app/ShelfView.h"
 #include "app/ShelfWindowGroup.h"
@@ -17,6 +18,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "settings_ui/SettingsView.h"
+#include "shelf/ShelfWindowView.h"
 #include "tutorial/TutorialWindowController.h"
 #include "windows/ShelfWindowPlacementHints.h"
 #include "windows/WindowPlacement.h"
@@ -54,10 +56,17 @@ BrimvaleApp::BrimvaleApp(const AppInfo& info, QObject* parent)
     , m_manager(std::make_unique<ShelfManager>())
     , m_group(std::make_unique<ShelfWindowGroup>()) {
     ShelfWindowLocator::setShared(&m_locator);
+    // Before the first turn of the event loop, where the shelf manager's hot-key upkeep runs.
+    ServiceWiring::connectSettings(m_appSettings);
+    ServiceWiring::connectShelfManager(*m_manager);
+    ShelfWindowView::setTerminationQuery([] {
+        const AppDelegate* delegate = AppDelegate::shared();
+        return delegate && delegate->isTerminating();
+    });
     HotkeyManager& hotkeys = HotkeyManager::shared();
     hotkeys.setOnShowApp([this] { toggleShelvesAtCursor(); });
     hotkeys.setOnNewShelf([this] { createShelfFromHotkey(); });
-    DockPolicy::setApplier([this](bool show) { applyTaskbarPolicy(show); });
+    DockPolicy::setApplier([this](bool show) { m_taskbar.setShowInTaskbar(show); });
 
     m_quit = new QAction(QStringLiteral("Quit Brimvale"), this);
     m_quit->setObjectName(QStringLiteral("quitBrimvale"));
@@ -92,6 +101,7 @@ BrimvaleApp::~BrimvaleApp() {
     DockPolicy::setApplier(nullptr);
     // Shelf windows close while the delegate still exists, so a quit keeps them recorded as open.
     m_group->closeAll();
+    ShelfWindowView::setTerminationQuery({});
     delete m_settings.data();
     m_popup.reset();
     m_label.reset();
@@ -206,22 +216,10 @@ void BrimvaleApp::openSettings() {
         m_settings = new SettingsView;
         m_settings->setAttribute(Qt::WA_QuitOnClose, false);
         m_settings->addAction(m_quit);
-        applyTaskbarPolicy(m_showInTaskbar);
     }
     m_settings->show();
     m_settings->raise();
     m_settings->activateWindow();
-}
-
-void BrimvaleApp::applyTaskbarPolicy(bool showInTaskbar) {
-    m_showInTaskbar = showInTaskbar;
-    // Shelf windows and the list stay out of the task bar anyway; the settings window follows the choice.
-    if (!m_settings)
-        return;
-    const bool visible = m_settings->isVisible();
-    m_settings->setWindowFlag(Qt::Tool, !showInTaskbar);
-    if (visible)
-        m_settings->show();
 }
 
 void BrimvaleApp::terminate() {

@@ -3,6 +3,7 @@
 #include "app/AppShelfWindowLocator.h"
 #include "platform/AppInfo.h"
 #include "settings_ui/SettingsView.h"
+#include "windows/TaskbarPolicy.h"
 
 #include <QObject>
 #include <QPointer>
@@ -67,13 +68,13 @@ public:
     void showShelfList();
 
 private:
-    void applyTaskbarPolicy(bool showInTaskbar);
     void makeShelfList();
 
     // Made first: loading the settings may spin an event loop (the keychain), which must not find a
     // half-made application.
     AppSettings& m_appSettings;
     AppShelfWindowLocator m_locator;
+    TaskbarPolicy m_taskbar;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<ShelfManager> m_manager;
     std::unique_ptr<ShelfWindowGroup> m_group;
@@ -83,5 +84,4 @@ private:
     QPointer<SettingsView> m_settings;
     QAction* m_quit = nullptr;
     bool m_hasTray = false;
-    bool m_showInTaskbar = false;
 };

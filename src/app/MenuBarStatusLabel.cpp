@@ -4,6 +4,7 @@
 #include "app/NewShelf.h"
 #include "app/ShelfWindowGroup.h"
 #include "model/ShelfManager.h"
+#include "platform/ColorSchemeWatcher.h"
 #include "platform/InputMonitoring.h"
 #include "platform/Scheduler.h"
 #include "platform/SymbolImage.h"
@@ -33,6 +34,7 @@ MenuBarStatusLabel::MenuBarStatusLabel(ShelfManager& manager, ShelfWindowGroup& 
     m_tray->setToolTip(QStringLiteral("Brimvale"));
     connect(&AppSettings::shared(), &AppSettings::inputMonitoringGrantedChanged, this,
             &MenuBarStatusLabel::repaint);
+    connect(&ColorSchemeWatcher::shared(), &ColorSchemeWatcher::changed, this, &MenuBarStatusLabel::repaint);
     repaint();
 
     NotificationCenter& center = NotificationCenter::defaultCenter();

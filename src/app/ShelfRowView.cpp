@@ -1,5 +1,6 @@
 #include "app/ShelfRowView.h"
 
+#include "platform/LabelText.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SymbolImage.h"
 #include "platform/SystemColors.h"
@@ -58,13 +59,16 @@ void highlightShelf(const QUuid& id) {
 // The visibility dot: a filled or hollow circle in the shelf's colour; its hit area is a circle.
 class VisibilityDot final : public QToolButton {
 public:
-    VisibilityDot(const QColor& color, bool filled, QWidget* parent)
-        : QToolButton(parent)
-        , m_color(color)
-        , m_filled(filled) {
+    explicit VisibilityDot(QWidget* parent)
+        : QToolButton(parent) {
         setFixedSize(20, 20);
         setAutoRaise(true);
         setCursor(Qt::PointingHandCursor);
+    }
+    void setLook(const QColor& color, bool filled) {
+        m_color = color;
+        m_filled = filled;
+        update();
     }
 
 protected:
@@ -86,7 +90,7 @@ protected:
 
 private:
     QColor m_color;
-    bool m_filled;
+    bool m_filled = false;
 };
 } // namespace
 
@@ -98,22 +102,16 @@ ShelfRowView::ShelfRowView(const Shelf& shelf, bool isVisible, Actions actions, 
     : QWidget(parent)
     , m_shelf(shelf)
     , m_isVisible(isVisible)
-    , m_actions(std::move(actions))
-    , m_color(shelf.colorData.color()) {
+    , m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("shelfRow"));
     setMinimumHeight(32);
     setMouseTracking(true);
-    const bool dark = SystemColors::isDark();
-    const QColor primary = SystemColors::label(dark);
 
-    auto* handle = new QLabel(this);
-    handle->setObjectName(QStringLiteral("handle"));
-    handle->setPixmap(
-        symbol(QStringLiteral("line.3.horizontal"), caption2Px, withAlpha(primary, 0.25), this));
+    m_handle = new QLabel(this);
+    m_handle->setObjectName(QStringLiteral("handle"));
 
-    m_dot = new VisibilityDot(m_color, isVisible, this);
+    m_dot = new VisibilityDot(this);
     m_dot->setObjectName(QStringLiteral("visibilityDot"));
-    m_dot->setToolTip(isVisible ? tr("Hide shelf") : tr("Show shelf"));
     connect(m_dot, &QToolButton::clicked, this, [this] {
         const auto& action = m_isVisible ? m_actions.onClose : m_actions.onOpen;
         if (action)
@@ -124,10 +122,8 @@ ShelfRowView::ShelfRowView(const Shelf& shelf, bool isVisible, Actions actions, 
     m_name->setObjectName(QStringLiteral("nameButton"));
     m_name->setAutoRaise(true);
     m_name->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_name->setIcon(QIcon(symbol(shelf.icon, captionPx, m_color, this)));
     m_name->setIconSize(QSize(captionPx, captionPx));
     m_name->setFont(captionFont(captionPx));
-    m_name->setText(shelf.name);
     m_name->setToolTip(QStringLiteral("Click to open \u00B7 Hover to highlight"));
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_name->setMinimumWidth(40);
@@ -142,28 +138,21 @@ ShelfRowView::ShelfRowView(const Shelf& shelf, bool isVisible, Actions actions, 
     QFont countFont = captionFont(caption2Px);
     countFont.setStyleHint(QFont::Monospace);
     m_count->setFont(countFont);
-    m_count->setText(QString::number(shelf.files.size()));
-    m_count->setStyleSheet(QStringLiteral("color: %1;").arg(withAlpha(primary, 0.55).name(QColor::HexArgb)));
-    m_count->setVisible(!shelf.files.isEmpty());
 
     m_star = new QLabel(this);
     m_star->setObjectName(QStringLiteral("defaultStar"));
-    m_star->setPixmap(symbol(QStringLiteral("star.fill"), caption2Px, QColor(255, 204, 0), this));
     m_star->setToolTip(QStringLiteral("Default shelf for \"Send to Brimvale\""));
 
     m_badge = new QLabel(this);
     m_badge->setObjectName(QStringLiteral("shortcutBadge"));
     m_badge->setFont(countFont);
-    m_badge->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: %2; border-radius: 3px; padding: 1px 4px; }")
-            .arg(m_color.name(QColor::HexArgb), withAlpha(m_color, 0.2).name(QColor::HexArgb)));
 
     m_remove = new QToolButton(this);
     m_remove->setObjectName(QStringLiteral("removeButton"));
     m_remove->setAutoRaise(true);
-    m_remove->setIcon(QIcon(symbol(QStringLiteral("trash.circle.fill"), 14, withAlpha(primary, 0.55), this)));
     m_remove->setIconSize(QSize(14, 14));
     m_remove->setToolTip(tr("Remove shelf permanently"));
+    m_remove->setAccessibleName(m_remove->toolTip());
     m_remove->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     m_remove->setVisible(false);
     connect(m_remove, &QToolButton::clicked, this, [this] {
@@ -174,7 +163,7 @@ ShelfRowView::ShelfRowView(const Shelf& shelf, bool isVisible, Actions actions, 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(8);
-    layout->addWidget(handle);
+    layout->addWidget(m_handle);
     layout->addWidget(m_dot);
     layout->addWidget(m_name, 1);
     layout->addWidget(m_count);
@@ -185,7 +174,39 @@ ShelfRowView::ShelfRowView(const Shelf& shelf, bool isVisible, Actions actions, 
     AppSettings& settings = AppSettings::shared();
     connect(&settings, &AppSettings::defaultShelfIDChanged, this, &ShelfRowView::updateFromSettings);
     connect(&settings, &AppSettings::customShelfCombosChanged, this, &ShelfRowView::updateFromSettings);
+    applyAppearance();
+}
+
+void ShelfRowView::setShelf(const Shelf& shelf, bool isVisible) {
+    m_shelf = shelf;
+    m_isVisible = isVisible;
+    applyShelf();
+}
+
+void ShelfRowView::applyAppearance() {
+    const QColor primary = SystemColors::label();
+    m_handle->setPixmap(
+        symbol(QStringLiteral("line.3.horizontal"), caption2Px, withAlpha(primary, 0.25), this));
+    m_count->setStyleSheet(QStringLiteral("color: %1;").arg(withAlpha(primary, 0.55).name(QColor::HexArgb)));
+    m_star->setPixmap(symbol(QStringLiteral("star.fill"), caption2Px, QColor(255, 204, 0), this));
+    m_remove->setIcon(QIcon(symbol(QStringLiteral("trash.circle.fill"), 14, withAlpha(primary, 0.55), this)));
+    applyShelf();
+}
+
+void ShelfRowView::applyShelf() {
+    m_color = m_shelf.colorData.color();
+    static_cast<VisibilityDot*>(m_dot)->setLook(m_color, m_isVisible);
+    m_dot->setToolTip(m_isVisible ? tr("Hide shelf") : tr("Show shelf"));
+    m_dot->setAccessibleName(m_dot->toolTip());
+    m_name->setIcon(QIcon(symbol(m_shelf.icon, captionPx, m_color, this)));
+    m_name->setText(LabelText::escaped(m_shelf.name));
+    m_count->setText(QString::number(m_shelf.files.size()));
+    m_count->setVisible(!m_shelf.files.isEmpty());
+    m_badge->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: %2; border-radius: 3px; padding: 1px 4px; }")
+            .arg(m_color.name(QColor::HexArgb), withAlpha(m_color, 0.2).name(QColor::HexArgb)));
     updateFromSettings();
+    update();
 }
 
 std::optional<KeyCombo> ShelfRowView::combo() const {

@@ -33,6 +33,11 @@ public:
     // The alert of the hot-key subsystem; without one, shortcuts cannot be edited from the list.
     static void setShortcutAlert(ShortcutAlert alert);
 
+    // Shows `shelf` as it is now, in place: the hover state, and a context menu that is open, stay.
+    void setShelf(const Shelf& shelf, bool isVisible);
+    // Paints again in the colours of the desktop's current scheme.
+    void applyAppearance();
+
     const Shelf& shelf() const { return m_shelf; }
     bool isShelfVisible() const { return m_isVisible; }
     bool isHovering() const { return m_isHovering; }
@@ -54,12 +59,14 @@ protected:
 private:
     std::optional<KeyCombo> combo() const;
     void updateFromSettings();
+    void applyShelf();
 
     Shelf m_shelf;
     bool m_isVisible;
     Actions m_actions;
     bool m_isHovering = false;
     QColor m_color;
+    QLabel* m_handle;
     QToolButton* m_dot;
     QToolButton* m_name;
     QLabel* m_count;

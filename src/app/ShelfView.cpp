@@ -5,6 +5,7 @@
 #include "app/ShelfRowView.h"
 #include "app/UpdaterController.h"
 #include "model/ShelfManager.h"
+#include "platform/ColorSchemeWatcher.h"
 #include "platform/InputMonitoring.h"
 #include "platform/SymbolImage.h"
 #include "platform/SystemColors.h"
@@ -17,6 +18,7 @@
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -62,9 +64,9 @@ QString textStyle(const QColor& color, bool semibold = false) {
 
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("divider"));
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(primaryColor(0.12).name(QColor::HexArgb)));
     return line;
 }
 
@@ -100,7 +102,6 @@ ShelfView::ShelfView(ShelfManager& manager, Environment environment, QWidget* pa
     m_empty->setObjectName(QStringLiteral("emptyState"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setContentsMargins(0, 16, 0, 16);
-    m_empty->setStyleSheet(textStyle(primaryColor(0.35)));
     layout->addWidget(m_empty);
 
     m_scroll = new QScrollArea(this);
@@ -117,8 +118,6 @@ ShelfView::ShelfView(ShelfManager& manager, Environment environment, QWidget* pa
     layout->addWidget(m_scroll);
     m_dropIndicator = new QFrame(m_listBody);
     m_dropIndicator->setObjectName(QStringLiteral("dropIndicator"));
-    m_dropIndicator->setStyleSheet(
-        QStringLiteral("background: %1;").arg(SystemColors::accent().name(QColor::HexArgb)));
     m_dropIndicator->hide();
 
     layout->addWidget(divider(this));
@@ -128,6 +127,8 @@ ShelfView::ShelfView(ShelfManager& manager, Environment environment, QWidget* pa
     connect(&m_manager, &ShelfManager::windowVisibilityVersionChanged, this, &ShelfView::reload);
     connect(&AppSettings::shared(), &AppSettings::inputMonitoringGrantedChanged, this,
             &ShelfView::updateChrome);
+    connect(&ColorSchemeWatcher::shared(), &ColorSchemeWatcher::changed, this, &ShelfView::applyAppearance);
+    applyAppearance();
     reload();
 }
 
@@ -138,27 +139,24 @@ void ShelfView::buildHeader(QVBoxLayout* layout) {
     row->setContentsMargins(12, 8, 12, 8);
     auto* group = new QHBoxLayout;
     group->setSpacing(5);
-    auto* icon = new QLabel(header);
-    icon->setPixmap(SymbolImage::pixmap(QStringLiteral("tray.fill"), QSize(captionPx, captionPx),
-                                        primaryColor(), devicePixelRatioF()));
-    auto* title = new QLabel(QStringLiteral("Brimvale"), header);
-    title->setObjectName(QStringLiteral("title"));
-    title->setStyleSheet(textStyle(primaryColor(), true));
+    m_trayIcon = new QLabel(header);
+    m_title = new QLabel(QStringLiteral("Brimvale"), header);
+    m_title->setObjectName(QStringLiteral("title"));
     m_warning = plainButton(QStringLiteral("inputMonitoringButton"), header);
     setSymbol(m_warning, QStringLiteral("exclamationmark.triangle.fill"), captionPx, QColor(255, 149, 0));
     m_warning->setToolTip(QStringLiteral("Input Monitoring is off. Click to enable it."));
     m_warning->setAccessibleName(QStringLiteral("Input Monitoring is off. Click to enable it."));
     connect(m_warning, &QToolButton::clicked, this, &ShelfView::requestInputMonitoring);
-    group->addWidget(icon);
-    group->addWidget(title);
+    group->addWidget(m_trayIcon);
+    group->addWidget(m_title);
     group->addWidget(m_warning);
     row->addLayout(group);
     row->addStretch(1);
-    auto* add = plainButton(QStringLiteral("newShelfButton"), header);
-    setSymbol(add, QStringLiteral("plus"), captionPx, primaryColor());
-    add->setToolTip(QStringLiteral("New shelf"));
-    connect(add, &QToolButton::clicked, this, &ShelfView::addNewShelf);
-    row->addWidget(add);
+    m_add = plainButton(QStringLiteral("newShelfButton"), header);
+    m_add->setToolTip(QStringLiteral("New shelf"));
+    m_add->setAccessibleName(m_add->toolTip());
+    connect(m_add, &QToolButton::clicked, this, &ShelfView::addNewShelf);
+    row->addWidget(m_add);
     layout->addWidget(header);
 }
 
@@ -171,53 +169,44 @@ void ShelfView::buildFooter(QVBoxLayout* layout) {
     row->setContentsMargins(12, 8, 12, 8);
     m_removeAll = plainButton(QStringLiteral("removeAllButton"), footer);
     m_removeAll->setToolTip(QStringLiteral("Remove all shelves"));
+    m_removeAll->setAccessibleName(m_removeAll->toolTip());
     connect(m_removeAll, &QToolButton::clicked, this, [this] { setConfirmingClear(true); });
     row->addWidget(m_removeAll);
     row->addStretch(1);
-    auto* settings = plainButton(QStringLiteral("settingsButton"), footer);
-    settings->setText(QStringLiteral("Settings"));
-    settings->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    setSymbol(settings, QStringLiteral("gearshape.fill"), captionPx, primaryColor());
-    settings->setToolTip(QStringLiteral("Open Settings"));
-    settings->setStyleSheet(
-        QStringLiteral("QToolButton { color: %1; font-size: %2px; font-weight: 500; "
-                       "background: %3; border: none; border-radius: 10px; padding: 4px 8px; }")
-            .arg(primaryColor().name(QColor::HexArgb))
-            .arg(captionPx)
-            .arg(primaryColor(0.08).name(QColor::HexArgb)));
-    connect(settings, &QToolButton::clicked, this, &ShelfView::openSettings);
-    row->addWidget(settings);
+    m_settingsButton = plainButton(QStringLiteral("settingsButton"), footer);
+    m_settingsButton->setText(QStringLiteral("Settings"));
+    m_settingsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_settingsButton->setToolTip(QStringLiteral("Open Settings"));
+    connect(m_settingsButton, &QToolButton::clicked, this, &ShelfView::openSettings);
+    row->addWidget(m_settingsButton);
     m_update = plainButton(QStringLiteral("checkForUpdatesButton"), footer);
-    setSymbol(m_update, QStringLiteral("arrow.down.circle"), captionPx, primaryColor(0.55));
     m_update->setToolTip(QStringLiteral("Check for Updates"));
+    m_update->setAccessibleName(m_update->toolTip());
     connect(m_update, &QToolButton::clicked, this, [] {
         if (AppDelegate* delegate = AppDelegate::shared())
             delegate->updaterController()->updater()->checkForUpdates();
     });
     row->addWidget(m_update);
-    auto* quit = plainButton(QStringLiteral("quitButton"), footer);
-    quit->setText(QStringLiteral("Quit"));
-    quit->setStyleSheet(textStyle(primaryColor(0.55)));
-    connect(quit, &QToolButton::clicked, this, [this] {
+    m_quitButton = plainButton(QStringLiteral("quitButton"), footer);
+    m_quitButton->setText(QStringLiteral("Quit"));
+    connect(m_quitButton, &QToolButton::clicked, this, [this] {
         if (m_environment.quit)
             m_environment.quit();
     });
-    row->addWidget(quit);
+    row->addWidget(m_quitButton);
 
     auto* confirm = new QWidget(m_bottom);
     confirm->setObjectName(QStringLiteral("confirmClear"));
     auto* confirmRow = new QHBoxLayout(confirm);
     confirmRow->setContentsMargins(12, 8, 12, 8);
     confirmRow->setSpacing(8);
-    auto* question = new QLabel(QStringLiteral("Remove all shelves?"), confirm);
-    question->setStyleSheet(textStyle(primaryColor(0.55)));
-    confirmRow->addWidget(question);
+    m_question = new QLabel(QStringLiteral("Remove all shelves?"), confirm);
+    confirmRow->addWidget(m_question);
     confirmRow->addStretch(1);
-    auto* cancel = plainButton(QStringLiteral("cancelClearButton"), confirm);
-    cancel->setText(QStringLiteral("Cancel"));
-    cancel->setStyleSheet(textStyle(primaryColor(0.55)));
-    connect(cancel, &QToolButton::clicked, this, [this] { setConfirmingClear(false); });
-    confirmRow->addWidget(cancel);
+    m_cancelClear = plainButton(QStringLiteral("cancelClearButton"), confirm);
+    m_cancelClear->setText(QStringLiteral("Cancel"));
+    connect(m_cancelClear, &QToolButton::clicked, this, [this] { setConfirmingClear(false); });
+    confirmRow->addWidget(m_cancelClear);
     auto* removeAll = plainButton(QStringLiteral("confirmClearButton"), confirm);
     removeAll->setText(QStringLiteral("Remove All"));
     removeAll->setStyleSheet(textStyle(QColor(255, 59, 48), true));
@@ -228,6 +217,32 @@ void ShelfView::buildFooter(QVBoxLayout* layout) {
     m_bottom->addWidget(confirm);
     m_bottom->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(m_bottom);
+}
+
+void ShelfView::applyAppearance() {
+    m_trayIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("tray.fill"), QSize(captionPx, captionPx),
+                                              primaryColor(), devicePixelRatioF()));
+    m_title->setStyleSheet(textStyle(primaryColor(), true));
+    setSymbol(m_add, QStringLiteral("plus"), captionPx, primaryColor());
+    for (QFrame* line : findChildren<QFrame*>(QStringLiteral("divider"), Qt::FindDirectChildrenOnly))
+        line->setStyleSheet(QStringLiteral("color: %1;").arg(primaryColor(0.12).name(QColor::HexArgb)));
+    m_empty->setStyleSheet(textStyle(primaryColor(0.35)));
+    m_dropIndicator->setStyleSheet(
+        QStringLiteral("background: %1;").arg(SystemColors::accent().name(QColor::HexArgb)));
+    setSymbol(m_settingsButton, QStringLiteral("gearshape.fill"), captionPx, primaryColor());
+    m_settingsButton->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; font-size: %2px; font-weight: 500; "
+                       "background: %3; border: none; border-radius: 10px; padding: 4px 8px; }")
+            .arg(primaryColor().name(QColor::HexArgb))
+            .arg(captionPx)
+            .arg(primaryColor(0.08).name(QColor::HexArgb)));
+    setSymbol(m_update, QStringLiteral("arrow.down.circle"), captionPx, primaryColor(0.55));
+    m_quitButton->setStyleSheet(textStyle(primaryColor(0.55)));
+    m_question->setStyleSheet(textStyle(primaryColor(0.55)));
+    m_cancelClear->setStyleSheet(textStyle(primaryColor(0.55)));
+    for (ShelfRowView* row : std::as_const(m_rows))
+        row->applyAppearance();
+    updateChrome();
 }
 
 void ShelfView::updateChrome() {
@@ -246,16 +261,19 @@ bool ShelfView::isShelfWindowVisible(const QUuid& id) const {
 }
 
 void ShelfView::reload() {
-    for (ShelfRowView* row : std::as_const(m_rows)) {
-        // Later: a row's own button may be what caused this reload.
-        row->hide();
-        row->deleteLater();
-    }
-    m_rows.clear();
     const QList<Shelf> shelves = m_manager.shelves();
-    int index = 0;
+    QHash<QUuid, ShelfRowView*> existing;
+    for (ShelfRowView* row : std::as_const(m_rows))
+        existing.insert(row->shelf().id, row);
+    QList<ShelfRowView*> rows;
+    rows.reserve(shelves.size());
     for (const Shelf& shelf : shelves) {
         const QUuid id = shelf.id;
+        if (ShelfRowView* row = existing.take(id)) {
+            row->setShelf(shelf, isShelfWindowVisible(id));
+            rows.append(row);
+            continue;
+        }
         ShelfRowView::Actions actions{
             [this, id] { openShelf(id); },
             [this, id] { hideShelfWindow(id); },
@@ -264,10 +282,24 @@ void ShelfView::reload() {
         };
         auto* row = new ShelfRowView(shelf, isShelfWindowVisible(id), std::move(actions), m_listBody);
         row->installEventFilter(this);
-        m_listLayout->insertWidget(index++, row);
-        row->show();
-        m_rows.append(row);
+        rows.append(row);
     }
+    for (ShelfRowView* gone : std::as_const(existing)) {
+        // Later: the row's own button may be what removed its shelf.
+        m_listLayout->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+    }
+    // Only rows out of place move; the stretch stays last.
+    for (int index = 0; index < rows.size(); ++index) {
+        ShelfRowView* row = rows.at(index);
+        if (m_listLayout->indexOf(row) == index)
+            continue;
+        m_listLayout->removeWidget(row);
+        m_listLayout->insertWidget(index, row);
+        row->show();
+    }
+    m_rows = rows;
     m_empty->setVisible(shelves.isEmpty());
     m_scroll->setVisible(!shelves.isEmpty());
     // Rows stand at least 32 high and 4 apart; beyond the maximum the list scrolls.

@@ -59,8 +59,11 @@ public:
     bool confirmingClear() const { return m_confirmingClear; }
     void setConfirmingClear(bool confirming);
     QList<ShelfRowView*> rows() const { return m_rows; }
-    // Rebuilds the rows from the manager and the windows as they are now.
+    // Brings the rows up to the manager and the windows as they are now: rows of new shelves are added,
+    // those of removed shelves go, moved ones move, and every other row is updated in place.
     void reload();
+    // Paints again in the colours of the desktop's current scheme.
+    void applyAppearance();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,6 +82,9 @@ private:
     RenamePrompt m_renamePrompt;
     bool m_confirmingClear = false;
     QList<ShelfRowView*> m_rows;
+    QLabel* m_trayIcon = nullptr;
+    QLabel* m_title = nullptr;
+    QToolButton* m_add = nullptr;
     QToolButton* m_warning = nullptr;
     QLabel* m_empty = nullptr;
     QScrollArea* m_scroll = nullptr;
@@ -88,6 +94,10 @@ private:
     QStackedWidget* m_bottom = nullptr;
     QToolButton* m_removeAll = nullptr;
     QToolButton* m_update = nullptr;
+    QToolButton* m_settingsButton = nullptr;
+    QToolButton* m_quitButton = nullptr;
+    QLabel* m_question = nullptr;
+    QToolButton* m_cancelClear = nullptr;
     // A row being dragged to a new place.
     QPointer<ShelfRowView> m_pressedRow;
     QPoint m_pressPos;

@@ -28,6 +28,7 @@ UpdateWindow::UpdateWindow(const AppcastItem& item, const QString& currentVersio
     m_detail->setTextFormat(Qt::PlainText);
 
     m_notes->setObjectName(QStringLiteral("releaseNotes"));
+    m_notes->setAccessibleName(tr("Release Notes"));
     m_notes->setReadOnly(true);
     m_notes->setPlainText(plainReleaseNotes(item.releaseNotes));
     m_notes->setVisible(!m_notes->toPlainText().isEmpty());

@@ -1,7 +1,7 @@
 #include "app/ApplicationBus.h"
 #include "app/BrimvaleApp.h"
-#include "app/FinderService.h"
 #include "app/TerminationSignals.h"
+#include "inbound/FinderService.h"
 
 #include <QApplication>
 

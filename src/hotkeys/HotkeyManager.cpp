@@ -1,6 +1,18 @@
 #include "hotkeys/HotkeyManager.h"
 
+#include "model/ShelfManager.h"
 #include "settings/AppSettings.h"
+
+namespace {
+QSet<QString> liveShelfKeys() {
+    QSet<QString> keys;
+    if (const ShelfManager* manager = ShelfManager::shared()) {
+        for (const Shelf& shelf : manager->shelves())
+            keys.insert(AppSettings::shelfKey(shelf.id));
+    }
+    return keys;
+}
+} // namespace
 
 HotkeyManager& HotkeyManager::shared() {
     static HotkeyManager* manager = new HotkeyManager;
@@ -14,7 +26,7 @@ HotkeyManager::HotkeyManager(QObject* parent)
 void HotkeyManager::registerAll() {
     m_registrations.clear();
     const AppSettings& settings = AppSettings::shared();
-    const QSet<QString> existing = m_existingShelfKeys ? m_existingShelfKeys() : QSet<QString>();
+    const QSet<QString> existing = m_existingShelfKeys ? m_existingShelfKeys() : liveShelfKeys();
     QSet<KeyCombo> taken;
 
     const std::pair<std::optional<KeyCombo>, Action> globals[] = {

@@ -31,7 +31,7 @@ public:
 
     void setOnShowApp(std::function<void()> action) { m_onShowApp = std::move(action); }
     void setOnNewShelf(std::function<void()> action) { m_onNewShelf = std::move(action); }
-    // Until a shelf model answers this, no shelf exists and no per-shelf key is registered.
+    // Which shelves exist; without a query, those of the live shelf manager (none without one).
     void setExistingShelfKeysQuery(ShelfKeysQuery query) { m_existingShelfKeys = std::move(query); }
 
     // Replaces every registration by those the shared settings describe now.

@@ -1,6 +1,5 @@
 #include "model/ShelfManager.h"
 
-#include "hotkeys/HotkeyManager.h"
 #include "model/ShelfWindowLocator.h"
 #include "platform/AppPaths.h"
 #include "platform/Bookmark.h"
@@ -139,12 +138,6 @@ ShelfManager::ShelfManager(QObject* parent)
     loadShelves();
     loadOpenShelfIDs();
     loadHiddenShelfIDs();
-    HotkeyManager::shared().setExistingShelfKeysQuery([this] {
-        QSet<QString> keys;
-        for (const Shelf& shelf : std::as_const(m_shelves))
-            keys.insert(AppSettings::shelfKey(shelf.id));
-        return keys;
-    });
     Scheduler::shared().after(0, this, [this] { syncShelfHotkeys(); });
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
@@ -153,7 +146,6 @@ ShelfManager::ShelfManager(QObject* parent)
 
 ShelfManager::~ShelfManager() {
     m_saveDebouncer.flush();
-    HotkeyManager::shared().setExistingShelfKeysQuery({});
 }
 
 ShelfManager* ShelfManager::shared() {
@@ -284,7 +276,7 @@ void ShelfManager::syncShelfHotkeys() {
             ids.insert(shelf.id);
         AppSettings::shared().pruneShelfHotkeys(ids);
     }
-    HotkeyManager::shared().registerAll();
+    Q_EMIT shelfHotkeysPruned();
 }
 
 void ShelfManager::saveShelves() {

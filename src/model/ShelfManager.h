@@ -25,7 +25,7 @@ public:
     // A stored list at least this large is decoded on all cores; a smaller one on the calling thread.
     static constexpr qsizetype parallelDecodeBytes = 512 * 1024;
 
-    // Loads the stored state; the per-shelf hot keys are tidied and registered on the next turn.
+    // Loads the stored state; the per-shelf hot keys are tidied on the next turn (shelfHotkeysPruned).
     explicit ShelfManager(QObject* parent = nullptr);
     // Writes a save that is still waiting.
     ~ShelfManager() override;
@@ -88,6 +88,9 @@ Q_SIGNALS:
     void openShelfIDsChanged();
     void userHiddenShelfIDsChanged();
     void windowVisibilityVersionChanged();
+    // The hot-key upkeep that loading queued has dropped the keys of shelves that are gone: every hot key
+    // is to be registered again.
+    void shelfHotkeysPruned();
 
 private:
     struct AddOperation;

@@ -17,4 +17,8 @@ public:
     // Whether a compositing manager owns the screen's _NET_WM_CM_S<n> selection, so that translucent
     // pixels show what lies behind them rather than black.
     static bool hasCompositor();
+    // Keeps the window out of the task bar (_NET_WM_STATE_SKIP_TASKBAR) or lets it in. A window not on
+    // screen gets the state in its property, which Qt keeps when it maps the window; a mapped one asks
+    // the window manager. The window needs its native handle.
+    static void setSkipTaskbar(QWindow* window, bool skip);
 };

@@ -2,8 +2,6 @@
 
 #include "platform/JsonCodec.h"
 
-#include "app/ScreenshotWatcher.h"
-#include "hotkeys/HotkeyManager.h"
 #include "platform/Bookmark.h"
 #include "platform/DockPolicy.h"
 #include "platform/InputMonitoring.h"
@@ -515,10 +513,7 @@ void AppSettings::setScreenshotEnabled(bool value) {
     m_screenshotEnabled = value;
     Q_EMIT screenshotEnabledChanged();
     m_defaults.setBool(QStringLiteral("screenshotEnabled"), value);
-    if (value)
-        ScreenshotWatcher::shared().start();
-    else
-        ScreenshotWatcher::shared().stop();
+    Q_EMIT screenshotCaptureSwitched(value);
 }
 
 void AppSettings::setScreenshotFolder(const QUrl& value) {
@@ -529,10 +524,8 @@ void AppSettings::setScreenshotFolder(const QUrl& value) {
         m_defaults.setData(kScreenshotFolderKey, *bookmark);
     else
         m_defaults.remove(kScreenshotFolderKey);
-    if (m_screenshotEnabled) {
-        ScreenshotWatcher::shared().stop();
-        ScreenshotWatcher::shared().start();
-    }
+    if (m_screenshotEnabled)
+        Q_EMIT screenshotFolderMoved();
 }
 
 void AppSettings::setShelfHotkeys(const QMap<QString, QString>& value) {
@@ -609,7 +602,7 @@ void AppSettings::setGlobalCombo(const std::optional<KeyCombo>& combo, GlobalCom
     if (!m_initialized)
         return;
     persistCustomGlobalCombos();
-    HotkeyManager::shared().registerAll();
+    Q_EMIT hotkeyCombosStored();
 }
 
 void AppSettings::setCustomShelfCombos(const QMap<QString, KeyCombo>& value) {
@@ -619,7 +612,7 @@ void AppSettings::setCustomShelfCombos(const QMap<QString, KeyCombo>& value) {
         return;
     persistCustomShelfCombos();
     m_defaults.synchronize();
-    HotkeyManager::shared().registerAll();
+    Q_EMIT hotkeyCombosStored();
 }
 
 void AppSettings::setSavedCustomColors(const QList<QList<double>>& value) {

@@ -284,6 +284,14 @@ Q_SIGNALS:
     void showInDockChanged();
     void launchAtLoginChanged();
 
+    // The side effects, announced once the key is written; the application connects the services that
+    // carry them out. After the screenshot switch was assigned: the watcher runs exactly while it is on.
+    void screenshotCaptureSwitched(bool on);
+    // After a new screenshot folder was assigned while capture is on: the watch moves there.
+    void screenshotFolderMoved();
+    // After a hot-key combination was stored, once loading is over: every hot key is registered again.
+    void hotkeyCombosStored();
+
 private:
     void load();
     void loadGlobalCombos();

@@ -168,6 +168,8 @@ void ShelfProgressRingButton::refresh() {
     m_ring.setShown(isVisible() && m_shownCase == Case::running);
     setToolTip(helpText(m_isFavoriteActivity, m_progress->phase(), m_progress->etaString(),
                         m_progress->fileCountLabel(), m_isCustomizerOpen, m_queueCount));
+    // The ring shows no text; a screen reader reads what the tooltip says.
+    setAccessibleName(toolTip());
     update();
 }
 

@@ -1,8 +1,8 @@
 #include "shelf/ShelfWindowView.h"
 
-#include "app/AppDelegate.h"
 #include "model/ShelfManager.h"
 #include "model/ShelfWindowLocator.h"
+#include "platform/ColorSchemeWatcher.h"
 #include "platform/SystemColors.h"
 #include "platform/X11Window.h"
 #include "settings/AppSettings.h"
@@ -69,10 +69,7 @@ ShelfWindowView::TerminationQuery& terminationQuery() {
 }
 
 bool applicationIsTerminating() {
-    if (terminationQuery())
-        return terminationQuery()();
-    const AppDelegate* delegate = AppDelegate::shared();
-    return delegate && delegate->isTerminating();
+    return terminationQuery() && terminationQuery()();
 }
 } // namespace
 
@@ -108,6 +105,11 @@ ShelfWindowView::ShelfWindowView(const QUuid& shelfID, QWidget* parent)
         refresh();
     });
     connect(&settings, &AppSettings::shelfSizeChanged, this, &ShelfWindowView::refresh);
+    // The "system" theme follows the desktop when it switches between light and dark.
+    connect(&ColorSchemeWatcher::shared(), &ColorSchemeWatcher::changed, this, [this] {
+        applyColorScheme();
+        refresh();
+    });
     if (ShelfManager* manager = ShelfManager::shared())
         connect(manager, &ShelfManager::shelvesChanged, this, &ShelfWindowView::handleShelvesChange);
     for (auto signal :

@@ -87,8 +87,8 @@ public:
     // Closes this shelf window.
     void dismissShelfWindow();
 
-    // Whether the application is quitting, when a window closes: the application delegate's word
-    // unless this stands in for it (tests); an empty query returns to the delegate.
+    // Whether the application is quitting, when a window closes; the application installs the
+    // delegate's word. Without a query it is not quitting.
     using TerminationQuery = std::function<bool()>;
     static void setTerminationQuery(TerminationQuery query);
 

@@ -17,6 +17,8 @@
 #include "tutorial/TutorialWindowController.h"
 #include "windows/ShelfWindowPlacementHints.h"
 
+#include "DesktopPalette.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -379,6 +381,23 @@ private Q_SLOTS:
         }
         m_app->label().setTotalFiles(files);
         QCOMPARE(m_app->label().totalFiles(), files);
+    }
+
+    void iconFollowsTheDesktopColours() {
+        QApplication::setPalette(DesktopPalette::light());
+        QTest::qWait(0);
+        const auto symbolPixels = [this](bool whiteOnes) {
+            const QImage image = m_app->label().icon().pixmap(32).toImage();
+            return pixelsLike(image, image.rect(), [whiteOnes](QColor c) {
+                return whiteOnes ? c.lightness() > 200 : c.lightness() < 60;
+            });
+        };
+        QVERIFY(symbolPixels(false) > 0);
+        QCOMPARE(symbolPixels(true), 0);
+        QApplication::setPalette(DesktopPalette::dark());
+        QTRY_VERIFY(symbolPixels(true) > 0);
+        QCOMPARE(symbolPixels(false), 0);
+        QApplication::setPalette(DesktopPalette::light());
     }
 
     void totalFilesFollowsTheShelves() {

@@ -1,5 +1,6 @@
-// "Send to Brimvale Shelf" in the file managers hands every selected file to brimvale-send as one
-// argument each, whatever its name, and keeps the user's other Thunar actions.
+// "Send to Brimvale" in the file managers hands every selected file to brimvale-send as one argument
+// each, whatever its name, replaces what older versions installed as "Send to Brimvale Shelf", and keeps
+// the user's own scripts and Thunar actions.
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -10,6 +11,7 @@
 
 namespace {
 const QString kScript = QStringLiteral(BRIMVALE_SOURCE_DIR "/scripts/file-manager-actions");
+const QString kOldName = QStringLiteral("Send to Brimvale Shelf");
 const QStringList kAwkwardNames = {QStringLiteral("a b.txt"),     QStringLiteral("$(touch pwned)"),
                                    QStringLiteral("it's \"q\""),  QStringLiteral("-n"),
                                    QStringLiteral("semi;colon&"), QStringLiteral("ünï`x`")};
@@ -67,12 +69,28 @@ private Q_SLOTS:
                   "<directories/></action></actions>\n");
         uca.close();
 
+        // An older version's script, and a script of the user's that only looks alike.
+        QVERIFY(QDir().mkpath(data(QStringLiteral("nautilus/scripts"))));
+        const auto writeScript = [this](const QString& name, const QByteArray& text) {
+            QFile script(data(QStringLiteral("nautilus/scripts/") + name));
+            return script.open(QIODevice::WriteOnly) && script.write(text) == text.size();
+        };
+        QVERIFY(writeScript(kOldName, "#!/bin/sh\nexec '/opt/old/brimvale-send' -- \"$@\"\n"));
+        QVERIFY(writeScript(QStringLiteral("Mine"), "#!/bin/sh\nexec '/opt/old/brimvale-send' -- \"$@\"\n"));
+
         QVERIFY(install());
         QVERIFY(install()); // twice: nothing doubles
     }
 
+    void oldNautilusScriptIsReplaced() {
+        QVERIFY(!QFile::exists(data(QStringLiteral("nautilus/scripts/") + kOldName)));
+        QVERIFY(QFile::exists(data(QStringLiteral("nautilus/scripts/Mine"))));
+        QCOMPARE(QDir(data(QStringLiteral("nautilus/scripts"))).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("Mine"), QStringLiteral("Send to Brimvale")}));
+    }
+
     void nautilusScriptPassesEachNameAsItIs() {
-        const QString script = data(QStringLiteral("nautilus/scripts/Send to Brimvale Shelf"));
+        const QString script = data(QStringLiteral("nautilus/scripts/Send to Brimvale"));
         QVERIFY(QFileInfo(script).isExecutable());
         QFile::remove(m_record);
         QProcess p;
@@ -88,7 +106,7 @@ private Q_SLOTS:
         const QString menu = data(QStringLiteral("kio/servicemenus/brimvale-send.desktop"));
         QVERIFY(QFileInfo(menu).isExecutable());
         const QString text = readAll(menu);
-        QVERIFY(text.contains(QStringLiteral("Name=Send to Brimvale Shelf\n")));
+        QVERIFY(text.contains(QStringLiteral("Name=Send to Brimvale\n")));
         QVERIFY(text.contains(QStringLiteral("Exec=\"") + m_sender + QStringLiteral("\" -- %F\n")));
         QVERIFY(text.contains(QStringLiteral("X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n")));
     }
@@ -102,11 +120,11 @@ private Q_SLOTS:
         for (int i = 0; i < actions.size(); ++i) {
             const QDomElement action = actions.at(i).toElement();
             names << action.firstChildElement(QStringLiteral("name")).text();
-            if (names.last() == QStringLiteral("Send to Brimvale Shelf"))
+            if (names.last() == QStringLiteral("Send to Brimvale"))
                 command = action.firstChildElement(QStringLiteral("command")).text();
         }
-        QCOMPARE(names, QStringList({QStringLiteral("Open Terminal Here"),
-                                     QStringLiteral("Send to Brimvale Shelf")}));
+        QCOMPARE(names,
+                 QStringList({QStringLiteral("Open Terminal Here"), QStringLiteral("Send to Brimvale")}));
 
         // Thunar puts each file, shell-quoted, in place of %F and runs the line through the shell.
         QStringList quoted;

@@ -11,14 +11,22 @@
 #include "windows/ShelfTuckManager.h"
 #include "windows/ShelfWindowPlacementHints.h"
 
+#include "DesktopPalette.h"
+#include "WidgetLabels.h"
+
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QEnterEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <memory>
@@ -32,6 +40,10 @@ QStringList names(const QList<Shelf>& shelves) {
     return out;
 }
 
+void flushDeletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 QStringList storedNames() {
     QFile file(AppPaths::applicationSupport() + QStringLiteral("/shelves.json"));
     if (!file.open(QIODevice::ReadOnly))
@@ -40,6 +52,23 @@ QStringList storedNames() {
     for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).array())
         out << value.toObject().value(QStringLiteral("name")).toString();
     return out;
+}
+
+// Counts "BrimvaleApp.highlightShelf" while it lives.
+struct HighlightCounter {
+    int count = 0;
+    QObject context;
+    HighlightCounter() {
+        NotificationCenter::defaultCenter().addObserver(QStringLiteral("BrimvaleApp.highlightShelf"),
+                                                        &context, [this](const Notification&) { ++count; });
+    }
+};
+
+// The pointer comes onto the row, as the window system reports it.
+void enter(QWidget* row) {
+    const QPointF local(row->width() / 2.0, row->height() / 2.0);
+    QEnterEvent event(local, local, row->mapToGlobal(local));
+    QApplication::sendEvent(row, &event);
 }
 
 QStringList menuTexts(QMenu* menu) {
@@ -85,6 +114,7 @@ private:
 
 private Q_SLOTS:
     void init() {
+        QApplication::setPalette(DesktopPalette::light());
         QDir(AppPaths::applicationSupport()).removeRecursively();
         m_scheduler = std::make_unique<ScopedManualScheduler>();
         m_manager = std::make_unique<ShelfManager>();
@@ -352,6 +382,127 @@ private Q_SLOTS:
         QVERIFY(!remove->isVisibleTo(row(0)));
         row(0)->handleHover(true);
         QCOMPARE(highlights, visible ? 2 : 0);
+    }
+
+    void rowsAreUpdatedInPlace() {
+        const QUuid a = add(QStringLiteral("A"));
+        const QUuid b = add(QStringLiteral("B"));
+        const QPointer<ShelfRowView> rowA = row(0);
+        const QPointer<ShelfRowView> rowB = row(1);
+
+        Shelf changed = *m_manager->shelf(a);
+        changed.name = QStringLiteral("A2");
+        changed.files.append(ShelfFile());
+        m_manager->updateShelf(changed);
+        QCOMPARE(row(0), rowA.data());
+        QCOMPARE(in<QToolButton>(rowA, "nameButton")->text(), QStringLiteral("A2"));
+        QCOMPARE(in<QLabel>(rowA, "fileCount")->text(), QStringLiteral("1"));
+
+        const QUuid c = add(QStringLiteral("C"));
+        QCOMPARE(m_view->rows(), (QList<ShelfRowView*>{rowA, rowB, row(2)}));
+        const QPointer<ShelfRowView> rowC = row(2);
+        QVERIFY(rowC->isVisibleTo(m_view.get()));
+        m_view->moveShelves({2}, 0);
+        QCOMPARE(m_view->rows(), (QList<ShelfRowView*>{rowC, rowA, rowB}));
+        QTRY_VERIFY(rowC->geometry().top() < rowA->geometry().top());
+
+        m_manager->deleteShelf(*m_manager->shelf(b));
+        clock().advance(50);
+        QCOMPARE(m_view->rows(), (QList<ShelfRowView*>{rowC, rowA}));
+        flushDeletes();
+        QVERIFY(!rowB);
+        QVERIFY(rowA && rowC);
+        QCOMPARE(rowC->shelf().id, c);
+    }
+
+    void aRowUnderThePointerHighlightsOnceWhateverChanges() {
+        const QUuid id = add(QStringLiteral("A"));
+        windowFor(id);
+        m_view->reload();
+        HighlightCounter highlights;
+        ShelfRowView* hovered = row(0);
+        enter(hovered);
+        QCOMPARE(highlights.count, 1);
+
+        // A file arrives and the shelf's windows are counted again: the row stays the one under the pointer.
+        Shelf changed = *m_manager->shelf(id);
+        changed.files.append(ShelfFile());
+        m_manager->updateShelf(changed);
+        m_view->refreshOnAppear();
+        QTest::qWait(0);
+        QCOMPARE(row(0), hovered);
+        QVERIFY(hovered->isHovering());
+        QCOMPARE(highlights.count, 1);
+    }
+
+    void showingAShelfFromItsDotHighlightsNothing() {
+        const QUuid id = add(QStringLiteral("A"));
+        QWidget* window = windowFor(id);
+        window->hide();
+        m_manager->hideShelf(id);
+        HighlightCounter highlights;
+        ShelfRowView* hovered = row(0);
+        enter(hovered);
+        QTest::mouseClick(in<QToolButton>(hovered, "visibilityDot"), Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(window->isVisible());
+        QCOMPARE(row(0), hovered);
+        QVERIFY(hovered->isShelfVisible());
+        QVERIFY(hovered->isHovering());
+        QCOMPARE(highlights.count, 0);
+    }
+
+    void anOpenContextMenuSurvivesAFileArriving() {
+        const QUuid id = add(QStringLiteral("A"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("arrived.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        ShelfRowView* target = row(0);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
+                                target->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(target, &event);
+        const QPointer<QMenu> menu = target->findChild<QMenu*>(QStringLiteral("shelfRowMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+
+        m_manager->addFiles({QUrl::fromLocalFile(path)}, id);
+        QThreadPool::globalInstance()->waitForDone();
+        QTRY_COMPARE(m_manager->shelf(id)->files.size(), 1);
+        QTest::qWait(0);
+        flushDeletes();
+        QVERIFY(menu);
+        QVERIFY(menu->isVisible());
+        QCOMPARE(in<QLabel>(target, "fileCount")->text(), QStringLiteral("1"));
+        menu->close();
+    }
+
+    void aNameWithAnAmpersandIsNoMnemonic() {
+        const QUuid id = add(QStringLiteral("R&D"));
+        AppSettings::shared().setDefaultShelfID(id);
+        AppSettings::shared().setShelfCombo(KeyCombo{2, KeyCombo::controlFlag}, id);
+        auto* name = in<QToolButton>(row(0), "nameButton");
+        QCOMPARE(name->text(), QStringLiteral("R&&D"));
+        QVERIFY(name->shortcut().isEmpty());
+        QCOMPARE(WidgetLabels::mnemonicLabels(m_view.get(), QStringLiteral("R&D")), QStringList());
+        std::unique_ptr<QMenu> menu(row(0)->contextMenuItems());
+        QCOMPARE(WidgetLabels::mnemonicLabels(menu.get(), QStringLiteral("R&D")), QStringList());
+        AppSettings::shared().setShelfCombo(std::nullopt, id);
+    }
+
+    void theListAndItsRowsFollowTheDesktopColours() {
+        add(QStringLiteral("A"), 2);
+        auto* title = in<QLabel>(m_view.get(), "title");
+        auto* count = in<QLabel>(row(0), "fileCount");
+        QVERIFY(title->styleSheet().contains(QStringLiteral("#ff000000")));
+        QVERIFY(count->styleSheet().contains(QStringLiteral("#8c000000")));
+
+        QApplication::setPalette(DesktopPalette::dark());
+        QTRY_VERIFY(title->styleSheet().contains(QStringLiteral("#ffffffff")));
+        QVERIFY(count->styleSheet().contains(QStringLiteral("#8cffffff")));
+        QApplication::setPalette(DesktopPalette::light());
+        QTRY_VERIFY(title->styleSheet().contains(QStringLiteral("#ff000000")));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "ModelTestEnvironment.h"
 
+#include "app/ServiceWiring.h"
 #include "hotkeys/HotkeyManager.h"
 #include "platform/JsonCodec.h"
 
@@ -384,9 +385,12 @@ void TestShelfManager::hotkeyUpkeep() {
     QSignalSpy registered(&HotkeyManager::shared(), &HotkeyManager::registered);
     {
         ShelfManager manager;
+        QSignalSpy pruned(&manager, &ShelfManager::shelfHotkeysPruned);
+        ServiceWiring::connectShelfManager(manager);
         QCOMPARE(registered.size(), 0); // queued, not done during creation
         m_env->scheduler().advance(0);
         QCOMPARE(m_env->settings().customShelfCombos().keys(), QStringList{AppSettings::shelfKey(kA)});
+        QCOMPARE(pruned.size(), 1);
         QVERIFY(!registered.isEmpty());
         // The hot-key manager sees the live shelves.
         const auto& registrations = HotkeyManager::shared().registrations();

@@ -1,5 +1,6 @@
-#include "app/ScreenshotWatcher.h"
+#include "app/ServiceWiring.h"
 #include "hotkeys/HotkeyManager.h"
+#include "inbound/ScreenshotWatcher.h"
 #include "platform/Bookmark.h"
 #include "platform/DockPolicy.h"
 #include "platform/NotificationCenter.h"
@@ -124,6 +125,7 @@ private:
         m_registered = std::make_unique<QSignalSpy>(&HotkeyManager::shared(), &HotkeyManager::registered);
         m_settings = std::make_unique<AppSettings>(*m_defaults);
         AppSettings::setShared(m_settings.get());
+        ServiceWiring::connectSettings(*m_settings);
         return *m_settings;
     }
 

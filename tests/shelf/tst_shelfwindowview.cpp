@@ -11,6 +11,9 @@
 #include "windows/ShelfWindowPlacementHints.h"
 #include "windows/WindowDragHandle.h"
 
+#include "DesktopPalette.h"
+#include "WidgetLabels.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QImage>
@@ -111,6 +114,24 @@ private Q_SLOTS:
         flushDeletes();
         m_manager.reset();
         m_scheduler.reset();
+    }
+
+    // --- Texts and colours ---
+
+    void aNameWithAnAmpersandIsNoMnemonic() {
+        update([](Shelf& s) { s.name = QStringLiteral("R&D"); });
+        ShelfWindowView* view = open(m_id);
+        QCOMPARE(WidgetLabels::mnemonicLabels(view, QStringLiteral("R&D")), QStringList());
+    }
+
+    void systemThemeFollowsTheDesktopColours() {
+        QApplication::setPalette(DesktopPalette::light());
+        ShelfWindowView* view = open(m_id);
+        QTRY_COMPARE(view->palette().color(QPalette::WindowText), QColor(Qt::black));
+
+        QApplication::setPalette(DesktopPalette::dark());
+        QTRY_COMPARE(view->palette().color(QPalette::WindowText), QColor(Qt::white));
+        QApplication::setPalette(DesktopPalette::light());
     }
 
     // --- Window style, identifier, placement ---

@@ -31,6 +31,10 @@ public:
     // Does nothing while stopped. Forgets the folder snapshot and the recent deliveries.
     void stop();
     bool isRunning() const { return m_running; }
+    // start() when `on`, else stop().
+    void startOrStop(bool on);
+    // stop() then start(): the watch moves to the folder the settings name now.
+    void restart();
 
     static QString screenshotNotificationName();
     // The handler of the screen-capture notification. A file outside the watched folder is not taken.

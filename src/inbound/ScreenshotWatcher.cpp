@@ -1,6 +1,6 @@
-#include "app/ScreenshotWatcher.h"
+#include "inbound/ScreenshotWatcher.h"
 
-#include "app/ShelfIntake.h"
+#include "inbound/ShelfIntake.h"
 #include "model/ShelfManager.h"
 #include "platform/AppPaths.h"
 #include "platform/NotificationCenter.h"
@@ -53,6 +53,18 @@ void ScreenshotWatcher::start() {
     startDirectoryWatch();
     snapshotFolder();
     Q_EMIT runningChanged(true);
+}
+
+void ScreenshotWatcher::startOrStop(bool on) {
+    if (on)
+        start();
+    else
+        stop();
+}
+
+void ScreenshotWatcher::restart() {
+    stop();
+    start();
 }
 
 void ScreenshotWatcher::stop() {

@@ -1,7 +1,7 @@
 // Files sent from outside: which shelf receives them, the "Inbox" made when needed, the per-shelf
 // limit, and the request for the shelf's window.
 #include "IntakeFixture.h"
-#include "app/FinderService.h"
+#include "inbound/FinderService.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/ShelfIntake.h"
+#include "inbound/ShelfIntake.h"
 
 #include "model/Shelf.h"
 #include "model/ShelfColorData.h"

@@ -1,6 +1,6 @@
-#include "app/FinderService.h"
+#include "inbound/FinderService.h"
 
-#include "app/ShelfIntake.h"
+#include "inbound/ShelfIntake.h"
 #include "model/ShelfManager.h"
 #include "settings/AppSettings.h"
 

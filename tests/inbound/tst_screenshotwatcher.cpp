@@ -1,7 +1,7 @@
 // New screenshots onto a shelf: which files of the watched folder count, the 0.5 s delivery and the
 // 30 s memory of delivered files on the manual clock, the notification path, and the shelf chosen.
 #include "IntakeFixture.h"
-#include "app/ScreenshotWatcher.h"
+#include "inbound/ScreenshotWatcher.h"
 #include "platform/AppPaths.h"
 #include "platform/Bookmark.h"
 #include "platform/Scheduler.h"

@@ -1,0 +1,3 @@
+#include "model/Upward.h"
+#include "hotkeys/HotkeyManager.h"
+#include "settings/AppSettings.h"

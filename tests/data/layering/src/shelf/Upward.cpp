@@ -1,0 +1,3 @@
+#include "shelf/Upward.h"
+#include "app/AppDelegate.h"
+#include "windows/ShelfGeometry.h"

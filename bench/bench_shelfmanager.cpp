@@ -98,15 +98,17 @@ void addTenThousand(const QString& scratch) {
 }
 
 // One file added to a shelf of 10,000 files, first with them in place, then after their folder was moved
-// away and a new folder of 10,000 other files took its name (each old file must be looked for).
+// away and a new folder of 10,000 other files took its name (each old file must be looked for). Each case
+// runs five times with a new manager (nothing cached); the median and the worst run are printed.
 void addOneOverTenThousand(const QString& scratch) {
+    constexpr int runs = 5;
     const QString downloads = scratch + QStringLiteral("/Downloads");
     const QList<QUrl> urls = makeFiles(downloads, 10000);
     Shelf shelf = benchShelf();
     for (const QUrl& url : urls)
         shelf.files.append(
             ShelfFile{QUuid::createUuid(), url, std::nullopt, Bookmark::create(url.toLocalFile())});
-    const QList<QUrl> extra = makeFiles(scratch + QStringLiteral("/Incoming"), 2);
+    const QList<QUrl> extra = makeFiles(scratch + QStringLiteral("/Incoming"), 2 * runs);
 
     for (const bool moved : {false, true}) {
         if (moved) {
@@ -114,13 +116,23 @@ void addOneOverTenThousand(const QString& scratch) {
             QDir().rename(downloads, scratch + QStringLiteral("/Pictures/2024"));
             makeFiles(downloads, 10000);
         }
-        ShelfManager manager;
-        manager.setShelves({shelf});
-        const AddTiming t = timeAdd(manager, shelf.id, {extra[moved ? 1 : 0]}, shelf.files.size() + 1);
-        std::printf("add 1 file to 10000 %s: addFiles call %.2f ms, record in after %.1f ms, longest "
-                    "main-thread step %.2f ms\n",
-                    moved ? "moved away, old folder refilled" : "in place", t.callMs, t.doneMs,
-                    t.longestStepMs);
+        QList<double> steps;
+        QList<double> calls;
+        for (int run = 0; run < runs; ++run) {
+            ShelfManager manager;
+            manager.setShelves({shelf});
+            manager.saveShelves(); // now, so that the debounced save of the list does not fall into the add
+            const AddTiming t =
+                timeAdd(manager, shelf.id, {extra[(moved ? runs : 0) + run]}, shelf.files.size() + 1);
+            steps.append(t.longestStepMs);
+            calls.append(t.callMs);
+        }
+        std::sort(steps.begin(), steps.end());
+        std::sort(calls.begin(), calls.end());
+        std::printf("add 1 file to 10000 %s: addFiles call median %.2f ms, longest main-thread step median "
+                    "%.2f ms, worst %.2f ms\n",
+                    moved ? "moved away, old folder refilled" : "in place", calls[runs / 2], steps[runs / 2],
+                    steps.back());
     }
 }
 

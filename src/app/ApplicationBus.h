@@ -51,7 +51,7 @@ public:
 public Q_SLOTS:
     // Bus methods.
     Q_SCRIPTABLE void Reopen();
-    // Returns how many files will be added to a shelf.
+    // Returns how many files will be added to a shelf (without an intake: how many paths were taken).
     Q_SCRIPTABLE int SendToShelf(const QStringList& paths);
 
 Q_SIGNALS:

@@ -3,8 +3,7 @@
 ShelfFileIndex ShelfFileIndex::refreshed(const QList<ShelfFile>& files) {
     ShelfFileIndex index;
     index.m_basis = files;
-    index.m_known.reserve(files.size() * 2);
-    index.m_usable.reserve(files.size());
+    index.m_known.reserve(files.size());
     Bookmark::Resolver resolver;
     for (const ShelfFile& file : files)
         index.take(file, file.resolvedURL(resolver));
@@ -14,8 +13,7 @@ ShelfFileIndex ShelfFileIndex::refreshed(const QList<ShelfFile>& files) {
 ShelfFileIndex ShelfFileIndex::fromCache(const QList<ShelfFile>& files, const ShelfFileIndex& cache) {
     ShelfFileIndex index;
     index.m_basis = files;
-    index.m_known.reserve(files.size() * 2);
-    index.m_usable.reserve(files.size());
+    index.m_known.reserve(files.size());
     for (const ShelfFile& file : files) {
         const auto it = cache.m_usable.constFind(file.id);
         const bool known =
@@ -38,6 +36,10 @@ void ShelfFileIndex::append(const QList<std::pair<ShelfFile, QUrl>>& added, cons
 
 void ShelfFileIndex::take(const ShelfFile& file, const QUrl& usable) {
     m_known.insert(file.url);
-    m_known.insert(usable);
-    m_usable.insert(file.id, Usable{file.bookmarkData.value_or(QByteArray()), usable});
+    // Most files are where they were put: only the others need remembering, which keeps remaking the
+    // index from the cache cheap.
+    if (usable != file.url) {
+        m_known.insert(usable);
+        m_usable.insert(file.id, Usable{file.bookmarkData.value_or(QByteArray()), usable});
+    }
 }

@@ -35,6 +35,6 @@ private:
     void take(const ShelfFile& file, const QUrl& usable);
 
     QList<ShelfFile> m_basis;
-    QHash<QUuid, Usable> m_usable;
+    QHash<QUuid, Usable> m_usable; // only the files found elsewhere than their stored URL
     QSet<QUrl> m_known;
 };

@@ -1,5 +1,7 @@
 // Whole-run driver for the shelf manager: adding 10,000 files to a shelf (the longest main-thread step
-// and the time until all records are in) and loading "shelves.json" with 100 shelves and 100,000 files.
+// and the time until all records are in), adding one file to a shelf of 10,000 whose files are in place or
+// moved away (the longest main-thread step, to stay under 16 ms), and loading "shelves.json" with 100
+// shelves and 100,000 files.
 // Runs in a scratch XDG data and config folder of its own.
 #include "model/ShelfManager.h"
 #include "platform/AppPaths.h"
@@ -20,22 +22,16 @@
 
 namespace {
 
-void addTenThousand(const QString& scratch) {
-    QDir().mkpath(scratch + QStringLiteral("/files"));
-    QList<QUrl> urls;
-    for (int i = 0; i < 10000; ++i) {
-        const QString path = scratch + QStringLiteral("/files/file-%1.dat").arg(i);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        urls.append(QUrl::fromLocalFile(path));
-    }
+struct AddTiming {
+    double callMs = 0;
+    double doneMs = 0;
+    double longestStepMs = 0;
+    qsizetype files = 0;
+};
 
-    ShelfManager manager;
-    const Shelf shelf =
-        Shelf::create(QStringLiteral("Bench"), ShelfColorData{0, 0, 1, 1}, QStringLiteral("tray"));
-    manager.setShelves({shelf});
-
-    // A 1 ms ticker: the largest gap between its ticks is the longest the main thread was busy.
+// Adds `urls` from the event loop and waits until the shelf holds `expected` files (at most 30 s). A 1 ms
+// ticker runs meanwhile: the largest gap between its ticks is the longest the main thread was busy.
+AddTiming timeAdd(ShelfManager& manager, const QUuid& shelfID, const QList<QUrl>& urls, qsizetype expected) {
     QElapsedTimer clock;
     qint64 lastTick = 0;
     qint64 longestGap = 0;
@@ -49,8 +45,8 @@ void addTenThousand(const QString& scratch) {
 
     qint64 callNs = 0;
     qint64 doneNs = 0;
-    QObject::connect(&manager, &ShelfManager::shelvesChanged, [&] {
-        if (manager.shelves()[0].files.size() == urls.size() && doneNs == 0) {
+    const auto connection = QObject::connect(&manager, &ShelfManager::shelvesChanged, [&] {
+        if (manager.shelf(shelfID)->files.size() == expected && doneNs == 0) {
             doneNs = clock.nsecsElapsed();
             QCoreApplication::quit();
         }
@@ -59,15 +55,85 @@ void addTenThousand(const QString& scratch) {
         ticker.start();
         clock.start();
         lastTick = 0;
-        manager.addFiles(urls, shelf.id);
+        manager.addFiles(urls, shelfID);
         callNs = clock.nsecsElapsed();
+        // The step of the call itself counts even when no tick comes before the records.
+        longestGap = std::max(longestGap, callNs);
     });
-    QTimer::singleShot(30000, [] { QCoreApplication::quit(); });
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, [] { QCoreApplication::quit(); });
+    timeout.start(30000);
     QCoreApplication::exec();
+    QObject::disconnect(connection);
     QThreadPool::globalInstance()->waitForDone();
+    return AddTiming{callNs / 1e6, doneNs / 1e6, longestGap / 1e6, manager.shelf(shelfID)->files.size()};
+}
+
+QList<QUrl> makeFiles(const QString& folder, int count) {
+    QDir().mkpath(folder);
+    QList<QUrl> urls;
+    for (int i = 0; i < count; ++i) {
+        const QString path = folder + QStringLiteral("/file-%1.dat").arg(i);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        urls.append(QUrl::fromLocalFile(path));
+    }
+    return urls;
+}
+
+Shelf benchShelf() {
+    return Shelf::create(QStringLiteral("Bench"), ShelfColorData{0, 0, 1, 1}, QStringLiteral("tray"));
+}
+
+void addTenThousand(const QString& scratch) {
+    const QList<QUrl> urls = makeFiles(scratch + QStringLiteral("/files"), 10000);
+    ShelfManager manager;
+    const Shelf shelf = benchShelf();
+    manager.setShelves({shelf});
+    const AddTiming t = timeAdd(manager, shelf.id, urls, urls.size());
     std::printf("add 10000 files: addFiles call %.1f ms, all records in after %.1f ms, longest main-thread "
                 "step %.1f ms (%lld files)\n",
-                callNs / 1e6, doneNs / 1e6, longestGap / 1e6, (long long)manager.shelves()[0].files.size());
+                t.callMs, t.doneMs, t.longestStepMs, (long long)t.files);
+}
+
+// One file added to a shelf of 10,000 files, first with them in place, then after their folder was moved
+// away and a new folder of 10,000 other files took its name (each old file must be looked for). Each case
+// runs five times with a new manager (nothing cached); the median and the worst run are printed.
+void addOneOverTenThousand(const QString& scratch) {
+    constexpr int runs = 5;
+    const QString downloads = scratch + QStringLiteral("/Downloads");
+    const QList<QUrl> urls = makeFiles(downloads, 10000);
+    Shelf shelf = benchShelf();
+    for (const QUrl& url : urls)
+        shelf.files.append(
+            ShelfFile{QUuid::createUuid(), url, std::nullopt, Bookmark::create(url.toLocalFile())});
+    const QList<QUrl> extra = makeFiles(scratch + QStringLiteral("/Incoming"), 2 * runs);
+
+    for (const bool moved : {false, true}) {
+        if (moved) {
+            QDir().mkpath(scratch + QStringLiteral("/Pictures"));
+            QDir().rename(downloads, scratch + QStringLiteral("/Pictures/2024"));
+            makeFiles(downloads, 10000);
+        }
+        QList<double> steps;
+        QList<double> calls;
+        for (int run = 0; run < runs; ++run) {
+            ShelfManager manager;
+            manager.setShelves({shelf});
+            manager.saveShelves(); // now, so that the debounced save of the list does not fall into the add
+            const AddTiming t =
+                timeAdd(manager, shelf.id, {extra[(moved ? runs : 0) + run]}, shelf.files.size() + 1);
+            steps.append(t.longestStepMs);
+            calls.append(t.callMs);
+        }
+        std::sort(steps.begin(), steps.end());
+        std::sort(calls.begin(), calls.end());
+        std::printf("add 1 file to 10000 %s: addFiles call median %.2f ms, longest main-thread step median "
+                    "%.2f ms, worst %.2f ms\n",
+                    moved ? "moved away, old folder refilled" : "in place", calls[runs / 2], steps[runs / 2],
+                    steps.back());
+    }
 }
 
 void loadHundredThousand(const QString& scratch) {
@@ -113,6 +179,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("config"))));
     QCoreApplication app(argc, argv);
     addTenThousand(scratch.path());
+    addOneOverTenThousand(scratch.path());
     loadHundredThousand(scratch.path());
     return 0;
 }

@@ -1,13 +1,13 @@
 #include "app/ApplicationBus.h"
 
+#include "app/IncomingPath.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusReply>
-#include <QDir>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <unistd.h>
@@ -16,14 +16,6 @@ using namespace BrimvaleBus;
 
 namespace {
 constexpr int handOverTimeoutMs = 5000;
-
-bool hasControlCharacter(const QString& path) {
-    for (const QChar c : path) {
-        if (c.category() == QChar::Other_Control)
-            return true;
-    }
-    return false;
-}
 } // namespace
 
 ApplicationBus::ApplicationBus(const QDBusConnection& connection, QObject* parent)
@@ -77,22 +69,19 @@ QStringList ApplicationBus::acceptablePaths(const QStringList& paths) {
     QStringList accepted;
     const qsizetype count = std::min<qsizetype>(paths.size(), maximumPathsPerCall);
     for (qsizetype i = 0; i < count; ++i) {
-        const QString& path = paths.at(i);
-        if (!path.startsWith(QLatin1Char('/')) || hasControlCharacter(path))
-            continue;
-        const QFileInfo info(path);
-        if (!info.exists())
-            continue;
-        accepted.append(QDir::cleanPath(path));
+        const IncomingPath::Checked checked = IncomingPath::check(paths.at(i));
+        if (checked.refusal == IncomingPath::Refusal::None)
+            accepted.append(checked.path);
     }
     return accepted;
 }
 
 int ApplicationBus::accept(const QStringList& paths) {
     const QStringList accepted = acceptablePaths(paths);
-    if (!accepted.isEmpty())
-        Q_EMIT filesReceived(accepted);
-    return int(accepted.size());
+    if (accepted.isEmpty())
+        return 0;
+    Q_EMIT filesReceived(accepted);
+    return m_intake ? m_intake(accepted) : int(accepted.size());
 }
 
 void ApplicationBus::Reopen() {
@@ -114,23 +103,35 @@ int ApplicationBus::SendToShelf(const QStringList& paths) {
 }
 
 void ApplicationBus::answerIfSameUser(std::function<QVariant()> accept) {
-    // The bus daemon knows who called; ask it without blocking, and answer later.
     setDelayedReply(true);
     const QDBusMessage request = message();
     QDBusConnection bus = connection();
+    lookUpCallerUser(
+        bus, request.service(), [request, bus, accept = std::move(accept)](std::optional<uint> uid) mutable {
+            if (!uid || *uid != uint(::getuid())) {
+                bus.send(request.createErrorReply(QDBusError::AccessDenied,
+                                                  QStringLiteral("Brimvale answers only its own user.")));
+                return;
+            }
+            const QVariant result = accept();
+            bus.send(result.isValid() ? request.createReply(result) : request.createReply());
+        });
+}
+
+void ApplicationBus::lookUpCallerUser(const QDBusConnection& bus, const QString& caller,
+                                      std::function<void(std::optional<uint>)> done) {
+    if (m_callerUser) {
+        m_callerUser(bus, caller, std::move(done));
+        return;
+    }
+    // The bus daemon knows who called; ask it without blocking, and answer later.
     const QDBusPendingCall pending =
-        bus.interface()->asyncCall(QStringLiteral("GetConnectionUnixUser"), request.service());
+        bus.interface()->asyncCall(QStringLiteral("GetConnectionUnixUser"), caller);
     auto* watcher = new QDBusPendingCallWatcher(pending, this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [request, bus, accept = std::move(accept)](QDBusPendingCallWatcher* w) mutable {
+            [done = std::move(done)](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
                 const QDBusPendingReply<uint> uid = *w;
-                if (uid.isError() || uid.value() != uint(::getuid())) {
-                    bus.send(request.createErrorReply(QDBusError::AccessDenied,
-                                                      QStringLiteral("Brimvale answers only its own user.")));
-                    return;
-                }
-                const QVariant result = accept();
-                bus.send(result.isValid() ? request.createReply(result) : request.createReply());
+                done(uid.isError() ? std::nullopt : std::optional<uint>(uid.value()));
             });
 }

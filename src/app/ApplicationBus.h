@@ -9,10 +9,11 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 // Brimvale on the user's session bus: owns the name com.brimvale.Brimvale, so only one Brimvale runs,
 // and takes files that other programs (brimvale-send) hand over. Only callers of the same Unix user
-// are answered; only absolute paths of existing files or folders are taken.
+// are answered; only paths IncomingPath accepts are taken.
 class ApplicationBus final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.brimvale.Brimvale")
@@ -32,14 +33,25 @@ public:
     // process holds it, asks that one to Reopen instead. Blocks for at most a few seconds.
     Claim claimOrHandOver();
 
-    // The paths of `paths` that may be taken: the first BrimvaleBus::maximumPathsPerCall entries that are
-    // absolute, hold no control character and name an existing file or folder; cleaned, in order.
+    // The paths of `paths` that may be taken, in the form IncomingPath stores them, in order; at most
+    // BrimvaleBus::maximumPathsPerCall entries are looked at.
     static QStringList acceptablePaths(const QStringList& paths);
+
+    // Takes the accepted paths and says how many files will be added; SendToShelf replies with it.
+    // Without one, the reply is the number of paths accepted.
+    using Intake = std::function<int(const QStringList& paths)>;
+    void setIntake(Intake intake) { m_intake = std::move(intake); }
+
+    // Finds the Unix user of a bus caller and hands it to `done` (no value when it cannot be told), on
+    // this object's thread. The default asks the bus daemon without blocking.
+    using CallerUserLookup = std::function<void(const QDBusConnection& bus, const QString& caller,
+                                                std::function<void(std::optional<uint>)> done)>;
+    void setCallerUserLookup(CallerUserLookup lookup) { m_callerUser = std::move(lookup); }
 
 public Q_SLOTS:
     // Bus methods.
     Q_SCRIPTABLE void Reopen();
-    // Returns how many of `paths` were accepted.
+    // Returns how many files will be added to a shelf (without an intake: how many paths were taken).
     Q_SCRIPTABLE int SendToShelf(const QStringList& paths);
 
 Q_SIGNALS:
@@ -52,7 +64,12 @@ private:
     void answerIfSameUser(std::function<QVariant()> accept);
     int accept(const QStringList& paths);
 
+    void lookUpCallerUser(const QDBusConnection& bus, const QString& caller,
+                          std::function<void(std::optional<uint>)> done);
+
     QDBusConnection m_connection;
+    Intake m_intake;
+    CallerUserLookup m_callerUser;
     bool m_registered = false;
     bool m_ownsName = false;
 };

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     QObject::connect(&bus, &ApplicationBus::reopenRequested, &brimvale, &BrimvaleApp::reopen);
     // Files sent by brimvale-send or a file-manager action; the shelf's window comes forward by itself.
     FinderService finder;
-    QObject::connect(&bus, &ApplicationBus::filesReceived, &finder, &FinderService::sendToShelf);
+    bus.setIntake([&finder](const QStringList& paths) { return finder.sendToShelf(paths); });
     QObject::connect(&signals_, &TerminationSignals::terminationRequested, &brimvale,
                      &BrimvaleApp::terminate);
 

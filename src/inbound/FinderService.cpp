@@ -33,7 +33,7 @@ FinderService::FinderService(QObject* parent)
     : QObject(parent) {
 }
 
-void FinderService::sendToShelf(const QStringList& paths) {
+int FinderService::sendToShelf(const QStringList& paths) {
     QList<QUrl> urls;
     urls.reserve(paths.size());
     for (const QString& path : paths) {
@@ -41,14 +41,16 @@ void FinderService::sendToShelf(const QStringList& paths) {
             urls.append(QUrl::fromLocalFile(path));
     }
     if (urls.isEmpty())
-        return;
+        return 0;
     Q_EMIT activationRequested();
-    if (const auto target = targetShelf())
-        addFilesAndOpenShelf(urls, *target);
+    const auto target = targetShelf();
+    return target ? int(addFilesAndOpenShelf(urls, *target)) : 0;
 }
 
-void FinderService::addFilesAndOpenShelf(const QList<QUrl>& urls, const QUuid& shelfID) {
+qsizetype FinderService::addFilesAndOpenShelf(const QList<QUrl>& urls, const QUuid& shelfID) {
+    qsizetype added = 0;
     if (ShelfManager* manager = ShelfManager::shared())
-        manager->addFiles(urls, shelfID);
+        added = manager->addFiles(urls, shelfID);
     ShelfIntake::postOpenSpecificShelf(shelfID);
+    return added;
 }

@@ -14,10 +14,12 @@ class FinderService final : public QObject {
 public:
     explicit FinderService(QObject* parent = nullptr);
 
-    // The entry point: connect ApplicationBus::filesReceived here. `paths` are absolute local paths.
-    void sendToShelf(const QStringList& paths);
-    // Hands the files to the shelf and asks for its window, whether or not a shelf manager lives.
-    static void addFilesAndOpenShelf(const QList<QUrl>& urls, const QUuid& shelfID);
+    // The entry point, ApplicationBus's intake. `paths` are absolute local paths. Returns how many files
+    // will be added: those the shelf already holds, repeats and those beyond its limit do not count.
+    int sendToShelf(const QStringList& paths);
+    // Hands the files to the shelf and asks for its window, whether or not a shelf manager lives; returns
+    // how many will be added.
+    static qsizetype addFilesAndOpenShelf(const QList<QUrl>& urls, const QUuid& shelfID);
 
 Q_SIGNALS:
     // Files arrived: the application comes forward, whatever happens to them next.

@@ -1,13 +1,17 @@
 #include "model/ShelfFile.h"
 
 #include "model/JsonFields.h"
-#include "platform/Bookmark.h"
 #include "platform/JsonCodec.h"
 
 QUrl ShelfFile::resolvedURL() const {
+    Bookmark::Resolver resolver;
+    return resolvedURL(resolver);
+}
+
+QUrl ShelfFile::resolvedURL(Bookmark::Resolver& resolver) const {
     if (!bookmarkData)
         return url;
-    if (const auto resolution = Bookmark::resolve(*bookmarkData))
+    if (const auto resolution = resolver.resolve(*bookmarkData))
         return QUrl::fromLocalFile(resolution->path);
     return url;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Bookmark.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -17,6 +19,8 @@ struct ShelfFile final {
 
     // The bookmark's resolution (staleness ignored), else `url`. Never fails; resolves anew each call.
     QUrl resolvedURL() const;
+    // The same through `resolver`, which reads each folder at most once for many files.
+    QUrl resolvedURL(Bookmark::Resolver& resolver) const;
 
     // No value when a key is missing or unreadable.
     static std::optional<ShelfFile> fromJson(const QJsonValue& value);

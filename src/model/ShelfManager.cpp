@@ -94,37 +94,11 @@ bool isInside(const QString& path, const QString& folder) {
 
 } // namespace
 
-// The state of one addFiles call, kept on the main thread from batch to batch so that each batch costs
-// what it adds, not what the shelf holds.
+// The records of one addFiles call on their way from the worker to the main thread.
 struct ShelfManager::AddOperation {
-    // Handed over by the worker; the main thread takes them one at a time.
     QMutex mutex;
-    QList<QList<ShelfFile>> ready;
+    QList<QList<NewFile>> ready;
     bool appendScheduled = false;
-
-    // Main thread only.
-    QList<ShelfFile> basis; // the shelf's files that `known` was made from (shares their storage)
-    QSet<QUrl> known;
-    bool hasBasis = false;
-    QHash<QUuid, std::pair<QUrl, QUrl>> resolved; // id → (url, usable URL)
-
-    const QSet<QUrl>& knownFor(const QList<ShelfFile>& files) {
-        // Any change of the list since `basis` was taken detached it from `basis`.
-        if (hasBasis && files.constData() == basis.constData() && files.size() == basis.size())
-            return known;
-        known.clear();
-        known.reserve(files.size() * 2);
-        for (const ShelfFile& f : files) {
-            known.insert(f.url);
-            auto it = resolved.find(f.id);
-            if (it == resolved.end() || it->first != f.url)
-                it = resolved.insert(f.id, {f.url, f.resolvedURL()});
-            known.insert(it->second);
-        }
-        basis = files;
-        hasBasis = true;
-        return known;
-    }
 };
 
 ShelfManager::ShelfManager(QObject* parent)
@@ -423,34 +397,83 @@ QSet<QUrl> ShelfManager::knownFileURLs(const QList<ShelfFile>& files) {
     return known;
 }
 
-void ShelfManager::addFiles(const QList<QUrl>& urls, const QUuid& shelfID) {
+ShelfFileIndex& ShelfManager::fileIndex(const QUuid& shelfID, const QList<ShelfFile>& files) {
+    if (m_fileIndexes.size() > m_shelves.size()) {
+        // Shelves were removed: their indexes keep the old lists alive.
+        m_fileIndexes.removeIf(
+            [this](QHash<QUuid, ShelfFileIndex>::iterator it) { return indexOfShelf(it.key()) < 0; });
+        m_addingURLs.removeIf(
+            [this](QHash<QUuid, QSet<QUrl>>::iterator it) { return indexOfShelf(it.key()) < 0; });
+    }
+    ShelfFileIndex& index = m_fileIndexes[shelfID];
+    if (!index.describes(files))
+        index = ShelfFileIndex::fromCache(files, index);
+    return index;
+}
+
+void ShelfManager::adoptFileIndex(const QUuid& shelfID, ShelfFileIndex refreshed) {
+    const int index = indexOfShelf(shelfID);
+    if (index < 0) {
+        m_fileIndexes.remove(shelfID);
+        return;
+    }
+    const QList<ShelfFile>& files = std::as_const(m_shelves)[index].files;
+    ShelfFileIndex& kept = m_fileIndexes[shelfID];
+    // Files appended since the refresh began are in the kept index; other changes make both out of date,
+    // and then the newer resolutions serve as the cache.
+    if (refreshed.describes(files) || !kept.describes(files))
+        kept = std::move(refreshed);
+}
+
+qsizetype ShelfManager::addFiles(const QList<QUrl>& urls, const QUuid& shelfID) {
     const int index = indexOfShelf(shelfID);
     if (index < 0)
-        return;
-    auto operation = std::make_shared<AddOperation>();
-    QSet<QUrl> known = operation->knownFor(m_shelves[index].files);
+        return 0;
+    const QList<ShelfFile>& files = std::as_const(m_shelves)[index].files;
+    const ShelfFileIndex& known = fileIndex(shelfID, files);
+    // A file an earlier call is still bookmarking will not be added twice: it does not count again.
+    QSet<QUrl>& adding = m_addingURLs[shelfID];
     const qint64 limit = AppSettings::shared().maxFilesPerShelf();
-    const qint64 count = m_shelves[index].files.size();
+    const qint64 count = files.size();
     QList<QUrl> accepted;
     for (const QUrl& url : urls) {
-        if (known.contains(url))
+        if (known.contains(url) || adding.contains(url))
             continue;
         if (limit > 0 && count + accepted.size() >= limit)
             break;
         accepted.append(url);
-        known.insert(url);
+        adding.insert(url);
     }
     if (accepted.isEmpty())
-        return;
-    QThreadPool::globalInstance()->start([manager = QPointer<ShelfManager>(this), shelfID, limit, accepted,
-                                          operation]() mutable {
-        makeBookmarkedFiles(std::move(manager), shelfID, limit, std::move(accepted), std::move(operation));
-    });
+        return 0;
+    auto operation = std::make_shared<AddOperation>();
+    QThreadPool::globalInstance()->start(
+        [manager = QPointer<ShelfManager>(this), shelfID, limit, accepted, files, operation]() mutable {
+            makeBookmarkedFiles(std::move(manager), shelfID, limit, std::move(accepted), std::move(files),
+                                std::move(operation));
+        });
+    return accepted.size();
 }
 
 void ShelfManager::makeBookmarkedFiles(QPointer<ShelfManager> manager, QUuid shelfID, qint64 limit,
-                                       QList<QUrl> urls, std::shared_ptr<AddOperation> operation) {
-    QList<ShelfFile> pending;
+                                       QList<QUrl> urls, QList<ShelfFile> shelfFiles,
+                                       std::shared_ptr<AddOperation> operation) {
+    QCoreApplication* app = QCoreApplication::instance();
+    // Where the shelf's files are now, found here rather than on the main thread; it reaches the main
+    // thread before the first batch, whose check then sees files that moved since the last refresh.
+    auto refreshed = std::make_shared<ShelfFileIndex>(ShelfFileIndex::refreshed(shelfFiles));
+    shelfFiles.clear();
+    if (app) {
+        QMetaObject::invokeMethod(
+            app,
+            [manager, shelfID, refreshed] {
+                if (manager)
+                    manager->adoptFileIndex(shelfID, std::move(*refreshed));
+            },
+            Qt::QueuedConnection);
+    }
+
+    QList<NewFile> pending;
     pending.reserve(kBatchSize);
     const auto flush = [&] {
         if (pending.isEmpty())
@@ -462,7 +485,6 @@ void ShelfManager::makeBookmarkedFiles(QPointer<ShelfManager> manager, QUuid she
             schedule = !operation->appendScheduled;
             operation->appendScheduled = true;
         }
-        QCoreApplication* app = QCoreApplication::instance();
         if (schedule && app) {
             // Runs on the main thread, where the manager is looked at; batches for a gone manager are
             // dropped.
@@ -481,7 +503,8 @@ void ShelfManager::makeBookmarkedFiles(QPointer<ShelfManager> manager, QUuid she
         ShelfFile file{QUuid::createUuid(), url, std::nullopt, std::nullopt};
         if (url.isLocalFile())
             file.bookmarkData = Bookmark::create(url.toLocalFile());
-        pending.append(std::move(file));
+        QUrl usable = file.resolvedURL();
+        pending.append({std::move(file), std::move(usable)});
         if (pending.size() == kBatchSize)
             flush();
     }
@@ -490,7 +513,7 @@ void ShelfManager::makeBookmarkedFiles(QPointer<ShelfManager> manager, QUuid she
 
 void ShelfManager::appendNextBatch(const QUuid& shelfID, qint64 limit,
                                    const std::shared_ptr<AddOperation>& operation) {
-    QList<ShelfFile> batch;
+    QList<NewFile> batch;
     bool more = false;
     {
         const QMutexLocker lock(&operation->mutex);
@@ -499,14 +522,17 @@ void ShelfManager::appendNextBatch(const QUuid& shelfID, qint64 limit,
         more = !operation->ready.isEmpty();
         operation->appendScheduled = more;
     }
-    appendNewFiles(batch, shelfID, limit, operation);
+    appendNewFiles(batch, shelfID, limit);
+    if (const auto adding = m_addingURLs.find(shelfID); adding != m_addingURLs.end()) {
+        for (const NewFile& file : std::as_const(batch))
+            adding->remove(file.first.url);
+    }
     if (more)
         QTimer::singleShot(0, this,
                            [this, shelfID, limit, operation] { appendNextBatch(shelfID, limit, operation); });
 }
 
-void ShelfManager::appendNewFiles(const QList<ShelfFile>& batch, const QUuid& shelfID, qint64 limit,
-                                  const std::shared_ptr<AddOperation>& operation) {
+void ShelfManager::appendNewFiles(const QList<NewFile>& batch, const QUuid& shelfID, qint64 limit) {
     if (batch.isEmpty())
         return;
     const int index = indexOfShelf(shelfID);
@@ -519,26 +545,25 @@ void ShelfManager::appendNewFiles(const QList<ShelfFile>& batch, const QUuid& sh
         if (room < 1)
             return;
     }
-    const QSet<QUrl>& known = operation->knownFor(files);
-    QList<ShelfFile> taken;
+    ShelfFileIndex& known = fileIndex(shelfID, files);
+    QList<NewFile> taken;
     QSet<QUrl> takenURLs;
-    for (const ShelfFile& file : batch) {
+    for (const NewFile& added : batch) {
+        const ShelfFile& file = added.first;
         if (taken.size() >= room)
             break;
         if (known.contains(file.url) || takenURLs.contains(file.url))
             continue;
-        taken.append(file);
+        taken.append(added);
         takenURLs.insert(file.url);
-        takenURLs.insert(file.resolvedURL());
+        takenURLs.insert(added.second);
     }
     if (taken.isEmpty())
         return;
-    files.append(taken);
-    // The known set grows by what was taken, so the next batch need not look at the whole shelf again.
-    for (const ShelfFile& file : std::as_const(taken))
-        operation->resolved.insert(file.id, {file.url, file.resolvedURL()});
-    operation->known.unite(takenURLs);
-    operation->basis = files;
+    files.reserve(files.size() + taken.size());
+    for (const NewFile& added : std::as_const(taken))
+        files.append(added.first);
+    known.append(taken, files);
     shelvesDidChange();
 }
 
@@ -557,7 +582,7 @@ void ShelfManager::moveFiles(const QList<ShelfFile>& files, const QUuid& sourceS
             moved.append(file);
     }
     m_shelves[source].files.removeIf([&ids](const ShelfFile& file) { return ids.contains(file.id); });
-    const QSet<QUrl> known = knownFileURLs(m_shelves[target].files);
+    const ShelfFileIndex& known = fileIndex(targetShelfID, m_shelves[target].files);
     for (const ShelfFile& file : std::as_const(moved)) {
         if (!known.contains(file.url))
             m_shelves[target].files.append(file);

@@ -2,6 +2,7 @@
 
 #include "model/Shelf.h"
 #include "model/ShelfFile.h"
+#include "model/ShelfFileIndex.h"
 #include "platform/Scheduler.h"
 
 #include <QDateTime>
@@ -63,8 +64,8 @@ public:
 
     // --- Files ---
     // Adds references to the files (never copies), skipping those the shelf knows, within the
-    // per-shelf limit. The records arrive later, 64 at a time.
-    void addFiles(const QList<QUrl>& urls, const QUuid& shelfID);
+    // per-shelf limit. The records arrive later, 64 at a time. Returns how many were taken for adding.
+    qsizetype addFiles(const QList<QUrl>& urls, const QUuid& shelfID);
     void moveFiles(const QList<ShelfFile>& files, const QUuid& sourceShelfID, const QUuid& targetShelfID);
     // Deletes the file from disk when it is a copy the program made in its own folders; never changes
     // a shelf.
@@ -105,13 +106,20 @@ private:
     int indexOfShelf(const QUuid& id) const;
     void finishDeleteShelf(const Shelf& shelf);
     void finishRemoveAllShelves(const QList<QUuid>& ids);
-    void appendNewFiles(const QList<ShelfFile>& batch, const QUuid& shelfID, qint64 limit,
-                        const std::shared_ptr<AddOperation>& operation);
+    // A new record with the usable URL its bookmark resolved to when it was made.
+    using NewFile = std::pair<ShelfFile, QUrl>;
+    void appendNewFiles(const QList<NewFile>& batch, const QUuid& shelfID, qint64 limit);
     // Appends the oldest waiting batch of `operation`, and leaves the next one for a later turn of the
     // event loop so that input and painting go on between batches.
     void appendNextBatch(const QUuid& shelfID, qint64 limit, const std::shared_ptr<AddOperation>& operation);
     static void makeBookmarkedFiles(QPointer<ShelfManager> manager, QUuid shelfID, qint64 limit,
-                                    QList<QUrl> urls, std::shared_ptr<AddOperation> operation);
+                                    QList<QUrl> urls, QList<ShelfFile> shelfFiles,
+                                    std::shared_ptr<AddOperation> operation);
+    // The shelf's index for its files as they are now; remade from the last one without touching the disk
+    // when the list changed by other means than adding.
+    ShelfFileIndex& fileIndex(const QUuid& shelfID, const QList<ShelfFile>& files);
+    // A refresh made on a worker: taken unless the index kept here fits the shelf better.
+    void adoptFileIndex(const QUuid& shelfID, ShelfFileIndex refreshed);
     static void removeStorageFolder(const QUuid& id);
 
     QList<Shelf> m_shelves;
@@ -124,4 +132,6 @@ private:
     // False when an unreadable "shelves.json" could not be kept aside: it is never overwritten then.
     bool m_mayWriteShelves = true;
     Debouncer m_saveDebouncer;
+    QHash<QUuid, ShelfFileIndex> m_fileIndexes; // by shelf
+    QHash<QUuid, QSet<QUrl>> m_addingURLs;      // by shelf: taken by addFiles, not yet through appendNewFiles
 };

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,12 +25,19 @@ struct Identity {
     qint64 birthSec = 0; // 0 and 0: the file system keeps no birth time
     quint32 birthNsec = 0;
 
+    bool birthKnown() const { return birthSec != 0 || birthNsec != 0; }
+
     bool sameFile(const Identity& other) const {
-        if (device != other.device || inode != other.inode)
+        if (inode != other.inode)
             return false;
-        const bool known = birthSec != 0 || birthNsec != 0;
-        const bool otherKnown = other.birthSec != 0 || other.birthNsec != 0;
-        return !known || !otherKnown || (birthSec == other.birthSec && birthNsec == other.birthNsec);
+        const bool bothKnown = birthKnown() && other.birthKnown();
+        const bool sameBirth = birthSec == other.birthSec && birthNsec == other.birthNsec;
+        if (device == other.device)
+            return !bothKnown || sameBirth;
+        // btrfs, LVM, dm-crypt, NFS and FUSE may number their device anew at each mount: the same inode
+        // born at the same moment is still the same file. Without a birth time an inode alone proves
+        // nothing across devices.
+        return bothKnown && sameBirth;
     }
 };
 
@@ -47,27 +56,52 @@ std::optional<Identity> identify(const QString& path) {
     return id;
 }
 
-// The entry of `folder` that is the file `wanted`, if any.
-QString findInode(const QString& folder, const Identity& wanted) {
+QMutex g_observerMutex;
+std::function<void(const QString&)> g_scanObserver;
+
+void noteFolderScan(const QString& folder) {
+    const QMutexLocker lock(&g_observerMutex);
+    if (g_scanObserver)
+        g_scanObserver(folder);
+}
+
+// Every entry of `folder` by inode number.
+QMultiHash<quint64, QByteArray> scanFolder(const QString& folder) {
+    noteFolderScan(folder);
+    QMultiHash<quint64, QByteArray> entries;
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
-        return {};
-    QString found;
+        return entries;
     while (dirent* entry = ::readdir(dir)) {
-        if (quint64(entry->d_ino) != wanted.inode)
-            continue;
         const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        const QString candidate = folder + QLatin1Char('/') + QFile::decodeName(name);
-        const auto id = identify(candidate);
-        if (id && id->sameFile(wanted)) {
-            found = candidate;
-            break;
-        }
+        if (name != "." && name != "..")
+            entries.insert(quint64(entry->d_ino), name);
     }
     ::closedir(dir);
-    return found;
+    return entries;
+}
+
+struct Stored {
+    Identity identity;
+    QString path;
+};
+
+std::optional<Stored> decode(const QByteArray& data) {
+    QDataStream in(data);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0;
+    quint8 version = 0;
+    Stored stored;
+    QByteArray encodedPath;
+    in >> magic >> version;
+    if (in.status() != QDataStream::Ok || magic != kMagic || version != kVersion)
+        return std::nullopt;
+    in >> stored.identity.device >> stored.identity.inode >> stored.identity.birthSec >>
+        stored.identity.birthNsec >> encodedPath;
+    if (in.status() != QDataStream::Ok || !in.atEnd() || encodedPath.isEmpty())
+        return std::nullopt;
+    stored.path = QFile::decodeName(encodedPath);
+    return stored;
 }
 } // namespace
 
@@ -85,26 +119,33 @@ std::optional<QByteArray> Bookmark::create(const QString& path) {
 }
 
 std::optional<Bookmark::Resolution> Bookmark::resolve(const QByteArray& data) {
-    QDataStream in(data);
-    in.setVersion(QDataStream::Qt_6_0);
-    quint32 magic = 0;
-    quint8 version = 0;
-    Identity stored;
-    QByteArray encodedPath;
-    in >> magic >> version;
-    if (in.status() != QDataStream::Ok || magic != kMagic || version != kVersion)
-        return std::nullopt;
-    in >> stored.device >> stored.inode >> stored.birthSec >> stored.birthNsec >> encodedPath;
-    if (in.status() != QDataStream::Ok || !in.atEnd() || encodedPath.isEmpty())
-        return std::nullopt;
-    const QString path = QFile::decodeName(encodedPath);
+    return Resolver().resolve(data);
+}
 
-    const auto current = identify(path);
-    if (current && current->sameFile(stored))
-        return Resolution{path, false};
+std::optional<Bookmark::Resolution> Bookmark::Resolver::resolve(const QByteArray& data) {
+    const auto stored = decode(data);
+    if (!stored)
+        return std::nullopt;
+    const auto current = identify(stored->path);
+    if (current && current->sameFile(stored->identity))
+        return Resolution{stored->path, false};
 
-    const QString renamed = findInode(QFileInfo(path).absolutePath(), stored);
-    if (!renamed.isEmpty())
-        return Resolution{renamed, true};
+    const QString folder = QFileInfo(stored->path).absolutePath();
+    auto it = m_folders.find(folder);
+    if (it == m_folders.end())
+        it = m_folders.insert(folder, scanFolder(folder));
+    for (auto entry = it->constFind(stored->identity.inode);
+         entry != it->cend() && entry.key() == stored->identity.inode; ++entry) {
+        const QString candidate = (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) +
+                                  QFile::decodeName(entry.value());
+        const auto id = identify(candidate);
+        if (id && id->sameFile(stored->identity))
+            return Resolution{candidate, true};
+    }
     return std::nullopt;
+}
+
+void Bookmark::setFolderScanObserver(std::function<void(const QString& folder)> observer) {
+    const QMutexLocker lock(&g_observerMutex);
+    g_scanObserver = std::move(observer);
 }

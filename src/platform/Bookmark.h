@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // A reference to a file that survives a rename within its folder: a versioned blob holding the path,
@@ -22,4 +24,19 @@ public:
     // The path while it still names the same file; else the same inode in the old parent folder;
     // else no value (the caller falls back to its stored URL).
     static std::optional<Resolution> resolve(const QByteArray& data);
+
+    // Resolves many bookmarks in a row, reading each folder at most once: when thousands of files moved
+    // out of one folder, one scan of it serves them all. One thread at a time; folders are read as they
+    // were at their first scan.
+    class Resolver final {
+    public:
+        std::optional<Resolution> resolve(const QByteArray& data);
+
+    private:
+        QHash<QString, QMultiHash<quint64, QByteArray>> m_folders; // folder → inode → entry names
+    };
+
+    // Called with the folder each time one is scanned for a moved file, on the scanning thread; for
+    // tests that count the scans. Empty to stop.
+    static void setFolderScanObserver(std::function<void(const QString& folder)> observer);
 };

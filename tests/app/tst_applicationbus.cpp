@@ -1,5 +1,7 @@
 // Brimvale's bus object: one owner per session, Reopen, and SendToShelf with its checks on paths.
+#include "IncomingPathTable.h"
 #include "app/ApplicationBus.h"
+#include "app/IncomingPath.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -10,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 // Another client of the session bus, as a second program would be.
@@ -78,6 +82,21 @@ private Q_SLOTS:
         QCOMPARE(result, accepted.isEmpty() ? QStringList() : QStringList{accepted.arg(dir.path())});
     }
 
+    // The path checked is the path stored; special files and system areas stay out.
+    void checksAndStoresTheSamePath_data() { IncomingPathWorld::table(); }
+    void checksAndStoresTheSamePath() {
+        QFETCH(QString, path);
+        QFETCH(QString, stored);
+        QFETCH(QString, reason);
+        IncomingPathWorld world;
+        QVERIFY(world.make());
+        const IncomingPath::Checked checked = IncomingPath::check(world.expand(path));
+        QCOMPARE(checked.path, world.expand(stored));
+        QCOMPARE(IncomingPath::reason(checked.refusal), reason);
+        const QStringList accepted = ApplicationBus::acceptablePaths({world.expand(path)});
+        QCOMPARE(accepted, stored.isEmpty() ? QStringList() : QStringList{world.expand(stored)});
+    }
+
     void takesAtMostTenThousandPathsPerCall() {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("file.txt"));
@@ -115,6 +134,62 @@ private Q_SLOTS:
         // Called from inside the program, the answer is the same.
         QCOMPARE(bus.SendToShelf({a, QStringLiteral("/nonexistent")}), 1);
         QCOMPARE(received.size(), 2);
+    }
+
+    // The reply is what the intake says will be added, not the number of paths that passed.
+    void repliesWithWhatTheIntakeAdds() {
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a.txt"));
+        QVERIFY(touch(a));
+        ApplicationBus bus;
+        QCOMPARE(bus.claimOrHandOver(), ApplicationBus::Claim::Owned);
+        QStringList handed;
+        bus.setIntake([&](const QStringList& paths) {
+            handed = paths;
+            return 1;
+        });
+        OtherClient sender(QStringLiteral("counted"));
+        const QDBusMessage reply = sender.call(QStringLiteral("SendToShelf"), {QStringList{a, a, a}});
+        QCOMPARE(reply.arguments(), QVariantList{1});
+        QCOMPARE(handed, (QStringList{a, a, a}));
+    }
+
+    void answersOnlyItsOwnUser_data() {
+        QTest::addColumn<qint64>("callerUser"); // -1: the bus could not tell
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("the same user") << qint64(::getuid()) << true;
+        QTest::newRow("another user") << qint64(::getuid()) + 1 << false;
+        QTest::newRow("root") << qint64(0) << (::getuid() == 0);
+        QTest::newRow("unknown") << qint64(-1) << false;
+    }
+    void answersOnlyItsOwnUser() {
+        QFETCH(qint64, callerUser);
+        QFETCH(bool, answered);
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a.txt"));
+        QVERIFY(touch(a));
+        ApplicationBus bus;
+        QCOMPARE(bus.claimOrHandOver(), ApplicationBus::Claim::Owned);
+        OtherClient sender(QStringLiteral("maybe-foreign"));
+        QStringList askedAbout;
+        bus.setCallerUserLookup([&](const QDBusConnection&, const QString& caller,
+                                    std::function<void(std::optional<uint>)> done) {
+            askedAbout.append(caller);
+            done(callerUser < 0 ? std::nullopt : std::optional<uint>(uint(callerUser)));
+        });
+        QSignalSpy received(&bus, &ApplicationBus::filesReceived);
+        QSignalSpy reopened(&bus, &ApplicationBus::reopenRequested);
+
+        const QDBusMessage send = sender.call(QStringLiteral("SendToShelf"), {QStringList{a}});
+        const QDBusMessage reopen = sender.call(QStringLiteral("Reopen"));
+        QCOMPARE(askedAbout, QStringList(2, sender.bus().baseService()));
+        for (const QDBusMessage& reply : {send, reopen}) {
+            QCOMPARE(reply.type(), answered ? QDBusMessage::ReplyMessage : QDBusMessage::ErrorMessage);
+            if (!answered)
+                QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+        }
+        QCOMPARE(received.size(), answered ? 1 : 0);
+        QCOMPARE(reopened.size(), answered ? 1 : 0);
     }
 
     void secondClaimHandsOverToTheOwner() {

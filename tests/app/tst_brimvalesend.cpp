@@ -1,5 +1,8 @@
 // The real brimvale-send program against Brimvale's bus object on the test's private session bus.
+#include "IncomingPathTable.h"
+#include "../inbound/IntakeFixture.h"
 #include "app/ApplicationBus.h"
+#include "inbound/FinderService.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -9,6 +12,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 const QString senderProgram = QStringLiteral(BRIMVALE_BIN_DIR "/brimvale-send");
@@ -50,12 +56,13 @@ bool nameOwned() {
 }
 } // namespace
 
-class TestBrimvaleSend final : public QObject {
+class TestBrimvaleSend final : public QObject, private IntakeFixture {
     Q_OBJECT
 private Q_SLOTS:
     void sendsToTheRunningBrimvale_data() {
-        QTest::addColumn<QStringList>("arguments"); // run in a folder holding a.txt, b/ and "bad\nname"
-        QTest::addColumn<QStringList>("received");  // relative to that folder
+        // Run in a folder holding a.txt, b/, "bad\nname", real/x.txt and lnk -> real/sub.
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("received"); // relative to that folder
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("relative names become absolute")
@@ -64,17 +71,19 @@ private Q_SLOTS:
         QTest::newRow("missing ones are reported, the rest sent")
             << QStringList{QStringLiteral("gone.txt"), QStringLiteral("a.txt")}
             << QStringList{QStringLiteral("a.txt")} << 0
-            << QStringList{QStringLiteral("no such file or folder: gone.txt")};
+            << QStringList{QStringLiteral("gone.txt: not found")};
         QTest::newRow("nothing left to send")
             << QStringList{QStringLiteral("gone.txt")} << QStringList() << 1
-            << QStringList{QStringLiteral("no such file or folder: gone.txt"),
-                           QStringLiteral("nothing to send")};
+            << QStringList{QStringLiteral("gone.txt: not found"), QStringLiteral("nothing to send")};
+        QTest::newRow("through a link, then ..")
+            << QStringList{QStringLiteral("lnk/../x.txt")} << QStringList{QStringLiteral("real/x.txt")} << 0
+            << QStringList();
         QTest::newRow("no arguments")
             << QStringList() << QStringList() << 1 << QStringList{QStringLiteral("nothing to send")};
-        QTest::newRow("a name Brimvale refuses")
+        QTest::newRow("a control character")
             << QStringList{QStringLiteral("a.txt"), QStringLiteral("bad\nname")}
-            << QStringList{QStringLiteral("a.txt")} << 3
-            << QStringList{QStringLiteral("Brimvale took 1 of 2 files; 1 were refused")};
+            << QStringList{QStringLiteral("a.txt")} << 0
+            << QStringList{QStringLiteral("bad?name: a control character in the name")};
         QTest::newRow("a file named like an option")
             << QStringList{QStringLiteral("--"), QStringLiteral("-dash")}
             << QStringList{QStringLiteral("-dash")} << 0 << QStringList();
@@ -92,6 +101,9 @@ private Q_SLOTS:
         QVERIFY(touch(dir.filePath(QStringLiteral("bad\nname"))));
         QVERIFY(touch(dir.filePath(QStringLiteral("-dash"))));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("b")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("real/sub")));
+        QVERIFY(touch(dir.filePath(QStringLiteral("real/x.txt"))));
+        QVERIFY(QFile::link(QStringLiteral("real/sub"), dir.filePath(QStringLiteral("lnk"))));
 
         ApplicationBus bus;
         QCOMPARE(bus.claimOrHandOver(), ApplicationBus::Claim::Owned);
@@ -109,6 +121,103 @@ private Q_SLOTS:
         for (const QString& name : std::as_const(received))
             expected.append(dir.path() + QLatin1Char('/') + name);
         QCOMPARE(got, expected);
+    }
+
+    // The same paths as the bus object takes, with the same result.
+    void checksAndStoresTheSamePath_data() { IncomingPathWorld::table(); }
+    void checksAndStoresTheSamePath() {
+        QFETCH(QString, path);
+        QFETCH(QString, stored);
+        QFETCH(QString, reason);
+        IncomingPathWorld world;
+        QVERIFY(world.make());
+        ApplicationBus bus;
+        QCOMPARE(bus.claimOrHandOver(), ApplicationBus::Claim::Owned);
+        QStringList got;
+        connect(&bus, &ApplicationBus::filesReceived, this, [&](const QStringList& paths) { got += paths; });
+
+        const Run result = run(senderProgram, {QStringLiteral("--"), world.expand(path)}, world.root());
+        if (stored.isEmpty()) {
+            QCOMPARE(result.exitCode, 1);
+            QVERIFY2(result.errors.contains(QStringLiteral(": ") + reason + u'\n'),
+                     qPrintable(result.errors));
+            QCOMPARE(got, QStringList());
+        } else {
+            QCOMPARE(result.exitCode, 0);
+            QCOMPARE(result.errors, QString());
+            QCOMPARE(got, QStringList{world.expand(stored)});
+        }
+    }
+
+    // Only UTF-8 travels over the bus: any other name is refused as such, not as missing.
+    void aNameThatIsNotUtf8() {
+        QTemporaryDir dir;
+        const QByteArray latin1Name = QFile::encodeName(dir.path()) + "/caf\xe9.txt";
+        const int fd = ::open(latin1Name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        ApplicationBus bus;
+        QCOMPARE(bus.claimOrHandOver(), ApplicationBus::Claim::Owned);
+        QSignalSpy received(&bus, &ApplicationBus::filesReceived);
+
+        const Run result = run(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf 'caf\\351.txt')\""), senderProgram},
+            dir.path());
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.errors.contains(QStringLiteral(": not valid UTF-8\n")), qPrintable(result.errors));
+        QCOMPARE(received.size(), 0);
+    }
+
+    // Through the real intake: what the shelf already holds, and repeats, are not counted as added.
+    void reportsWhatWasAdded_data() {
+        QTest::addColumn<QStringList>("onShelf");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("all new") << QStringList() << QStringList{"a.txt", "b.txt"} << 0 << QString();
+        QTest::newRow("one path three times")
+            << QStringList() << QStringList{"a.txt", "a.txt", "./a.txt"} << 3
+            << "Brimvale added 1 of 3 files; 2 were not added (already on the shelf, over its file limit or "
+               "refused)";
+        QTest::newRow("one already on the shelf")
+            << QStringList{"a.txt"} << QStringList{"a.txt", "b.txt"} << 3
+            << "Brimvale added 1 of 2 files; 1 was not added (already on the shelf, over its file limit or "
+               "refused)";
+    }
+    void reportsWhatWasAdded() {
+        QFETCH(QStringList, onShelf);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        setUpIntake();
+        const QString folder = QFileInfo(m_dir->path()).canonicalFilePath();
+        QVERIFY(touch(folder + QStringLiteral("/a.txt")));
+        QVERIFY(touch(folder + QStringLiteral("/b.txt")));
+        const QList<Shelf> shelves = makeShelves({QStringLiteral("Inbox")});
+        QList<QUrl> known;
+        for (const QString& name : std::as_const(onShelf))
+            known.append(QUrl::fromLocalFile(folder + u'/' + name));
+        m_manager->addFiles(known, shelves[0].id);
+        settle();
+        FinderService finder;
+        ApplicationBus bus;
+        bus.setIntake([&finder](const QStringList& paths) { return finder.sendToShelf(paths); });
+        QCOMPARE(bus.claimOrHandOver(), ApplicationBus::Claim::Owned);
+
+        const Run result = run(senderProgram, arguments, folder);
+        settle();
+        QCOMPARE(result.exitCode, exitCode);
+        if (message.isEmpty())
+            QCOMPARE(result.errors, QString());
+        else
+            QVERIFY2(result.errors.contains(QStringLiteral("brimvale-send: ") + message),
+                     qPrintable(result.errors));
+        QSet<QString> names(onShelf.begin(), onShelf.end());
+        for (const QString& argument : std::as_const(arguments))
+            names.insert(QFileInfo(argument).fileName());
+        QCOMPARE(m_manager->shelf(shelves[0].id)->files.size(), names.size());
+        tearDownIntake();
     }
 
     // brimvale-send starts the brimvale beside itself: a copy of the sender is put next to a stand-in.

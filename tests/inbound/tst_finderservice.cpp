@@ -112,19 +112,31 @@ private Q_SLOTS:
         m_settings->get().setMaxFilesPerShelf(3);
         const QList<Shelf> made = makeShelves({"Work"});
         const QString known = makeFile("known.txt");
-        m_service->sendToShelf({known});
+        QCOMPARE(m_service->sendToShelf({known}), 1);
         settle();
 
         // The known file is skipped; of the new ones only as many as fit, in order.
-        m_service->sendToShelf({known, makeFile("a.txt"), makeFile("b.txt"), makeFile("c.txt")});
+        QCOMPARE(m_service->sendToShelf({known, makeFile("a.txt"), makeFile("b.txt"), makeFile("c.txt")}), 2);
         settle();
         QCOMPARE(fileNames(*m_manager->shelf(made[0].id)), (QStringList{"known.txt", "a.txt", "b.txt"}));
 
         // Nothing more fits, yet the shelf's window is asked for again.
-        m_service->sendToShelf({makeFile("d.txt")});
+        QCOMPARE(m_service->sendToShelf({makeFile("d.txt")}), 0);
         settle();
         QCOMPARE(m_manager->shelf(made[0].id)->files.size(), 3);
         QCOMPARE(openedShelves(), (QList<QUuid>{made[0].id, made[0].id, made[0].id}));
+    }
+
+    // The answer counts files, not paths: a repeat, or a file still on its way to the shelf, counts once.
+    void countsEachFileOnce() {
+        const QList<Shelf> made = makeShelves({"Work"});
+        const QString file = makeFile("one.txt");
+        QCOMPARE(m_service->sendToShelf({file, file, file}), 1);
+        QCOMPARE(m_service->sendToShelf({file}), 0); // its record has not arrived yet
+        settle();
+        QCOMPARE(m_service->sendToShelf({file}), 0);
+        settle();
+        QCOMPARE(fileNames(*m_manager->shelf(made[0].id)), QStringList{"one.txt"});
     }
 
     void nothingToSendDoesNothing() {

@@ -5,8 +5,12 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -73,6 +77,7 @@ private slots:
     void knownFilesAddNothing();
     void duplicatesWithinAndAcrossCalls();
     void staleURLWithResolvingBookmark();
+    void addOverMovedFilesScansEachOldFolderOnce();
     void limit_data();
     void limit();
     void batchesOf64();
@@ -133,6 +138,54 @@ void TestShelfFiles::staleURLWithResolvingBookmark() {
     manager.addFiles({QUrl::fromLocalFile(after)}, shelf.id);
     settle();
     QCOMPARE(manager.shelf(shelf.id)->files.size(), 1);
+}
+
+// Files moved away from their folder, which then filled up again, and files renamed in theirs: finding
+// them reads each old folder once per add, and never on the main thread.
+void TestShelfFiles::addOverMovedFilesScansEachOldFolderOnce() {
+    ShelfManager manager;
+    Shelf shelf = Env::makeShelf(QStringLiteral("S"));
+    const QString pictures = m_dir.filePath(QStringLiteral("Pictures"));
+    QVERIFY(QDir().mkpath(pictures));
+    QStringList renamed;
+    for (const QString& path :
+         makeFiles(QStringLiteral("Downloads/f"), 40) + makeFiles(QStringLiteral("Desktop/f"), 30)) {
+        shelf.files.append(
+            ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(path), std::nullopt, Bookmark::create(path)});
+        const QFileInfo info(path);
+        const bool moveAway = info.path().endsWith(QLatin1String("Downloads"));
+        const QString to = (moveAway ? pictures : info.path()) + QStringLiteral("/moved-") + info.fileName();
+        QVERIFY(QFile::rename(path, to));
+        if (!moveAway)
+            renamed.append(to);
+    }
+    makeFiles(QStringLiteral("Downloads/f"), 40); // other files under the old names
+    manager.setShelves({shelf});
+
+    QMutex mutex;
+    QStringList scans;
+    bool scannedOnMainThread = false;
+    QThread* const mainThread = QThread::currentThread();
+    Bookmark::setFolderScanObserver([&](const QString& folder) {
+        const QMutexLocker lock(&mutex);
+        scans.append(QFileInfo(folder).fileName());
+        scannedOnMainThread = scannedOnMainThread || QThread::currentThread() == mainThread;
+    });
+    const auto stopObserving = qScopeGuard([] {
+        QThreadPool::globalInstance()->waitForDone();
+        Bookmark::setFolderScanObserver({});
+    });
+    const QString added = touch(m_dir.filePath(QStringLiteral("new.txt")));
+    QCOMPARE(manager.addFiles({QUrl::fromLocalFile(added)}, shelf.id), 1);
+    settle();
+    // A renamed file is known under its new name from the cache, without reading the disk.
+    QCOMPARE(manager.addFiles({QUrl::fromLocalFile(renamed.first())}, shelf.id), 0);
+
+    scans.sort();
+    QCOMPARE(scans, (QStringList{QStringLiteral("Desktop"), QStringLiteral("Downloads")}));
+    QVERIFY(!scannedOnMainThread);
+    QCOMPARE(manager.shelf(shelf.id)->files.size(), 71);
+    QCOMPARE(manager.shelf(shelf.id)->files.last().url, QUrl::fromLocalFile(added));
 }
 
 void TestShelfFiles::limit_data() {

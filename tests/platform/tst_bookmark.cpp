@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QIODevice>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +17,34 @@ namespace {
 bool writeFile(const QString& path, const QByteArray& content) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// The blob as a file system that numbers its device anew at each mount would leave it, with the birth
+// time kept or dropped.
+struct StoredFields {
+    quint32 magic = 0;
+    quint8 version = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 birthSec = 0;
+    quint32 birthNsec = 0;
+    QByteArray path;
+};
+
+StoredFields readFields(const QByteArray& data) {
+    QDataStream in(data);
+    in.setVersion(QDataStream::Qt_6_0);
+    StoredFields f;
+    in >> f.magic >> f.version >> f.device >> f.inode >> f.birthSec >> f.birthNsec >> f.path;
+    return f;
+}
+
+QByteArray writeFields(const StoredFields& f) {
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << f.magic << f.version << f.device << f.inode << f.birthSec << f.birthNsec << f.path;
+    return data;
 }
 } // namespace
 
@@ -92,6 +121,64 @@ private Q_SLOTS:
             QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
         }
         QVERIFY(!Bookmark::resolve(*data));
+    }
+
+    void aRenumberedDeviceKeepsTheFile_data() {
+        QTest::addColumn<bool>("renamed");
+        QTest::addColumn<bool>("birthStored");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("same path") << false << true << true;
+        QTest::newRow("renamed within its folder") << true << true << true;
+        // Without a birth time an inode on another device proves nothing.
+        QTest::newRow("same path, no birth time") << false << false << false;
+        QTest::newRow("renamed, no birth time") << true << false << false;
+    }
+    void aRenumberedDeviceKeepsTheFile() {
+        QFETCH(bool, renamed);
+        QFETCH(bool, birthStored);
+        QFETCH(bool, found);
+        const QString path = m_dir->filePath(QStringLiteral("screenshots"));
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(writeFile(m_dir->filePath(QStringLiteral("neighbour.txt")), "n"));
+        StoredFields fields = readFields(*Bookmark::create(path));
+        if (fields.birthSec == 0 && fields.birthNsec == 0)
+            QSKIP("this file system keeps no birth times");
+        fields.device ^= 0x2a;
+        if (!birthStored) {
+            fields.birthSec = 0;
+            fields.birthNsec = 0;
+        }
+        QString expected = path;
+        if (renamed) {
+            expected = m_dir->filePath(QStringLiteral("Screenshots 2026"));
+            QVERIFY(QFile::rename(path, expected));
+        }
+        const auto resolved = Bookmark::resolve(writeFields(fields));
+        QCOMPARE(bool(resolved), found);
+        if (found) {
+            QCOMPARE(resolved->path, expected);
+            QCOMPARE(resolved->stale, renamed);
+        }
+    }
+
+    // One resolver reads a folder once, however many of the files that left it are looked for.
+    void aResolverScansEachFolderOnce() {
+        QStringList scanned;
+        Bookmark::setFolderScanObserver([&](const QString& folder) { scanned.append(folder); });
+        const auto stopObserving = qScopeGuard([] { Bookmark::setFolderScanObserver({}); });
+        QList<QByteArray> bookmarks;
+        QStringList renamed;
+        for (int i = 0; i < 20; ++i) {
+            const QString path = m_dir->filePath(QStringLiteral("f%1.txt").arg(i));
+            QVERIFY(writeFile(path, "x"));
+            bookmarks.append(*Bookmark::create(path));
+            renamed.append(m_dir->filePath(QStringLiteral("g%1.txt").arg(i)));
+            QVERIFY(QFile::rename(path, renamed.last()));
+        }
+        Bookmark::Resolver resolver;
+        for (int i = 0; i < bookmarks.size(); ++i)
+            QCOMPARE(resolver.resolve(bookmarks[i])->path, renamed[i]);
+        QCOMPARE(scanned, QStringList{m_dir->path()});
     }
 
     void garbageAndTruncatedBlobsFail() {

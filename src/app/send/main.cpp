@@ -1,6 +1,7 @@
 // brimvale-send FILE…: hands files to the running Brimvale (starting it when needed), as file
 // managers' "Send to Brimvale" actions do.
 #include "app/BrimvaleBus.h"
+#include "app/IncomingPath.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -10,11 +11,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QThread>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 namespace {
 enum ExitCode {
@@ -39,6 +42,27 @@ QString printable(QString text) {
             c = QLatin1Char('?');
     }
     return text;
+}
+
+// Names reach Brimvale as D-Bus strings, which hold only UTF-8; any other name would arrive as another
+// file's name.
+std::optional<QString> decodeArgument(const char* bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(QByteArrayView(bytes));
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// The path as Brimvale will store it, or why it cannot be sent.
+IncomingPath::Checked checkArgument(const char* bytes) {
+    const auto name = decodeArgument(bytes);
+    if (!name)
+        return IncomingPath::Checked{QString(), IncomingPath::Refusal::NotUtf8};
+    if (name->isEmpty())
+        return IncomingPath::Checked{QString(), IncomingPath::Refusal::NotFound};
+    return IncomingPath::check(
+        name->startsWith(QLatin1Char('/')) ? *name : QDir::currentPath() + QLatin1Char('/') + *name);
 }
 
 bool isRunning(QDBusConnection& bus) {
@@ -84,36 +108,36 @@ bool startBrimvale(QDBusConnection& bus) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
 
-    QStringList arguments = QCoreApplication::arguments().mid(1);
     bool optionsEnded = false;
     QStringList paths;
-    for (const QString& argument : std::as_const(arguments)) {
-        if (!optionsEnded && argument == QLatin1StringView("--")) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArrayView argument(argv[i]);
+        if (!optionsEnded && argument == "--") {
             optionsEnded = true;
             continue;
         }
-        if (!optionsEnded &&
-            (argument == QLatin1StringView("--help") || argument == QLatin1StringView("-h"))) {
+        if (!optionsEnded && (argument == "--help" || argument == "-h")) {
             std::printf(
                 "usage: brimvale-send FILE...\nHands the files to Brimvale's shelf, starting Brimvale "
                 "when it is not running.\n");
             return sent;
         }
-        if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
+        if (!optionsEnded && argument.startsWith('-') && argument.size() > 1) {
             say(QStringLiteral("unknown option %1 (use -- before a file name that starts with -)")
-                    .arg(printable(argument)));
+                    .arg(printable(QString::fromUtf8(argument))));
             return usage;
         }
-        const QFileInfo info(argument);
-        if (argument.isEmpty() || !info.exists()) {
-            say(QStringLiteral("no such file or folder: %1").arg(printable(argument)));
+        const IncomingPath::Checked checked = checkArgument(argv[i]);
+        if (checked.refusal != IncomingPath::Refusal::None) {
+            say(QStringLiteral("%1: %2").arg(printable(QString::fromUtf8(argument)),
+                                             IncomingPath::reason(checked.refusal)));
             continue;
         }
-        paths.append(QDir::cleanPath(info.absoluteFilePath()));
+        paths.append(checked.path);
     }
     if (paths.isEmpty()) {
-        say(arguments.isEmpty() ? QStringLiteral("nothing to send (usage: brimvale-send FILE...)")
-                                : QStringLiteral("nothing to send"));
+        say(argc < 2 ? QStringLiteral("nothing to send (usage: brimvale-send FILE...)")
+                     : QStringLiteral("nothing to send"));
         return nothingToSend;
     }
 
@@ -140,10 +164,13 @@ int main(int argc, char** argv) {
         accepted += reply.arguments().constFirst().toInt();
     }
     if (accepted < paths.size()) {
-        say(QStringLiteral("Brimvale took %1 of %2 files; %3 were refused")
+        const qsizetype left = paths.size() - accepted;
+        say(QStringLiteral("Brimvale added %1 of %2 files; %3 %4 not added (already on the shelf, over its "
+                           "file limit or refused)")
                 .arg(accepted)
                 .arg(paths.size())
-                .arg(paths.size() - accepted));
+                .arg(left)
+                .arg(left == 1 ? QStringLiteral("was") : QStringLiteral("were")));
         return refused;
     }
     return sent;

@@ -1,0 +1,102 @@
+#include "app/IncomingPath.h"
+
+#include <QFile>
+
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace IncomingPath {
+namespace {
+
+// The path with every link, "." and ".." resolved; empty when some part of it does not exist.
+QString realPath(const QString& path) {
+    char resolved[PATH_MAX];
+    if (!::realpath(QFile::encodeName(path).constData(), resolved))
+        return {};
+    return QFile::decodeName(resolved);
+}
+
+bool isSystemArea(const QString& path) {
+    for (const char* area : {"/proc", "/sys", "/dev"}) {
+        const QLatin1StringView root(area);
+        if (path == root || (path.startsWith(root) && path.at(root.size()) == QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+// The path with its folders resolved on disk and its last component as given.
+QString withRealFolders(const QString& path) {
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
+    const QString last = trimmed.mid(slash + 1);
+    // A path ending in "." or ".." names a folder that only the disk can tell.
+    if (last.isEmpty() || last == QLatin1StringView(".") || last == QLatin1StringView(".."))
+        return realPath(trimmed);
+    const QString folder = realPath(slash == 0 ? QStringLiteral("/") : trimmed.left(slash));
+    if (folder.isEmpty())
+        return {};
+    return folder == QLatin1StringView("/") ? folder + last : folder + QLatin1Char('/') + last;
+}
+
+Checked refused(Refusal refusal) {
+    return Checked{QString(), refusal};
+}
+
+} // namespace
+
+Checked check(const QString& absolutePath) {
+    if (!absolutePath.startsWith(QLatin1Char('/')))
+        return refused(Refusal::NotAbsolute);
+    if (hasControlCharacter(absolutePath))
+        return refused(Refusal::ControlCharacter);
+    const QString path = withRealFolders(absolutePath);
+    if (path.isEmpty())
+        return refused(Refusal::NotFound);
+    // A link's target may carry what the name given did not.
+    if (hasControlCharacter(path))
+        return refused(Refusal::ControlCharacter);
+    const QByteArray native = QFile::encodeName(path);
+    struct stat entry {};
+    struct stat target {};
+    if (::lstat(native.constData(), &entry) != 0 || ::stat(native.constData(), &target) != 0)
+        return refused(Refusal::NotFound);
+    if (!S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode))
+        return refused(Refusal::DeviceOrPipe);
+    if (isSystemArea(path) || isSystemArea(realPath(path)))
+        return refused(Refusal::SystemArea);
+    return Checked{path, Refusal::None};
+}
+
+QString reason(Refusal refusal) {
+    switch (refusal) {
+    case Refusal::None:
+        return {};
+    case Refusal::NotAbsolute:
+        return QStringLiteral("not an absolute path");
+    case Refusal::ControlCharacter:
+        return QStringLiteral("a control character in the name");
+    case Refusal::NotUtf8:
+        return QStringLiteral("not valid UTF-8");
+    case Refusal::NotFound:
+        return QStringLiteral("not found");
+    case Refusal::DeviceOrPipe:
+        return QStringLiteral("a device or pipe");
+    case Refusal::SystemArea:
+        return QStringLiteral("a system file under /proc, /sys or /dev");
+    }
+    return {};
+}
+
+bool hasControlCharacter(const QString& text) {
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
+
+} // namespace IncomingPath

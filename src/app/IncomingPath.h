@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// A path handed to Brimvale from outside (brimvale-send, the bus), checked and put in the form that is
+// stored. Shared by the program and its sender, so both take exactly the same paths.
+namespace IncomingPath {
+
+enum class Refusal {
+    None,
+    NotAbsolute,
+    ControlCharacter,
+    NotUtf8,
+    NotFound,
+    DeviceOrPipe,
+    SystemArea,
+};
+
+struct Checked {
+    QString path; // what to store; empty when refused
+    Refusal refusal = Refusal::None;
+};
+
+// Resolves ".." and links in the folders above the last component on disk, not as text, so the stored
+// path names the very file that was checked; the last component stays as given (a link the user chose
+// stays a link). Takes regular files, folders and links to them, and nothing whose real location is
+// under /proc, /sys or /dev.
+Checked check(const QString& absolutePath);
+
+// Why a path was refused, in the user's words.
+QString reason(Refusal refusal);
+
+bool hasControlCharacter(const QString& text);
+
+} // namespace IncomingPath

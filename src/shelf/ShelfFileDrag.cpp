@@ -162,11 +162,16 @@ void ShelfFileDrag::start(QWidget* source, const QList<ShelfFile>& files, DragMo
     drag->setHotSpot(QPoint(iconSize / 2, image.deviceIndependentSize().toSize().height() - iconSize / 2));
     const Qt::DropActions supported = operationMask(mode);
     const Qt::DropAction defaultAction = mode == DragMode::move ? Qt::MoveAction : Qt::CopyAction;
-    const Qt::DropAction performed =
-        executor() ? executor()(*drag, supported, defaultAction) : drag->exec(supported, defaultAction);
+    Qt::DropAction performed = Qt::IgnoreAction;
+    if (executor()) {
+        performed = executor()(*drag, supported, defaultAction);
+        if (drag)
+            drag->deleteLater();
+    } else {
+        // Qt deletes the drag itself, on X11 only once the destination has fetched the data.
+        performed = drag->exec(supported, defaultAction);
+    }
     active.clear();
-    if (drag)
-        drag->deleteLater();
     const Qt::KeyboardModifiers atEnd =
         modifierQuery() ? modifierQuery()() : QGuiApplication::queryKeyboardModifiers();
     handleDragOutEnded(session, performed, atEnd);

@@ -13,7 +13,7 @@ class DndPeer final {
 public:
     // Starts `program` and waits until it reports its window; check isReady().
     DndPeer(const QString& program, const QStringList& arguments) {
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setReadChannel(QProcess::StandardOutput);
         m_process.start(program, arguments);
         QTRY_VERIFY_WITH_TIMEOUT(readReady(), 20'000);

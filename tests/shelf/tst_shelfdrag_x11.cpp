@@ -55,14 +55,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("destinationDoes"); // copy or move
         QTest::addColumn<QString>("outcome");         // stays, movedByDestination, trashed
 
-        for (const QString peer : {QStringLiteral("gtk"), QStringLiteral("qt")}) {
-            const QByteArray p = peer.toUtf8();
-            QTest::newRow(p + ", copy") << peer << DragMode::copy << "copy"
-                                        << "stays";
-            QTest::newRow(p + ", move, destination moves") << peer << DragMode::move << "move"
-                                                           << "movedByDestination";
-            QTest::newRow(p + ", move, destination copies") << peer << DragMode::move << "copy"
-                                                            << "trashed";
+        for (const char* peer : {"gtk", "qt"}) {
+            const QByteArray p(peer);
+            QTest::newRow((p + ", copy").constData()) << peer << DragMode::copy << "copy"
+                                                      << "stays";
+            QTest::newRow((p + ", move, destination moves").constData()) << peer << DragMode::move << "move"
+                                                                         << "movedByDestination";
+            QTest::newRow((p + ", move, destination copies").constData()) << peer << DragMode::move << "copy"
+                                                                          << "trashed";
         }
     }
 

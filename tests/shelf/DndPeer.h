@@ -29,6 +29,12 @@ public:
     QRect window() const { return m_window; }
     QPoint center() const { return m_window.center(); }
 
+    // How many drags started here have ended.
+    int dragsEnded() {
+        readLines();
+        return m_dragsEnded;
+    }
+
     // The URIs of each drop so far, one list per drop.
     QList<QStringList> drops() {
         readLines();
@@ -82,10 +88,13 @@ private:
                 m_window = QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt());
             else if (parts.value(0) == QLatin1String("DROP"))
                 m_drops << parts.mid(1);
+            else if (parts.value(0) == QLatin1String("END"))
+                ++m_dragsEnded;
         }
     }
 
     QProcess m_process;
     QRect m_window;
     QList<QStringList> m_drops;
+    int m_dragsEnded = 0;
 };

@@ -5,6 +5,7 @@
 #                                        and reports that action; prints "DROP <uri>..." per drop
 #   gtk_dnd.py source uris URI...        a drag source offering text/uri-list
 #   gtk_dnd.py source text TEXT          a drag source offering only plain text
+#                                        (sources print "END" when a drag of theirs has ended)
 import os
 import shutil
 import sys
@@ -82,6 +83,7 @@ def source(kind, items):
             data.set_text(items[0], -1)
 
     box.connect("drag-data-get", data_get)
+    box.connect("drag-end", lambda *args: print("END", flush=True))
     return window
 
 

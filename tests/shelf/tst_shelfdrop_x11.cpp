@@ -78,6 +78,8 @@ class TestShelfDropX11 final : public QObject {
         QVERIFY2(!source.window().intersects(m_shelf), "the windows overlap");
         const auto pointer = DndPeer::dragWithPointer(source.center(), m_shelf.center());
         QVERIFY(pointer->waitForFinished(15'000));
+        // The source serves the data until the drop has finished.
+        QTRY_COMPARE_WITH_TIMEOUT(source.dragsEnded(), 1, 10'000);
     }
 
     // Points at the shelf, clicks it so that it has the keyboard, and presses Ctrl+V.

@@ -271,6 +271,25 @@ Result renameOver(const QString& from, const QString& to) {
     syncFolder(parentOf(to));
     return Result::success();
 }
+constexpr qsizetype kMaxNameBytes = 255;
+
+// Writes all of `data`, flushes it to the disk and closes `out`.
+Result writeFlushClose(Fd& out, const QByteArray& data) {
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t w = ::write(out.get(), data.constData() + done, std::size_t(data.size() - done));
+        if (w < 0 && errno != EINTR)
+            return lastError();
+        if (w > 0)
+            done += w;
+    }
+    if (::fsync(out.get()) != 0 || !out.close())
+        return lastError();
+    return Result::success();
+}
+
+bool linkUnsupported(int code) {
+    return code == EPERM || code == EOPNOTSUPP || code == ENOSYS || code == EMLINK || code == EXDEV;
+}
 } // namespace
 
 Result FileOps::Result::failure(int code) {
@@ -392,19 +411,10 @@ Result FileOps::writeAtomically(const QString& path, const QByteArray& data) {
             return lastError();
         }
         Result r;
-        for (qsizetype done = 0; r.ok() && done < data.size();) {
-            const ssize_t w = ::write(out.get(), data.constData() + done, std::size_t(data.size() - done));
-            if (w < 0 && errno != EINTR)
-                r = lastError();
-            else if (w > 0)
-                done += w;
-        }
-        if (r.ok() && exists && ::fchmod(out.get(), existing.st_mode & 07777) != 0)
+        if (exists && ::fchmod(out.get(), existing.st_mode & 07777) != 0)
             r = lastError();
-        if (r.ok() && ::fsync(out.get()) != 0)
-            r = lastError();
-        if (r.ok() && !out.close())
-            r = lastError();
+        if (r.ok())
+            r = writeFlushClose(out, data);
         if (!r.ok()) {
             ::unlink(tp.constData());
             return r;
@@ -413,25 +423,6 @@ Result FileOps::writeAtomically(const QString& path, const QByteArray& data) {
     }
     return Result::failure(EEXIST);
 }
-
-namespace {
-constexpr qsizetype kMaxNameBytes = 255;
-
-Result writeAll(int fd, const QByteArray& data) {
-    for (qsizetype done = 0; done < data.size();) {
-        const ssize_t w = ::write(fd, data.constData() + done, std::size_t(data.size() - done));
-        if (w < 0 && errno != EINTR)
-            return lastError();
-        if (w > 0)
-            done += w;
-    }
-    return Result::success();
-}
-
-bool linkUnsupported(int code) {
-    return code == EPERM || code == EOPNOTSUPP || code == ENOSYS || code == EMLINK || code == EXDEV;
-}
-} // namespace
 
 QString FileOps::fittedFileName(const QString& base, const QString& tail) {
     QString fitted = base;
@@ -466,13 +457,12 @@ Result FileOps::writeNewFile(const QString& folder, const QString& baseName, con
     if (fd < 0)
         return Result::failure(EEXIST);
     Fd out(fd);
-    Result r = writeAll(out.get(), data);
-    if (r.ok() && ::fchmod(out.get(), mode_t(permissions)) != 0)
+    // The umask does not narrow what the caller asked for.
+    Result r;
+    if (::fchmod(out.get(), mode_t(permissions)) != 0)
         r = lastError();
-    if (r.ok() && ::fsync(out.get()) != 0)
-        r = lastError();
-    if (r.ok() && !out.close())
-        r = lastError();
+    if (r.ok())
+        r = writeFlushClose(out, data);
     const QByteArray tp = enc(temp);
     if (!r.ok()) {
         ::unlink(tp.constData());
@@ -503,11 +493,7 @@ Result FileOps::writeNewFile(const QString& folder, const QString& baseName, con
                     continue;
                 return lastError();
             }
-            Result w = writeAll(file.get(), data);
-            if (w.ok() && ::fsync(file.get()) != 0)
-                w = lastError();
-            if (w.ok() && !file.close())
-                w = lastError();
+            const Result w = writeFlushClose(file, data);
             if (!w.ok()) {
                 ::unlink(np.constData());
                 return w;

@@ -122,7 +122,7 @@ QPixmap ShelfFileDrag::dragImage(const QList<CapturedFile>& files, qreal deviceP
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    const QFileIconProvider icons;
+    static const QFileIconProvider icons;
     // Each later icon a little up and to the right, on top of the one before.
     for (int i = 0; i < shown; ++i) {
         const QFileInfo info(files[i].sourceURL.toLocalFile());

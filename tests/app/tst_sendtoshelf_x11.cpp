@@ -1,6 +1,7 @@
 // Files from outside reach the real program: brimvale-send starts Brimvale when it is not running and
 // the files land on an "Inbox" shelf whose window opens; with capture on, a new image in the watched
 // folder (the Desktop) lands on the "Screenshots" shelf.
+#include "RunningBrimvale.h"
 #include "X11Probe.h"
 
 #include <QDBusConnection>
@@ -17,10 +18,7 @@
 #include <QTest>
 #include <QUrl>
 
-#include <csignal>
-
 namespace {
-const QString kBusName = QStringLiteral("com.brimvale.Brimvale");
 
 QString dataFile(const QString& name) {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
@@ -63,18 +61,13 @@ private Q_SLOTS:
         defaults.write("{\"hasSeenTutorial\":true,\"screenshotEnabled\":true}");
     }
 
-    void cleanupTestCase() {
-        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-        if (bus->isServiceRegistered(kBusName)) {
-            const uint pid = bus->servicePid(kBusName);
-            if (pid > 0)
-                ::kill(pid_t(pid), SIGTERM);
-            QTRY_VERIFY_WITH_TIMEOUT(!bus->isServiceRegistered(kBusName).value(), 10'000);
-        }
-    }
+    void cleanupTestCase() { RunningBrimvale::quit(); }
 
     void sendStartsBrimvaleAndFilesLandOnAnInbox() {
-        QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(kBusName).value());
+        QVERIFY(!QDBusConnection::sessionBus()
+                     .interface()
+                     ->isServiceRegistered(RunningBrimvale::busName)
+                     .value());
         for (const char* name : {"a.txt", "b.txt"}) {
             QFile file(m_files.filePath(QLatin1String(name)));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -102,7 +95,8 @@ private Q_SLOTS:
     }
 
     void newImageOnTheDesktopLandsOnScreenshots() {
-        QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(kBusName).value());
+        QVERIFY(
+            QDBusConnection::sessionBus().interface()->isServiceRegistered(RunningBrimvale::busName).value());
         const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
         QVERIFY(QDir().mkpath(desktop));
         // Written beside, then moved in whole, as a screenshot tool does.

@@ -1,6 +1,7 @@
 // Files reaching a real shelf window of the running program: dropped from a GTK 3 drag source carried
 // by the X server's drag-and-drop protocol, and pasted with Ctrl+V from a clipboard that xclip holds.
 #include "DndPeer.h"
+#include "RunningBrimvale.h"
 #include "X11Probe.h"
 
 #include <QDBusConnection>
@@ -17,10 +18,7 @@
 #include <QTest>
 #include <QUrl>
 
-#include <csignal>
-
 namespace {
-const QString kBusName = QStringLiteral("com.brimvale.Brimvale");
 
 // The stored "Inbox" shelf, or an empty object.
 QJsonObject storedInbox() {
@@ -125,15 +123,7 @@ private Q_SLOTS:
         QVERIFY(m_shelf.isValid());
     }
 
-    void cleanupTestCase() {
-        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-        if (bus->isServiceRegistered(kBusName)) {
-            const uint pid = bus->servicePid(kBusName);
-            if (pid > 0)
-                ::kill(pid_t(pid), SIGTERM);
-            QTRY_VERIFY_WITH_TIMEOUT(!bus->isServiceRegistered(kBusName).value(), 10'000);
-        }
-    }
+    void cleanupTestCase() { RunningBrimvale::quit(); }
 
     void threeFilesFromGtkLandWithinASecond() {
         const QStringList before = storedPaths();

@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHash>
 #include <QMimeData>
 #include <QThreadPool>
@@ -73,12 +74,6 @@ QByteArray ShelfDropIntake::pngData(const QImage& image) {
     if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
         return {};
     return png;
-}
-
-const QStringList& ShelfDropIntake::acceptedTypeIdentifiers() {
-    static const QStringList types{QStringLiteral("public.file-url"), QStringLiteral("public.png"),
-                                   QStringLiteral("public.jpeg"), QStringLiteral("public.tiff"), kImage};
-    return types;
 }
 
 bool ShelfDropIntake::isLocalFileURL(const QUrl& url) {
@@ -205,6 +200,13 @@ QString ShelfDropIntake::droppedImageFileName(const std::optional<QString>& name
                                              imageFileExtension(typeIdentifier, fallbackExtension));
 }
 
+QUrl ShelfDropIntake::droppedImageURL(const std::optional<QString>& name, const QString& typeIdentifier,
+                                      const std::optional<QString>& fallbackExtension, qint64 msSinceEpoch) {
+    return QUrl::fromLocalFile(
+        AppPaths::desktop() + QLatin1Char('/') +
+        droppedImageFileName(name, typeIdentifier, fallbackExtension, msSinceEpoch, QUuid::createUuid()));
+}
+
 QString ShelfDropIntake::writeDroppedImage(const DroppedImage& image, qint64 msSinceEpoch) {
     QString type = image.typeIdentifier;
     QByteArray bytes = image.data;
@@ -214,12 +216,12 @@ QString ShelfDropIntake::writeDroppedImage(const DroppedImage& image, qint64 msS
     }
     if (bytes.isEmpty())
         return {};
-    const QString name =
-        droppedImageFileName(image.suggestedName, type, std::nullopt, msSinceEpoch, QUuid::createUuid());
-    const QString extension = pathExtension(name);
+    const QFileInfo target(
+        droppedImageURL(image.suggestedName, type, std::nullopt, msSinceEpoch).toLocalFile());
+    const QString name = target.fileName();
     QString written;
-    const FileOps::Result r = FileOps::writeNewFile(AppPaths::desktop(), deletingPathExtension(name),
-                                                    extension, bytes, 0644, &written);
+    const FileOps::Result r = FileOps::writeNewFile(target.path(), deletingPathExtension(name),
+                                                    pathExtension(name), bytes, 0644, &written);
     return r.ok() ? written : QString();
 }
 

@@ -32,8 +32,6 @@ public:
         std::optional<DroppedImage> image;
     };
 
-    // The type identifiers the drop target accepts, in order.
-    static const QStringList& acceptedTypeIdentifiers();
     // A file URL of this machine: scheme "file" with no host or "localhost".
     static bool isLocalFileURL(const QUrl& url);
     static QList<QUrl> localFileURLs(const QMimeData& data);
@@ -59,6 +57,9 @@ public:
     static QString droppedImageFileName(const std::optional<QString>& name, const QString& typeIdentifier,
                                         const std::optional<QString>& fallbackExtension, qint64 msSinceEpoch,
                                         const QUuid& random);
+    // Where a dropped image is written: the Desktop, under droppedImageFileName with a new random part.
+    static QUrl droppedImageURL(const std::optional<QString>& name, const QString& typeIdentifier,
+                                const std::optional<QString>& fallbackExtension, qint64 msSinceEpoch);
     // Writes the image on the Desktop under that name (a new file; a taken name gets a number); the
     // path, or empty when it could not be written. Any thread.
     static QString writeDroppedImage(const DroppedImage& image, qint64 msSinceEpoch);

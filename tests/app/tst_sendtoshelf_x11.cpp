@@ -18,32 +18,8 @@
 #include <QTest>
 #include <QUrl>
 
-namespace {
-
-QString dataFile(const QString& name) {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/BrimvaleApp/") + name;
-}
-
-// The stored shelf of that name, or an empty object.
-QJsonObject storedShelf(const QString& name) {
-    QFile file(dataFile(QStringLiteral("shelves.json")));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    for (const QJsonValue& shelf : QJsonDocument::fromJson(file.readAll()).array()) {
-        if (shelf.toObject().value(QStringLiteral("name")).toString() == name)
-            return shelf.toObject();
-    }
-    return {};
-}
-
-QStringList storedPaths(const QJsonObject& shelf) {
-    QStringList paths;
-    for (const QJsonValue& file : shelf.value(QStringLiteral("files")).toArray())
-        paths << QUrl(file.toObject().value(QStringLiteral("url")).toString()).toLocalFile();
-    return paths;
-}
-} // namespace
+using RunningBrimvale::storedPaths;
+using RunningBrimvale::storedShelf;
 
 class TestSendToShelfX11 final : public QObject {
     Q_OBJECT
@@ -53,12 +29,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                               QStringLiteral("/BrimvaleApp");
-        QVERIFY(QDir().mkpath(config));
-        QFile defaults(config + QStringLiteral("/defaults.json"));
-        QVERIFY(defaults.open(QIODevice::WriteOnly));
-        defaults.write("{\"hasSeenTutorial\":true,\"screenshotEnabled\":true}");
+        RunningBrimvale::writeDefaults("{\"hasSeenTutorial\":true,\"screenshotEnabled\":true}");
     }
 
     void cleanupTestCase() { RunningBrimvale::quit(); }

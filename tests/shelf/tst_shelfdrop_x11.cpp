@@ -20,24 +20,12 @@
 
 namespace {
 
-// The stored "Inbox" shelf, or an empty object.
 QJsonObject storedInbox() {
-    QFile file(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-               QStringLiteral("/BrimvaleApp/shelves.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    for (const QJsonValue& shelf : QJsonDocument::fromJson(file.readAll()).array()) {
-        if (shelf.toObject().value(QStringLiteral("name")).toString() == QLatin1String("Inbox"))
-            return shelf.toObject();
-    }
-    return {};
+    return RunningBrimvale::storedShelf(QStringLiteral("Inbox"));
 }
 
 QStringList storedPaths() {
-    QStringList paths;
-    for (const QJsonValue& file : storedInbox().value(QStringLiteral("files")).toArray())
-        paths << QUrl(file.toObject().value(QStringLiteral("url")).toString()).toLocalFile();
-    return paths;
+    return RunningBrimvale::storedPaths(storedInbox());
 }
 
 // Puts `data` on the clipboard as `type`; xclip keeps serving it after it returns.
@@ -93,13 +81,7 @@ class TestShelfDropX11 final : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                               QStringLiteral("/BrimvaleApp");
-        QVERIFY(QDir().mkpath(config));
-        QFile defaults(config + QStringLiteral("/defaults.json"));
-        QVERIFY(defaults.open(QIODevice::WriteOnly));
-        defaults.write("{\"hasSeenTutorial\":true}");
-        defaults.close();
+        RunningBrimvale::writeDefaults("{\"hasSeenTutorial\":true}");
 
         // A file sent from the file manager starts the program with an "Inbox" shelf and its window.
         const QString seed = makeFile(QStringLiteral("seed.txt"));

@@ -149,13 +149,16 @@ std::optional<ShelfDropIntake::Items> ShelfDropIntake::triage(const QMimeData& d
     if (image.typeIdentifier != kImage) {
         image.data = data.data(UTType::mimeType(image.typeIdentifier));
     } else {
-        // An image of another kind: decoded here and written as PNG, so that the bytes match the name.
+        // An image of another kind; it is written as PNG, so that the bytes match the name.
         const QStringList formats = data.formats();
         for (const QString& format : formats) {
-            if (format.startsWith(QLatin1String("image/")) && image.image.loadFromData(data.data(format)))
+            if (!format.startsWith(QLatin1String("image/")))
+                continue;
+            image.data = data.data(format);
+            if (!image.data.isEmpty())
                 break;
         }
-        if (image.image.isNull() && data.hasImage())
+        if (image.data.isEmpty() && data.hasImage())
             image.image = qvariant_cast<QImage>(data.imageData());
     }
     if (image.data.isEmpty() && image.image.isNull())
@@ -210,8 +213,8 @@ QUrl ShelfDropIntake::droppedImageURL(const std::optional<QString>& name, const 
 QString ShelfDropIntake::writeDroppedImage(const DroppedImage& image, qint64 msSinceEpoch) {
     QString type = image.typeIdentifier;
     QByteArray bytes = image.data;
-    if (bytes.isEmpty()) {
-        bytes = pngData(image.image);
+    if (type == kImage) {
+        bytes = pngData(image.image.isNull() ? QImage::fromData(image.data) : image.image);
         type = QStringLiteral("public.png");
     }
     if (bytes.isEmpty())

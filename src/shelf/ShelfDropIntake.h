@@ -22,9 +22,9 @@ public:
 
     // An image that arrives as data rather than as a file.
     struct DroppedImage {
-        QString typeIdentifier; // the chosen type, e.g. "public.png"
+        QString typeIdentifier; // the chosen type, e.g. "public.png"; "public.image" is written as PNG
         QByteArray data;        // the bytes of that type; empty when only `image` is there
-        QImage image;           // decoded, for "public.image" (written as PNG)
+        QImage image;           // the image Qt decoded, when no bytes were offered
         std::optional<QString> suggestedName;
     };
     struct Items {

@@ -12,6 +12,8 @@ inline const QString showAllShelves = QStringLiteral("BrimvaleApp.showAllShelves
 inline const QString createNewShelf = QStringLiteral("BrimvaleApp.createNewShelf");
 // "id": the shelf's QUuid (a string is ignored); "fromHotkey": true from a per-shelf hot key.
 inline const QString openSpecificShelf = QStringLiteral("BrimvaleApp.openSpecificShelf");
+// After a drop handed new files to a shelf; "id": the shelf's QUuid.
+inline const QString shelfReceivedDrop = QStringLiteral("BrimvaleApp.shelfReceivedDrop");
 // "status": "found" (with "version"), "upToDate", or "error" (with "message").
 inline const QString updaterStatus = QStringLiteral("BrimvaleApp.updaterStatus");
 inline const QString updateChannelChanged = QStringLiteral("BrimvaleApp.updateChannelChanged");

@@ -289,6 +289,25 @@ Result renameOver(const QString& from, const QString& to) {
     syncFolder(parentOf(to));
     return Result::success();
 }
+constexpr qsizetype kMaxNameBytes = 255;
+
+// Writes all of `data`, flushes it to the disk and closes `out`.
+Result writeFlushClose(Fd& out, const QByteArray& data) {
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t w = ::write(out.get(), data.constData() + done, std::size_t(data.size() - done));
+        if (w < 0 && errno != EINTR)
+            return lastError();
+        if (w > 0)
+            done += w;
+    }
+    if (::fsync(out.get()) != 0 || !out.close())
+        return lastError();
+    return Result::success();
+}
+
+bool linkUnsupported(int code) {
+    return code == EPERM || code == EOPNOTSUPP || code == ENOSYS || code == EMLINK || code == EXDEV;
+}
 } // namespace
 
 Result FileOps::Result::failure(int code) {
@@ -475,4 +494,75 @@ int FileOps::removeStaleWriteLeftovers(const QString& folder, const QDateTime& c
     }
     ::closedir(dir);
     return removed;
+}
+
+QString FileOps::fittedFileName(const QString& base, const QString& tail) {
+    QString fitted = base;
+    const qsizetype room = kMaxNameBytes - tail.toUtf8().size();
+    while (!fitted.isEmpty() && fitted.toUtf8().size() > room) {
+        fitted.chop(1);
+        if (!fitted.isEmpty() && fitted.back().isHighSurrogate())
+            fitted.chop(1);
+    }
+    return fitted + tail;
+}
+
+Result FileOps::writeNewFile(const QString& folder, const QString& baseName, const QString& extension,
+                             const QByteArray& data, int permissions, QString* written) {
+    const QString dotExtension = extension.isEmpty() ? QString() : QLatin1Char('.') + extension;
+    const auto candidate = [&](int n) {
+        const QString tail = (n > 1 ? QStringLiteral(" %1").arg(n) : QString()) + dotExtension;
+        return folder + QLatin1Char('/') + fittedFileName(baseName, tail);
+    };
+    constexpr int kMaxTries = 10000;
+
+    // Written completely beside, then given its name with link(2), which refuses a taken name.
+    QString temp;
+    Result r = Result::failure(EEXIST);
+    for (int attempt = 0; attempt < 100 && r.code == EEXIST; ++attempt) {
+        temp = besideTempName(folder);
+        // The umask does not narrow what the caller asked for.
+        r = writeNew(temp, data, permissions, permissions);
+    }
+    if (!r.ok())
+        return r;
+    const QByteArray tp = enc(temp);
+    for (int n = 1; n <= kMaxTries; ++n) {
+        const QString target = candidate(n);
+        if (::link(tp.constData(), enc(target).constData()) == 0) {
+            ::unlink(tp.constData());
+            if (written)
+                *written = target;
+            return Result::success();
+        }
+        if (errno == EEXIST)
+            continue;
+        const int code = errno;
+        ::unlink(tp.constData());
+        if (!linkUnsupported(code))
+            return Result::failure(code);
+        // A file system without hard links: exclusive creation under the final name.
+        for (; n <= kMaxTries; ++n) {
+            const QString name = candidate(n);
+            const QByteArray np = enc(name);
+            Fd file(::open(np.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                           mode_t(permissions)));
+            if (!file.valid()) {
+                if (errno == EEXIST)
+                    continue;
+                return lastError();
+            }
+            const Result w = writeFlushClose(file, data);
+            if (!w.ok()) {
+                ::unlink(np.constData());
+                return w;
+            }
+            if (written)
+                *written = name;
+            return Result::success();
+        }
+        break;
+    }
+    ::unlink(tp.constData());
+    return Result::failure(EEXIST);
 }

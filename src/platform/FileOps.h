@@ -62,6 +62,17 @@ public:
     // Whether `fileName` is of the naming of writeAtomically's files in progress.
     static bool isWriteLeftoverName(const QString& fileName);
 
+    // `base` + `tail`, the base shortened (never inside a character) so that the name fits 255 bytes.
+    static QString fittedFileName(const QString& base, const QString& tail);
+
+    // Writes `data` as a new file in `folder` named `baseName` + "." + `extension`, or, when that name
+    // is taken, `baseName` + " 2" (" 3", …) + "." + `extension`: nothing is ever replaced. The file
+    // appears whole (written and flushed beside, then linked in under its name). The base is shortened
+    // so that the name fits the file system's 255 bytes. `permissions` as for open(2). `written`
+    // receives the new file's path.
+    static Result writeNewFile(const QString& folder, const QString& baseName, const QString& extension,
+                               const QByteArray& data, int permissions, QString* written);
+
     // The fallback of moveNoReplace for file systems that refuse an exclusive rename: a hard link plus
     // unlink, else an exclusively created placeholder renamed over. Public so that tests can reach it.
     static Result moveNoReplaceWithoutRenameFlag(const QString& source, const QString& target);

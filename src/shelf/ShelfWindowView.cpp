@@ -7,6 +7,9 @@
 #include "platform/X11Window.h"
 #include "settings/AppSettings.h"
 #include "shelf/RingStyle.h"
+#include "shelf/ShelfDropTarget.h"
+#include "shelf/ShelfKeyMonitor.h"
+#include "shelf/ShelfPasteIntake.h"
 #include "shelf/ShelfProgressRingButton.h"
 #include "shelf/ShelfWindowBorder.h"
 #include "shelf/ShelfWindowChrome.h"
@@ -96,6 +99,9 @@ ShelfWindowView::ShelfWindowView(const QUuid& shelfID, QWidget* parent)
     // A closed shelf window is gone; the window group opens a new one when asked again.
     setAttribute(Qt::WA_DeleteOnClose);
     buildContent();
+    new ShelfDropTarget(this);
+    m_keyMonitor = new ShelfKeyMonitor(m_shelfID, this);
+    m_keyMonitor->setPasteAction([id = m_shelfID] { ShelfPasteIntake::pasteIntoShelf(id); });
 
     AppSettings& settings = AppSettings::shared();
     connect(&settings, &AppSettings::themeChanged, this, [this] {

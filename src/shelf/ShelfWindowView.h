@@ -13,6 +13,7 @@
 #include <optional>
 
 class QVBoxLayout;
+class ShelfKeyMonitor;
 class ShelfProgressRingButton;
 class ShelfWindowBorder;
 class ShelfWindowChrome;
@@ -53,6 +54,8 @@ public:
     std::optional<ShelfBinding> shelfBinding() const;
     // Lives exactly as long as the window.
     ShelfProgressState* shelfProgress() const { return m_shelfProgress; }
+    // Ctrl+V, Ctrl+A and Space while the pointer is over this window.
+    ShelfKeyMonitor* keyMonitor() const { return m_keyMonitor; }
 
     // --- View state ---
     bool isTargeted() const { return m_isTargeted; }
@@ -124,6 +127,7 @@ private:
 
     const QUuid m_shelfID;
     ShelfProgressState* m_shelfProgress;
+    ShelfKeyMonitor* m_keyMonitor = nullptr;
 
     bool m_isTargeted = false;
     bool m_showCustomizer = false;

@@ -1,6 +1,7 @@
 // Files from outside reach the real program: brimvale-send starts Brimvale when it is not running and
 // the files land on an "Inbox" shelf whose window opens; with capture on, a new image in the watched
 // folder (the Desktop) lands on the "Screenshots" shelf.
+#include "RunningBrimvale.h"
 #include "X11Probe.h"
 
 #include <QDBusConnection>
@@ -17,35 +18,8 @@
 #include <QTest>
 #include <QUrl>
 
-#include <csignal>
-
-namespace {
-const QString kBusName = QStringLiteral("com.brimvale.Brimvale");
-
-QString dataFile(const QString& name) {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/BrimvaleApp/") + name;
-}
-
-// The stored shelf of that name, or an empty object.
-QJsonObject storedShelf(const QString& name) {
-    QFile file(dataFile(QStringLiteral("shelves.json")));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    for (const QJsonValue& shelf : QJsonDocument::fromJson(file.readAll()).array()) {
-        if (shelf.toObject().value(QStringLiteral("name")).toString() == name)
-            return shelf.toObject();
-    }
-    return {};
-}
-
-QStringList storedPaths(const QJsonObject& shelf) {
-    QStringList paths;
-    for (const QJsonValue& file : shelf.value(QStringLiteral("files")).toArray())
-        paths << QUrl(file.toObject().value(QStringLiteral("url")).toString()).toLocalFile();
-    return paths;
-}
-} // namespace
+using RunningBrimvale::storedPaths;
+using RunningBrimvale::storedShelf;
 
 class TestSendToShelfX11 final : public QObject {
     Q_OBJECT
@@ -55,26 +29,16 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                               QStringLiteral("/BrimvaleApp");
-        QVERIFY(QDir().mkpath(config));
-        QFile defaults(config + QStringLiteral("/defaults.json"));
-        QVERIFY(defaults.open(QIODevice::WriteOnly));
-        defaults.write("{\"hasSeenTutorial\":true,\"screenshotEnabled\":true}");
+        RunningBrimvale::writeDefaults("{\"hasSeenTutorial\":true,\"screenshotEnabled\":true}");
     }
 
-    void cleanupTestCase() {
-        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-        if (bus->isServiceRegistered(kBusName)) {
-            const uint pid = bus->servicePid(kBusName);
-            if (pid > 0)
-                ::kill(pid_t(pid), SIGTERM);
-            QTRY_VERIFY_WITH_TIMEOUT(!bus->isServiceRegistered(kBusName).value(), 10'000);
-        }
-    }
+    void cleanupTestCase() { RunningBrimvale::quit(); }
 
     void sendStartsBrimvaleAndFilesLandOnAnInbox() {
-        QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(kBusName).value());
+        QVERIFY(!QDBusConnection::sessionBus()
+                     .interface()
+                     ->isServiceRegistered(RunningBrimvale::busName)
+                     .value());
         for (const char* name : {"a.txt", "b.txt"}) {
             QFile file(m_files.filePath(QLatin1String(name)));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -102,7 +66,8 @@ private Q_SLOTS:
     }
 
     void newImageOnTheDesktopLandsOnScreenshots() {
-        QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(kBusName).value());
+        QVERIFY(
+            QDBusConnection::sessionBus().interface()->isServiceRegistered(RunningBrimvale::busName).value());
         const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
         QVERIFY(QDir().mkpath(desktop));
         // Written beside, then moved in whole, as a screenshot tool does.

@@ -90,6 +90,8 @@ private slots:
     void writeAtomicallyThroughALink();
     void staleWriteLeftoversAreRemoved_data();
     void staleWriteLeftoversAreRemoved();
+    void writeNewFileNeverReplaces();
+    void writeNewFileFitsLongNames();
     void createFolder();
     void errorsCarryCodeAndDescription();
 
@@ -393,6 +395,41 @@ void TestFileOps::staleWriteLeftoversAreRemoved() {
     QCOMPARE(FileOps::removeStaleWriteLeftovers(folder, cutOff), removed ? 1 : 0);
     QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), !removed);
     QCOMPARE(readFile(folder + "/target"), QByteArray("x"));
+}
+
+void TestFileOps::writeNewFileNeverReplaces() {
+    writeFile(m_dir->filePath("Pasted Text 5.txt"), "first");
+    writeFile(m_dir->filePath("Pasted Text 5 3.txt"), "third");
+    // A dangling link holds its name too; nothing is written through it.
+    QVERIFY(QFile::link(m_dir->filePath("nowhere"), m_dir->filePath("Pasted Text 5 2.txt")));
+    QString written;
+    QVERIFY(FileOps::writeNewFile(m_dir->path(), "Pasted Text 5", "txt", "new", 0600, &written).ok());
+    QCOMPARE(written, m_dir->filePath("Pasted Text 5 4.txt"));
+    QCOMPARE(readFile(written), QByteArray("new"));
+    QCOMPARE(lstatOf(written).st_mode & 0777, mode_t(0600));
+    QCOMPARE(readFile(m_dir->filePath("Pasted Text 5.txt")), QByteArray("first"));
+    QCOMPARE(readFile(m_dir->filePath("Pasted Text 5 3.txt")), QByteArray("third"));
+    QVERIFY(!QFile::exists(m_dir->filePath("nowhere")));
+    QCOMPARE(leftovers(m_dir->path()), QStringList());
+
+    QCOMPARE(FileOps::writeNewFile(m_dir->filePath("missing"), "a", "txt", "x", 0600, &written).code, ENOENT);
+}
+
+void TestFileOps::writeNewFileFitsLongNames() {
+    // Two-byte characters: the cut never splits one, and the extension stays.
+    const QString base(200, QChar(0x00e9));
+    QString first;
+    QString second;
+    QVERIFY(FileOps::writeNewFile(m_dir->path(), base, "png", "1", 0644, &first).ok());
+    QVERIFY(FileOps::writeNewFile(m_dir->path(), base, "png", "2", 0644, &second).ok());
+    for (const QString& path : {first, second}) {
+        const QString name = QFileInfo(path).fileName();
+        QVERIFY(name.toUtf8().size() <= 255);
+        QVERIFY(name.endsWith(".png"));
+        QVERIFY(!name.contains(QChar::ReplacementCharacter));
+    }
+    QVERIFY(QFileInfo(second).fileName().endsWith(" 2.png"));
+    QCOMPARE(readFile(first), QByteArray("1"));
 }
 
 void TestFileOps::createFolder() {

@@ -289,6 +289,10 @@ void ShelfManager::syncShelfHotkeys() {
     HotkeyManager::shared().registerAll();
 }
 
+void ShelfManager::flushPendingSave() {
+    m_saveDebouncer.flush();
+}
+
 void ShelfManager::saveShelves() {
     m_saveDebouncer.cancel();
     if (!m_mayWriteShelves)

@@ -203,13 +203,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(openShelvesOnDisk().contains(uuid), 10'000);
 
         session.write("logout\n");
+        QVERIFY(session.waitForBytesWritten(10'000));
         QVERIFY(brimvale.waitForFinished(20'000));
         QCOMPARE(brimvale.exitStatus(), QProcess::NormalExit);
         QCOMPARE(brimvale.exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(session.canReadLine(), 10'000);
         QCOMPARE(session.readLine().trimmed(), QByteArray("saved"));
         session.closeWriteChannel();
-        QVERIFY(session.waitForFinished(10'000));
+        QTRY_COMPARE_WITH_TIMEOUT(session.state(), QProcess::NotRunning, 10'000);
         QVERIFY(openShelvesOnDisk().contains(uuid));
 
         QProcess nextLogin;

@@ -1,5 +1,6 @@
 // Archives one tree through ArchiveBuilder and through the same tool started directly, and prints
 // the times. usage: bench_archive [megabytes=1024] [zip,tarGz,7z] [work folder]
+#include "ScratchFolder.h"
 #include "platform/AppPaths.h"
 #include "settings/SettingEnums.h"
 #include "tools/archive/ArchiveBuilder.h"
@@ -152,8 +153,9 @@ int main(int argc, char** argv) {
     const int megabytes = args.size() > 1 ? args.at(1).toInt() : 1024;
     const QStringList formats =
         args.size() > 2 ? args.at(2).split(QLatin1Char(',')) : QStringList{"zip", "tarGz", "7z"};
-    QTemporaryDir work(args.size() > 3 ? args.at(3) + QStringLiteral("/bench-archive-XXXXXX")
-                                       : QDir::tempPath() + QStringLiteral("/bench-archive-XXXXXX"));
+    const std::unique_ptr<QTemporaryDir> scratch =
+        makeScratchFolder(args.size() > 3 ? args.at(3) : QDir::tempPath(), "bench_archive");
+    QTemporaryDir& work = *scratch;
     const QString tree = work.filePath(QStringLiteral("tree"));
     makeTree(tree, megabytes);
     std::printf("tree: %d MB in %d files\n", megabytes, megabytes);

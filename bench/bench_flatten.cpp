@@ -1,6 +1,7 @@
 // Flattening 1 GB in 5,000 files by copy, against `cp -r` of the same tree on the same disk.
-// usage: bench_flatten [SCRATCH_FOLDER]   (default: ./bench-flatten-scratch; removed afterwards)
-#include "platform/FileOps.h"
+// usage: bench_flatten [FOLDER on the disk to measure]   (default: the current folder; the benchmark
+// works in a new folder inside it and removes only that)
+#include "ScratchFolder.h"
 #include "tools/flatten/FlattenEngine.h"
 
 #include <QCoreApplication>
@@ -81,11 +82,9 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QString scratch =
-        QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("bench-flatten-scratch"))
-            .absolutePath();
-    if (!FileOps::createFolder(scratch).ok())
-        qFatal("cannot create %s", qPrintable(scratch));
+    const std::unique_ptr<QTemporaryDir> scratchFolder =
+        makeScratchFolder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."), "bench_flatten");
+    const QString scratch = scratchFolder->path();
     const QString tree = scratch + "/tree";
     makeTree(tree);
     QProcess::execute("sync", {});
@@ -104,8 +103,6 @@ int main(int argc, char** argv) {
             }
         }
     }
-    QDir(scratch).removeRecursively();
-
     const double gb = kTotalBytes / 1e9;
     std::printf("1 GiB in %d files, %zu rounds each\n", kFolders * kFilesPerFolder, cp.size());
     std::printf("cp -r   : median %.3f s (%.2f GB/s), best %.3f s\n", median(cp), gb / median(cp),

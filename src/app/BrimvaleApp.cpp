@@ -24,6 +24,7 @@
 #include "windows/WindowPlacement.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QSystemTrayIcon>
@@ -89,6 +90,10 @@ BrimvaleApp::BrimvaleApp(const AppInfo& info, QObject* parent)
                 else if (!m_popup || !m_popup->justClosed())
                     showShelfList();
             });
+    // The session manager ends the program with a Quit event, and the window manager may close our
+    // windows first: both must find the program already terminating.
+    qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &BrimvaleApp::prepareToTerminate);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && AppDelegate::shared() == m_delegate.get())
             m_delegate->applicationDidBecomeActive();
@@ -140,8 +145,12 @@ bool BrimvaleApp::start() {
     m_hasTray = m_label->show();
     if (!m_hasTray)
         std::fprintf(stderr, "brimvale: no system tray here; start brimvale again to open the shelf list\n");
-    // After the tray icon: nothing of the launch services delays its showing.
-    Scheduler::shared().after(0, m_delegate.get(), [this] { m_delegate->applicationDidFinishLaunching(); });
+    // After the tray icon: nothing of the launch services delays its showing, nor the keychain that the
+    // password migration may wait for.
+    Scheduler::shared().after(0, m_delegate.get(), [this] {
+        m_delegate->applicationDidFinishLaunching();
+        m_appSettings.migrateArchivePassword();
+    });
     return m_hasTray;
 }
 
@@ -223,8 +232,23 @@ void BrimvaleApp::openSettings() {
 }
 
 void BrimvaleApp::terminate() {
-    if (m_delegate->applicationShouldTerminate())
+    prepareToTerminate();
+    if (m_delegate->isTerminating())
         QCoreApplication::quit();
+}
+
+void BrimvaleApp::prepareToTerminate() {
+    if (!m_delegate->applicationShouldTerminate())
+        return;
+    // A session manager may kill the program soon after asking; nothing waits for a timer.
+    m_manager->flushPendingSave();
+    UserDefaults::standard().synchronize();
+}
+
+bool BrimvaleApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Quit && watched == qApp)
+        prepareToTerminate();
+    return QObject::eventFilter(watched, event);
 }
 
 void BrimvaleApp::reopen() {

@@ -62,10 +62,16 @@ public:
     void openSettings();
     // The quit command: asks the delegate, then leaves the event loop.
     void terminate();
+    // Every way the program ends comes here first, before any window closes: the quit command, a Quit
+    // event however it was sent, the session manager's request to save before logging out.
+    void prepareToTerminate();
     // Another start of the program asked this one to come forward.
     void reopen();
     // Drops the shelf list by the tray icon, or at the pointer.
     void showShelfList();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void makeShelfList();

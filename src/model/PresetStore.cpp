@@ -172,11 +172,12 @@ void PresetStore::saveArchivePasswords(QList<ArchivePreset>& stored) {
         if (preset.password.isEmpty()) {
             secrets.remove(passwordService(), passwordAccount(preset.id));
             m_passwordsInJson.remove(preset.id);
-        } else if (secrets.write(passwordService(), passwordAccount(preset.id), preset.password)) {
+        } else if (secrets.writePersistently(passwordService(), passwordAccount(preset.id),
+                                             preset.password)) {
             m_passwordsInJson.remove(preset.id);
             m_archiveIDsWithSecrets.insert(preset.id);
         } else {
-            // Refused by the secret store: a password that older versions kept in the JSON stays there,
+            // Not kept beyond this session: a password that older versions kept in the JSON stays there,
             // and a new one is never written to it.
             preset.password = m_passwordsInJson.value(preset.id);
             continue;

@@ -253,6 +253,10 @@ void ShelfManager::syncShelfHotkeys() {
     Q_EMIT shelfHotkeysPruned();
 }
 
+void ShelfManager::flushPendingSave() {
+    m_saveDebouncer.flush();
+}
+
 void ShelfManager::saveShelves() {
     m_saveDebouncer.cancel();
     if (!m_mayWriteShelves)

@@ -77,6 +77,8 @@ public:
     // <application support>, created when missing.
     QString storageDirectory() const;
     void saveShelves();
+    // Writes the list now when a save is waiting for its delay.
+    void flushPendingSave();
     void saveOpenShelfIDs();
     void saveHiddenShelfIDs();
     void loadOpenShelfIDs();

@@ -147,6 +147,11 @@ bool SecretStore::write(const QString& service, const QString& account, const QS
     return backend().write(service, account, secret);
 }
 
+bool SecretStore::writePersistently(const QString& service, const QString& account, const QString& secret) {
+    // Asked after the write: the write itself finds out whether the service answers.
+    return write(service, account, secret) && isPersistent();
+}
+
 bool SecretStore::remove(const QString& service, const QString& account) {
     return backend().remove(service, account);
 }

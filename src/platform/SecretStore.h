@@ -25,13 +25,17 @@ public:
 
 class MemorySecretBackend final : public SecretBackend {
 public:
+    // A persistent one stands in for a keychain in tests.
+    explicit MemorySecretBackend(bool persistent = false)
+        : m_persistent(persistent) {}
     std::optional<QString> read(const QString& service, const QString& account) override;
     bool write(const QString& service, const QString& account, const QString& secret) override;
     bool remove(const QString& service, const QString& account) override;
-    bool isPersistent() const override { return false; }
+    bool isPersistent() const override { return m_persistent; }
 
 private:
     std::map<std::pair<QString, QString>, QString> m_items;
+    bool m_persistent;
 };
 
 // The desktop's secret service (Secret Service or KWallet, through QtKeychain). Each call waits for the
@@ -65,6 +69,9 @@ public:
 
     std::optional<QString> read(const QString& service, const QString& account);
     bool write(const QString& service, const QString& account, const QString& secret);
+    // True only when the secret was written to a store that outlives this session: only then may an
+    // older copy of it elsewhere be removed.
+    bool writePersistently(const QString& service, const QString& account, const QString& secret);
     bool remove(const QString& service, const QString& account);
     bool isPersistent() const;
 

@@ -408,19 +408,24 @@ const QString& AppSettings::archivePassword() const {
 
 void AppSettings::loadArchivePassword() const {
     m_archivePasswordLoaded = true;
-    SecretStore& store = SecretStore::shared();
-    if (const auto secret = store.read(archivePasswordService(), archivePasswordAccount())) {
+    if (const auto secret = SecretStore::shared().read(archivePasswordService(), archivePasswordAccount()))
         m_archivePassword = *secret;
+    else
+        m_archivePassword = m_defaults.string(kLegacyPasswordKey).value_or(QString());
+}
+
+void AppSettings::migrateArchivePassword() {
+    const std::optional<QString> older = m_defaults.string(kLegacyPasswordKey);
+    if (!older)
         return;
-    }
-    if (const auto older = m_defaults.string(kLegacyPasswordKey)) {
-        m_archivePassword = *older;
-        // The older copy goes only once the keychain holds the password.
-        if (store.write(archivePasswordService(), archivePasswordAccount(), *older))
-            m_defaults.remove(kLegacyPasswordKey);
+    SecretStore& store = SecretStore::shared();
+    // Without a keychain that keeps it, the older copy is the only one that survives this session.
+    if (!store.isPersistent())
         return;
-    }
-    m_archivePassword.clear();
+    const bool kept = store.read(archivePasswordService(), archivePasswordAccount()).has_value() ||
+                      store.writePersistently(archivePasswordService(), archivePasswordAccount(), *older);
+    if (kept)
+        m_defaults.remove(kLegacyPasswordKey);
 }
 
 // ---- Setters ----
@@ -560,7 +565,7 @@ void AppSettings::setArchivePassword(const QString& value) {
     m_archivePassword = value;
     Q_EMIT archivePasswordChanged();
     // The running program keeps the value even when the keychain refuses it.
-    if (SecretStore::shared().write(archivePasswordService(), archivePasswordAccount(), value))
+    if (SecretStore::shared().writePersistently(archivePasswordService(), archivePasswordAccount(), value))
         m_defaults.remove(kLegacyPasswordKey);
 }
 

@@ -89,7 +89,8 @@ public:
     ArchiveFormat archiveFormat() const { return m_archiveFormat; }
     CompressionLevel compressionLevel() const { return m_compressionLevel; }
     // Read from the keychain on first use: the secret service can take tens of milliseconds to answer,
-    // which start-up should not wait for.
+    // which start-up should not wait for. Without a keychain item, the copy older versions kept in the
+    // user defaults.
     const QString& archivePassword() const;
     bool archivePasswordEnabled() const { return m_archivePasswordEnabled; }
     const std::optional<KeyCombo>& customShowAllCombo() const { return m_customShowAllCombo; }
@@ -206,6 +207,9 @@ public:
     // No value when no character is left to choose from.
     std::optional<QString> generatePassword() const;
 
+    // Moves the archive password that older versions kept in the user defaults into the keychain, and
+    // removes that copy once the keychain keeps the password beyond this session. Run once at start-up.
+    void migrateArchivePassword();
     // The keychain item of the archive password.
     static QString archivePasswordService();
     static QString archivePasswordAccount();

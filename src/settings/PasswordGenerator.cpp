@@ -30,19 +30,33 @@ QStringList PasswordGenerator::characters(const QString& text) {
     return out;
 }
 
+namespace {
+quint32 systemRandom() {
+    return QRandomGenerator::system()->generate();
+}
+} // namespace
+
 quint32 PasswordGenerator::uniform(quint32 bound) {
+    return uniform(bound, systemRandom);
+}
+
+quint32 PasswordGenerator::uniform(quint32 bound, const RandomSource& random) {
     Q_ASSERT(bound > 0);
     // The largest multiple of `bound` that fits in 2^32; draws at or above it are thrown away.
     const quint64 span = quint64(1) << 32;
     const quint64 limit = span - span % bound;
     for (;;) {
-        const quint64 draw = QRandomGenerator::system()->generate();
+        const quint64 draw = random();
         if (draw < limit)
             return quint32(draw % bound);
     }
 }
 
 std::optional<QString> PasswordGenerator::generate(const Options& options) {
+    return generate(options, systemRandom);
+}
+
+std::optional<QString> PasswordGenerator::generate(const Options& options, const RandomSource& random) {
     const QStringList excludedList = characters(options.excludeChars);
     const QSet<QString> excluded(excludedList.begin(), excludedList.end());
     auto available = [&](const QString& text) {
@@ -78,13 +92,13 @@ std::optional<QString> PasswordGenerator::generate(const Options& options) {
             continue;
         const qint64 count = std::min(std::max<qint64>(c.minimum, 0), length / 4);
         for (qint64 i = 0; i < count && !c.chars.isEmpty(); ++i)
-            picked.append(c.chars[uniform(quint32(c.chars.size()))]);
+            picked.append(c.chars[uniform(quint32(c.chars.size()), random)]);
     }
     while (picked.size() < length)
-        picked.append(pool[uniform(quint32(pool.size()))]);
+        picked.append(pool[uniform(quint32(pool.size()), random)]);
 
     for (qsizetype i = 0; i + 1 < picked.size(); ++i) {
-        const qsizetype j = i + qsizetype(uniform(quint32(picked.size() - i)));
+        const qsizetype j = i + qsizetype(uniform(quint32(picked.size() - i), random));
         picked.swapItemsAt(i, j);
     }
     return picked.join(QString());

@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 using X11Probe::run;
 
@@ -55,8 +58,11 @@ private:
     QTemporaryDir m_profile;
     QString m_program = QStringLiteral(BRIMVALE_BIN_DIR "/brimvale");
 
-    void startIn(QProcess& process) {
+    // `sessionManager`, when given, is the address of the session manager that the program joins.
+    void startIn(QProcess& process, const QString& sessionManager = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!sessionManager.isEmpty())
+            env.insert(QStringLiteral("SESSION_MANAGER"), sessionManager);
         for (const char* name :
              {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
             const QString path = m_profile.filePath(QLatin1String(name));
@@ -74,6 +80,10 @@ private:
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(m_program, {});
         QVERIFY(process.waitForStarted());
+    }
+    QString openShelvesOnDisk() const {
+        QFile open(storage(QStringLiteral("openShelves.json")));
+        return open.open(QIODevice::ReadOnly) ? QString::fromUtf8(open.readAll()) : QString();
     }
     QString storage(const QString& file) const {
         return m_profile.filePath(QStringLiteral("XDG_DATA_HOME/BrimvaleApp/") + file);
@@ -161,6 +171,57 @@ private Q_SLOTS:
             first.terminate();
             QVERIFY(first.waitForFinished(20'000));
         }
+    }
+
+    // Logging out: the session manager asks the program to save, then tells it to die, and Qt closes
+    // every window on the way out. The shelves open then are open again at the next login.
+    void logoutKeepsOpenShelvesForTheNextLogin() {
+        QDir(storage(QString())).removeRecursively();
+        QProcess session;
+        session.start(QStringLiteral(SESSION_MANAGER_STANDIN), {});
+        QVERIFY(session.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(session.canReadLine(), 10'000);
+        const QString address = QString::fromUtf8(session.readLine()).trimmed();
+
+        QProcess brimvale;
+        startIn(brimvale, address);
+        QTRY_VERIFY_WITH_TIMEOUT(session.canReadLine(), 20'000);
+        QCOMPARE(session.readLine().trimmed(), QByteArray("registered"));
+        // A file sent from the file manager opens the "Inbox" shelf's window.
+        QTemporaryDir files;
+        QFile file(files.filePath(QStringLiteral("note.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QProcess send;
+        send.setProcessChannelMode(QProcess::ForwardedChannels);
+        send.start(QStringLiteral(BRIMVALE_BIN_DIR "/brimvale-send"), {file.fileName()});
+        QVERIFY(send.waitForFinished(30'000));
+        QCOMPARE(send.exitCode(), 0);
+        QStringList roles;
+        QTRY_COMPARE_WITH_TIMEOUT((roles = X11Probe::visibleShelfWindowRoles()).size(), 1, 20'000);
+        const QString uuid = roles.first().mid(QStringLiteral("brimvale-shelf-").size());
+        QTRY_VERIFY_WITH_TIMEOUT(openShelvesOnDisk().contains(uuid), 10'000);
+
+        session.write("logout\n");
+        QVERIFY(session.waitForBytesWritten(10'000));
+        QVERIFY(brimvale.waitForFinished(20'000));
+        QCOMPARE(brimvale.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(brimvale.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(session.canReadLine(), 10'000);
+        QCOMPARE(session.readLine().trimmed(), QByteArray("saved"));
+        session.closeWriteChannel();
+        QTRY_COMPARE_WITH_TIMEOUT(session.state(), QProcess::NotRunning, 10'000);
+        QVERIFY(openShelvesOnDisk().contains(uuid));
+
+        QProcess nextLogin;
+        startIn(nextLogin);
+        QTRY_COMPARE_WITH_TIMEOUT(X11Probe::visibleShelfWindowRoles(), roles, 20'000);
+        // Ctrl+C in a terminal ends it the same way.
+        ::kill(pid_t(nextLogin.processId()), SIGINT);
+        QVERIFY(nextLogin.waitForFinished(20'000));
+        QCOMPARE(nextLogin.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(nextLogin.exitCode(), 0);
+        QVERIFY(openShelvesOnDisk().contains(uuid));
     }
 };
 

@@ -8,10 +8,12 @@
 #include "app/MenuBarStatusLabel.h"
 #include "app/ShelfListPopup.h"
 #include "app/ShelfWindowGroup.h"
+#include "app/TerminationSignals.h"
 #include "model/ShelfManager.h"
 #include "platform/AppPaths.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
+#include "platform/SecretStore.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "tutorial/TutorialWindowController.h"
@@ -19,11 +21,17 @@
 
 #include "DesktopPalette.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QSessionManager>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+
+#include <csignal>
 
 #include <memory>
 
@@ -42,6 +50,23 @@ int windowsOf(const QUuid& id) {
 }
 
 // Opaque pixels of `image` inside `area` (in pixels) that are mostly of `color`.
+int visibleShelfWindows() {
+    int count = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        count += w->isVisible() && w->objectName().startsWith(QLatin1StringView("brimvale-shelf-")) ? 1 : 0;
+    return count;
+}
+
+// From inside the event loop: a new loop drops the Quit events posted before it started.
+void postQuitEvent() {
+    QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+}
+
+QByteArray storedFile(const QString& name) {
+    QFile file(AppPaths::applicationSupport() + u'/' + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 int pixelsLike(const QImage& image, const QRect& area, std::function<bool(QColor)> test) {
     int n = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -84,6 +109,7 @@ private Q_SLOTS:
         m_app.reset();
         qDeleteAll(QApplication::topLevelWidgets());
         m_scheduler.reset();
+        SecretStore::setBackend(nullptr);
     }
 
     // --- Show-all hot key ---
@@ -233,6 +259,65 @@ private Q_SLOTS:
         QCOMPARE(next.shelves().size(), 3);
     }
 
+    // Every way the program ends: shelf windows close only once it is terminating, so their shelves stay
+    // recorded as open, and the list's waiting save is on disk before the program is gone.
+    void everyWayOfEndingKeepsOpenShelvesAndWritesSaves_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Quit Brimvale") << QStringLiteral("command");
+        QTest::newRow("QCoreApplication::quit") << QStringLiteral("quit");
+        QTest::newRow("Quit event") << QStringLiteral("event");
+        QTest::newRow("SIGTERM") << QStringLiteral("SIGTERM");
+        QTest::newRow("SIGINT") << QStringLiteral("SIGINT");
+        QTest::newRow("session manager") << QStringLiteral("session");
+    }
+    void everyWayOfEndingKeepsOpenShelvesAndWritesSaves() {
+        QFETCH(QString, way);
+        const QList<QUuid> ids{add(QStringLiteral("A")), add(QStringLiteral("B"))};
+        for (const QUuid& id : ids)
+            m_app->windowGroup().open(id);
+        QTRY_COMPARE(visibleShelfWindows(), 2);
+        QCOMPARE(manager().openShelfIDs(), (QSet<QUuid>(ids.begin(), ids.end())));
+        m_app->delegate().applicationDidFinishLaunching();
+        Shelf renamed = *manager().shelf(ids[0]);
+        renamed.name = QStringLiteral("Renamed before the end");
+        manager().updateShelf(renamed);
+
+        TerminationSignals signals_;
+        connect(&signals_, &TerminationSignals::terminationRequested, m_app.get(), &BrimvaleApp::terminate);
+        if (way == QLatin1StringView("command")) {
+            QTimer::singleShot(0, m_app->quitAction(), &QAction::trigger);
+        } else if (way == QLatin1StringView("quit")) {
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        } else if (way == QLatin1StringView("event")) {
+            QTimer::singleShot(0, qApp, postQuitEvent);
+        } else if (way.startsWith(QLatin1StringView("SIG"))) {
+            QVERIFY(signals_.isInstalled());
+            ::raise(way == QLatin1StringView("SIGTERM") ? SIGTERM : SIGINT);
+        } else {
+            // Logging out: the session manager asks to save, the window manager may close our windows,
+            // then the session manager's "die" arrives as a Quit event.
+            auto* session = qApp->findChild<QSessionManager*>();
+            QVERIFY(session);
+            Q_EMIT qGuiApp->commitDataRequest(*session);
+            QVERIFY(m_app->delegate().isTerminating());
+            QVERIFY(storedFile(QStringLiteral("shelves.json")).contains("Renamed before the end"));
+            for (QWidget* window : QApplication::topLevelWidgets())
+                window->close();
+            QTimer::singleShot(0, qApp, postQuitEvent);
+        }
+        QObject deadline;
+        QTimer::singleShot(20'000, &deadline, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+
+        QVERIFY(m_app->delegate().isTerminating());
+        QCOMPARE(visibleShelfWindows(), 0);
+        QCOMPARE(manager().openShelfIDs(), (QSet<QUuid>(ids.begin(), ids.end())));
+        const QByteArray open = storedFile(QStringLiteral("openShelves.json"));
+        for (const QUuid& id : ids)
+            QVERIFY(open.contains(id.toString(QUuid::WithoutBraces).toUpper().toLatin1()));
+        QVERIFY(storedFile(QStringLiteral("shelves.json")).contains("Renamed before the end"));
+    }
+
     // --- Restore and the requests the label answers ---
 
     void restoreOpensOpenShelvesThatAreNotHidden() {
@@ -285,6 +370,20 @@ private Q_SLOTS:
         QCOMPARE(windowsOf(id), 1);
         clock().advance(60'000);
         QCOMPARE(restores.all.size(), 1);
+    }
+
+    // Not at the first read of the password, which may never come: once, when launching has finished.
+    void oldArchivePasswordMovesOnceTheTrayIconShows() {
+        SecretStore::setBackend(std::make_unique<MemorySecretBackend>(true));
+        const QString key = QStringLiteral("archivePassword");
+        UserDefaults::standard().setString(key, QStringLiteral("hunter2"));
+        m_app->start();
+        QVERIFY(UserDefaults::standard().contains(key));
+        clock().advance(0);
+        QVERIFY(!UserDefaults::standard().contains(key));
+        QCOMPARE(SecretStore::shared().read(AppSettings::archivePasswordService(),
+                                            AppSettings::archivePasswordAccount()),
+                 std::optional<QString>(QStringLiteral("hunter2")));
     }
 
     void openSpecificShelfNeedsAUuidValue_data() {

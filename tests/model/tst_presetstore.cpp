@@ -101,7 +101,8 @@ private slots:
         m_scheduler = std::make_unique<ScopedManualScheduler>();
         m_dir = std::make_unique<QTemporaryDir>();
         m_defaults = std::make_unique<UserDefaults>(m_dir->filePath(QStringLiteral("defaults.json")));
-        SecretStore::setBackend(std::make_unique<MemorySecretBackend>());
+        // Stands in for a keychain that keeps its items.
+        SecretStore::setBackend(std::make_unique<MemorySecretBackend>(true));
     }
     void cleanup() {
         SecretStore::setBackend(nullptr);
@@ -120,6 +121,7 @@ private slots:
     void removal();
     void archivePasswordsLiveInTheSecretStore();
     void legacyPasswordMovesToTheSecretStore();
+    void refusedSecretStoreKeepsPasswordsOutOfTheJson_data();
     void refusedSecretStoreKeepsPasswordsOutOfTheJson();
 };
 
@@ -325,8 +327,18 @@ void TestPresetStore::legacyPasswordMovesToTheSecretStore() {
     QCOMPARE(store.archivePresets()[0].password, QStringLiteral("hunter2"));
 }
 
+void TestPresetStore::refusedSecretStoreKeepsPasswordsOutOfTheJson_data() {
+    QTest::addColumn<bool>("refusing");
+    QTest::newRow("secret store refuses") << true;
+    QTest::newRow("no secret service, memory only") << false;
+}
+
 void TestPresetStore::refusedSecretStoreKeepsPasswordsOutOfTheJson() {
-    SecretStore::setBackend(std::make_unique<RefusingSecretBackend>());
+    QFETCH(bool, refusing);
+    if (refusing)
+        SecretStore::setBackend(std::make_unique<RefusingSecretBackend>());
+    else
+        SecretStore::setBackend(std::make_unique<MemorySecretBackend>());
     m_defaults->setData(PresetStore::archiveKey(), fixture(QStringLiteral("presets-archive-legacy.json")));
     PresetStore store(*m_defaults);
     store.upsertArchivePreset(archivePreset(QStringLiteral("New"), QStringLiteral("brand-new")));
@@ -335,6 +347,10 @@ void TestPresetStore::refusedSecretStoreKeepsPasswordsOutOfTheJson() {
     QCOMPARE(written[0].toObject().value("password").toString(), QStringLiteral("hunter2"));
     QCOMPARE(written[2].toObject().value("password").toString(), QString());
     QCOMPARE(store.archivePresets()[2].password, QStringLiteral("brand-new"));
+    // The next start still has the older password.
+    SecretStore::setBackend(std::make_unique<MemorySecretBackend>());
+    PresetStore nextStart(*m_defaults);
+    QCOMPARE(nextStart.archivePresets()[0].password, QStringLiteral("hunter2"));
 }
 
 QTEST_GUILESS_MAIN(TestPresetStore)

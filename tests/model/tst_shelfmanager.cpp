@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
@@ -71,6 +72,7 @@ private slots:
     void burstIsWrittenOnce();
     void changeRightAfterStartIsSaved();
     void pendingSaveIsWrittenWhenTheManagerGoes();
+    void pendingSaveIsWrittenWhenTheProgramQuits();
     void identifierFiles_data();
     void identifierFiles();
     void unreadableListIsKeptAndHotkeysSurvive();
@@ -87,6 +89,7 @@ private slots:
     void visibilityOperations();
     void deleteShelf();
     void deleteShelfRemovesLinksWithoutFollowingThem();
+    void deleteShelfLeavesALinkedShelvesFolderAlone();
     void removeAllShelvesSparesANewShelf();
     void removeAllShelvesWithNone();
     void windowIdentifiers();
@@ -158,6 +161,16 @@ void TestShelfManager::pendingSaveIsWrittenWhenTheManagerGoes() {
         QVERIFY(!QFileInfo::exists(shelvesFile()));
     }
     QCOMPARE(storedShelfNames(), QStringList{"Last"});
+}
+
+// The event loop ends before anything is destroyed; a session manager may not wait for that.
+void TestShelfManager::pendingSaveIsWrittenWhenTheProgramQuits() {
+    ShelfManager manager;
+    manager.appendShelf(Env::makeShelf(QStringLiteral("At quit")));
+    QVERIFY(!QFileInfo::exists(shelvesFile()));
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(storedShelfNames(), QStringList{"At quit"});
 }
 
 void TestShelfManager::identifierFiles_data() {
@@ -495,6 +508,28 @@ void TestShelfManager::deleteShelfRemovesLinksWithoutFollowingThem() {
     m_env->scheduler().advance(50);
     QVERIFY(!QFileInfo(linkedPath).isSymLink() && !QFileInfo::exists(linkedPath));
     QVERIFY(!QFileInfo::exists(Shelf::storageFolderPath(inner.id)));
+    QVERIFY(QFileInfo::exists(precious));
+}
+
+// "Shelves" itself a link: the shelf's folder seen through it belongs to someone else.
+void TestShelfManager::deleteShelfLeavesALinkedShelvesFolderAlone() {
+    ShelfManager manager;
+    const Shelf shelf = Env::makeShelf(QStringLiteral("Through a link"));
+    manager.setShelves({shelf});
+    QTemporaryDir outside;
+    const QString precious = outside.filePath(QFileInfo(Shelf::storageFolderPath(shelf.id)).fileName() +
+                                              QStringLiteral("/precious.txt"));
+    QVERIFY(QDir().mkpath(QFileInfo(precious).path()));
+    QFile file(precious);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(QDir(Shelf::shelvesFolderPath()).removeRecursively());
+    QVERIFY(QFile::link(outside.path(), Shelf::shelvesFolderPath()));
+
+    manager.deleteShelf(shelf);
+    m_env->scheduler().advance(50);
+    QVERIFY(manager.shelves().isEmpty());
+    QVERIFY(QFileInfo(Shelf::shelvesFolderPath()).isSymLink());
     QVERIFY(QFileInfo::exists(precious));
 }
 

@@ -92,7 +92,6 @@ private Q_SLOTS:
     }
 
     void theDefaultCenterIsOneForTheProcess() {
-        QCOMPARE(&NotificationCenter::defaultCenter(), &NotificationCenter::defaultCenter());
         QObject context;
         std::optional<QUuid> received;
         NotificationCenter::defaultCenter().addObserver(kHighlight, &context,

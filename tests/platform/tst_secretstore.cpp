@@ -60,6 +60,8 @@ private Q_SLOTS:
         QVERIFY(!store.read(QStringLiteral("svc"), QStringLiteral("a")));
         QVERIFY(store.write(QStringLiteral("svc"), QStringLiteral("a"), QStringLiteral("kept")));
         QCOMPARE(store.read(QStringLiteral("svc"), QStringLiteral("a")), QStringLiteral("kept"));
+        // Kept, but not beyond this session: an older copy elsewhere must stay.
+        QVERIFY(!store.writePersistently(QStringLiteral("svc"), QStringLiteral("a"), QStringLiteral("kept")));
         QVERIFY(store.remove(QStringLiteral("svc"), QStringLiteral("a")));
         QVERIFY(!store.read(QStringLiteral("svc"), QStringLiteral("a")));
 

@@ -71,7 +71,7 @@ private Q_SLOTS:
         QCOMPARE(lookUpFromOutside(), first);
         QCOMPARE(store.read(kService, kAccount), first);
 
-        QVERIFY(store.write(kService, kAccount, QStringLiteral("second")));
+        QVERIFY(store.writePersistently(kService, kAccount, QStringLiteral("second")));
         QCOMPARE(lookUpFromOutside(), QStringLiteral("second"));
         QCOMPARE(store.read(kService, kAccount), QStringLiteral("second"));
         QVERIFY(!store.read(kService, QStringLiteral("someone else")));

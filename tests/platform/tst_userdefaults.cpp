@@ -2,12 +2,14 @@
 #include "platform/StoredFile.h"
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <functional>
@@ -213,6 +215,17 @@ private Q_SLOTS:
             d.setInteger(QStringLiteral("n"), 2);
         }
         QCOMPARE(UserDefaults(path()).integer(QStringLiteral("n")), 2);
+    }
+
+    // The event loop ends before anything is destroyed; a session manager may not wait for that.
+    void pendingWriteIsWrittenWhenTheProgramQuits() {
+        ScopedManualScheduler scheduler;
+        UserDefaults d(path());
+        d.setInteger(QStringLiteral("n"), 3);
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!d.hasPendingWrite());
+        QCOMPARE(UserDefaults(path()).integer(QStringLiteral("n")), 3);
     }
 
     void missingFileStartsEmptyAndStaysAbsent() {

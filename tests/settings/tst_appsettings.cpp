@@ -318,7 +318,7 @@ private Q_SLOTS:
             {"min numbers 3", "pwGenMinNumbers", 3, "3"},
             {"min numbers text 2", "pwGenMinNumbers", "2", "1"},
             {"min symbols true", "pwGenMinSymbols", true, "0"},
-            {"uppercase text YES", "pwGenUppercase", "NO", "true"},
+            {"uppercase text NO", "pwGenUppercase", "NO", "true"},
         };
         for (const auto& [name, k, stored, reads] : rows)
             QTest::newRow(name) << QString::fromLatin1(k) << stored << reads;
@@ -781,21 +781,57 @@ private Q_SLOTS:
         QFile::remove(folder);
     }
 
-    void archivePassword() {
+    // The plain copy older versions kept: read while the keychain has no item, and removed by the
+    // start-up migration only once the keychain keeps the password beyond this session.
+    void archivePasswordMigration_data() {
+        QTest::addColumn<QString>("keychain");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("keychain keeps it") << QStringLiteral("persistent") << true;
+        QTest::newRow("no secret service, memory only") << QStringLiteral("session") << false;
+        QTest::newRow("keychain refuses") << QStringLiteral("refusing") << false;
+    }
+    void archivePasswordMigration() {
+        QFETCH(QString, keychain);
+        QFETCH(bool, moved);
         const QString service = AppSettings::archivePasswordService();
         const QString account = AppSettings::archivePasswordAccount();
-        // The older plain copy moves into the keychain.
+        if (keychain == QLatin1StringView("refusing"))
+            SecretStore::setBackend(std::make_unique<FailingSecretBackend>());
+        else
+            SecretStore::setBackend(
+                std::make_unique<MemorySecretBackend>(keychain == QLatin1StringView("persistent")));
+
         AppSettings& s = load({{"archivePassword", "hunter2"}});
         QCOMPARE(s.archivePassword(), QStringLiteral("hunter2"));
-        QCOMPARE(SecretStore::shared().read(service, account), std::optional<QString>("hunter2"));
-        QVERIFY(!m_defaults->contains("archivePassword"));
+        // Reading moves nothing.
+        QVERIFY(m_defaults->contains("archivePassword"));
+        s.migrateArchivePassword();
         m_scheduler->get().advance(0);
-        QVERIFY(!UserDefaults(m_defaults->filePath()).contains("archivePassword"));
+        QCOMPARE(UserDefaults(m_defaults->filePath()).contains("archivePassword"), !moved);
+        QCOMPARE(SecretStore::shared().read(service, account),
+                 moved ? std::optional<QString>("hunter2") : std::nullopt);
+        QCOMPARE(s.archivePassword(), QStringLiteral("hunter2"));
 
-        // The keychain wins; assignments go only there.
+        // A new password that the keychain does not keep leaves the older copy for the next start.
+        s.setArchivePassword(QStringLiteral("new"));
+        QCOMPARE(s.archivePassword(), QStringLiteral("new"));
+        m_scheduler->get().advance(0);
+        // The next start: a secret kept only in memory is gone.
+        if (!moved)
+            SecretStore::setBackend(std::make_unique<MemorySecretBackend>());
+        UserDefaults nextStart(m_defaults->filePath());
+        QCOMPARE(AppSettings(nextStart).archivePassword(),
+                 moved ? QStringLiteral("new") : QStringLiteral("hunter2"));
+    }
+
+    void archivePasswordKeychainWins() {
+        SecretStore::setBackend(std::make_unique<MemorySecretBackend>(true));
+        const QString service = AppSettings::archivePasswordService();
+        const QString account = AppSettings::archivePasswordAccount();
         QVERIFY(SecretStore::shared().write(service, account, "fromKeychain"));
         AppSettings& t = load({{"archivePassword", "stale"}});
         QCOMPARE(t.archivePassword(), QStringLiteral("fromKeychain"));
+        // Assignments go only to the keychain.
         t.setArchivePassword(QString());
         QCOMPARE(SecretStore::shared().read(service, account), std::optional<QString>(""));
         QVERIFY(!m_defaults->contains("archivePassword"));

@@ -1,9 +1,11 @@
 #include "settings/PasswordGenerator.h"
 
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -17,7 +19,15 @@ bool containsAny(const QString& text, const QString& set) {
     return std::any_of(text.begin(), text.end(), [&](QChar c) { return set.contains(c); });
 }
 
+// Always the same numbers, so the counts below are the same at every run.
+PasswordGenerator::RandomSource seeded(quint32 seed) {
+    auto generator = std::make_shared<QRandomGenerator>(seed);
+    return [generator] { return generator->generate(); };
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(PasswordGenerator::Options)
 
 class TestPasswordGenerator : public QObject {
     Q_OBJECT
@@ -158,8 +168,9 @@ private Q_SLOTS:
         o.length = 100;
         QMap<QChar, int> counts;
         const int passwords = 400;
+        const PasswordGenerator::RandomSource random = seeded(2026);
         for (int i = 0; i < passwords; ++i) {
-            const QString p = *PasswordGenerator::generate(o);
+            const QString p = *PasswordGenerator::generate(o, random);
             for (QChar c : p)
                 ++counts[c];
         }
@@ -180,21 +191,46 @@ private Q_SLOTS:
         mixed.minUppercase = 0;
         QList<int> positions(4, 0);
         for (int i = 0; i < 4000; ++i) {
-            const QString p = *PasswordGenerator::generate(mixed);
+            const QString p = *PasswordGenerator::generate(mixed, random);
             ++positions[int(p.indexOf(u'#'))];
         }
         for (int n : positions)
             QVERIFY2(n > 600, qPrintable(QString::number(n)));
     }
 
+    // Draws at or above the largest multiple of the bound below 2^32 would favour the small results:
+    // they are thrown away and the next number is drawn.
+    void uniformRejectsTheBiasedTail_data() {
+        QTest::addColumn<quint32>("bound");
+        QTest::addColumn<QList<quint32>>("draws");
+        QTest::addColumn<quint32>("result");
+        QTest::addColumn<int>("used");
+        QTest::newRow("bound 3, last value rejected") << 3u << QList<quint32>{0xFFFFFFFFu, 7u} << 1u << 2;
+        QTest::newRow("bound 10, the six tail values rejected")
+            << 10u << QList<quint32>{4294967290u, 4294967295u, 4294967289u} << 9u << 3;
+        QTest::newRow("bound 10, below the tail kept") << 10u << QList<quint32>{4294967289u} << 9u << 1;
+        QTest::newRow("bound 1") << 1u << QList<quint32>{0xFFFFFFFFu} << 0u << 1;
+        QTest::newRow("power of two, nothing rejected") << 16u << QList<quint32>{0xFFFFFFFFu} << 15u << 1;
+    }
+    void uniformRejectsTheBiasedTail() {
+        QFETCH(quint32, bound);
+        QFETCH(QList<quint32>, draws);
+        QFETCH(quint32, result);
+        QFETCH(int, used);
+        int next = 0;
+        const auto source = [&] { return next < draws.size() ? draws[next++] : 0u; };
+        QCOMPARE(PasswordGenerator::uniform(bound, source), result);
+        QCOMPARE(next, used);
+    }
+
     void uniformHasNoBias() {
         // Over a bound that does not divide 2^32, each value still comes up about equally.
+        const PasswordGenerator::RandomSource random = seeded(7);
         QList<int> counts(3, 0);
         for (int i = 0; i < 30000; ++i)
-            ++counts[int(PasswordGenerator::uniform(3))];
+            ++counts[int(PasswordGenerator::uniform(3, random))];
         for (int n : counts)
-            QVERIFY(std::abs(n - 10000) < 500);
-        QCOMPARE(PasswordGenerator::uniform(1), 0u);
+            QVERIFY2(std::abs(n - 10000) < 500, qPrintable(QString::number(n)));
     }
 
     void repeatedCallsDiffer() {
@@ -205,6 +241,5 @@ private Q_SLOTS:
     }
 };
 
-Q_DECLARE_METATYPE(PasswordGenerator::Options)
 QTEST_GUILESS_MAIN(TestPasswordGenerator)
 #include "tst_passwordgenerator.moc"

@@ -138,24 +138,29 @@ private Q_SLOTS:
         ShelfWindowView* view =
             openAt(ScreenSpace::pointFromQt(QPointF(960, 300), ScreenSpace::primaryGeometry()));
         QVERIFY(QTest::qWaitForWindowExposed(view));
-        QTest::qWait(300);
-        const QRect frame = X11Probe::clientGeometry(view->winId());
-        QCOMPARE(frame.size(), QSize(260, view->height()));
-
-        // What the server shows, around and inside the window.
-        const QRect area = frame.adjusted(-20, -20, 20, 20);
-        const QImage shot = QGuiApplication::primaryScreen()
-                                ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                                .toImage();
-        const QString dir = QStringLiteral(BRIMVALE_BIN_DIR "/../screenshots");
-        QDir().mkpath(dir);
-        QVERIFY(shot.save(dir + QStringLiteral("/shelfwindow-%1.png").arg(themeName(theme))));
-
         const QColor backdrop(0x5a, 0x7d, 0x9a);
         const auto near = [](const QColor& a, const QColor& b) {
             return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 &&
                    qAbs(a.blue() - b.blue()) <= 3;
         };
+        // What the server shows, around and inside the window, once the window is in place and painted
+        // (its fill stands where the desktop was).
+        QRect frame;
+        QImage shot;
+        const auto painted = [&] {
+            frame = X11Probe::clientGeometry(view->winId());
+            const QRect area = frame.adjusted(-20, -20, 20, 20);
+            shot = QGuiApplication::primaryScreen()
+                       ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                       .toImage();
+            return frame.size() == QSize(260, view->height()) &&
+                   !near(shot.pixelColor(20 + 130, 20 + view->height() - 30), backdrop);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(painted(), 5000);
+        const QString dir = QStringLiteral(BRIMVALE_BIN_DIR "/../screenshots");
+        QDir().mkpath(dir);
+        QVERIFY(shot.save(dir + QStringLiteral("/shelfwindow-%1.png").arg(themeName(theme))));
+
         // Around the window: the desktop, untouched.
         QVERIFY(near(shot.pixelColor(5, 5), backdrop));
         // The outermost corner pixel: the desktop through a rounded corner; the border in a square one.

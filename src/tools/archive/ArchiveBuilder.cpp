@@ -43,14 +43,17 @@ bool usesStaging(ArchiveFormat format) {
     return format == ArchiveFormat::zip || format == ArchiveFormat::sevenZip;
 }
 
-// A name beside `output` that nothing has: the tools add to an existing archive instead of replacing it.
-// The name ends like the archive's, since zip and 7zz add their own extension to a name without one.
-QString temporaryOutputPath(const QString& output) {
-    const QFileInfo info(output);
+// A short name beside `output` that nothing has: the tools add to an existing archive instead of
+// replacing it, and the output's own name may already be near the file system's limit. It ends in the
+// format's extension, since zip and 7zz add their own to a name without one.
+QString temporaryOutputPath(const QString& output, ArchiveFormat format) {
+    const QString folder = QFileInfo(output).absolutePath();
+    const QLatin1StringView extension = format == ArchiveFormat::zip        ? QLatin1StringView(".zip")
+                                        : format == ArchiveFormat::sevenZip ? QLatin1StringView(".7z")
+                                                                            : QLatin1StringView(".tar.gz");
     for (;;) {
-        const QString candidate = info.absolutePath() + QStringLiteral("/.brimvale-") +
-                                  QString::number(QRandomGenerator::system()->generate(), 16) +
-                                  QLatin1Char('-') + info.fileName();
+        const QString candidate = folder + QStringLiteral("/.brimvale-") +
+                                  QString::number(QRandomGenerator::system()->generate(), 16) + extension;
         if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
             return candidate;
     }
@@ -123,7 +126,7 @@ void Job::run(std::shared_ptr<Job> job, QStringList paths, QString output) {
     job->m_self = job;
     job->m_paths = paths;
     job->m_output = output;
-    job->m_temporaryOutput = temporaryOutputPath(output);
+    job->m_temporaryOutput = temporaryOutputPath(output, job->m_format);
 
     const ArchiveFormat format = job->m_format;
     QtConcurrent::run([paths, format] {

@@ -514,6 +514,19 @@ private slots:
         verifyCleanAfterwards({});
     }
 
+    // The name is the file system's limit less a little; the work name beside it must stay short.
+    void longOutputName_data() { contents_data(); }
+    void longOutputName() {
+        QFETCH(ArchiveFormat, format);
+        const QString suffix = QLatin1Char('.') + extension(format);
+        const QString name = QString(240 - suffix.size(), QLatin1Char('n')) + suffix;
+        QCOMPARE(name.size(), 240);
+        const QString archive = m_out + QLatin1Char('/') + name;
+        QCOMPARE(build(urls({QStringLiteral("d1/a.txt")}), archive, format).result, std::nullopt);
+        QCOMPARE(listing(format, archive).size(), 1);
+        verifyCleanAfterwards({name});
+    }
+
     void existingArchiveIsReplacedNotExtended() {
         const QString archive = output(ArchiveFormat::zip);
         QCOMPARE(build(urls({QStringLiteral("Photos")}), archive, ArchiveFormat::zip).result, std::nullopt);

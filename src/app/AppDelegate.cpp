@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
 
-#include "app/AppNotifications.h"
+#include "platform/AppNotifications.h"
 #include "app/AppWindows.h"
 #include "app/UpdaterController.h"
 #include "hotkeys/HotkeyManager.h"

@@ -1,7 +1,7 @@
 #include "app/BrimvaleApp.h"
 
 #include "app/AppDelegate.h"
-#include "app/AppNotifications.h"
+#include "platform/AppNotifications.h"
 #include "app/AppWindows.h"
 #include "app/MenuBarStatusLabel.h"
 #include "app/NewShelf.h"

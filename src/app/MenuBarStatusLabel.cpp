@@ -1,6 +1,6 @@
 #include "app/MenuBarStatusLabel.h"
 
-#include "app/AppNotifications.h"
+#include "platform/AppNotifications.h"
 #include "app/NewShelf.h"
 #include "app/ShelfWindowGroup.h"
 #include "model/ShelfManager.h"

@@ -106,6 +106,7 @@ ShelfManager::ShelfManager(QObject* parent)
     , m_lastAddShelfDate(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)
     , m_saveDebouncer(kSaveDelayMs, this, [this] { saveShelves(); }) {
     g_shared = this;
+    m_addQueue.setMaxThreadCount(1);
     // Made now, not first in a queued call: loading the settings may wait for the secret service in a
     // nested event loop, which would run those calls inside its own first use.
     AppSettings::shared();
@@ -451,7 +452,9 @@ qsizetype ShelfManager::addFiles(const QList<QUrl>& urls, const QUuid& shelfID) 
     if (accepted.isEmpty())
         return 0;
     auto operation = std::make_shared<AddOperation>();
-    QThreadPool::globalInstance()->start(
+    // One add after another: files handed over in separate calls (a paste adds each URL on its own)
+    // land in the order of the calls.
+    m_addQueue.start(
         [manager = QPointer<ShelfManager>(this), shelfID, limit, accepted, files, operation]() mutable {
             makeBookmarkedFiles(std::move(manager), shelfID, limit, std::move(accepted), std::move(files),
                                 std::move(operation));

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
 
@@ -136,4 +137,6 @@ private:
     Debouncer m_saveDebouncer;
     QHash<QUuid, ShelfFileIndex> m_fileIndexes; // by shelf
     QHash<QUuid, QSet<QUrl>> m_addingURLs;      // by shelf: taken by addFiles, not yet through appendNewFiles
+    // Last, so that it is gone (its work done) before anything that work reads.
+    QThreadPool m_addQueue;
 };

@@ -1,6 +1,6 @@
 #include "shelf/ShelfDropIntake.h"
 
-#include "app/AppNotifications.h"
+#include "platform/AppNotifications.h"
 #include "model/ShelfManager.h"
 #include "platform/AppPaths.h"
 #include "platform/FileOps.h"

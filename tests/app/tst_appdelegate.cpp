@@ -3,7 +3,7 @@
 #include "NotificationPosts.h"
 #include "ScopedTestSettings.h"
 #include "app/AppDelegate.h"
-#include "app/AppNotifications.h"
+#include "platform/AppNotifications.h"
 #include "app/UpdaterController.h"
 #include "hotkeys/HotkeyManager.h"
 #include "inbound/ScreenshotWatcher.h"

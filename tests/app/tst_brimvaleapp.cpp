@@ -3,7 +3,7 @@
 // and the painted tray icon.
 #include "NotificationPosts.h"
 #include "app/AppDelegate.h"
-#include "app/AppNotifications.h"
+#include "platform/AppNotifications.h"
 #include "app/BrimvaleApp.h"
 #include "app/MenuBarStatusLabel.h"
 #include "app/ShelfListPopup.h"

@@ -85,10 +85,11 @@ QImage FreedesktopThumbnails::thumbnail(const QString& path, Flavor flavor) {
     const QString mtime = QString::number(info.lastModified().toSecsSinceEpoch());
     const QString entry = entryPath(path, flavor);
 
+    // The reader's own text lookup splits keys at their first colon: the decoded image keeps them whole.
     QImageReader cached(entry, "png");
-    if (cached.canRead() && cached.text(uriKey) == uri && cached.text(mtimeKey) == mtime) {
+    if (cached.canRead()) {
         QImage image = cached.read();
-        if (!image.isNull())
+        if (!image.isNull() && image.text(uriKey) == uri && image.text(mtimeKey) == mtime)
             return image;
     }
 

@@ -95,7 +95,8 @@ void ShelfFileListView::relayout() {
         setViewMode(grid ? QListView::IconMode : QListView::ListMode);
         setFlow(grid ? QListView::LeftToRight : QListView::TopToBottom);
         setWrapping(grid);
-        setSpacing(grid ? 0 : listRowGap);
+        // Qt spaces list items by twice the spacing and pads the ends by it once.
+        setSpacing(grid ? 0 : listRowGap / 2);
         if (!grid)
             setGridSize(QSize());
     }
@@ -105,7 +106,7 @@ void ShelfFileListView::relayout() {
         const int left = std::max(0, (width() - bar - gridColumns * cell.width()) / 2);
         setViewportMargins(left, gridPadding, 0, 0);
     } else {
-        const int margin = listPadding - listRowGap;
+        const int margin = listPadding - listRowGap / 2;
         setViewportMargins(margin, margin, std::max(0, margin - bar), margin);
     }
     scheduleDelayedItemsLayout();

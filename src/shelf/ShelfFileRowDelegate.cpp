@@ -24,7 +24,7 @@ void ShelfFileRowDelegate::setLook(const ShelfFileItemLook& look, const ShelfFil
 }
 
 QSize ShelfFileRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
-    const int width = m_view->viewport()->width() - 2 * ShelfFileListView::listRowGap;
+    const int width = m_view->viewport()->width() - ShelfFileListView::listRowGap;
     return {std::max(1, width), m_metrics.rowHeight()};
 }
 

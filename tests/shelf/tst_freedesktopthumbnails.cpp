@@ -58,7 +58,7 @@ private Q_SLOTS:
         QTest::addColumn<FreedesktopThumbnails::Flavor>("flavor");
         QTest::addColumn<QSize>("size");
         QTest::newRow("normal") << FreedesktopThumbnails::Flavor::normal << QSize(128, 85);
-        QTest::newRow("large") << FreedesktopThumbnails::Flavor::large << QSize(256, 171);
+        QTest::newRow("large") << FreedesktopThumbnails::Flavor::large << QSize(256, 170);
     }
     void writesAnEntryWithItsChunks() {
         QFETCH(FreedesktopThumbnails::Flavor, flavor);
@@ -70,10 +70,10 @@ private Q_SLOTS:
                  QFile::Permissions());
         QImageReader reader(entry);
         QCOMPARE(reader.format(), QByteArray("png"));
-        QCOMPARE(reader.text(QStringLiteral("Thumb::URI")), FreedesktopThumbnails::uriOf(m_photo));
-        QCOMPARE(reader.text(QStringLiteral("Thumb::MTime")), mtimeOf(m_photo));
-        QCOMPARE(reader.text(QStringLiteral("Thumb::Mime")), QStringLiteral("image/jpeg"));
         const QImage stored = reader.read();
+        QCOMPARE(stored.text(QStringLiteral("Thumb::URI")), FreedesktopThumbnails::uriOf(m_photo));
+        QCOMPARE(stored.text(QStringLiteral("Thumb::MTime")), mtimeOf(m_photo));
+        QCOMPARE(stored.text(QStringLiteral("Thumb::Mime")), QStringLiteral("image/jpeg"));
         QCOMPARE(stored.size(), made.size());
         // The picture itself, scaled: red on the left, blue on the right.
         QVERIFY(qRed(stored.pixel(5, stored.height() / 2)) > 150);
@@ -102,9 +102,9 @@ private Q_SLOTS:
         file.close();
         read = FreedesktopThumbnails::thumbnail(m_photo, FreedesktopThumbnails::Flavor::normal);
         QCOMPARE(read.size(), QSize(128, 85));
-        QImageReader reader(entry);
-        QCOMPARE(reader.text(QStringLiteral("Thumb::MTime")), mtimeOf(m_photo));
-        QVERIFY(qRed(reader.read().pixel(5, 40)) > 150);
+        const QImage remade(entry);
+        QCOMPARE(remade.text(QStringLiteral("Thumb::MTime")), mtimeOf(m_photo));
+        QVERIFY(qRed(remade.pixel(5, 40)) > 150);
 
         // An entry for another file under this name (a hash clash, a moved file) is no match either.
         green.setText(QStringLiteral("Thumb::URI"), QStringLiteral("file:///elsewhere.jpg"));

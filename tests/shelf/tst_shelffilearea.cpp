@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -204,11 +205,12 @@ private Q_SLOTS:
         ShelfWindowView* view = open();
         QCOMPARE(area()->height(), 150);
         AppSettings::shared().setShelfSize(ShelfSize::large);
-        QCOMPARE(area()->height(), 210);
+        QTRY_COMPARE(area()->height(), 210);
         AppSettings::shared().setShelfLayout(ShelfLayout::grid);
         QCOMPARE(list()->viewMode(), QListView::IconMode);
-        QCOMPARE(area()->height(), std::min(252, 16 + 2 * tileHeight() + 8));
+        QTRY_COMPARE(area()->height(), std::min(252, 16 + 2 * tileHeight() + 8));
         AppSettings::shared().setShelfSize(ShelfSize::compact);
+        QCoreApplication::processEvents();
         QCOMPARE(area()->height(), std::min(252, 16 + 2 * tileHeight() + 8));
         // The last file leaving brings the drop zone back.
         setFileCount(0);

@@ -34,7 +34,7 @@ private Q_SLOTS:
         QTest::newRow("shift range downwards") << Taps{2, -5} << QList<int>{2, 3, 4, 5} << 5;
         QTest::newRow("shift range upwards") << Taps{5, -2} << QList<int>{2, 3, 4, 5} << 2;
         QTest::newRow("shift keeps earlier selection") << Taps{6, 2, -3} << QList<int>{2, 3, 6} << 3;
-        QTest::newRow("shift never deselects") << Taps{2, -4, 3, -4} << QList<int>{2, 4} << 4;
+        QTest::newRow("shift never deselects") << Taps{2, -4, 3, -4} << QList<int>{2, 3, 4} << 4;
         QTest::newRow("shift onto the anchor itself") << Taps{3, -3} << QList<int>{3} << 3;
         QTest::newRow("shift from a deselected anchor") << Taps{2, 2, -4} << QList<int>{2, 3, 4} << 4;
     }

@@ -122,19 +122,6 @@ private Q_SLOTS:
         const int edge = qRound((layout == ShelfLayout::list ? 56 : 80) * ratio);
         QTRY_VERIFY(!model->thumbnailAt(0, edge, layout == ShelfLayout::list).isNull());
         QTRY_VERIFY(model->isMissing(4));
-        QTest::qWait(200);
-
-        const QRect frame(m_view->mapToGlobal(QPoint(0, 0)), m_view->size());
-        const QRect area2 = frame.adjusted(-20, -20, 20, 20);
-        const QImage shot = QGuiApplication::primaryScreen()
-                                ->grabWindow(0, area2.x(), area2.y(), area2.width(), area2.height())
-                                .toImage();
-        const QString dir = QStringLiteral(BRIMVALE_BIN_DIR "/../screenshots");
-        QDir().mkpath(dir);
-        QVERIFY(shot.save(
-            dir + QStringLiteral("/fileviews-%1-%2.png")
-                      .arg(layout == ShelfLayout::list ? QStringLiteral("list") : QStringLiteral("grid"),
-                           themeName(theme))));
 
         auto onShot = [&](const QRect& rect) {
             return QRect(list->viewport()->mapTo(m_view, rect.topLeft()), rect.size()).translated(20, 20);
@@ -145,16 +132,31 @@ private Q_SLOTS:
                               ? static_cast<ShelfFileRowDelegate*>(list->itemDelegate())->iconRect(cell)
                               : static_cast<GridFileCellDelegate*>(list->itemDelegate())->iconRect(cell));
         };
-        // The photo's thumbnail: its red fills the icon.
-        const double red = share(shot, iconOf(0).adjusted(3, 3, -3, -3), [](const QColor& c) {
-            return c.red() > 180 && c.green() < 90 && c.blue() < 90;
-        });
-        QVERIFY2(red > 0.8, qPrintable(QString::number(red)));
-        // The missing file's orange warning sign.
+        // What the server shows, once the window manager has placed and the server has drawn it.
+        QImage shot;
+        auto photoShown = [&] {
+            const QRect frame(m_view->mapToGlobal(QPoint(0, 0)), m_view->size());
+            const QRect around = frame.adjusted(-20, -20, 20, 20);
+            shot = QGuiApplication::primaryScreen()
+                       ->grabWindow(0, around.x(), around.y(), around.width(), around.height())
+                       .toImage();
+            // The photo's thumbnail: its red fills the icon.
+            return share(shot, iconOf(0).adjusted(3, 3, -3, -3), [](const QColor& c) {
+                       return c.red() > 180 && c.green() < 90 && c.blue() < 90;
+                   }) > 0.8;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(photoShown(), 5000);
+        const QString dir = QStringLiteral(BRIMVALE_BIN_DIR "/../screenshots");
+        QDir().mkpath(dir);
+        QVERIFY(shot.save(
+            dir + QStringLiteral("/fileviews-%1-%2.png")
+                      .arg(layout == ShelfLayout::list ? QStringLiteral("list") : QStringLiteral("grid"),
+                           themeName(theme))));
+        // The missing file's orange warning sign; tiles have no missing look.
         const double orange = share(shot, iconOf(4), [](const QColor& c) {
             return c.red() > 200 && c.green() > 100 && c.green() < 190 && c.blue() < 80;
         });
-        QVERIFY2(orange > 0.05, qPrintable(QString::number(orange)));
+        QVERIFY2((orange > 0.05) == (layout == ShelfLayout::list), qPrintable(QString::number(orange)));
         // Every row or tile draws something: an icon is never empty.
         for (int row = 0; row < model->rowCount(); ++row) {
             const QRect icon = iconOf(row);

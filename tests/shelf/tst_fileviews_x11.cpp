@@ -1,6 +1,7 @@
 // A shelf with files on a real X server: an image with its thumbnail, a text file, a folder, an archive
 // and a missing file, one of them selected, as a list and as a grid in each theme. Checks what the
 // server shows and saves each as a PNG in the build folder.
+#include "X11Probe.h"
 #include "model/ShelfManager.h"
 #include "platform/ScreenSpace.h"
 #include "settings/AppSettings.h"
@@ -135,7 +136,8 @@ private Q_SLOTS:
         // What the server shows, once the window manager has placed and the server has drawn it.
         QImage shot;
         auto photoShown = [&] {
-            const QRect frame(m_view->mapToGlobal(QPoint(0, 0)), m_view->size());
+            // Where the server has the window, which a window manager may have moved.
+            const QRect frame = X11Probe::clientGeometry(m_view->winId());
             const QRect around = frame.adjusted(-20, -20, 20, 20);
             shot = QGuiApplication::primaryScreen()
                        ->grabWindow(0, around.x(), around.y(), around.width(), around.height())
@@ -145,13 +147,14 @@ private Q_SLOTS:
                        return c.red() > 180 && c.green() < 90 && c.blue() < 90;
                    }) > 0.8;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(photoShown(), 5000);
+        const bool shown = QTest::qWaitFor(photoShown, 5000);
         const QString dir = QStringLiteral(BRIMVALE_BIN_DIR "/../screenshots");
         QDir().mkpath(dir);
         QVERIFY(shot.save(
             dir + QStringLiteral("/fileviews-%1-%2.png")
                       .arg(layout == ShelfLayout::list ? QStringLiteral("list") : QStringLiteral("grid"),
                            themeName(theme))));
+        QVERIFY(shown);
         // The missing file's orange warning sign; tiles have no missing look.
         const double orange = share(shot, iconOf(4), [](const QColor& c) {
             return c.red() > 200 && c.green() > 100 && c.green() < 190 && c.blue() < 80;

@@ -22,8 +22,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 // Times every event the main thread handles at the outermost level.
@@ -40,6 +42,7 @@ public:
         clock.start();
         const bool handled = QApplication::notify(receiver, event);
         m_longestNs = std::max(m_longestNs, clock.nsecsElapsed());
+        m_steps.push_back(clock.nsecsElapsed());
         if (event->type() == QEvent::Paint)
             m_painted = true;
         --m_depth;
@@ -48,13 +51,22 @@ public:
     void reset() {
         m_longestNs = 0;
         m_painted = false;
+        m_steps.clear();
     }
     double longestMs() const { return double(m_longestNs) / 1e6; }
+    // A shared machine preempts now and then: the step below which 99 % of them stay.
+    double percentile99Ms() {
+        if (m_steps.empty())
+            return 0;
+        std::sort(m_steps.begin(), m_steps.end());
+        return double(m_steps[m_steps.size() * 99 / 100]) / 1e6;
+    }
     bool painted() const { return m_painted; }
 
 private:
     int m_depth = 0;
     qint64 m_longestNs = 0;
+    std::vector<qint64> m_steps;
     bool m_painted = false;
 };
 
@@ -94,6 +106,7 @@ struct Figures {
     double firstPaintMs = 0;
     double openLongestMs = 0;
     double scrollLongestMs = 0;
+    double scrollP99Ms = 0;
     double scrollMs = 0;
     int steps = 0;
 };
@@ -145,6 +158,7 @@ Figures run(const QUuid& id, bool thumbnails) {
     }
     figures.scrollMs = double(clock.nsecsElapsed()) / 1e6;
     figures.scrollLongestMs = app->longestMs();
+    figures.scrollP99Ms = app->percentile99Ms();
     delete view;
     return figures;
 }

@@ -1,6 +1,7 @@
 // A shelf with files on a real X server: an image with its thumbnail, a text file, a folder, an archive
 // and a missing file, one of them selected, as a list and as a grid in each theme. Checks what the
 // server shows and saves each as a PNG in the build folder.
+#include "DesktopBackdrop.h"
 #include "X11Probe.h"
 #include "model/ShelfManager.h"
 #include "platform/ScreenSpace.h"
@@ -78,12 +79,8 @@ private Q_SLOTS:
                 ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(m_dir.filePath(name)), {}, {}});
         m_id = shelf.id;
         m_manager->appendShelf(shelf);
-        m_backdrop =
-            std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
-        m_backdrop->setStyleSheet(QStringLiteral("background: #5a7d9a;"));
-        m_backdrop->setGeometry(200, 100, 1500, 800);
-        m_backdrop->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_backdrop.get()));
+        m_backdrop = showDesktopBackdrop();
+        QVERIFY(m_backdrop);
     }
 
     void cleanup() { delete m_view; }

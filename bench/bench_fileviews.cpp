@@ -167,8 +167,10 @@ void print(const char* what, const Figures& shelf, const Figures& empty) {
     std::printf("%-34s first paint %8.1f ms (empty %6.1f)   longest step open %6.1f ms (empty %5.1f)\n", what,
                 shelf.firstPaintMs, empty.firstPaintMs, shelf.openLongestMs, empty.openLongestMs);
     std::printf(
-        "%-34s scroll %4d screens %8.1f ms (empty %6.1f)   longest step scrolling %6.1f ms (empty %5.1f)\n",
-        "", shelf.steps, shelf.scrollMs, empty.scrollMs, shelf.scrollLongestMs, empty.scrollLongestMs);
+        "%-34s scroll %4d screens %8.1f ms (empty %6.1f)   longest step scrolling %6.1f ms (empty %5.1f),"
+        " 99th percentile %5.1f ms\n",
+        "", shelf.steps, shelf.scrollMs, empty.scrollMs, shelf.scrollLongestMs, empty.scrollLongestMs,
+        shelf.scrollP99Ms);
 }
 } // namespace
 

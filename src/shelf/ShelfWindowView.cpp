@@ -6,8 +6,10 @@
 #include "platform/SystemColors.h"
 #include "platform/X11Window.h"
 #include "settings/AppSettings.h"
+#include "shelf/EmptyDropZone.h"
 #include "shelf/RingStyle.h"
 #include "shelf/ShelfDropTarget.h"
+#include "shelf/ShelfFileArea.h"
 #include "shelf/ShelfKeyMonitor.h"
 #include "shelf/ShelfPasteIntake.h"
 #include "shelf/ShelfProgressRingButton.h"
@@ -31,8 +33,6 @@ namespace {
 qreal stripHeight(ShelfSize size) {
     return size == ShelfSize::large ? 132 : 116;
 }
-
-constexpr int emptyDropZoneHeight = 80;
 
 QWidget* makeSection(const QString& name, QWidget* parent = nullptr) {
     auto* section = new QWidget(parent);
@@ -102,6 +102,8 @@ ShelfWindowView::ShelfWindowView(const QUuid& shelfID, QWidget* parent)
     new ShelfDropTarget(this);
     m_keyMonitor = new ShelfKeyMonitor(m_shelfID, this);
     m_keyMonitor->setPasteAction([id = m_shelfID] { ShelfPasteIntake::pasteIntoShelf(id); });
+    m_keyMonitor->setSelectAllAction([this] { selectAllFiles(); });
+    m_keyMonitor->setQuickLookAction([this] { quickLookSelection(); });
 
     AppSettings& settings = AppSettings::shared();
     connect(&settings, &AppSettings::themeChanged, this, [this] {
@@ -176,11 +178,9 @@ void ShelfWindowView::buildContent() {
     m_emptyDropZoneFrame->setObjectName(QStringLiteral("emptyDropZoneFrame"));
     auto* zoneLayout = new QVBoxLayout(m_emptyDropZoneFrame);
     zoneLayout->setContentsMargins(10, 8, 10, 8);
-    auto* zone = new QWidget;
-    zone->setObjectName(QStringLiteral("emptyDropZone"));
-    zone->setFixedHeight(emptyDropZoneHeight);
-    zoneLayout->addWidget(zone);
-    m_shelfFileArea = makeSection(QStringLiteral("shelfFileArea"));
+    m_emptyDropZone = new EmptyDropZone;
+    zoneLayout->addWidget(m_emptyDropZone);
+    m_shelfFileArea = new ShelfFileArea(m_shelfID);
     m_fileAreaSection->layout()->addWidget(m_emptyDropZoneFrame);
     m_fileAreaSection->layout()->addWidget(m_shelfFileArea);
 
@@ -318,6 +318,7 @@ void ShelfWindowView::refresh() {
     m_customizerSection->setVisible(m_showCustomizer && !collapsed);
     m_emptyDropZoneFrame->setVisible(!collapsed && !hasFiles);
     m_shelfFileArea->setVisible(!collapsed && hasFiles);
+    m_emptyDropZone->setTargeted(m_isTargeted);
     if (shelf)
         m_ringButton->setIcon(shelf->icon);
 
@@ -410,6 +411,14 @@ void ShelfWindowView::handleDisappear() {
 
 void ShelfWindowView::dismissShelfWindow() {
     close();
+}
+
+void ShelfWindowView::selectAllFiles() {
+    m_shelfFileArea->selectAllFiles();
+}
+
+void ShelfWindowView::quickLookSelection() {
+    m_shelfFileArea->quickLookSelection();
 }
 
 void ShelfWindowView::handleShelvesChange() {

@@ -12,7 +12,9 @@
 #include <functional>
 #include <optional>
 
+class EmptyDropZone;
 class QVBoxLayout;
+class ShelfFileArea;
 class ShelfKeyMonitor;
 class ShelfProgressRingButton;
 class ShelfWindowBorder;
@@ -90,6 +92,13 @@ public:
     // Closes this shelf window.
     void dismissShelfWindow();
 
+    // --- The files and their selection ---
+    ShelfFileArea* fileArea() const { return m_shelfFileArea; }
+    // Ctrl+A: every file of the shelf.
+    void selectAllFiles();
+    // Space: Quick Look on the selection, or closing it.
+    void quickLookSelection();
+
     // Whether the application is quitting, when a window closes; the application installs the
     // delegate's word. Without a query it is not quitting.
     using TerminationQuery = std::function<bool()>;
@@ -157,7 +166,8 @@ private:
     QWidget* m_customizerDivider = nullptr;
     QWidget* m_fileAreaSection = nullptr;
     QWidget* m_emptyDropZoneFrame = nullptr;
-    QWidget* m_shelfFileArea = nullptr;
+    EmptyDropZone* m_emptyDropZone = nullptr;
+    ShelfFileArea* m_shelfFileArea = nullptr;
     ShelfWindowBorder* m_border = nullptr;
     QWidget* m_tuckHandleStrip = nullptr;
 };

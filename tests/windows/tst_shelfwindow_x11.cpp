@@ -1,6 +1,7 @@
 // A shelf window on a real X server with a window manager: what the server reports of it (role,
 // always-on-top state, decorations, frame), moving it by its background with the real pointer, and
 // what it looks like on screen in each theme (saved as PNGs in the build folder).
+#include "DesktopBackdrop.h"
 #include "X11Probe.h"
 #include "model/ShelfManager.h"
 #include "platform/ScreenSpace.h"
@@ -55,13 +56,8 @@ private Q_SLOTS:
                                     QStringLiteral("tray"));
         m_id = shelf.id;
         m_manager->appendShelf(shelf);
-        // A plain light desktop behind the shelves, so that screenshots show their outline.
-        m_backdrop =
-            std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
-        m_backdrop->setStyleSheet(QStringLiteral("background: #5a7d9a;"));
-        m_backdrop->setGeometry(200, 100, 1500, 800);
-        m_backdrop->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_backdrop.get()));
+        m_backdrop = showDesktopBackdrop();
+        QVERIFY(m_backdrop);
     }
 
     void cleanup() { delete m_view; }

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QHash>
+#include <QPixmap>
+#include <QString>
+
+// File icons from the icon theme by MIME type, drawn once per type and size.
+class FileIconCache final {
+public:
+    FileIconCache() = delete;
+
+    // `mimeName` as the MIME database names it ("inode/directory" for folders).
+    static QPixmap pixmap(const QString& mimeName, int edge, qreal devicePixelRatio);
+    // The type of a path by its name alone: no disk access.
+    static QString mimeNameByExtension(const QString& path);
+};

@@ -1,0 +1,124 @@
+#include "shelf/FreedesktopThumbnails.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+const QString uriKey = QStringLiteral("Thumb::URI");
+const QString mtimeKey = QStringLiteral("Thumb::MTime");
+
+QString flavorFolder(FreedesktopThumbnails::Flavor flavor) {
+    return flavor == FreedesktopThumbnails::Flavor::large ? QStringLiteral("large")
+                                                          : QStringLiteral("normal");
+}
+
+QImage renderFirstPdfPage(const QString& path, int edge) {
+    QPdfDocument document;
+    if (document.load(path) != QPdfDocument::Error::None || document.pageCount() < 1)
+        return {};
+    const QSizeF page = document.pagePointSize(0);
+    if (page.isEmpty())
+        return {};
+    const QSize size = page.scaled(edge, edge, Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
+    QImage image = document.render(0, size);
+    if (image.isNull())
+        return {};
+    // Pages are drawn on nothing: give them their paper.
+    QImage paper(image.size(), QImage::Format_ARGB32_Premultiplied);
+    paper.fill(Qt::white);
+    QPainter painter(&paper);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return paper;
+}
+} // namespace
+
+QString FreedesktopThumbnails::cacheRoot() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/thumbnails");
+}
+
+QString FreedesktopThumbnails::uriOf(const QString& path) {
+    return QString::fromLatin1(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded());
+}
+
+QString FreedesktopThumbnails::entryPath(const QString& path, Flavor flavor) {
+    const QByteArray hash = QCryptographicHash::hash(uriOf(path).toUtf8(), QCryptographicHash::Md5).toHex();
+    return cacheRoot() + QLatin1Char('/') + flavorFolder(flavor) + QLatin1Char('/') +
+           QString::fromLatin1(hash) + QStringLiteral(".png");
+}
+
+QImage FreedesktopThumbnails::decode(const QString& path, int edge) {
+    static const QMimeDatabase mimes;
+    if (mimes.mimeTypeForFile(path).inherits(QStringLiteral("application/pdf")))
+        return renderFirstPdfPage(path, edge);
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (!size.isValid()) {
+        QImage image = reader.read();
+        return image.isNull() || (image.width() <= edge && image.height() <= edge)
+                   ? image
+                   : image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    // Orientation swaps the sides only after decoding; the reader scales before it.
+    if (size.width() > edge || size.height() > edge)
+        reader.setScaledSize(size.scaled(edge, edge, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    return reader.read();
+}
+
+QImage FreedesktopThumbnails::thumbnail(const QString& path, Flavor flavor) {
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {};
+    const QString uri = uriOf(path);
+    const QString mtime = QString::number(info.lastModified().toSecsSinceEpoch());
+    const QString entry = entryPath(path, flavor);
+
+    // The reader's own text lookup splits keys at their first colon: the decoded image keeps them whole.
+    QImageReader cached(entry, "png");
+    if (cached.canRead()) {
+        QImage image = cached.read();
+        if (!image.isNull() && image.text(uriKey) == uri && image.text(mtimeKey) == mtime)
+            return image;
+    }
+
+    QImage image = decode(path, edge(flavor));
+    if (image.isNull())
+        return {};
+    // Our own cache is never thumbnailed into itself.
+    if (info.absoluteFilePath().startsWith(cacheRoot() + QLatin1Char('/')))
+        return image;
+    image.setText(uriKey, uri);
+    image.setText(mtimeKey, mtime);
+    image.setText(QStringLiteral("Thumb::Size"), QString::number(info.size()));
+    static const QMimeDatabase mimes;
+    image.setText(QStringLiteral("Thumb::Mime"), mimes.mimeTypeForFile(info).name());
+    image.setText(QStringLiteral("Software"), QStringLiteral("Brimvale"));
+
+    const QString folder = QFileInfo(entry).path();
+    if (QDir().mkpath(folder)) {
+        QFile::setPermissions(cacheRoot(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QSaveFile file(entry);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+            QImageWriter writer(&file, "png");
+            if (writer.write(image))
+                file.commit();
+            else
+                file.cancelWriting();
+        }
+    }
+    return image;
+}

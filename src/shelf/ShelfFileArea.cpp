@@ -1,0 +1,180 @@
+#include "shelf/ShelfFileArea.h"
+
+#include "model/PresetStore.h"
+#include "model/ShelfManager.h"
+#include "settings/AppSettings.h"
+#include "shelf/QuickLook.h"
+#include "shelf/ShelfFileListModel.h"
+#include "shelf/ShelfFileListView.h"
+#include "shelf/ShelfSelection.h"
+#include "shelf/ShelfWindowView.h"
+#include "windows/ShelfGeometry.h"
+
+#include <QGuiApplication>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+namespace {
+template <typename Preset> bool containsPreset(const QList<Preset>& presets, const QUuid& id) {
+    return std::any_of(presets.cbegin(), presets.cend(), [&](const Preset& p) { return p.id == id; });
+}
+} // namespace
+
+ShelfFileArea::ShelfFileArea(const QUuid& shelfID, QWidget* parent)
+    : QWidget(parent)
+    , m_shelfID(shelfID)
+    , m_selection(new ShelfSelection(this))
+    , m_model(new ShelfFileListModel(m_selection, this)) {
+    setObjectName(QStringLiteral("shelfFileArea"));
+    ShelfFileListView::Host host;
+    host.onTap = [this](const QUuid& id, bool shift) { handleFileTapForShelf(id, shift); };
+    host.onRemove = [this](const ShelfFile& file) { removeOneFile(file); };
+    host.onQuickLook = [](const ShelfFile& file) { QuickLook::quickLookFile(file); };
+    host.onDraggedMoveOut = [this](const ShelfFile& file) { removeDraggedFile(file); };
+    host.onMultiDragComplete = [this](const QList<ShelfFile>& files) { removeFilesFromShelf(files); };
+    host.isSelected = [this](const QUuid& id) { return isFileSelected(id); };
+    host.multiDragFiles = [this] { return multiDragFiles(); };
+    m_view = new ShelfFileListView(m_model, std::move(host), this);
+
+    // Placed by hand: a layout would hold the area at least as high as a list view likes to be.
+    m_view->setGeometry(rect());
+
+    connect(m_selection, &ShelfSelection::changed, m_view->viewport(), qOverload<>(&QWidget::update));
+    AppSettings& settings = AppSettings::shared();
+    connect(&settings, &AppSettings::shelfLayoutChanged, this, &ShelfFileArea::applySettings);
+    connect(&settings, &AppSettings::shelfSizeChanged, this, &ShelfFileArea::applySettings);
+    connect(&settings, &AppSettings::themeChanged, this, &ShelfFileArea::applySettings);
+    if (ShelfManager* manager = ShelfManager::shared())
+        connect(manager, &ShelfManager::shelvesChanged, this, &ShelfFileArea::reload);
+    reload();
+    applySettings();
+}
+
+QList<ShelfFile> ShelfFileArea::shelfFiles() const {
+    const std::optional<Shelf> shelf = ShelfWindowView::ShelfBinding(m_shelfID).read();
+    return shelf ? shelf->files : QList<ShelfFile>();
+}
+
+void ShelfFileArea::reload() {
+    const std::optional<Shelf> shelf = ShelfWindowView::ShelfBinding(m_shelfID).read();
+    if (!shelf)
+        return;
+    const qsizetype before = m_model->files().size();
+    m_model->setFiles(shelf->files);
+    if (before != shelf->files.size()) {
+        applyIndicatorPolicy();
+        updateGeometry();
+    }
+}
+
+void ShelfFileArea::applyIndicatorPolicy() {
+    const bool grid = AppSettings::shared().shelfLayout() == ShelfLayout::grid;
+    const int threshold = grid ? gridIndicatorThreshold : listIndicatorThreshold;
+    const Qt::ScrollBarPolicy policy =
+        m_model->rowCount() > threshold ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (m_view->verticalScrollBarPolicy() != policy) {
+        m_view->setVerticalScrollBarPolicy(policy);
+        m_view->restyle();
+    }
+}
+
+void ShelfFileArea::applySettings() {
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    applyIndicatorPolicy();
+    m_view->setShelfLayout(AppSettings::shared().shelfLayout());
+    m_view->restyle();
+    updateGeometry();
+}
+
+void ShelfFileArea::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_view->setGeometry(rect());
+}
+
+QSize ShelfFileArea::sizeHint() const {
+    const AppSettings& settings = AppSettings::shared();
+    const int limit = settings.shelfLayout() == ShelfLayout::grid ? gridMaxHeight
+                      : settings.shelfSize() == ShelfSize::large  ? largeListMaxHeight
+                                                                  : compactListMaxHeight;
+    return {qRound(ShelfGeometry::shelfWidth(settings.shelfSize())),
+            std::min(limit, m_view->contentHeight())};
+}
+
+// --- Selection ---
+
+bool ShelfFileArea::isFileSelected(const QUuid& id) const {
+    return m_selection->isFileSelected(id);
+}
+
+void ShelfFileArea::handleFileTapForShelf(const QUuid& id, bool shiftHeld) {
+    m_selection->handleFileTap(id, shelfFiles(), shiftHeld);
+}
+
+std::optional<QList<ShelfFile>> ShelfFileArea::multiDragFiles() const {
+    return m_selection->multiDragFiles(m_model->files());
+}
+
+void ShelfFileArea::selectAllFiles() {
+    m_selection->selectAll(shelfFiles());
+}
+
+void ShelfFileArea::quickLookSelection() {
+    const QList<ShelfFile> selected = m_selection->selectedFiles(shelfFiles());
+    if (selected.isEmpty())
+        return;
+    QList<QUrl> urls;
+    int start = 0;
+    for (const ShelfFile& file : selected) {
+        if (file.id == m_selection->lastTappedID())
+            start = int(urls.size());
+        urls.append(file.resolvedURL());
+    }
+    QuickLook::toggleQuickLook(urls, start);
+}
+
+// --- Removal ---
+
+void ShelfFileArea::removeFilesByIDs(const QSet<QUuid>& ids) {
+    const ShelfWindowView::ShelfBinding binding(m_shelfID);
+    std::optional<Shelf> shelf = binding.read();
+    if (shelf) {
+        shelf->files.removeIf([&](const ShelfFile& f) { return ids.contains(f.id); });
+        binding.write(*shelf);
+    }
+    m_selection->forget(ids);
+    if (ShelfManager* manager = ShelfManager::shared())
+        manager->saveShelves();
+}
+
+void ShelfFileArea::removeOneFile(const ShelfFile& file) {
+    if (ShelfManager* manager = ShelfManager::shared())
+        manager->deleteOwnedFileCopy(file);
+    removeFilesByIDs({file.id});
+}
+
+void ShelfFileArea::removeDraggedFile(const ShelfFile& file) {
+    removeFilesByIDs({file.id});
+}
+
+void ShelfFileArea::removeFilesFromShelf(const QList<ShelfFile>& files) {
+    QSet<QUuid> ids;
+    for (const ShelfFile& file : files)
+        ids.insert(file.id);
+    removeFilesByIDs(ids);
+}
+
+bool ShelfFileArea::favoritePresetExists(const ShelfFavoriteAction& favorite) {
+    const PresetStore& store = PresetStore::shared();
+    switch (favorite.tool) {
+    case ShelfFavoriteToolKind::archive:
+        return containsPreset(store.archivePresets(), favorite.presetID);
+    case ShelfFavoriteToolKind::flatten:
+        return containsPreset(store.flattenPresets(), favorite.presetID);
+    case ShelfFavoriteToolKind::rename:
+        return containsPreset(store.renamePresets(), favorite.presetID);
+    case ShelfFavoriteToolKind::convert:
+        return containsPreset(store.conversionPresets(), favorite.presetID);
+    }
+    return false;
+}

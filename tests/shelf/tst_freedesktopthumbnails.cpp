@@ -1,0 +1,166 @@
+// Thumbnails through the desktop's shared cache: a fresh entry is read, a missing one is made and
+// written with its URI and modification time, a stale one is made anew; and the loader hands them out
+// off the main thread, cropped to squares.
+#include "shelf/FileDetailLoader.h"
+#include "shelf/FreedesktopThumbnails.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+// A photo-like picture: a red left half and a blue right half.
+QImage makePicture(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, x < width / 2 ? qRgb(220, 20, 20) : qRgb(20, 20, 220));
+    return image;
+}
+
+QString mtimeOf(const QString& path) {
+    return QString::number(QFileInfo(path).lastModified().toSecsSinceEpoch());
+}
+} // namespace
+
+class TestFreedesktopThumbnails final : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_photo;
+
+private Q_SLOTS:
+    void init() {
+        QDir(FreedesktopThumbnails::cacheRoot()).removeRecursively();
+        m_photo = m_dir.filePath(QStringLiteral("holiday photo #1.jpg"));
+        QVERIFY(makePicture(1200, 800).save(m_photo, "JPEG", 90));
+    }
+
+    void entryNamedByTheUriHash() {
+        const QString uri = FreedesktopThumbnails::uriOf(m_photo);
+        QVERIFY(uri.startsWith(QLatin1String("file:///")));
+        QVERIFY(uri.endsWith(QLatin1String("/holiday%20photo%20%231.jpg")));
+        const QString md5 =
+            QString::fromLatin1(QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex());
+        QCOMPARE(FreedesktopThumbnails::entryPath(m_photo, FreedesktopThumbnails::Flavor::normal),
+                 QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                     QStringLiteral("/thumbnails/normal/") + md5 + QStringLiteral(".png"));
+        QVERIFY(FreedesktopThumbnails::entryPath(m_photo, FreedesktopThumbnails::Flavor::large)
+                    .contains(QLatin1String("/thumbnails/large/")));
+    }
+
+    void writesAnEntryWithItsChunks_data() {
+        QTest::addColumn<FreedesktopThumbnails::Flavor>("flavor");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("normal") << FreedesktopThumbnails::Flavor::normal << QSize(128, 85);
+        QTest::newRow("large") << FreedesktopThumbnails::Flavor::large << QSize(256, 170);
+    }
+    void writesAnEntryWithItsChunks() {
+        QFETCH(FreedesktopThumbnails::Flavor, flavor);
+        const QImage made = FreedesktopThumbnails::thumbnail(m_photo, flavor);
+        QTEST(made.size(), "size");
+        const QString entry = FreedesktopThumbnails::entryPath(m_photo, flavor);
+        QVERIFY(QFileInfo::exists(entry));
+        QCOMPARE(QFileInfo(entry).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
+        QImageReader reader(entry);
+        QCOMPARE(reader.format(), QByteArray("png"));
+        const QImage stored = reader.read();
+        QCOMPARE(stored.text(QStringLiteral("Thumb::URI")), FreedesktopThumbnails::uriOf(m_photo));
+        QCOMPARE(stored.text(QStringLiteral("Thumb::MTime")), mtimeOf(m_photo));
+        QCOMPARE(stored.text(QStringLiteral("Thumb::Mime")), QStringLiteral("image/jpeg"));
+        QCOMPARE(stored.size(), made.size());
+        // The picture itself, scaled: red on the left, blue on the right.
+        QVERIFY(qRed(stored.pixel(5, stored.height() / 2)) > 150);
+        QVERIFY(qBlue(stored.pixel(stored.width() - 5, stored.height() / 2)) > 150);
+    }
+
+    void readsAFreshEntryAndRemakesAStaleOne() {
+        const QString entry =
+            FreedesktopThumbnails::entryPath(m_photo, FreedesktopThumbnails::Flavor::normal);
+        QVERIFY(QDir().mkpath(QFileInfo(entry).path()));
+        // Another program's entry, recognisable by its green.
+        QImage green(100, 50, QImage::Format_RGB32);
+        green.fill(qRgb(0, 200, 0));
+        green.setText(QStringLiteral("Thumb::URI"), FreedesktopThumbnails::uriOf(m_photo));
+        green.setText(QStringLiteral("Thumb::MTime"), mtimeOf(m_photo));
+        QVERIFY(green.save(entry, "PNG"));
+        QImage read = FreedesktopThumbnails::thumbnail(m_photo, FreedesktopThumbnails::Flavor::normal);
+        QCOMPARE(read.size(), QSize(100, 50));
+        QCOMPARE(QColor(read.pixel(10, 10)), QColor(0, 200, 0));
+
+        // The file changed since: the entry is made again from the file and replaced.
+        QFile file(m_photo);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QFileInfo(m_photo).lastModified().addSecs(-3600),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        read = FreedesktopThumbnails::thumbnail(m_photo, FreedesktopThumbnails::Flavor::normal);
+        QCOMPARE(read.size(), QSize(128, 85));
+        const QImage remade(entry);
+        QCOMPARE(remade.text(QStringLiteral("Thumb::MTime")), mtimeOf(m_photo));
+        QVERIFY(qRed(remade.pixel(5, 40)) > 150);
+
+        // An entry for another file under this name (a hash clash, a moved file) is no match either.
+        green.setText(QStringLiteral("Thumb::URI"), QStringLiteral("file:///elsewhere.jpg"));
+        QVERIFY(green.save(entry, "PNG"));
+        QCOMPARE(FreedesktopThumbnails::thumbnail(m_photo, FreedesktopThumbnails::Flavor::normal).size(),
+                 QSize(128, 85));
+    }
+
+    void smallPicturesAreNotEnlargedAndNonImagesGiveNothing() {
+        const QString icon = m_dir.filePath(QStringLiteral("small.png"));
+        QVERIFY(makePicture(40, 30).save(icon));
+        QCOMPARE(FreedesktopThumbnails::thumbnail(icon, FreedesktopThumbnails::Flavor::normal).size(),
+                 QSize(40, 30));
+        const QString text = m_dir.filePath(QStringLiteral("notes.txt"));
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+        file.close();
+        QVERIFY(FreedesktopThumbnails::thumbnail(text, FreedesktopThumbnails::Flavor::normal).isNull());
+        QVERIFY(!QFileInfo::exists(
+            FreedesktopThumbnails::entryPath(text, FreedesktopThumbnails::Flavor::normal)));
+        QVERIFY(FreedesktopThumbnails::thumbnail(m_dir.filePath(QStringLiteral("gone.jpg")),
+                                                 FreedesktopThumbnails::Flavor::normal)
+                    .isNull());
+    }
+
+    void loaderAnswersOffTheMainThreadWithSquares() {
+        FileDetailLoader loader;
+        QSignalSpy thumbnails(&loader, &FileDetailLoader::thumbnailReady);
+        QSignalSpy probes(&loader, &FileDetailLoader::probed);
+        loader.thumbnail(m_photo, 112);
+        // Asked again while waiting: answered once.
+        loader.thumbnail(m_photo, 112);
+        loader.probe(m_photo);
+        loader.probe(m_dir.path());
+        loader.probe(m_dir.filePath(QStringLiteral("gone.txt")));
+        QTRY_COMPARE(thumbnails.size(), 1);
+        QTRY_COMPARE(probes.size(), 3);
+        const QImage square = thumbnails.at(0).at(2).value<QImage>();
+        QCOMPARE(square.size(), QSize(112, 112));
+        // Cropped to the middle, not squeezed: both halves still meet in the centre.
+        QVERIFY(qRed(square.pixel(20, 56)) > 150);
+        QVERIFY(qBlue(square.pixel(92, 56)) > 150);
+
+        QHash<QString, FileProbe> byPath;
+        for (const QList<QVariant>& signal : std::as_const(probes))
+            byPath.insert(signal.at(0).toString(), signal.at(1).value<FileProbe>());
+        QVERIFY(byPath[m_photo].exists && !byPath[m_photo].isDir);
+        QCOMPARE(byPath[m_photo].size, QFileInfo(m_photo).size());
+        QCOMPARE(byPath[m_photo].mimeName, QStringLiteral("image/jpeg"));
+        QVERIFY(byPath[m_dir.path()].isDir && !byPath[m_dir.path()].size);
+        const FileProbe gone = byPath[m_dir.filePath(QStringLiteral("gone.txt"))];
+        QVERIFY(!gone.exists && !gone.size);
+        QCOMPARE(gone.mimeName, QStringLiteral("text/plain"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFreedesktopThumbnails)
+#include "tst_freedesktopthumbnails.moc"

@@ -264,6 +264,35 @@ private Q_SLOTS:
         QCOMPARE(fixtures::stream(probed, "video").value("codec_name").toString(), "h264");
     }
 
+    void subtitlesBesideTheSourceAreBurnedIn() {
+        // A name full of the graph syntax's special characters.
+        const QString source = path("it's [a]: b,c;d.mp4");
+        fixtures::VideoSpec spec;
+        spec.width = 320;
+        spec.height = 180;
+        spec.frames = 15;
+        QVERIFY(fixtures::writeVideo(source, spec));
+        QVERIFY(writeFile(path("it's [a]: b,c;d.srt"), "1\n00:00:00,000 --> 00:00:05,000\nHELLO WORLD\n\n"));
+        const auto pictureDigest = [&](bool burn, const QString& output) {
+            const std::optional<QString> result =
+                convertVideoFile(source, VideoOutputFormat::prores, ProResProfile::proxy,
+                                 VideoQualityCRF::medium, VideoFrameRate::original, VideoResolution::original,
+                                 false, burn, AudioOutputFormat::wav, AudioSampleRate::original,
+                                 AudioBitDepth::original, AudioChannels::original, 128, path(output), {});
+            if (!result)
+                return QByteArray();
+            QProcess p;
+            p.start("/usr/bin/ffmpeg", {"-v", "error", "-i", *result, "-map", "0:v", "-f", "md5", "-"});
+            p.waitForFinished(60000);
+            return p.readAllStandardOutput();
+        };
+        const QByteArray plain = pictureDigest(false, "plain.mov");
+        const QByteArray burned = pictureDigest(true, "burned.mov");
+        QVERIFY(!plain.isEmpty());
+        QVERIFY(!burned.isEmpty());
+        QVERIFY(plain != burned);
+    }
+
     void sidecarSubtitles() {
         QVERIFY(writeFile(path("film.ass"), "x"));
         QVERIFY(writeFile(path("film.srt"), "x"));

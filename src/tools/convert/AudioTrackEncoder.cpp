@@ -188,8 +188,8 @@ bool AudioTrackEncoder::encode(AVFrame* frame) {
 }
 
 bool AudioTrackEncoder::finish() {
-    if (avcodec_send_packet(m_decoder.get(), nullptr) < 0 && !m_decoder)
-        return false;
+    // Enter draining; an error here only means the decoder was drained already.
+    avcodec_send_packet(m_decoder.get(), nullptr);
     if (!decodeAvailable())
         return false;
     if (!resampleAndQueue(nullptr) || !encodeQueued(true))

@@ -1,7 +1,7 @@
 #include "tools/convert/ImageConverter.h"
 
-#include "platform/FileOps.h"
 #include "tools/convert/ImageFiles.h"
+#include "tools/convert/ImageMetadata.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -92,7 +92,7 @@ QImage cropToPreset(const QImage& image, ImageDimensionsPreset preset) {
 }
 
 std::optional<QString> runImageConversion(const QString& input, ImageOutputFormat format, int quality,
-                                          ImageDimensionsPreset dimensions, bool /*preserveMetadata*/,
+                                          ImageDimensionsPreset dimensions, bool preserveMetadata,
                                           bool /*removeBackground*/, const QString& output) {
     QImage image = readUpright(input);
     if (image.isNull())
@@ -131,6 +131,8 @@ std::optional<QString> runImageConversion(const QString& input, ImageOutputForma
         writer.setQuality(clamped);
     if (!writer.write(image))
         return std::nullopt;
+    // A picture whose metadata cannot be written is still a good picture.
+    writeImageMetadata(input, output, preserveMetadata);
     return output;
 }
 

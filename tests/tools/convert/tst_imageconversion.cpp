@@ -8,7 +8,9 @@
 #include "tools/convert/ImageFiles.h"
 
 #include <QImageReader>
+
 #include <QTemporaryDir>
+#include <exiv2/exiv2.hpp>
 
 using namespace ConversionExporter;
 
@@ -162,6 +164,49 @@ private Q_SLOTS:
         const QImage read(*back);
         QCOMPARE(read.size(), QSize(64, 64));
         QVERIFY(qRed(read.pixel(32, 32)) > 150 && qGreen(read.pixel(32, 32)) < 100);
+    }
+
+    void metadata_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("preserve");
+        for (const ImageOutputFormat format : {ImageOutputFormat::jpeg, ImageOutputFormat::png,
+                                               ImageOutputFormat::webp, ImageOutputFormat::tiff}) {
+            const QString name = rawValue(format);
+            QTest::newRow(qPrintable(name + " kept")) << int(format) << true;
+            QTest::newRow(qPrintable(name + " dropped")) << int(format) << false;
+        }
+    }
+    void metadata() {
+        QFETCH(int, format);
+        QFETCH(bool, preserve);
+        QImage stored(40, 30, QImage::Format_RGB32);
+        stored.fill(Qt::yellow);
+        const QString source = path("camera.jpg");
+        QVERIFY(writeFile(source, fixtures::jpegWithOrientation(stored, 6)));
+        {
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(source.toStdString());
+            image->readMetadata();
+            Exiv2::ExifData exif = image->exifData();
+            exif["Exif.Image.Make"] = "TestCam";
+            exif["Exif.Photo.PixelXDimension"] = uint32_t(40);
+            image->setExifData(exif);
+            image->writeMetadata();
+        }
+        const std::optional<QString> out =
+            runImageConversion(source, ImageOutputFormat(format), 80, ImageDimensionsPreset::original,
+                               preserve, false, path(QStringLiteral("meta-%1-%2").arg(format).arg(preserve)));
+        QVERIFY(out);
+        Exiv2::Image::AutoPtr written = Exiv2::ImageFactory::open(out->toStdString());
+        written->readMetadata();
+        const Exiv2::ExifData& exif = written->exifData();
+        const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        QVERIFY(orientation != exif.end());
+        QCOMPARE(orientation->toLong(), 1L);
+        QCOMPARE(exif.findKey(Exiv2::ExifKey("Exif.Image.Make")) != exif.end(), preserve);
+        QVERIFY(exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension")) == exif.end());
+        QImageReader reader(*out);
+        QCOMPARE(reader.size(), QSize(30, 40));
+        QVERIFY(!reader.read().isNull());
     }
 
     void unreadableInputGivesNothing() {

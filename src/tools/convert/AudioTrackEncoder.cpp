@@ -100,32 +100,14 @@ bool AudioTrackEncoder::open(const AVStream* source, const Target& target, AVFor
 }
 
 bool AudioTrackEncoder::sendPacket(const AVPacket* packet) {
-    const int sent = avcodec_send_packet(m_decoder.get(), packet);
-    // A damaged packet is skipped, as players do.
-    if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR_EOF)
-        return false;
-    return decodeAvailable();
-}
-
-bool AudioTrackEncoder::decodeAvailable() {
-    for (;;) {
-        const int received = avcodec_receive_frame(m_decoder.get(), m_decoded.get());
-        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
-            return true;
-        if (received == AVERROR_INVALIDDATA)
-            continue;
-        if (received < 0)
-            return false;
-        if (m_decoded->pts != AV_NOPTS_VALUE) {
+    return ffmpeg::decodePacket(m_decoder.get(), packet, [this](AVFrame* frame) {
+        if (frame->pts != AV_NOPTS_VALUE) {
             const int64_t start = m_source->start_time == AV_NOPTS_VALUE ? 0 : m_source->start_time;
-            m_decodedSeconds = std::max(0.0, double(m_decoded->pts - start) * av_q2d(m_source->time_base) +
-                                                 double(m_decoded->nb_samples) / m_decoded->sample_rate);
+            m_decodedSeconds = std::max(0.0, double(frame->pts - start) * av_q2d(m_source->time_base) +
+                                                 double(frame->nb_samples) / frame->sample_rate);
         }
-        const bool ok = resampleAndQueue(m_decoded.get());
-        av_frame_unref(m_decoded.get());
-        if (!ok || !encodeQueued(false))
-            return false;
-    }
+        return resampleAndQueue(frame) && encodeQueued(false);
+    });
 }
 
 bool AudioTrackEncoder::resampleAndQueue(const AVFrame* frame) {
@@ -172,27 +154,9 @@ bool AudioTrackEncoder::encodeQueued(bool flush) {
 }
 
 bool AudioTrackEncoder::encode(AVFrame* frame) {
-    if (avcodec_send_frame(m_encoder.get(), frame) < 0)
-        return false;
-    for (;;) {
-        const int received = avcodec_receive_packet(m_encoder.get(), m_packet.get());
-        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
-            return true;
-        if (received < 0)
-            return false;
-        av_packet_rescale_ts(m_packet.get(), m_encoder->time_base, m_stream->time_base);
-        m_packet->stream_index = m_stream->index;
-        if (av_interleaved_write_frame(m_output, m_packet.get()) < 0)
-            return false;
-    }
+    return ffmpeg::encodeFrame(m_encoder.get(), frame, m_output, m_stream);
 }
 
 bool AudioTrackEncoder::finish() {
-    // Enter draining; an error here only means the decoder was drained already.
-    avcodec_send_packet(m_decoder.get(), nullptr);
-    if (!decodeAvailable())
-        return false;
-    if (!resampleAndQueue(nullptr) || !encodeQueued(true))
-        return false;
-    return encode(nullptr);
+    return sendPacket(nullptr) && resampleAndQueue(nullptr) && encodeQueued(true) && encode(nullptr);
 }

@@ -28,7 +28,6 @@ public:
     double decodedSeconds() const { return m_decodedSeconds; }
 
 private:
-    bool decodeAvailable();
     bool resampleAndQueue(const AVFrame* frame);
     bool encodeQueued(bool flush);
     bool encode(AVFrame* frame);
@@ -40,8 +39,6 @@ private:
     ffmpeg::CodecContext m_encoder;
     ffmpeg::Swr m_swr;
     ffmpeg::AudioFifo m_fifo;
-    ffmpeg::Frame m_decoded = ffmpeg::makeFrame();
-    ffmpeg::Packet m_packet = ffmpeg::makePacket();
     int m_frameSize = 4096;
     int64_t m_samplesEncoded = 0;
     double m_decodedSeconds = 0;

@@ -105,6 +105,44 @@ CodecContext openDecoder(const AVStream* stream) {
     return context;
 }
 
+bool decodePacket(AVCodecContext* decoder, const AVPacket* packet,
+                  const std::function<bool(AVFrame*)>& onFrame) {
+    const int sent = avcodec_send_packet(decoder, packet);
+    if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR_EOF)
+        return false;
+    Frame frame = makeFrame();
+    for (;;) {
+        const int got = avcodec_receive_frame(decoder, frame.get());
+        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+            return true;
+        if (got == AVERROR_INVALIDDATA)
+            continue;
+        if (got < 0)
+            return false;
+        const bool ok = onFrame(frame.get());
+        av_frame_unref(frame.get());
+        if (!ok)
+            return false;
+    }
+}
+
+bool encodeFrame(AVCodecContext* encoder, AVFrame* frame, AVFormatContext* output, AVStream* stream) {
+    if (avcodec_send_frame(encoder, frame) < 0)
+        return false;
+    Packet packet = makePacket();
+    for (;;) {
+        const int got = avcodec_receive_packet(encoder, packet.get());
+        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+            return true;
+        if (got < 0)
+            return false;
+        av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        if (av_interleaved_write_frame(output, packet.get()) < 0)
+            return false;
+    }
+}
+
 Output::~Output() {
     if (!m_context)
         return;

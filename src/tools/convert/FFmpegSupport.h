@@ -12,6 +12,7 @@ extern "C" {
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // Owners for FFmpeg's objects, and the opening of a media file that cannot hang on a damaged one.
@@ -77,6 +78,13 @@ private:
 
 // An opened decoder for one stream of an input; threads as many as the machine has.
 CodecContext openDecoder(const AVStream* stream);
+
+// Sends one packet to a decoder (none: drain it) and hands each decoded frame to `onFrame`, which owns
+// the frame's data until it returns. Damaged data is skipped, as players do. False on an error.
+bool decodePacket(AVCodecContext* decoder, const AVPacket* packet,
+                  const std::function<bool(AVFrame*)>& onFrame);
+// Sends one frame to an encoder (none: drain it) and writes each packet to `stream` of `output`.
+bool encodeFrame(AVCodecContext* encoder, AVFrame* frame, AVFormatContext* output, AVStream* stream);
 
 // The output file of a conversion; its file is closed and the context freed on destruction.
 class Output final {

@@ -65,33 +65,48 @@ int imageCountOf(const QString& path, QImageReader& reader) {
     return std::max(1, reader.imageCount());
 }
 
-HeifPicture readHeif(const QString& path) {
-    HeifPicture picture;
+HeifFile::HeifFile(const QString& path) {
     const HeifLibrary::Api& heif = HeifLibrary::api();
     if (!heif.loaded())
-        return picture;
-    heif_context* context = heif.heif_context_alloc();
+        return;
+    m_context = heif.heif_context_alloc();
     const QByteArray native = QFile::encodeName(path);
-    heif_image_handle* handle = nullptr;
+    if (heif.heif_context_read_from_file(m_context, native.constData(), nullptr).code != heif_error_Ok ||
+        heif.heif_context_get_primary_image_handle(m_context, &m_primary).code != heif_error_Ok)
+        m_primary = nullptr;
+}
+
+HeifFile::~HeifFile() {
+    const HeifLibrary::Api& heif = HeifLibrary::api();
+    if (m_primary)
+        heif.heif_image_handle_release(m_primary);
+    if (m_context)
+        heif.heif_context_free(m_context);
+}
+
+int HeifFile::topLevelImages() const {
+    return m_context ? HeifLibrary::api().heif_context_get_number_of_top_level_images(m_context) : 0;
+}
+
+HeifPicture readHeif(const QString& path) {
+    HeifPicture picture;
+    const HeifFile file(path);
+    if (!file.isOpen())
+        return picture;
+    const HeifLibrary::Api& heif = HeifLibrary::api();
+    picture.topLevelImages = file.topLevelImages();
     heif_image* decoded = nullptr;
-    if (heif.heif_context_read_from_file(context, native.constData(), nullptr).code == heif_error_Ok &&
-        heif.heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
-        picture.topLevelImages = heif.heif_context_get_number_of_top_level_images(context);
-        if (heif.heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
-                                   nullptr)
-                .code == heif_error_Ok) {
-            int stride = 0;
-            const uint8_t* data =
-                heif.heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-            const int width = heif.heif_image_get_primary_width(decoded);
-            const int height = heif.heif_image_get_primary_height(decoded);
-            if (data && width > 0 && height > 0)
-                picture.image = QImage(data, width, height, stride, QImage::Format_RGBA8888).copy();
-            heif.heif_image_release(decoded);
-        }
-        heif.heif_image_handle_release(handle);
-    }
-    heif.heif_context_free(context);
+    if (heif.heif_decode_image(file.primary(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
+                               nullptr)
+            .code != heif_error_Ok)
+        return picture;
+    int stride = 0;
+    const uint8_t* data = heif.heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    const int width = heif.heif_image_get_primary_width(decoded);
+    const int height = heif.heif_image_get_primary_height(decoded);
+    if (data && width > 0 && height > 0)
+        picture.image = QImage(data, width, height, stride, QImage::Format_RGBA8888).copy();
+    heif.heif_image_release(decoded);
     return picture;
 }
 

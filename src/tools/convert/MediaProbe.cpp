@@ -43,35 +43,28 @@ std::optional<int> bitsPerComponent(QImage::Format format) {
 
 MediaInfo probeHeif(const QString& path) {
     MediaInfo info;
-    const HeifLibrary::Api& heif = HeifLibrary::api();
-    if (!heif.loaded())
+    const HeifFile file(path);
+    if (!file.isOpen())
         return info;
-    heif_context* context = heif.heif_context_alloc();
-    const QByteArray native = QFile::encodeName(path);
-    heif_image_handle* handle = nullptr;
-    if (heif.heif_context_read_from_file(context, native.constData(), nullptr).code == heif_error_Ok &&
-        heif.heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
-        const int count = heif.heif_context_get_number_of_top_level_images(context);
-        const QString extension = pathExtension(QFileInfo(path).fileName()).toLower();
-        info.imageFormat = QString::fromLatin1(extension == QLatin1String("heif") ? "HEIF" : "HEIC");
-        if (count > 1)
-            info.imageFormat = *info.imageFormat + QStringLiteral(" \u00B7 Animated");
-        info.colorModel = QStringLiteral("RGB");
-        if (heif.heif_image_handle_get_number_of_metadata_blocks(handle, nullptr) > 0)
-            info.metadata = QStringLiteral("Metadata");
-        // libheif gives the size with the file's rotation already applied.
-        const int width = heif.heif_image_handle_get_width(handle);
-        const int height = heif.heif_image_handle_get_height(handle);
-        if (width > 0 && height > 0)
-            info.resolution = resolutionText(width, height);
-        const int depth = heif.heif_image_handle_get_luma_bits_per_pixel(handle);
-        if (depth > 0)
-            info.bitDepth = QString::number(depth) + QStringLiteral("-bit");
-        if (heif.heif_image_handle_has_alpha_channel(handle))
-            info.alpha = QStringLiteral("Alpha");
-        heif.heif_image_handle_release(handle);
-    }
-    heif.heif_context_free(context);
+    const HeifLibrary::Api& heif = HeifLibrary::api();
+    heif_image_handle* handle = file.primary();
+    const QString extension = pathExtension(QFileInfo(path).fileName()).toLower();
+    info.imageFormat = QString::fromLatin1(extension == QLatin1String("heif") ? "HEIF" : "HEIC");
+    if (file.topLevelImages() > 1)
+        info.imageFormat = *info.imageFormat + QStringLiteral(" \u00B7 Animated");
+    info.colorModel = QStringLiteral("RGB");
+    if (heif.heif_image_handle_get_number_of_metadata_blocks(handle, nullptr) > 0)
+        info.metadata = QStringLiteral("Metadata");
+    // libheif gives the size with the file's rotation already applied.
+    const int width = heif.heif_image_handle_get_width(handle);
+    const int height = heif.heif_image_handle_get_height(handle);
+    if (width > 0 && height > 0)
+        info.resolution = resolutionText(width, height);
+    const int depth = heif.heif_image_handle_get_luma_bits_per_pixel(handle);
+    if (depth > 0)
+        info.bitDepth = QString::number(depth) + QStringLiteral("-bit");
+    if (heif.heif_image_handle_has_alpha_channel(handle))
+        info.alpha = QStringLiteral("Alpha");
     return info;
 }
 

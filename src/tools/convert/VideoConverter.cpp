@@ -271,24 +271,10 @@ private:
     }
 
     bool decode(const AVPacket* packet) {
-        const int sent = avcodec_send_packet(m_decoder.get(), packet);
-        if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR_EOF)
-            return false;
-        ffmpeg::Frame frame = ffmpeg::makeFrame();
-        for (;;) {
-            const int got = avcodec_receive_frame(m_decoder.get(), frame.get());
-            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
-                return true;
-            if (got == AVERROR_INVALIDDATA)
-                continue;
-            if (got < 0)
-                return false;
+        return ffmpeg::decodePacket(m_decoder.get(), packet, [this](AVFrame* frame) {
             frame->pts = frame->best_effort_timestamp;
-            const bool pushed = m_filter.push(frame.get());
-            av_frame_unref(frame.get());
-            if (!pushed || !drainFilter())
-                return false;
-        }
+            return m_filter.push(frame) && drainFilter();
+        });
     }
 
     bool drainFilter() {
@@ -368,20 +354,7 @@ private:
     }
 
     bool encode(AVFrame* frame) {
-        if (avcodec_send_frame(m_encoder.get(), frame) < 0)
-            return false;
-        ffmpeg::Packet packet = ffmpeg::makePacket();
-        for (;;) {
-            const int got = avcodec_receive_packet(m_encoder.get(), packet.get());
-            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
-                return true;
-            if (got < 0)
-                return false;
-            av_packet_rescale_ts(packet.get(), m_encoder->time_base, m_videoStream->time_base);
-            packet->stream_index = m_videoStream->index;
-            if (av_interleaved_write_frame(m_output.get(), packet.get()) < 0)
-                return false;
-        }
+        return ffmpeg::encodeFrame(m_encoder.get(), frame, m_output.get(), m_videoStream);
     }
 
     void report(double seconds) {

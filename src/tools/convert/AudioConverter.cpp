@@ -26,21 +26,17 @@ bool transcodeAudioStream(ffmpeg::Input& input, int streamIndex, const QString& 
     AudioTrackEncoder encoder;
     if (!encoder.open(input->streams[streamIndex], target, out.get()) || !out.begin())
         return false;
-    ffmpeg::Packet packet = ffmpeg::makePacket();
-    for (;;) {
-        const int read = av_read_frame(input.get(), packet.get());
-        if (read == AVERROR_EOF)
-            break;
-        if (read < 0)
+    const bool read = input.readPackets([&](const AVPacket* packet) {
+        if (packet->stream_index != streamIndex)
+            return true;
+        if (!encoder.sendPacket(packet))
             return false;
-        const bool ours = packet->stream_index == streamIndex;
-        const bool ok = !ours || encoder.sendPacket(packet.get());
-        av_packet_unref(packet.get());
-        if (!ok)
-            return false;
-        if (ours && durationSeconds > 0 && onProgress)
+        if (durationSeconds > 0 && onProgress)
             onProgress(std::clamp(encoder.decodedSeconds(), 0.0, durationSeconds), 1.0);
-    }
+        return true;
+    });
+    if (!read)
+        return false;
     return encoder.finish() && out.writeTrailer() && QFileInfo::exists(output);
 }
 

@@ -120,10 +120,9 @@ public:
 
     void start() {
         ShelfProgressState* progress = m_request.progress;
-        const std::optional<QString> scratch = m_request.tempFolder.isLocalFile()
-                                                   ? std::optional(m_request.tempFolder.toLocalFile())
-                                                   : std::nullopt;
-        m_tempFolder = scratch.value_or(QString());
+        // Temporary outputs never go anywhere but a scratch folder.
+        m_tempFolder = m_request.tempFolder.isLocalFile() ? m_request.tempFolder.toLocalFile()
+                                                          : makeTempFolder().toLocalFile();
         if (progress)
             progress->start(convertingLabel(), JobCancelHandler{m_request.cancelFlag, m_identity});
 

@@ -73,6 +73,21 @@ double Input::durationSeconds() const {
     return std::isfinite(longest) ? longest : 0;
 }
 
+bool Input::readPackets(const std::function<bool(const AVPacket*)>& onPacket) {
+    Packet packet = makePacket();
+    for (;;) {
+        const int read = av_read_frame(m_context, packet.get());
+        if (read == AVERROR_EOF)
+            return true;
+        if (read < 0)
+            return false;
+        const bool ok = onPacket(packet.get());
+        av_packet_unref(packet.get());
+        if (!ok)
+            return false;
+    }
+}
+
 int Input::clockwiseRotation(int stream) const {
     if (stream < 0)
         return 0;

@@ -67,6 +67,8 @@ public:
     int firstStream(AVMediaType type) const;
     // The file's duration in seconds, 0 when it is unknown or not above 0.
     double durationSeconds() const;
+    // Reads every packet of the file in order; false on a read error or when `onPacket` fails.
+    bool readPackets(const std::function<bool(const AVPacket*)>& onPacket);
     // The rotation of a video stream's display matrix in whole degrees clockwise (0, 90, 180, 270).
     int clockwiseRotation(int stream) const;
 

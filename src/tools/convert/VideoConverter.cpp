@@ -249,22 +249,15 @@ private:
     }
 
     bool transcode() {
-        ffmpeg::Packet packet = ffmpeg::makePacket();
-        for (;;) {
-            const int read = av_read_frame(m_input.get(), packet.get());
-            if (read == AVERROR_EOF)
-                break;
-            if (read < 0)
-                return false;
-            bool ok = true;
+        const bool read = m_input.readPackets([this](const AVPacket* packet) {
             if (packet->stream_index == m_videoIndex)
-                ok = decode(packet.get());
-            else if (m_audio && packet->stream_index == m_audioIndex)
-                ok = m_audio->sendPacket(packet.get());
-            av_packet_unref(packet.get());
-            if (!ok)
-                return false;
-        }
+                return decode(packet);
+            if (m_audio && packet->stream_index == m_audioIndex)
+                return m_audio->sendPacket(packet);
+            return true;
+        });
+        if (!read)
+            return false;
         if (!decode(nullptr) || !m_filter.close() || !drainFilter() || !finishFrames() || !encode(nullptr))
             return false;
         return !m_audio || m_audio->finish();

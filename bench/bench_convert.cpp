@@ -1,6 +1,6 @@
 // Converts the same media through Brimvale's conversion job and through the `ffmpeg` program (and
 // `lame` run by hand) with the same encoder settings, and prints the wall times side by side.
-// usage: bench_convert [work folder] [runs=2] [photos=100]
+// usage: bench_convert [work folder] [runs=2] [photos=100] [only the cases whose name holds this]
 #include "tools/convert/ConversionExporter.h"
 #include "tools/convert/VideoOutputSettings.h"
 
@@ -164,7 +164,10 @@ int main(int argc, char** argv) {
     };
 
     std::printf("%-28s %12s %12s %8s\n", "case", "Brimvale s", "peer s", "ratio");
+    const QString only = args.value(4);
     for (const Case& c : cases) {
+        if (!QString::fromUtf8(c.name).contains(only))
+            continue;
         double ours = 1e9, theirs = 1e9;
         for (int i = 0; i < runs; ++i) {
             theirs = std::min(theirs, seconds(c.theirs));

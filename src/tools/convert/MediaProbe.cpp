@@ -216,11 +216,19 @@ MediaInfo probeImage(const QString& path) {
     const int count = imageCountOf(path, reader);
     const QImageIOHandler::Transformations transform = reader.transformation();
     const QSize stored = reader.size();
-    const QImage image = reader.read();
-    if (image.isNull())
-        return info;
+    // The reader knows the pixel format of most files from their header: a large photo is decoded only
+    // when it does not.
+    QImage::Format pixelFormat = reader.imageFormat();
+    QSize decodedSize;
+    if (pixelFormat == QImage::Format_Invalid || !stored.isValid()) {
+        const QImage image = reader.read();
+        if (image.isNull())
+            return info;
+        pixelFormat = image.format();
+        decodedSize = image.size();
+    }
     info.imageFormat = imageFormatName(format, path, count);
-    const QPixelFormat pixel = image.pixelFormat();
+    const QPixelFormat pixel = QImage::toPixelFormat(pixelFormat);
     switch (pixel.colorModel()) {
     case QPixelFormat::Grayscale:
     case QPixelFormat::Alpha:
@@ -235,15 +243,15 @@ MediaInfo probeImage(const QString& path) {
     }
     if (hasMetadataBlock(path, reader))
         info.metadata = QStringLiteral("Metadata");
-    int width = stored.isValid() ? stored.width() : image.width();
-    int height = stored.isValid() ? stored.height() : image.height();
+    int width = stored.isValid() ? stored.width() : decodedSize.width();
+    int height = stored.isValid() ? stored.height() : decodedSize.height();
     if (transform & QImageIOHandler::TransformationRotate90)
         std::swap(width, height);
     if (width > 0 && height > 0)
         info.resolution = resolutionText(width, height);
-    if (const std::optional<int> depth = bitsPerComponent(image.format()); depth && *depth > 0)
+    if (const std::optional<int> depth = bitsPerComponent(pixelFormat); depth && *depth > 0)
         info.bitDepth = QString::number(*depth) + QStringLiteral("-bit");
-    if (image.hasAlphaChannel())
+    if (pixel.alphaUsage() == QPixelFormat::UsesAlpha)
         info.alpha = QStringLiteral("Alpha");
     return info;
 }

@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
     ConversionOptions webp;
     webp.imageFormat = ImageOutputFormat::webp;
     webp.imageQuality = 90;
+    webp.preserveImageMetadata = false; // as ffmpeg, which carries no EXIF into WebP
     const QString out = work + QStringLiteral("/out");
     const QString peerOut = work + QStringLiteral("/peer");
     QDir().mkpath(peerOut);

@@ -1,0 +1,164 @@
+#include "tools/convert/AudioConverter.h"
+
+#include "platform/PathExtension.h"
+#include "tools/convert/AudioTrackEncoder.h"
+#include "tools/convert/FFmpegSupport.h"
+#include "tools/convert/LameEncoder.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <limits>
+
+namespace ConversionExporter {
+
+namespace {
+
+// Carries the first audio stream of an opened input into `output`.
+bool transcodeAudioStream(ffmpeg::Input& input, int streamIndex, const QString& output, const char* muxer,
+                          const AudioTrackEncoder::Target& target, double durationSeconds,
+                          const ConversionProgressCallback& onProgress) {
+    QFile::remove(output);
+    ffmpeg::Output out;
+    if (!out.create(output, muxer))
+        return false;
+    AudioTrackEncoder encoder;
+    if (!encoder.open(input->streams[streamIndex], target, out.get()) || !out.begin())
+        return false;
+    const bool read = input.readPackets([&](const AVPacket* packet) {
+        if (packet->stream_index != streamIndex)
+            return true;
+        if (!encoder.sendPacket(packet))
+            return false;
+        if (durationSeconds > 0 && onProgress)
+            onProgress(std::clamp(encoder.decodedSeconds(), 0.0, durationSeconds), 1.0);
+        return true;
+    });
+    if (!read)
+        return false;
+    return encoder.finish() && out.writeTrailer() && QFileInfo::exists(output);
+}
+
+int wholeRate(double rate) {
+    return rate > 0 && rate < 10'000'000 ? int(std::lround(rate)) : 0;
+}
+
+} // namespace
+
+AudioBitDepth resolveBitDepth(AudioBitDepth chosen, int sourceBits, bool sourceIsFloat) {
+    if (chosen != AudioBitDepth::original)
+        return chosen;
+    if (sourceIsFloat)
+        return AudioBitDepth::b32f;
+    return sourceBits > 16 ? AudioBitDepth::b24 : AudioBitDepth::b16;
+}
+
+double targetSampleRate(AudioSampleRate chosen, const AudioSourceFormat& source) {
+    switch (chosen) {
+    case AudioSampleRate::original:
+        return source.sampleRate;
+    case AudioSampleRate::r44100:
+        return 44100;
+    case AudioSampleRate::r48000:
+        return 48000;
+    case AudioSampleRate::r88200:
+        return 88200;
+    case AudioSampleRate::r96000:
+        return 96000;
+    case AudioSampleRate::r192000:
+        return 192000;
+    }
+    return source.sampleRate;
+}
+
+int targetChannels(AudioChannels chosen, const AudioSourceFormat& source) {
+    switch (chosen) {
+    case AudioChannels::original:
+        return std::max(1, source.channels);
+    case AudioChannels::mono:
+        return 1;
+    case AudioChannels::stereo:
+        return 2;
+    }
+    return 2;
+}
+
+bool renderAudioToPCMFile(const QString& input, const QString& output, PcmContainer container,
+                          double sampleRate, int channels, AudioBitDepth depth,
+                          const ConversionProgressCallback& onProgress) {
+    ffmpeg::Input in;
+    if (!in.open(input))
+        return false;
+    const int stream = in.firstStream(AVMEDIA_TYPE_AUDIO);
+    if (stream < 0)
+        return false;
+    const bool aiff = container == PcmContainer::aiff;
+    return transcodeAudioStream(in, stream, output, aiff ? "aiff" : "wav",
+                                {pcmCodec(depth, aiff), wholeRate(sampleRate), channels, 0},
+                                in.durationSeconds(), onProgress);
+}
+
+std::optional<QString> convertAudioFile(const std::optional<QString>& lamePath, const QString& input,
+                                        AudioOutputFormat format, AudioSampleRate sampleRate,
+                                        AudioBitDepth bitDepth, AudioChannels channels, int mp3Bitrate,
+                                        int aacBitrate, const QString& output,
+                                        const ConversionProgressCallback& onProgress,
+                                        const std::shared_ptr<LockedFlag>& cancel) {
+    if (format == AudioOutputFormat::mp3 && !lamePath)
+        return std::nullopt;
+    ffmpeg::Input in;
+    if (!in.open(input))
+        return std::nullopt;
+    const int stream = in.firstStream(AVMEDIA_TYPE_AUDIO);
+    if (stream < 0)
+        return std::nullopt;
+    const AudioSourceFormat source = audioSourceFormat(in->streams[stream]);
+    const double duration = in.durationSeconds();
+    const int rate = wholeRate(targetSampleRate(sampleRate, source));
+    const int count = targetChannels(channels, source);
+
+    switch (format) {
+    case AudioOutputFormat::wav:
+    case AudioOutputFormat::aiff: {
+        const bool aiff = format == AudioOutputFormat::aiff;
+        const AudioBitDepth depth = resolveBitDepth(bitDepth, source.bitsPerChannel, source.isFloat);
+        if (!transcodeAudioStream(in, stream, output, aiff ? "aiff" : "wav",
+                                  {pcmCodec(depth, aiff), rate, count, 0}, duration, onProgress))
+            return std::nullopt;
+        return output;
+    }
+    case AudioOutputFormat::m4a: {
+        if (aacBitrate <= 0 || aacBitrate > std::numeric_limits<int>::max() / 1000)
+            return std::nullopt;
+        if (!transcodeAudioStream(in, stream, output, "ipod",
+                                  {AV_CODEC_ID_AAC, rate, count, int64_t(aacBitrate) * 1000}, duration,
+                                  onProgress))
+            return std::nullopt;
+        return output;
+    }
+    case AudioOutputFormat::mp3: {
+        // The encoder reads a 16-bit WAV at the source's rate; it resamples and sets the channel mode.
+        const QFileInfo info(output);
+        QString wav = info.path() + u'/' + deletingPathExtension(info.fileName()) + QStringLiteral(".wav");
+        if (QFileInfo(wav).absoluteFilePath() == QFileInfo(input).absoluteFilePath())
+            wav = output + QStringLiteral(".wav"); // never over the source
+        const int wavChannels = channels == AudioChannels::original ? (source.channels <= 1 ? 1 : 2)
+                                                                    : targetChannels(channels, source);
+        ConversionProgressCallback halved;
+        if (onProgress)
+            halved = [onProgress](double current, double speed) { onProgress(current * 0.5, speed); };
+        std::optional<QString> result;
+        if (transcodeAudioStream(in, stream, wav, "wav",
+                                 {AV_CODEC_ID_PCM_S16LE, wholeRate(source.sampleRate), wavChannels, 0},
+                                 duration, halved))
+            result = runLAME(*lamePath, wav, sampleRate, channels, mp3Bitrate, duration, output, onProgress,
+                             cancel);
+        QFile::remove(wav);
+        return result;
+    }
+    }
+    return std::nullopt;
+}
+
+} // namespace ConversionExporter

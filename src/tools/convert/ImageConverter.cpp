@@ -1,0 +1,139 @@
+#include "tools/convert/ImageConverter.h"
+
+#include "tools/convert/ImageFiles.h"
+#include "tools/convert/ImageMetadata.h"
+
+#include <QColorSpace>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+
+#include <cmath>
+
+namespace ConversionExporter {
+
+namespace {
+
+double presetRatio(ImageDimensionsPreset preset) {
+    switch (preset) {
+    case ImageDimensionsPreset::original:
+        return 0;
+    case ImageDimensionsPreset::square:
+        return 1;
+    case ImageDimensionsPreset::threeByTwo:
+        return 3.0 / 2.0;
+    case ImageDimensionsPreset::fourByThree:
+        return 4.0 / 3.0;
+    case ImageDimensionsPreset::fiveByFour:
+        return 5.0 / 4.0;
+    case ImageDimensionsPreset::sixteenByNine:
+        return 16.0 / 9.0;
+    }
+    return 0;
+}
+
+// The upright picture, once: Qt turns JPEG and TIFF by their EXIF orientation, libheif turns HEIC.
+QImage readUpright(const QString& path) {
+    if (isHeifFile(path)) {
+        HeifPicture picture = readHeif(path);
+        return picture.topLevelImages == 1 ? picture.image : QImage();
+    }
+    raiseImageAllocationLimit();
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (!reader.canRead() || imageCountOf(path, reader) != 1)
+        return {};
+    return reader.read();
+}
+
+QImage onWhite(const QImage& image) {
+    if (!image.hasAlphaChannel())
+        return image;
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.setColorSpace(image.colorSpace());
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return flat;
+}
+
+} // namespace
+
+QImage cropToAspect(const QImage& image, double ratio) {
+    const double width = image.width();
+    const double height = image.height();
+    if (!(width > 0) || !(height > 0) || !(ratio > 0))
+        return image;
+    const double current = width / height;
+    if (std::abs(current - ratio) < 0.001)
+        return image;
+    double x = 0, y = 0, w = width, h = height;
+    if (current > ratio) {
+        w = height * ratio;
+        x = width / 2 - w / 2;
+    } else {
+        h = width / ratio;
+        y = height / 2 - h / 2;
+    }
+    const int left = int(std::floor(x));
+    const int top = int(std::floor(y));
+    const int right = int(std::ceil(x + w));
+    const int bottom = int(std::ceil(y + h));
+    return image.copy(left, top, right - left, bottom - top);
+}
+
+QImage cropToPreset(const QImage& image, ImageDimensionsPreset preset) {
+    const double r = presetRatio(preset);
+    if (r <= 0)
+        return image;
+    return cropToAspect(image, image.height() <= image.width() ? r : 1.0 / r);
+}
+
+std::optional<QString> runImageConversion(const QString& input, ImageOutputFormat format, int quality,
+                                          ImageDimensionsPreset dimensions, bool preserveMetadata,
+                                          bool /*removeBackground*/, const QString& output) {
+    QImage image = readUpright(input);
+    if (image.isNull())
+        return std::nullopt;
+    image = cropToPreset(image, dimensions);
+    const int clamped = std::clamp(quality, 0, 100);
+    QFile::remove(output);
+    if (format == ImageOutputFormat::heic) {
+        // Our HEIC files carry no colour profile: their pixels are sRGB.
+        if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))
+            image.convertToColorSpace(QColorSpace::SRgb);
+        if (!writeHeif(onWhite(image), output, clamped))
+            return std::nullopt;
+        return output;
+    }
+    QByteArray writerFormat;
+    switch (format) {
+    case ImageOutputFormat::png:
+        writerFormat = "png";
+        break;
+    case ImageOutputFormat::jpeg:
+        writerFormat = "jpeg";
+        image = onWhite(image);
+        break;
+    case ImageOutputFormat::webp:
+        writerFormat = "webp";
+        break;
+    case ImageOutputFormat::tiff:
+        writerFormat = "tiff";
+        break;
+    case ImageOutputFormat::heic:
+        break;
+    }
+    QImageWriter writer(output, writerFormat);
+    if (format == ImageOutputFormat::jpeg || format == ImageOutputFormat::webp)
+        writer.setQuality(clamped);
+    if (!writer.write(image))
+        return std::nullopt;
+    // A picture whose metadata cannot be written is still a good picture.
+    writeImageMetadata(input, output, preserveMetadata);
+    return output;
+}
+
+} // namespace ConversionExporter

@@ -1,0 +1,236 @@
+// Audio conversion: the depth, rate and channel rules of WAV, AIFF and M4A, and MP3 through lame;
+// outputs read back with ffprobe.
+#include "ConversionTestSupport.h"
+#include "MediaFixtures.h"
+
+#include "tools/convert/AudioConverter.h"
+#include "tools/convert/LameEncoder.h"
+
+#include <QTemporaryDir>
+
+using namespace ConversionExporter;
+
+class TestAudioConversion final : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString path(const QString& relative) const { return m_dir.filePath(relative); }
+
+private Q_SLOTS:
+    void formats_data() {
+        QTest::addColumn<int>("sourceCodec");
+        QTest::addColumn<int>("sourceRate");
+        QTest::addColumn<int>("sourceChannels");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<int>("outRate");
+        QTest::addColumn<int>("outChannels");
+        using F = AudioOutputFormat;
+        using R = AudioSampleRate;
+        using D = AudioBitDepth;
+        using C = AudioChannels;
+        QTest::newRow("16-bit stays 16")
+            << int(AV_CODEC_ID_PCM_S16LE) << 44100 << 2 << int(F::wav) << int(R::original) << int(D::original)
+            << int(C::original) << "pcm_s16le" << 44100 << 2;
+        QTest::newRow("24-bit stays 24")
+            << int(AV_CODEC_ID_PCM_S24LE) << 48000 << 2 << int(F::wav) << int(R::original) << int(D::original)
+            << int(C::original) << "pcm_s24le" << 48000 << 2;
+        QTest::newRow("32-bit integer becomes 24")
+            << int(AV_CODEC_ID_PCM_S32LE) << 48000 << 1 << int(F::aiff) << int(R::original)
+            << int(D::original) << int(C::original) << "pcm_s24be" << 48000 << 1;
+        QTest::newRow("float stays float")
+            << int(AV_CODEC_ID_PCM_F32LE) << 48000 << 2 << int(F::aiff) << int(R::original)
+            << int(D::original) << int(C::original) << "pcm_f32be" << 48000 << 2;
+        QTest::newRow("FLAC resampled")
+            << int(AV_CODEC_ID_FLAC) << 96000 << 2 << int(F::wav) << int(R::r48000) << int(D::original)
+            << int(C::original) << "pcm_s16le" << 48000 << 2;
+        QTest::newRow("chosen depth and mono")
+            << int(AV_CODEC_ID_PCM_S16LE) << 44100 << 2 << int(F::wav) << int(R::r96000) << int(D::b32f)
+            << int(C::mono) << "pcm_f32le" << 96000 << 1;
+        QTest::newRow("mono to stereo")
+            << int(AV_CODEC_ID_PCM_S16LE) << 22050 << 1 << int(F::aiff) << int(R::r44100) << int(D::b24)
+            << int(C::stereo) << "pcm_s24be" << 44100 << 2;
+        QTest::newRow("5.1 stays 5.1")
+            << int(AV_CODEC_ID_PCM_S16LE) << 48000 << 6 << int(F::m4a) << int(R::original) << int(D::b24)
+            << int(C::original) << "aac" << 48000 << 6;
+        QTest::newRow("M4A at 44.1") << int(AV_CODEC_ID_PCM_S16LE) << 48000 << 2 << int(F::m4a)
+                                     << int(R::r44100) << int(D::original) << int(C::mono) << "aac" << 44100
+                                     << 1;
+    }
+    void formats() {
+        QFETCH(int, sourceCodec);
+        QFETCH(int, sourceRate);
+        QFETCH(int, sourceChannels);
+        QFETCH(int, format);
+        QFETCH(int, rate);
+        QFETCH(int, depth);
+        QFETCH(int, channels);
+        QFETCH(QString, codec);
+        QFETCH(int, outRate);
+        QFETCH(int, outChannels);
+        const bool flac = sourceCodec == AV_CODEC_ID_FLAC;
+        const QString source =
+            path(QStringLiteral("%1.%2").arg(QTest::currentDataTag(), flac ? "flac" : "wav"));
+        QVERIFY(fixtures::writeAudio(source, {sourceRate, sourceChannels, AVCodecID(sourceCodec), 0.5}));
+        const QString output =
+            path(QStringLiteral("%1-out.%2")
+                     .arg(QTest::currentDataTag(), QStringList{"wav", "aiff", "mp3", "m4a"}[format]));
+        QVERIFY(writeFile(output, "an old file in the way"));
+        QList<double> reports;
+        const std::optional<QString> result = convertAudioFile(
+            std::nullopt, source, AudioOutputFormat(format), AudioSampleRate(rate), AudioBitDepth(depth),
+            AudioChannels(channels), 192, 128, output, [&](double current, double speed) {
+                reports.append(current);
+                QCOMPARE(speed, 1.0);
+            });
+        QCOMPARE(result, std::optional(output));
+        const QJsonObject audio = fixtures::stream(fixtures::probe(output), "audio");
+        QCOMPARE(audio.value("codec_name").toString(), codec);
+        QCOMPARE(audio.value("sample_rate").toString().toInt(), outRate);
+        QCOMPARE(audio.value("channels").toInt(), outChannels);
+        const double duration =
+            fixtures::probe(output).value("format").toObject().value("duration").toString().toDouble();
+        QVERIFY2(std::abs(duration - 0.5) < 0.05, qPrintable(QString::number(duration)));
+        QVERIFY(!reports.isEmpty());
+        QVERIFY(std::is_sorted(reports.begin(), reports.end()));
+        QVERIFY(reports.last() <= 0.5 + 1e-9);
+    }
+
+    void refusalsGiveNothing() {
+        QVERIFY(fixtures::writeAudio(path("hi.wav"), {48000, 2, AV_CODEC_ID_PCM_S16LE, 0.2}));
+        // AAC stops at 96 kHz.
+        QCOMPARE(convertAudioFile(std::nullopt, path("hi.wav"), AudioOutputFormat::m4a,
+                                  AudioSampleRate::r192000, AudioBitDepth::original, AudioChannels::original,
+                                  192, 256, path("hi.m4a"), {}),
+                 std::nullopt);
+        QCOMPARE(convertAudioFile(std::nullopt, path("hi.wav"), AudioOutputFormat::mp3,
+                                  AudioSampleRate::original, AudioBitDepth::original, AudioChannels::original,
+                                  192, 256, path("hi.mp3"), {}),
+                 std::nullopt);
+        QVERIFY(writeFile(path("silent.txt.wav"), "RIFF"));
+        QCOMPARE(convertAudioFile(std::nullopt, path("silent.txt.wav"), AudioOutputFormat::wav,
+                                  AudioSampleRate::original, AudioBitDepth::original, AudioChannels::original,
+                                  192, 256, path("silent-out.wav"), {}),
+                 std::nullopt);
+    }
+
+    void lameArguments_data() {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<QStringList>("middle");
+        QTest::newRow("originals") << int(AudioSampleRate::original) << int(AudioChannels::original)
+                                   << QStringList{};
+        QTest::newRow("48k stereo") << int(AudioSampleRate::r48000) << int(AudioChannels::stereo)
+                                    << QStringList{"--resample", "48", "-m", "j"};
+        QTest::newRow("88.2k mono") << int(AudioSampleRate::r88200) << int(AudioChannels::mono)
+                                    << QStringList{"--resample", "44.1", "-a", "-m", "m"};
+        QTest::newRow("96k") << int(AudioSampleRate::r96000) << int(AudioChannels::original)
+                             << QStringList{"--resample", "48"};
+        QTest::newRow("192k") << int(AudioSampleRate::r192000) << int(AudioChannels::original)
+                              << QStringList{"--resample", "48"};
+    }
+    void lameArguments() {
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(QStringList, middle);
+        const QStringList expected =
+            QStringList{"--disptime", "1", "--nohist", "--noreplaygain", "--cbr", "-b", "192"} + middle +
+            QStringList{"/in.wav", "/out.mp3"};
+        QCOMPARE(ConversionExporter::lameArguments(AudioSampleRate(rate), AudioChannels(channels), 192,
+                                                   "/in.wav", "/out.mp3"),
+                 expected);
+    }
+
+    void lameProgress_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<double>("current");
+        QTest::addColumn<double>("speed");
+        QTest::newRow("done") << "  2298/2298  (100%)| 45.3x|" << 10.0 << 45.3;
+        QTest::newRow("45 per cent")
+            << "  1034/2298   (45%)|    0:00/    0:01|    0:00/    0:01|   47.02x|    0:00" << 7.25 << 47.02;
+        QTest::newRow("space before the number") << "( 45%) nothing else" << 5.0 << 0.0;
+        QTest::newRow("no progress") << "LAME 3.100 64bits (http://lame.sf.net)" << -1.0 << 0.0;
+    }
+    void lameProgress() {
+        QFETCH(QString, line);
+        QFETCH(double, current);
+        QFETCH(double, speed);
+        const std::optional<LAMEProgress> p = parseLAMEProgress(line, 10.0);
+        QCOMPARE(bool(p), current >= 0);
+        if (p) {
+            QCOMPARE(p->current, current);
+            QCOMPARE(p->speed, speed);
+        }
+        QVERIFY(!parseLAMEProgress(line, 0));
+    }
+
+    void lameOutputIsReassembledIntoLines() {
+        LameLineSplitter splitter;
+        QCOMPARE(splitter.feed("\r  10/20  (5"), QStringList{});
+        QCOMPARE(splitter.feed("0%)| 3.0x|\r  20/20"), QStringList{"  10/20  (50%)| 3.0x|"});
+        QCOMPARE(splitter.feed("  (100%)|\n\n"), QStringList{"  20/20  (100%)|"});
+        QCOMPARE(splitter.feed("tail"), QStringList{});
+        QCOMPARE(splitter.finish(), QStringList{"tail"});
+    }
+
+    void mp3ThroughLame_data() {
+        QTest::addColumn<int>("sourceRate");
+        QTest::addColumn<int>("sourceChannels");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("outRate");
+        QTest::addColumn<int>("outChannels");
+        QTest::newRow("192k 48 kHz stereo")
+            << 44100 << 1 << int(AudioSampleRate::r48000) << int(AudioChannels::stereo) << 48000 << 2;
+        QTest::newRow("88.2 kHz to 44.1")
+            << 88200 << 2 << int(AudioSampleRate::r88200) << int(AudioChannels::mono) << 44100 << 1;
+        QTest::newRow("originals") << 32000 << 2 << int(AudioSampleRate::original)
+                                   << int(AudioChannels::original) << 32000 << 2;
+    }
+    void mp3ThroughLame() {
+        QFETCH(int, sourceRate);
+        QFETCH(int, sourceChannels);
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(int, outRate);
+        QFETCH(int, outChannels);
+        const std::optional<QString> lame = lamePath();
+        if (!lame)
+            QSKIP("lame is not installed");
+        const QString source = path(QStringLiteral("src-%1.wav").arg(QTest::currentDataTag()));
+        QVERIFY(fixtures::writeAudio(source, {sourceRate, sourceChannels, AV_CODEC_ID_PCM_S16LE, 2.0}));
+        const QString output = path(QStringLiteral("mp3-%1.mp3").arg(QTest::currentDataTag()));
+        QList<double> reports;
+        const std::optional<QString> result =
+            convertAudioFile(lame, source, AudioOutputFormat::mp3, AudioSampleRate(rate), AudioBitDepth::b24,
+                             AudioChannels(channels), 192, 128, output,
+                             [&](double current, double) { reports.append(current); });
+        QCOMPARE(result, std::optional(output));
+        const QJsonObject audio = fixtures::stream(fixtures::probe(output), "audio");
+        QCOMPARE(audio.value("codec_name").toString(), "mp3");
+        QCOMPARE(audio.value("sample_rate").toString().toInt(), outRate);
+        QCOMPARE(audio.value("channels").toInt(), outChannels);
+        QCOMPARE(audio.value("bit_rate").toString().toInt(), 192000);
+        QVERIFY(!QFile::exists(path(QStringLiteral("mp3-%1.wav").arg(QTest::currentDataTag()))));
+        QVERIFY(!reports.isEmpty());
+        QVERIFY(reports.last() > 1.0); // the encoder's half of the span was reported
+    }
+
+    void aCancelledMp3StopsTheEncoder() {
+        const std::optional<QString> lame = lamePath();
+        if (!lame)
+            QSKIP("lame is not installed");
+        QVERIFY(fixtures::writeAudio(path("long.wav"), {44100, 2, AV_CODEC_ID_PCM_S16LE, 60}));
+        auto cancel = std::make_shared<LockedFlag>();
+        cancel->set(true);
+        QCOMPARE(runLAME(*lame, path("long.wav"), AudioSampleRate::original, AudioChannels::original, 320, 60,
+                         path("long.mp3"), {}, cancel),
+                 std::nullopt);
+        QVERIFY(!QFile::exists(path("long.mp3")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAudioConversion)
+#include "tst_audioconversion.moc"

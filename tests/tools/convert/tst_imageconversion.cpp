@@ -1,0 +1,220 @@
+// Image conversion: upright once, crops, white under transparency, multi-image files, every output
+// type; outputs read back with Qt's readers.
+#include "ConversionTestSupport.h"
+#include "MediaFixtures.h"
+
+#include "platform/HeifLibrary.h"
+#include "tools/convert/ImageConverter.h"
+#include "tools/convert/ImageFiles.h"
+
+#include <QImageReader>
+
+#include <QTemporaryDir>
+#include <exiv2/exiv2.hpp>
+
+using namespace ConversionExporter;
+
+class TestImageConversion final : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString path(const QString& relative) const { return m_dir.filePath(relative); }
+
+    std::optional<QString> convert(const QString& input, ImageOutputFormat format, const QString& output,
+                                   ImageDimensionsPreset dimensions = ImageDimensionsPreset::original) {
+        return runImageConversion(input, format, 90, dimensions, false, false, path(output));
+    }
+
+private Q_SLOTS:
+    void crops_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("preset");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("landscape 16:9")
+            << QSize(4000, 3000) << int(ImageDimensionsPreset::sixteenByNine) << QRect(0, 375, 4000, 2250);
+        QTest::newRow("portrait 16:9")
+            << QSize(3000, 4000) << int(ImageDimensionsPreset::sixteenByNine) << QRect(375, 0, 2250, 4000);
+        QTest::newRow("already 16:9")
+            << QSize(1920, 1080) << int(ImageDimensionsPreset::sixteenByNine) << QRect(0, 0, 1920, 1080);
+        QTest::newRow("square") << QSize(1000, 600) << int(ImageDimensionsPreset::square)
+                                << QRect(200, 0, 600, 600);
+        QTest::newRow("original") << QSize(1000, 600) << int(ImageDimensionsPreset::original)
+                                  << QRect(0, 0, 1000, 600);
+    }
+    void crops() {
+        QFETCH(QSize, size);
+        QFETCH(int, preset);
+        QFETCH(QRect, expected);
+        // Each pixel holds its own coordinates, so the crop's position shows.
+        QImage image(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < size.width(); ++x)
+                line[x] = qRgb(x & 0xff, y & 0xff, (x >> 8) << 4 | (y >> 8));
+        }
+        const QImage cropped = cropToPreset(image, ImageDimensionsPreset(preset));
+        QCOMPARE(cropped.size(), expected.size());
+        QCOMPARE(cropped.pixel(0, 0), image.pixel(expected.topLeft()));
+        QCOMPARE(cropped.pixel(cropped.width() - 1, cropped.height() - 1),
+                 image.pixel(expected.bottomRight()));
+    }
+
+    void orientationIsAppliedOnce() {
+        // Left half red, right half blue as stored; orientation 6 turns it a quarter clockwise.
+        QImage stored(4032, 3024, QImage::Format_RGB32);
+        stored.fill(Qt::blue);
+        for (int y = 0; y < stored.height(); ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(stored.scanLine(y)), 2016, qRgb(255, 0, 0));
+        QVERIFY(writeFile(path("photo.jpg"), fixtures::jpegWithOrientation(stored, 6)));
+        const std::optional<QString> out = convert(path("photo.jpg"), ImageOutputFormat::png, "upright.png");
+        QVERIFY(out);
+        QImageReader reader(*out);
+        reader.setAutoTransform(false);
+        const QImage upright = reader.read();
+        QCOMPARE(upright.size(), QSize(3024, 4032));
+        QVERIFY(qRed(upright.pixel(1500, 100)) > 200);   // the red half is now on top
+        QVERIFY(qBlue(upright.pixel(1500, 3900)) > 200); // the blue half below
+        QCOMPARE(reader.transformation(), QImageIOHandler::TransformationNone);
+    }
+
+    void aHundredMegapixelPhotoConverts() {
+        QImage big(12000, 8400, QImage::Format_RGB888);
+        big.fill(Qt::gray);
+        QVERIFY(big.save(path("big.jpg"), "JPEG", 50));
+        big = QImage();
+        const std::optional<QString> out = convert(path("big.jpg"), ImageOutputFormat::jpeg, "big-out.jpg");
+        QVERIFY(out);
+        QCOMPARE(QImageReader(*out).size(), QSize(12000, 8400));
+    }
+
+    void transparency_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("keepsAlpha");
+        QTest::newRow("jpeg") << int(ImageOutputFormat::jpeg) << false;
+        QTest::newRow("heic") << int(ImageOutputFormat::heic) << false;
+        QTest::newRow("webp") << int(ImageOutputFormat::webp) << true;
+        QTest::newRow("tiff") << int(ImageOutputFormat::tiff) << true;
+        QTest::newRow("png") << int(ImageOutputFormat::png) << true;
+    }
+    void transparency() {
+        QFETCH(int, format);
+        QFETCH(bool, keepsAlpha);
+        if (ImageOutputFormat(format) == ImageOutputFormat::heic && !HeifLibrary::canEncodeHevc())
+            QSKIP("libheif has no HEVC encoder here");
+        // A dark disc in the middle of a transparent square.
+        QImage image(64, 64, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        for (int y = 16; y < 48; ++y)
+            for (int x = 16; x < 48; ++x)
+                image.setPixel(x, y, qRgba(20, 30, 40, 255));
+        QVERIFY(image.save(path("clear.png")));
+        const std::optional<QString> out = runImageConversion(
+            path("clear.png"), ImageOutputFormat(format), 95, ImageDimensionsPreset::original, false, false,
+            path(QStringLiteral("clear-out-%1").arg(format)));
+        QVERIFY(out);
+        const QImage read = isHeifFile(*out) ? readHeif(*out).image : QImage(*out);
+        QVERIFY(!read.isNull());
+        const QRgb corner = read.pixel(1, 1);
+        if (keepsAlpha) {
+            QCOMPARE(qAlpha(corner), 0);
+        } else {
+            QCOMPARE(qAlpha(corner), 255);
+            QVERIFY(qRed(corner) > 240 && qGreen(corner) > 240 && qBlue(corner) > 240);
+        }
+        QVERIFY(qRed(read.pixel(32, 32)) < 60);
+    }
+
+    void filesWithSeveralImagesGiveNothing() {
+        QVERIFY(writeFile(path("pages.tiff"), fixtures::multiPageTiff(2)));
+        QCOMPARE(convert(path("pages.tiff"), ImageOutputFormat::png, "pages.png"), std::nullopt);
+        QVERIFY(!QFile::exists(path("pages.png")));
+        QVERIFY(writeFile(path("page.tiff"), fixtures::multiPageTiff(1)));
+        QVERIFY(convert(path("page.tiff"), ImageOutputFormat::png, "page.png"));
+
+        // An animated PNG, whose acTL chunk Qt ignores when it reads the first frame.
+        QImage frame(8, 8, QImage::Format_RGB32);
+        frame.fill(Qt::red);
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            frame.save(&buffer, "PNG");
+        }
+        const QByteArray acTL("\0\0\0\x08"
+                              "acTL"
+                              "\0\0\0\x02"
+                              "\0\0\0\0"
+                              "\0\0\0\0",
+                              20);
+        QVERIFY(writeFile(path("moving.png"), png.left(33) + acTL + png.mid(33)));
+        QCOMPARE(convert(path("moving.png"), ImageOutputFormat::jpeg, "moving.jpg"), std::nullopt);
+    }
+
+    void heicRoundTrip() {
+        if (!HeifLibrary::canEncodeHevc())
+            QSKIP("libheif has no HEVC encoder here");
+        QImage image(96, 64, QImage::Format_RGB32);
+        image.fill(QColor(200, 40, 40));
+        QVERIFY(image.save(path("red.png")));
+        const std::optional<QString> heic = convert(path("red.png"), ImageOutputFormat::heic, "red.heic");
+        QVERIFY(heic);
+        QVERIFY(isHeifFile(*heic));
+        const std::optional<QString> back =
+            convert(*heic, ImageOutputFormat::png, "back.png", ImageDimensionsPreset::square);
+        QVERIFY(back);
+        const QImage read(*back);
+        QCOMPARE(read.size(), QSize(64, 64));
+        QVERIFY(qRed(read.pixel(32, 32)) > 150 && qGreen(read.pixel(32, 32)) < 100);
+    }
+
+    void metadata_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("preserve");
+        for (const ImageOutputFormat format : {ImageOutputFormat::jpeg, ImageOutputFormat::png,
+                                               ImageOutputFormat::webp, ImageOutputFormat::tiff}) {
+            const QString name = rawValue(format);
+            QTest::newRow(qPrintable(name + " kept")) << int(format) << true;
+            QTest::newRow(qPrintable(name + " dropped")) << int(format) << false;
+        }
+    }
+    void metadata() {
+        QFETCH(int, format);
+        QFETCH(bool, preserve);
+        QImage stored(40, 30, QImage::Format_RGB32);
+        stored.fill(Qt::yellow);
+        const QString source = path("camera.jpg");
+        QVERIFY(writeFile(source, fixtures::jpegWithOrientation(stored, 6)));
+        {
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(source.toStdString());
+            image->readMetadata();
+            Exiv2::ExifData exif = image->exifData();
+            exif["Exif.Image.Make"] = "TestCam";
+            exif["Exif.Photo.PixelXDimension"] = uint32_t(40);
+            image->setExifData(exif);
+            image->writeMetadata();
+        }
+        const std::optional<QString> out =
+            runImageConversion(source, ImageOutputFormat(format), 80, ImageDimensionsPreset::original,
+                               preserve, false, path(QStringLiteral("meta-%1-%2").arg(format).arg(preserve)));
+        QVERIFY(out);
+        Exiv2::Image::AutoPtr written = Exiv2::ImageFactory::open(out->toStdString());
+        written->readMetadata();
+        const Exiv2::ExifData& exif = written->exifData();
+        const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        QVERIFY(orientation != exif.end());
+        QCOMPARE(orientation->toLong(), 1L);
+        QCOMPARE(exif.findKey(Exiv2::ExifKey("Exif.Image.Make")) != exif.end(), preserve);
+        QVERIFY(exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension")) == exif.end());
+        QImageReader reader(*out);
+        QCOMPARE(reader.size(), QSize(30, 40));
+        QVERIFY(!reader.read().isNull());
+    }
+
+    void unreadableInputGivesNothing() {
+        QVERIFY(writeFile(path("junk.jpg"), "junk"));
+        QCOMPARE(convert(path("junk.jpg"), ImageOutputFormat::png, "junk.png"), std::nullopt);
+        QCOMPARE(convert(path("missing.jpg"), ImageOutputFormat::png, "missing.png"), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImageConversion)
+#include "tst_imageconversion.moc"

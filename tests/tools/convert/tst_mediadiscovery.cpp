@@ -1,0 +1,162 @@
+// Finding media among shelf items and describing each file, on files made here.
+#include "ConversionTestSupport.h"
+#include "MediaFixtures.h"
+
+#include "tools/convert/FFmpegSupport.h"
+#include "tools/convert/MediaProbe.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+using namespace ConversionExporter;
+
+class TestMediaDiscovery final : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString path(const QString& relative) const { return m_dir.filePath(relative); }
+
+private Q_SLOTS:
+    void mediaTypeByExtension_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("type"); // -1: left out
+        QTest::newRow("MP3 in capitals") << "A.MP3" << int(MediaType::audio);
+        QTest::newRow("wave") << "a.wave" << int(MediaType::audio);
+        QTest::newRow("aif") << "a.aif" << int(MediaType::audio);
+        QTest::newRow("mkv") << "a.mkv" << int(MediaType::video);
+        QTest::newRow("heic") << "a.HEIC" << int(MediaType::image);
+        QTest::newRow("m4b") << "a.m4b" << -1;
+        QTest::newRow("gif") << "a.gif" << -1;
+        QTest::newRow("txt") << "a.txt" << -1;
+    }
+    void mediaTypeByExtension() {
+        QFETCH(QString, name);
+        QFETCH(int, type);
+        const std::optional<MediaType> found = mediaTypeForPath("/x/" + name);
+        QCOMPARE(found ? int(*found) : -1, type);
+    }
+
+    void commonRootAndRelativePaths_data() {
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QString>("root");
+        QTest::newRow("nested") << QStringList{"/A", "/A/B"} << "/A";
+        QTest::newRow("only the root") << QStringList{"/Users/a", "/Volumes/b"} << "/";
+        QTest::newRow("none") << QStringList{} << "/";
+        QTest::newRow("case matters") << QStringList{"/m/Music", "/m/music"} << "/m";
+    }
+    void commonRootAndRelativePaths() {
+        QFETCH(QStringList, folders);
+        QFETCH(QString, root);
+        QCOMPARE(commonRoot(folders), root);
+    }
+
+    void discoveryWalksFoldersAndKeepsTheirNames() {
+        fixtures::AudioSpec spec;
+        spec.seconds = 0.2;
+        QDir().mkpath(path("Music/Album/sub"));
+        QDir().mkpath(path("Music/Album/.hidden-folder"));
+        QVERIFY(fixtures::writeAudio(path("Music/Album/01.wav"), spec));
+        QVERIFY(fixtures::writeAudio(path("Music/Album/sub/02.wav"), spec));
+        QVERIFY(fixtures::writeAudio(path("Music/Album/.hidden.wav"), spec));
+        QVERIFY(fixtures::writeAudio(path("Music/Album/.hidden-folder/03.wav"), spec));
+        QVERIFY(writeFile(path("Music/Album/notes.txt"), "x"));
+        QVERIFY(fixtures::writeAudio(path("Music/.direct.wav"), spec));
+        QVERIFY(writeFile(path("Music/broken.wav"), "not audio"));
+
+        const QList<ResolvedMediaFile> found = resolveMediaFiles(
+            shelfFiles({path("Music/Album"), path("Music/.direct.wav"), path("Music/broken.wav"),
+                        path("Music/missing.wav"), path("Music/.direct.wav")}));
+        QStringList relative;
+        for (const ResolvedMediaFile& f : found)
+            relative.append(f.relativePath);
+        QCOMPARE(relative.size(), 5);
+        QCOMPARE(QSet<QString>(relative.begin(), relative.begin() + 2),
+                 (QSet<QString>{"Album/01.wav", "Album/sub/02.wav"}));
+        QCOMPARE(relative.mid(2), (QStringList{".direct.wav", "broken.wav", ".direct.wav"}));
+        QVERIFY(found.at(2).id != found.at(4).id);
+        QVERIFY(found.at(3).info && found.at(3).info->isEmpty());
+    }
+
+    void audioDescription() {
+        // 3 minutes 5.4 seconds of 44.1 kHz 16-bit stereo.
+        QVERIFY(fixtures::writeAudio(path("long.wav"), {44100, 2, AV_CODEC_ID_PCM_S16LE, 185.4}));
+        const MediaInfo info = probe(path("long.wav"), MediaType::audio);
+        QCOMPARE(info.duration, QString("3:05"));
+        QVERIFY(info.totalDurationSeconds && std::abs(*info.totalDurationSeconds - 185.4) < 0.01);
+        QCOMPARE(info.sampleRate, QString("44.1 kHz"));
+        QCOMPARE(info.bitDepth, QString("16-bit"));
+        QCOMPARE(info.channels, QString("Stereo"));
+        QCOMPARE(info.audioCodec, QString("PCM"));
+
+        QVERIFY(fixtures::writeAudio(path("surround.m4a"), {48000, 6, AV_CODEC_ID_AAC, 0.3}));
+        const MediaInfo aac = probe(path("surround.m4a"), MediaType::audio);
+        QCOMPARE(aac.bitDepth, std::nullopt);
+        QCOMPARE(aac.channels, QString("5.1"));
+        QCOMPARE(aac.audioCodec, QString("AAC"));
+        QCOMPARE(aac.sampleRate, QString("48 kHz"));
+    }
+
+    void portraitVideoShowsItsUprightSize() {
+        fixtures::VideoSpec spec;
+        spec.width = 320;
+        spec.height = 180;
+        spec.rotation = 90;
+        spec.fps = {24000, 1001};
+        spec.frames = 6;
+        QVERIFY(fixtures::writeVideo(path("portrait.mov"), spec));
+        const MediaInfo info = probe(path("portrait.mov"), MediaType::video);
+        QCOMPARE(info.resolution, QString("180\u00D7320"));
+        QCOMPARE(info.fps, QString("23.976 fps"));
+        QCOMPARE(info.videoCodec, QString("MPEG-4"));
+        QVERIFY(!info.sampleRate);
+    }
+
+    void textsOfTheDescription_data() {
+        QTest::addColumn<QString>("actual");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("62:05") << durationText(3725.9) << "62:05";
+        QTest::newRow("59.94") << *frameRateText(59.94f) << "59.94 fps";
+        QTest::newRow("30") << *frameRateText(30.0f) << "30 fps";
+        QTest::newRow("29.97") << *frameRateText(29.97f) << "29.97 fps";
+        QTest::newRow("22.05 kHz") << sampleRateText(22050) << "22.1 kHz";
+        QTest::newRow("96 kHz") << sampleRateText(96000) << "96 kHz";
+        QTest::newRow("3ch") << channelsText(3) << "3ch";
+        QTest::newRow("hev1") << videoCodecName(ffmpeg::fourCC("hev1")) << "hev1";
+        QTest::newRow("hvc1") << videoCodecName(ffmpeg::fourCC("hvc1")) << "H.265";
+        QTest::newRow("apco") << videoCodecName(ffmpeg::fourCC("apco")) << "ProRes Proxy";
+        QTest::newRow("not ASCII") << audioCodecName(0xC0FFEE00u) << "?";
+        QTest::newRow("grey") << *colorModelName(QString("Grey")) << "Gray";
+        QTest::newRow("lab") << *colorModelName(QString("Lab")) << "LAB";
+    }
+    void textsOfTheDescription() {
+        QFETCH(QString, actual);
+        QFETCH(QString, expected);
+        QCOMPARE(actual, expected);
+    }
+
+    void imageDescription() {
+        QImage photo(403, 302, QImage::Format_RGB32);
+        photo.fill(Qt::darkGreen);
+        QVERIFY(writeFile(path("rotated.jpg"), fixtures::jpegWithOrientation(photo, 6)));
+        MediaInfo info = probe(path("rotated.jpg"), MediaType::image);
+        QCOMPARE(info.resolution, QString("302\u00D7403"));
+        QCOMPARE(info.imageFormat, QString("JPEG"));
+        QCOMPARE(info.metadata, QString("Metadata"));
+        QCOMPARE(info.alpha, std::nullopt);
+
+        QImage clear(10, 10, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        QVERIFY(clear.save(path("clear.png")));
+        info = probe(path("clear.png"), MediaType::image);
+        QCOMPARE(info.alpha, QString("Alpha"));
+        QCOMPARE(info.imageFormat, QString("PNG"));
+        QCOMPARE(info.bitDepth, QString("8-bit"));
+
+        QVERIFY(writeFile(path("pages.tiff"), fixtures::multiPageTiff(2)));
+        QCOMPARE(probe(path("pages.tiff"), MediaType::image).imageFormat, QString("TIFF \u00B7 Animated"));
+        QVERIFY(writeFile(path("junk.png"), "nothing"));
+        QVERIFY(probe(path("junk.png"), MediaType::image).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMediaDiscovery)
+#include "tst_mediadiscovery.moc"

@@ -99,6 +99,8 @@ struct ShelfManager::AddOperation {
     QMutex mutex;
     QList<QList<NewFile>> ready;
     bool appendScheduled = false;
+    // Set once every batch of this call is on its way to the main thread.
+    std::promise<void> done;
 };
 
 ShelfManager::ShelfManager(QObject* parent)
@@ -106,7 +108,6 @@ ShelfManager::ShelfManager(QObject* parent)
     , m_lastAddShelfDate(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)
     , m_saveDebouncer(kSaveDelayMs, this, [this] { saveShelves(); }) {
     g_shared = this;
-    m_addQueue.setMaxThreadCount(1);
     // Made now, not first in a queued call: loading the settings may wait for the secret service in a
     // nested event loop, which would run those calls inside its own first use.
     AppSettings::shared();
@@ -453,12 +454,18 @@ qsizetype ShelfManager::addFiles(const QList<QUrl>& urls, const QUuid& shelfID) 
         return 0;
     auto operation = std::make_shared<AddOperation>();
     // One add after another: files handed over in separate calls (a paste adds each URL on its own)
-    // land in the order of the calls.
-    m_addQueue.start(
-        [manager = QPointer<ShelfManager>(this), shelfID, limit, accepted, files, operation]() mutable {
-            makeBookmarkedFiles(std::move(manager), shelfID, limit, std::move(accepted), std::move(files),
-                                std::move(operation));
-        });
+    // land in the order of the calls. Each worker waits for the one before it; that one was started
+    // first, so it never waits for a worker that has no thread.
+    std::shared_future<void> previous = m_lastAddDone;
+    m_lastAddDone = operation->done.get_future().share();
+    QThreadPool::globalInstance()->start([manager = QPointer<ShelfManager>(this), shelfID, limit, accepted,
+                                          files, operation, previous]() mutable {
+        if (previous.valid())
+            previous.wait();
+        makeBookmarkedFiles(std::move(manager), shelfID, limit, std::move(accepted), std::move(files),
+                            operation);
+        operation->done.set_value();
+    });
     return accepted.size();
 }
 

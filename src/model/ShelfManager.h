@@ -12,10 +12,10 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
 
+#include <future>
 #include <memory>
 
 // The one owner of all shelves: the shelf list, the shelves recorded as open and those the user hid,
@@ -137,6 +137,5 @@ private:
     Debouncer m_saveDebouncer;
     QHash<QUuid, ShelfFileIndex> m_fileIndexes; // by shelf
     QHash<QUuid, QSet<QUrl>> m_addingURLs;      // by shelf: taken by addFiles, not yet through appendNewFiles
-    // Last, so that it is gone (its work done) before anything that work reads.
-    QThreadPool m_addQueue;
+    std::shared_future<void> m_lastAddDone;
 };

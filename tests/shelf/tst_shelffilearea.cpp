@@ -15,6 +15,7 @@
 #include "shelf/ShelfFileListModel.h"
 #include "shelf/ShelfFileListView.h"
 #include "shelf/ShelfFileRowDelegate.h"
+#include "shelf/ShelfKeyMonitor.h"
 #include "shelf/ShelfSelection.h"
 #include "shelf/ShelfWindowView.h"
 
@@ -489,6 +490,31 @@ private Q_SLOTS:
         QCOMPARE(QuickLook::activeQuickLookDataSource(), panel->items());
         view->quickLookSelection();
         QVERIFY(!panel->isVisible());
+    }
+
+    // The window's key monitor reaches the file area, for the shelf under the pointer only.
+    void keysOverTheShelfReachTheFileArea() {
+        const QString a = makeFile(QStringLiteral("a.txt"), "alpha");
+        const QString b = makeFile(QStringLiteral("b.txt"), "beta");
+        setFiles({a, b});
+        ShelfWindowView* view = open();
+        const auto press = [view](int key, Qt::KeyboardModifiers modifiers) {
+            QTest::keyClick(view, Qt::Key(key), modifiers);
+            QCoreApplication::processEvents();
+        };
+        ShelfKeyMonitor::handleShelfHover(QUuid::createUuid(), true);
+        press(Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(area()->selection()->selectedIDs().isEmpty());
+
+        ShelfKeyMonitor::handleShelfHover(m_id, true);
+        press(Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(area()->selection()->selectedIDs(), idsOf({0, 1}));
+        press(Qt::Key_Space, Qt::NoModifier);
+        PreviewPanel* panel = QuickLook::panel();
+        QVERIFY(panel && panel->isVisible());
+        QCOMPARE(panel->currentIndex(), 1);
+        panel->hide();
+        ShelfKeyMonitor::handleShelfHover(m_id, false);
     }
 
     void toggleRules() {

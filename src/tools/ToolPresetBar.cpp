@@ -11,8 +11,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -25,6 +27,20 @@ QFont sized(QFont font, qreal points, QFont::Weight weight = QFont::Normal) {
     font.setWeight(weight);
     return font;
 }
+
+// Scrolls sideways with the wheel, since there are no scroll bars to drag.
+class SidewaysScrollArea final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        const QPoint delta = event->angleDelta();
+        QScrollBar* bar = horizontalScrollBar();
+        bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()));
+        event->accept();
+    }
+};
 
 QString escapedLabel(QString text) {
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -51,7 +67,7 @@ ToolPresetBar::ToolPresetBar(Host host, QWidget* parent)
     m_noneSaved->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(m_noneSaved);
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = new SidewaysScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("presetChips"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -63,8 +79,6 @@ ToolPresetBar::ToolPresetBar(Host host, QWidget* parent)
     m_chipsLayout->setContentsMargins(0, 1, 0, 1);
     m_chipsLayout->setSpacing(6);
     m_scroll->setWidget(m_chips);
-    // Sideways scrolling with the wheel, since there are no scroll bars to drag.
-    m_scroll->viewport()->installEventFilter(this);
     row->addWidget(m_scroll, 1);
     row->addSpacing(4);
 
@@ -82,6 +96,13 @@ ToolPresetBar::ToolPresetBar(Host host, QWidget* parent)
     row->addWidget(m_saveButton);
 
     refresh();
+}
+
+ToolPresetBar::~ToolPresetBar() {
+    // Popovers (also closed ones awaiting deletion) must not call back into a half-destroyed bar.
+    for (QFrame* popover :
+         findChildren<QFrame*>(QStringLiteral("savePresetPopover"), Qt::FindDirectChildrenOnly))
+        popover->disconnect(this);
 }
 
 QString ToolPresetBar::trimmedName(const QString& name) {
@@ -222,10 +243,17 @@ void ToolPresetBar::setPopoverShown(bool shown) {
     connect(m_popoverSave, &QPushButton::clicked, this, &ToolPresetBar::savePreset);
     buttons->addWidget(m_popoverSave);
     column->addLayout(buttons);
-    m_popover->installEventFilter(this);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_popover);
+    connect(escape, &QShortcut::activated, this, &ToolPresetBar::cancelSavePreset);
     updateSaveEnabled();
     // A click outside closes it; the typed name stays until the next "Save…".
-    connect(m_popover, &QObject::destroyed, this, [this] { m_showSavePresetPopover = m_popover != nullptr; });
+    m_shownPopover = m_popover;
+    connect(m_popover, &QObject::destroyed, this, [this](QObject* gone) {
+        if (gone == m_shownPopover) {
+            m_shownPopover = nullptr;
+            m_showSavePresetPopover = false;
+        }
+    });
     m_popover->adjustSize();
     m_popover->move(m_saveButton->mapToGlobal(
         QPoint(m_saveButton->width() / 2 - m_popover->width() / 2, m_saveButton->height())));
@@ -236,22 +264,4 @@ void ToolPresetBar::setPopoverShown(bool shown) {
 void ToolPresetBar::updateSaveEnabled() {
     if (m_popoverSave)
         m_popoverSave->setEnabled(!trimmedName(m_newPresetName).isEmpty());
-}
-
-bool ToolPresetBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_popover && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        cancelSavePreset();
-        return true;
-    }
-    if (watched == m_popover && event->type() == QEvent::Hide)
-        m_showSavePresetPopover = false;
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        QScrollBar* bar = m_scroll->horizontalScrollBar();
-        const QPoint delta = wheel->angleDelta();
-        bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()));
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -68,6 +68,7 @@ public:
     }
 
     ToolPresetBar(Host host, QWidget* parent = nullptr);
+    ~ToolPresetBar() override;
 
     // Spaces (every Unicode space separator) and tabs trimmed at both ends; line breaks stay.
     static QString trimmedName(const QString& name);
@@ -81,9 +82,6 @@ public:
     void beginSavePreset();
     void savePreset();
     void cancelSavePreset();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* makeChip(const Entry& entry);
@@ -99,6 +97,8 @@ private:
     QHBoxLayout* m_chipsLayout = nullptr;
     QToolButton* m_saveButton = nullptr;
     QPointer<QFrame> m_popover;
+    // The popover last shown, compared by address only (it may be half destroyed).
+    QObject* m_shownPopover = nullptr;
     QLineEdit* m_nameField = nullptr;
     QPushButton* m_popoverSave = nullptr;
 };

@@ -137,9 +137,10 @@ QWidget* ToolPresetBar::makeChip(const Entry& entry) {
     chip->setAttribute(Qt::WA_StyledBackground);
     QColor fill = palette().color(QPalette::WindowText);
     fill.setAlphaF(0.07f);
-    chip->setStyleSheet(QStringLiteral("QFrame#presetChip { background: %1; border-radius: 7px; }"
-                                       "QToolButton { border: none; background: transparent; }")
-                            .arg(fill.name(QColor::HexArgb)));
+    chip->setStyleSheet(
+        QStringLiteral("QFrame#presetChip { background: %1; border-radius: 7px; }"
+                       "QToolButton { border: none; background: transparent; color: %2; }")
+            .arg(fill.name(QColor::HexArgb), palette().color(QPalette::WindowText).name(QColor::HexArgb)));
     auto* layout = new QHBoxLayout(chip);
     layout->setContentsMargins(9, 5, 9, 5);
     layout->setSpacing(4);

@@ -30,7 +30,7 @@ void ToolWindowStyle::apply(QWidget* window, AppTheme theme) {
     QPalette palette;
     palette.setColor(QPalette::Window, background);
     palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, dark ? background.lighter(130) : QColor(Qt::white));
+    palette.setColor(QPalette::Base, dark ? QColor(0x3a, 0x3a, 0x3c) : QColor(Qt::white));
     palette.setColor(QPalette::AlternateBase, background);
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::Button, dark ? background.lighter(140) : background.darker(104));

@@ -336,7 +336,9 @@ void ZipOptionsView::build() {
     m_generatedBox = new QFrame(m_passwordRows);
     m_generatedBox->setObjectName(QStringLiteral("generatedBox"));
     m_generatedBox->setStyleSheet(
-        QStringLiteral("QFrame#generatedBox { background: rgba(255, 149, 0, 26); border-radius: 6px; }"));
+        QStringLiteral("QFrame#generatedBox { background: rgba(255, 149, 0, 26); border-radius: 6px; }"
+                       "QLabel { color: %1; }")
+            .arg(palette().color(QPalette::WindowText).name(QColor::HexArgb)));
     auto* boxRow = new QHBoxLayout(m_generatedBox);
     boxRow->setContentsMargins(6, 6, 6, 6);
     auto* key = new QLabel(m_generatedBox);

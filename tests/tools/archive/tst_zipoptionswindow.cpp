@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -28,6 +29,7 @@
 using namespace archive_test;
 
 Q_DECLARE_METATYPE(ArchiveFormat)
+Q_DECLARE_METATYPE(AppTheme)
 
 namespace {
 
@@ -378,6 +380,38 @@ private Q_SLOTS:
         QCOMPARE(m_settings->get().compressionLevel(), CompressionLevel::max);
         QVERIFY(!ZipOptionsWindowController::shared().panel()->isVisible());
         QVERIFY(prompts.warnings.isEmpty());
+    }
+
+    // Every theme draws the full form; BRIMVALE_SCREENSHOTS names a folder to keep the pictures in.
+    void looksInEachTheme_data() {
+        QTest::addColumn<AppTheme>("theme");
+        for (const AppTheme theme : allCases<AppTheme>())
+            QTest::newRow(qPrintable(rawValue(theme))) << theme;
+    }
+    void looksInEachTheme() {
+        QFETCH(AppTheme, theme);
+        m_settings->get().setTheme(theme);
+        m_settings->get().setArchiveFormat(ArchiveFormat::sevenZip);
+        m_settings->get().setArchivePasswordEnabled(true);
+        ArchivePreset preset;
+        preset.id = QUuid::createUuid();
+        preset.name = QStringLiteral("Weekly & backup");
+        preset.format = QStringLiteral("zip");
+        preset.compressionLevel = QStringLiteral("max");
+        m_presets->upsertArchivePreset(preset);
+        ZipOptionsView* view = open(3);
+        QTest::mouseClick(find<QToolButton>(view, "advancedButton"), Qt::LeftButton);
+        QTest::mouseClick(find<QPushButton>(view, "generateButton"), Qt::LeftButton);
+        QWidget* panel = view->window();
+        QVERIFY(panel->height() >= view->sizeHint().height());
+        QCOMPARE(view->presetBar()->findChild<QToolButton*>(QStringLiteral("presetName"))->text(),
+                 QStringLiteral("Weekly && backup"));
+        const QImage image = panel->grab().toImage();
+        QVERIFY(!image.isNull());
+        const QString folder = qEnvironmentVariable("BRIMVALE_SCREENSHOTS");
+        if (!folder.isEmpty())
+            QVERIFY(image.save(folder + QStringLiteral("/zipoptions-") + rawValue(theme) +
+                               QStringLiteral(".png")));
     }
 
     // A second show replaces the panel and starts again from the settings.

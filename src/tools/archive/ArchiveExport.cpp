@@ -131,22 +131,35 @@ private:
     QPromise<void> m_promise;
 };
 
-class SavePanelFlow final : public Flow {
+// One archive of every input into a temporary file, then what the kind of flow does with it.
+class OneArchiveFlow : public Flow {
 public:
-    SavePanelFlow(ArchiveJob job, QUrl temporaryArchive, QString safeName, QString archiveName,
-                  ArchiveExport::ArchivedHandler onComplete)
+    OneArchiveFlow(ArchiveJob job, const QUrl& temporaryArchive)
         : Flow(std::move(job))
-        , m_temporary(localPath(temporaryArchive))
-        , m_safeName(std::move(safeName))
-        , m_archiveName(std::move(archiveName))
-        , m_onComplete(std::move(onComplete)) {}
+        , m_temporary(localPath(temporaryArchive)) {}
+
+protected:
+    virtual void built(const ArchiveBuilder::Result& result) = 0;
+
+    QString m_temporary;
 
 private:
     void begin() override {
         build(m_job.inputs, m_temporary, 0, 1, [this](ArchiveBuilder::Result result) { built(result); });
     }
+};
 
-    void built(const ArchiveBuilder::Result& result) {
+class SavePanelFlow final : public OneArchiveFlow {
+public:
+    SavePanelFlow(ArchiveJob job, QUrl temporaryArchive, QString safeName, QString archiveName,
+                  ArchiveExport::ArchivedHandler onComplete)
+        : OneArchiveFlow(std::move(job), temporaryArchive)
+        , m_safeName(std::move(safeName))
+        , m_archiveName(std::move(archiveName))
+        , m_onComplete(std::move(onComplete)) {}
+
+private:
+    void built(const ArchiveBuilder::Result& result) override {
         if (cancelled()) {
             QFile::remove(m_temporary);
             return finish();
@@ -187,29 +200,23 @@ private:
         finish();
     }
 
-    QString m_temporary;
     QString m_safeName;
     QString m_archiveName;
     ArchiveExport::ArchivedHandler m_onComplete;
 };
 
-class ToFolderFlow final : public Flow {
+class ToFolderFlow final : public OneArchiveFlow {
 public:
     ToFolderFlow(ArchiveJob job, QUrl temporaryArchive, QUrl folder, QString baseName,
                  ArchiveExport::Completion completion, std::function<void()> onArchived)
-        : Flow(std::move(job))
-        , m_temporary(localPath(temporaryArchive))
+        : OneArchiveFlow(std::move(job), temporaryArchive)
         , m_folder(localPath(folder))
         , m_baseName(std::move(baseName))
         , m_completion(std::move(completion))
         , m_onArchived(std::move(onArchived)) {}
 
 private:
-    void begin() override {
-        build(m_job.inputs, m_temporary, 0, 1, [this](ArchiveBuilder::Result result) { built(result); });
-    }
-
-    void built(const ArchiveBuilder::Result& result) {
+    void built(const ArchiveBuilder::Result& result) override {
         if (cancelled()) {
             QFile::remove(m_temporary);
             reset();
@@ -256,7 +263,6 @@ private:
         finish();
     }
 
-    QString m_temporary;
     QString m_folder;
     QString m_baseName;
     ArchiveExport::Completion m_completion;

@@ -47,6 +47,13 @@ QStringList folderEntries(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
+// The two callers of the per-file flows: the options window and a favourite button.
+void addCallers() {
+    QTest::addColumn<bool>("favourite");
+    QTest::newRow("options window") << false;
+    QTest::newRow("favourite") << true;
+}
+
 void waitFor(QFuture<void> future) {
     QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 30000);
 }
@@ -332,11 +339,7 @@ private Q_SLOTS:
     }
 
     // Only what was archived leaves: the callback and the Trash get the two that made it.
-    void perFilePartialFailure_data() {
-        QTest::addColumn<bool>("favourite");
-        QTest::newRow("options window") << false;
-        QTest::newRow("favourite") << true;
-    }
+    void perFilePartialFailure_data() { addCallers(); }
     void perFilePartialFailure() {
         QFETCH(bool, favourite);
         FakeUserPrompts prompts;
@@ -373,11 +376,7 @@ private Q_SLOTS:
         }
     }
 
-    void cancelled_data() {
-        QTest::addColumn<bool>("favourite");
-        QTest::newRow("options window") << false;
-        QTest::newRow("favourite") << true;
-    }
+    void cancelled_data() { addCallers(); }
     void cancelled() {
         QFETCH(bool, favourite);
         FakeUserPrompts prompts;

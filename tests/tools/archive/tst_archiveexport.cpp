@@ -313,11 +313,21 @@ private Q_SLOTS:
         ScopedManualScheduler scheduler;
         ShelfProgressState state;
         ArchiveJob j = job(inputs, format, &state);
+        QList<double> fractions;
+        connect(&state, &ShelfProgressState::phaseChanged, this, [&] {
+            if (state.phase().isRunning())
+                fractions.append(state.phase().percent().value_or(-1));
+        });
         QList<QUrl> completed;
         waitFor(
             ArchiveExport::exportArchivePerFile(j, QStringLiteral("Shelf"), QUrl::fromLocalFile(m_out),
                                                 [&](const QList<QUrl>& archived) { completed = archived; }));
         QCOMPARE(completed, j.inputs);
+        // Each input's build ends at (i + 1) / n; the ring never goes back.
+        for (qsizetype i = 1; i < fractions.size(); ++i)
+            QVERIFY2(fractions[i] >= fractions[i - 1], qPrintable(QString::number(fractions[i])));
+        for (qsizetype i = 1; i <= inputs.size(); ++i)
+            QVERIFY(fractions.contains(double(i) / double(inputs.size())));
         QVERIFY(prompts.warnings.isEmpty());
         QCOMPARE(prompts.revealed, QStringList{m_out});
         QCOMPARE(folderEntries(m_out), expected);

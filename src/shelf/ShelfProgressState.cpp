@@ -77,3 +77,11 @@ void ShelfProgressState::fail() {
             setPhase(Phase::idle());
     });
 }
+
+void ShelfProgressState::resetAfter(int ms) {
+    const quint64 epoch = m_phaseEpoch;
+    Scheduler::shared().after(ms, this, [this, epoch] {
+        if (m_phaseEpoch == epoch)
+            reset();
+    });
+}

@@ -68,6 +68,9 @@ public:
     // Shows the error, then returns to idle after failureDisplayMs unless something else has been
     // shown since.
     void fail();
+    // Returns to idle after `ms` unless something else has been shown since, so a newer job that took
+    // the state over in the meantime keeps its display and its cancel handler.
+    void resetAfter(int ms);
 
 Q_SIGNALS:
     void phaseChanged();

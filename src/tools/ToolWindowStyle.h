@@ -1,0 +1,15 @@
+#pragma once
+
+#include "settings/AppTheme.h"
+
+class QWidget;
+
+// The look the tool windows share: light or dark colours by theme (system follows the desktop), the
+// retro face for the retro theme.
+class ToolWindowStyle final {
+public:
+    ToolWindowStyle() = delete;
+
+    static bool isDark(AppTheme theme);
+    static void apply(QWidget* window, AppTheme theme);
+};

@@ -1,0 +1,53 @@
+#include "tools/archive/ZipOptionsWindowController.h"
+
+#include "platform/WidgetUserPrompts.h"
+#include "settings/AppSettings.h"
+#include "tools/ToolWindowStyle.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+ZipOptionsWindowController& ZipOptionsWindowController::shared() {
+    static ZipOptionsWindowController controller;
+    return controller;
+}
+
+ZipOptionsView* ZipOptionsWindowController::view() const {
+    return m_panel ? m_panel->findChild<ZipOptionsView*>() : nullptr;
+}
+
+void ZipOptionsWindowController::show(const QList<ShelfFile>& files, const QString& named,
+                                      ShelfProgressState* progressState,
+                                      const std::optional<ArchivePreset>& initialPreset,
+                                      ZipOptionsView::CompletionHandler onComplete) {
+    WidgetUserPrompts::install();
+    if (m_panel) {
+        m_panel->close();
+        m_panel->deleteLater();
+    }
+    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                                           Qt::WindowCloseButtonHint);
+    panel->setObjectName(QStringLiteral("exportOptionsPanel"));
+    panel->setWindowTitle(QStringLiteral("Export Options"));
+    ToolWindowStyle::apply(panel, AppSettings::shared().theme());
+    QPointer<QWidget> weak(panel);
+    ZipOptionsView::Inputs inputs{files, named, progressState, std::move(onComplete), initialPreset, [weak] {
+                                      if (weak)
+                                          weak->close();
+                                  }};
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(new ZipOptionsView(std::move(inputs), panel));
+    panel->adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = panel->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        panel->move(frame.topLeft());
+    }
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+    m_panel = panel;
+}

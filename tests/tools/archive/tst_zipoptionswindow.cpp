@@ -1,0 +1,429 @@
+#include "model/PresetStore.h"
+#include "platform/Scheduler.h"
+#include "platform/SecretClipboard.h"
+#include "platform/SecretStore.h"
+#include "platform/UserDefaults.h"
+#include "shelf/ShelfProgressState.h"
+#include "tools/ToolPresetBar.h"
+#include "tools/archive/ZipOptionsWindowController.h"
+
+#include "ArchiveTestTools.h"
+#include "FakeUserPrompts.h"
+#include "ScopedTestSettings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace archive_test;
+
+Q_DECLARE_METATYPE(ArchiveFormat)
+Q_DECLARE_METATYPE(AppTheme)
+
+namespace {
+
+template <typename T> T* find(QWidget* root, const QString& name) {
+    T* widget = root->findChild<T*>(name);
+    if (!widget)
+        qWarning() << "no widget" << name;
+    return widget;
+}
+
+} // namespace
+
+class TestZipOptionsWindow final : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<ScopedTestSettings> m_settings;
+    std::unique_ptr<UserDefaults> m_presetDefaults;
+    std::unique_ptr<PresetStore> m_presets;
+    QString m_inputs;
+
+    QList<ShelfFile> files(int count) {
+        const QStringList names{"a.txt", "b.pdf", "c.md"};
+        QList<ShelfFile> result;
+        for (int i = 0; i < count; ++i) {
+            const QString path = m_inputs + QLatin1Char('/') + names[i];
+            QFile file(path);
+            if (!file.exists() && file.open(QIODevice::WriteOnly))
+                file.write(names[i].toUtf8() + " body\n");
+            result.append({QUuid::createUuid(), QUrl::fromLocalFile(path), std::nullopt, std::nullopt});
+        }
+        return result;
+    }
+
+    ZipOptionsView* open(int count, const QString& named = QStringLiteral("Shelf"),
+                         ShelfProgressState* state = nullptr, ZipOptionsView::CompletionHandler done = {},
+                         std::optional<ArchivePreset> preset = std::nullopt) {
+        ZipOptionsWindowController::shared().show(files(count), named, state, preset, std::move(done));
+        ZipOptionsView* view = ZipOptionsWindowController::shared().view();
+        if (view)
+            (void)QTest::qWaitForWindowExposed(view->window());
+        return view;
+    }
+
+    static QPushButton* create(ZipOptionsView* view) { return find<QPushButton>(view, "createButton"); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        SecretStore::setBackend(std::make_unique<MemorySecretBackend>());
+        m_inputs = m_dir.filePath(QStringLiteral("in"));
+        QDir().mkpath(m_inputs);
+    }
+    void cleanupTestCase() { SecretStore::setBackend(nullptr); }
+
+    void init() {
+        const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()));
+        QDir().mkpath(folder);
+        m_settings = std::make_unique<ScopedTestSettings>(folder + QStringLiteral("/defaults.json"));
+        m_presetDefaults = std::make_unique<UserDefaults>(folder + QStringLiteral("/presets.json"));
+        m_presets = std::make_unique<PresetStore>(*m_presetDefaults);
+        PresetStore::setShared(m_presets.get());
+    }
+    void cleanup() {
+        if (QWidget* panel = ZipOptionsWindowController::shared().panel())
+            delete panel;
+        PresetStore::setShared(nullptr);
+        m_presets.reset();
+        m_presetDefaults.reset();
+        m_settings.reset();
+    }
+
+    void titles_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("perFile");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<bool>("modeShown");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("one file") << 1 << false << "1 file \u2192 \"Shelf\"" << false << "Zip";
+        QTest::newRow("three files") << 3 << false << "3 files \u2192 \"Shelf\"" << true << "Zip All";
+        QTest::newRow("each file") << 2 << true << "2 files \u2192 \"Shelf\"" << true << "Zip Each File";
+    }
+    void titles() {
+        QFETCH(int, count);
+        QFETCH(bool, perFile);
+        QFETCH(QString, summary);
+        QFETCH(bool, modeShown);
+        QFETCH(QString, button);
+        ZipOptionsView* view = open(count);
+        QVERIFY(view);
+        QCOMPARE(view->window()->windowTitle(), QStringLiteral("Export Options"));
+        QCOMPARE(find<QLabel>(view, "summary")->text(), summary);
+        QCOMPARE(find<QPushButton>(view, "perFile")->isVisible(), modeShown);
+        if (perFile)
+            QTest::mouseClick(find<QPushButton>(view, "perFile"), Qt::LeftButton);
+        QCOMPARE(create(view)->text(), button);
+        QCOMPARE(create(view)->toolTip(), QStringLiteral("Create archive"));
+        QVERIFY(create(view)->isEnabled());
+    }
+
+    // A one-file form with a per-file preset has no mode row but still says "Zip Each File".
+    void presetOnOneFile() {
+        ArchivePreset preset;
+        preset.format = QStringLiteral("tarGz");
+        preset.compressionLevel = QStringLiteral("bogus");
+        preset.zipIndividually = true;
+        ZipOptionsView* view = open(1, QStringLiteral("Shelf"), nullptr, {}, preset);
+        QVERIFY(!find<QPushButton>(view, "perFile")->isVisible());
+        QCOMPARE(create(view)->text(), QStringLiteral("Zip Each File"));
+        QCOMPARE(view->format(), ArchiveFormat::tarGz);
+        QCOMPARE(view->level(), CompressionLevel::normal);
+    }
+
+    void passwordRules() {
+        m_settings->get().setArchiveFormat(ArchiveFormat::zip);
+        m_settings->get().setArchivePasswordEnabled(true);
+        m_settings->get().setArchivePassword(QStringLiteral("stored"));
+        ZipOptionsView* view = open(2);
+        QVERIFY(!view->usePass());
+
+        QTest::mouseClick(find<QToolButton>(view, "advancedButton"), Qt::LeftButton);
+        QCOMPARE(find<QToolButton>(view, "advancedButton")->text(), QStringLiteral("Simple"));
+        auto* encrypt = find<QCheckBox>(view, "encrypt");
+        QVERIFY(!encrypt->isEnabled());
+        QVERIFY(find<QLabel>(view, "encryptNote")->isVisible());
+        QVERIFY(!find<QLineEdit>(view, "passwordField")->isVisible());
+
+        QTest::mouseClick(find<QPushButton>(view, "format_7z"), Qt::LeftButton);
+        QVERIFY(encrypt->isEnabled());
+        QVERIFY(!find<QPushButton>(view, "level_fast")->isEnabled());
+        encrypt->setChecked(true);
+        auto* field = find<QLineEdit>(view, "passwordField");
+        QVERIFY(field->isVisible());
+        QCOMPARE(field->text(), QStringLiteral("stored"));
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        field->clear();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QVERIFY(view->password().isEmpty());
+        QVERIFY(!create(view)->isEnabled());
+        QCOMPARE(create(view)->toolTip(), QStringLiteral("Enter a password first"));
+        QTest::keyClicks(field, QStringLiteral("pw"));
+        QVERIFY(create(view)->isEnabled());
+
+        // ZIP turns encryption off and keeps the text; 7Z again leaves it off.
+        QTest::mouseClick(find<QPushButton>(view, "format_zip"), Qt::LeftButton);
+        QVERIFY(!view->usePass());
+        QTest::mouseClick(find<QPushButton>(view, "format_7z"), Qt::LeftButton);
+        QVERIFY(!view->usePass());
+        QCOMPARE(view->password(), QStringLiteral("pw"));
+
+        // Simple mode with encryption on shows the summary; "Change" brings the section back.
+        encrypt->setChecked(true);
+        QTest::mouseClick(find<QToolButton>(view, "advancedButton"), Qt::LeftButton);
+        QVERIFY(find<QWidget>(view, "passwordSummary")->isVisible());
+        QTest::mouseClick(find<QToolButton>(view, "changePassword"), Qt::LeftButton);
+        QVERIFY(view->showAdvanced());
+        QVERIFY(field->isVisible());
+    }
+
+    void generateAndCopy() {
+        ScopedManualScheduler scheduler;
+        m_settings->get().setArchiveFormat(ArchiveFormat::sevenZip);
+        m_settings->get().setArchivePasswordEnabled(true);
+        ZipOptionsView* view = open(2);
+        QTest::mouseClick(find<QToolButton>(view, "advancedButton"), Qt::LeftButton);
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->setText(QStringLiteral("before"));
+        QTest::mouseClick(find<QPushButton>(view, "generateButton"), Qt::LeftButton);
+        auto* field = find<QLineEdit>(view, "passwordField");
+        QCOMPARE(field->echoMode(), QLineEdit::Normal);
+        QVERIFY(!view->password().isEmpty());
+        QCOMPARE(field->text(), view->password());
+        QVERIFY(find<QWidget>(view, "generatedBox")->isVisible());
+        QCOMPARE(find<QLabel>(view, "generatedText")->text(), view->password());
+        QCOMPARE(clipboard->text(), QStringLiteral("before"));
+
+        QTest::mouseClick(find<QToolButton>(view, "copyPassword"), Qt::LeftButton);
+        QCOMPARE(clipboard->text(), view->password());
+        QCOMPARE(clipboard->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")),
+                 QByteArray("secret"));
+        scheduler->advance(SecretClipboard::clearDelayMs);
+        QVERIFY(clipboard->text().isEmpty());
+
+        // Something the user copied meanwhile is left alone.
+        QTest::mouseClick(find<QToolButton>(view, "copyPassword"), Qt::LeftButton);
+        clipboard->setText(QStringLiteral("mine"));
+        scheduler->advance(SecretClipboard::clearDelayMs);
+        QCOMPARE(clipboard->text(), QStringLiteral("mine"));
+
+        // One character less hides the box.
+        field->setFocus();
+        field->end(false);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QVERIFY(!find<QWidget>(view, "generatedBox")->isVisible());
+    }
+
+    void presets() {
+        ZipOptionsView* view = open(2);
+        ToolPresetBar* bar = view->presetBar();
+        QVERIFY(find<QLabel>(bar, "noneSaved")->isVisible());
+        QVERIFY(find<QToolButton>(bar, "savePresetButton")->isVisible());
+
+        auto saveAs = [&](const QString& typed) {
+            QTest::mouseClick(find<QToolButton>(bar, "savePresetButton"), Qt::LeftButton);
+            QVERIFY(bar->showSavePresetPopover());
+            auto* name = find<QLineEdit>(bar->savePopover(), "presetNameField");
+            QVERIFY(name->text().isEmpty());
+            QTest::keyClicks(name, typed);
+            QTest::keyClick(name, Qt::Key_Return);
+        };
+        // Blank names cannot be saved.
+        QTest::mouseClick(find<QToolButton>(bar, "savePresetButton"), Qt::LeftButton);
+        QTest::keyClicks(find<QLineEdit>(bar->savePopover(), "presetNameField"), QStringLiteral(" \t "));
+        QVERIFY(!find<QPushButton>(bar->savePopover(), "presetSave")->isEnabled());
+        QTest::keyClick(find<QLineEdit>(bar->savePopover(), "presetNameField"), Qt::Key_Return);
+        QVERIFY(bar->showSavePresetPopover());
+        QTest::mouseClick(find<QPushButton>(bar->savePopover(), "presetCancel"), Qt::LeftButton);
+        QVERIFY(!bar->showSavePresetPopover());
+        QVERIFY(m_presets->archivePresets().isEmpty());
+
+        // 7Z, encryption off, a password typed earlier: the preset keeps no password.
+        QTest::mouseClick(find<QPushButton>(view, "format_7z"), Qt::LeftButton);
+        saveAs(QStringLiteral("  Mine\u00A0 "));
+        QCOMPARE(m_presets->archivePresets().size(), 1);
+        const ArchivePreset first = m_presets->archivePresets().at(0);
+        QCOMPARE(first.name, QStringLiteral("Mine"));
+        QCOMPARE(first.format, QStringLiteral("7z"));
+        QVERIFY(!first.usePassword);
+        QVERIFY(first.password.isEmpty());
+        QVERIFY(!bar->showSavePresetPopover());
+        QVERIFY(!find<QLabel>(bar, "noneSaved")->isVisible());
+
+        saveAs(QStringLiteral("Other"));
+        QTest::mouseClick(find<QPushButton>(view, "format_tarGz"), Qt::LeftButton);
+        QTest::mouseClick(find<QPushButton>(view, "perFile"), Qt::LeftButton);
+        saveAs(QStringLiteral("Mine"));
+        QCOMPARE(m_presets->archivePresets().size(), 2);
+        QCOMPARE(m_presets->archivePresets().at(0).id, first.id);
+        QCOMPARE(m_presets->archivePresets().at(0).format, QStringLiteral("tarGz"));
+        QVERIFY(m_presets->archivePresets().at(0).zipIndividually);
+        saveAs(QStringLiteral("mine"));
+        QCOMPARE(m_presets->archivePresets().size(), 3);
+        QCOMPARE(m_presets->archivePresets().at(2).name, QStringLiteral("mine"));
+
+        // Apply the second chip ("Other", 7z, all in one).
+        QList<QToolButton*> names = bar->findChildren<QToolButton*>(QStringLiteral("presetName"));
+        QCOMPARE(names.size(), 3);
+        QCOMPARE(names[1]->text(), QStringLiteral("Other"));
+        QTest::mouseClick(names[1], Qt::LeftButton);
+        QCOMPARE(view->format(), ArchiveFormat::sevenZip);
+        QVERIFY(!view->zipIndividually());
+
+        QList<QToolButton*> removes = bar->findChildren<QToolButton*>(QStringLiteral("presetRemove"));
+        QCOMPARE(removes[1]->toolTip(), QStringLiteral("Remove preset \"Other\""));
+        QTest::mouseClick(removes[1], Qt::LeftButton);
+        QCOMPARE(m_presets->archivePresets().size(), 2);
+        PresetStore reloaded(*m_presetDefaults);
+        QCOMPARE(reloaded.archivePresets().size(), 2);
+        QCOMPARE(reloaded.archivePresets().at(0).name, QStringLiteral("Mine"));
+    }
+
+    // Archives made through the window hold exactly the shelf's files.
+    void createThroughWindow_data() {
+        QTest::addColumn<ArchiveFormat>("format");
+        QTest::addColumn<bool>("each");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("zip all") << ArchiveFormat::zip << false << "";
+        QTest::newRow("tar.gz all") << ArchiveFormat::tarGz << false << "";
+        QTest::newRow("7z each with password") << ArchiveFormat::sevenZip << true << "h0rse battery";
+    }
+    void createThroughWindow() {
+        QFETCH(ArchiveFormat, format);
+        QFETCH(bool, each);
+        QFETCH(QString, password);
+        FakeUserPrompts prompts;
+        const QString out =
+            m_dir.filePath(QStringLiteral("out-") + QString::fromLatin1(QTest::currentDataTag()));
+        QDir().mkpath(out);
+        m_settings->get().setArchiveFormat(format);
+        m_settings->get().setArchivePasswordEnabled(!password.isEmpty());
+        m_settings->get().setArchivePassword(password);
+        ShelfProgressState state;
+        QList<QUuid> archived;
+        bool completed = false;
+        ZipOptionsView* view = open(3, QStringLiteral("My/Shelf"), &state, [&](const QList<QUuid>& ids) {
+            archived = ids;
+            completed = true;
+        });
+        if (each)
+            QTest::mouseClick(find<QPushButton>(view, "perFile"), Qt::LeftButton);
+        QVERIFY(view->usePass() == !password.isEmpty());
+        const QString ext = format == ArchiveFormat::zip     ? "zip"
+                            : format == ArchiveFormat::tarGz ? "tar.gz"
+                                                             : "7z";
+        if (each)
+            prompts.folderAnswers << out;
+        else
+            prompts.saveAnswers << out + QStringLiteral("/chosen.") + ext;
+        QTest::mouseClick(create(view), Qt::LeftButton);
+        QVERIFY(!ZipOptionsWindowController::shared().panel()->isVisible());
+        QVERIFY(state.phase().isRunning() || state.phase().kind() != ShelfProgressState::Phase::Case::idle ||
+                completed);
+        QTRY_VERIFY_WITH_TIMEOUT(completed, 30000);
+        QVERIFY(prompts.warnings.isEmpty());
+        QCOMPARE(archived.size(), 3);
+        QStringList names;
+        if (each) {
+            QCOMPARE(prompts.folderPanels.size(), 1);
+            QCOMPARE(prompts.folderPanels[0].message,
+                     QStringLiteral("Choose destination folder for individual archives"));
+            QCOMPARE(prompts.folderPanels[0].prompt, QStringLiteral("Choose Folder"));
+            QCOMPARE(QDir(out).entryList(QDir::Files, QDir::Name), (QStringList{"a.7z", "b.7z", "c.7z"}));
+            for (const QString& archive : QDir(out).entryList(QDir::Files, QDir::Name)) {
+                int exitCode = -1;
+                names += listing(format, out + QLatin1Char('/') + archive, password.toUtf8(), &exitCode);
+                QCOMPARE(exitCode, 0);
+                // Without the password nothing can be read.
+                listing(format, out + QLatin1Char('/') + archive, QByteArray("wrong"), &exitCode);
+                QVERIFY(exitCode != 0);
+            }
+        } else {
+            QCOMPARE(prompts.savePanels.size(), 1);
+            QCOMPARE(prompts.savePanels[0].fileName, "My-Shelf." + ext);
+            QCOMPARE(prompts.savePanels[0].message, QStringLiteral("Save \"My/Shelf\" archive"));
+            int exitCode = -1;
+            names = listing(format, out + QStringLiteral("/chosen.") + ext, {}, &exitCode);
+            QCOMPARE(exitCode, 0);
+        }
+        for (QString& name : names)
+            name = name.section(QLatin1Char('/'), -1);
+        names.sort();
+        QCOMPARE(names, (QStringList{"a.txt", "b.pdf", "c.md"}));
+    }
+
+    // The defaults are stored when asked, even though the job is then abandoned (folder panel cancelled).
+    void saveAsDefaultsThenCancel() {
+        FakeUserPrompts prompts;
+        ZipOptionsView* view = open(2);
+        QTest::mouseClick(find<QToolButton>(view, "advancedButton"), Qt::LeftButton);
+        QTest::mouseClick(find<QPushButton>(view, "format_tarGz"), Qt::LeftButton);
+        QTest::mouseClick(find<QPushButton>(view, "level_max"), Qt::LeftButton);
+        QTest::mouseClick(find<QPushButton>(view, "perFile"), Qt::LeftButton);
+        find<QCheckBox>(view, "saveAsDefault")->setChecked(true);
+        QTest::mouseClick(create(view), Qt::LeftButton);
+        QCOMPARE(prompts.folderPanels.size(), 1);
+        QCOMPARE(m_settings->get().archiveFormat(), ArchiveFormat::tarGz);
+        QCOMPARE(m_settings->get().compressionLevel(), CompressionLevel::max);
+        QVERIFY(!ZipOptionsWindowController::shared().panel()->isVisible());
+        QVERIFY(prompts.warnings.isEmpty());
+    }
+
+    // Every theme draws the full form; BRIMVALE_SCREENSHOTS names a folder to keep the pictures in.
+    void looksInEachTheme_data() {
+        QTest::addColumn<AppTheme>("theme");
+        for (const AppTheme theme : allCases<AppTheme>())
+            QTest::newRow(qPrintable(rawValue(theme))) << theme;
+    }
+    void looksInEachTheme() {
+        QFETCH(AppTheme, theme);
+        m_settings->get().setTheme(theme);
+        m_settings->get().setArchiveFormat(ArchiveFormat::sevenZip);
+        m_settings->get().setArchivePasswordEnabled(true);
+        ArchivePreset preset;
+        preset.id = QUuid::createUuid();
+        preset.name = QStringLiteral("Weekly & backup");
+        preset.format = QStringLiteral("zip");
+        preset.compressionLevel = QStringLiteral("max");
+        m_presets->upsertArchivePreset(preset);
+        ZipOptionsView* view = open(3);
+        QTest::mouseClick(find<QToolButton>(view, "advancedButton"), Qt::LeftButton);
+        QTest::mouseClick(find<QPushButton>(view, "generateButton"), Qt::LeftButton);
+        QWidget* panel = view->window();
+        QVERIFY(panel->height() >= view->sizeHint().height());
+        QCOMPARE(view->presetBar()->findChild<QToolButton*>(QStringLiteral("presetName"))->text(),
+                 QStringLiteral("Weekly && backup"));
+        const QImage image = panel->grab().toImage();
+        QVERIFY(!image.isNull());
+        const QString folder = qEnvironmentVariable("BRIMVALE_SCREENSHOTS");
+        if (!folder.isEmpty())
+            QVERIFY(image.save(folder + QStringLiteral("/zipoptions-") + rawValue(theme) +
+                               QStringLiteral(".png")));
+    }
+
+    // A second show replaces the panel and starts again from the settings.
+    void secondShowStartsAfresh() {
+        ZipOptionsView* first = open(2);
+        QTest::mouseClick(find<QPushButton>(first, "format_tarGz"), Qt::LeftButton);
+        QPointer<QWidget> oldPanel = ZipOptionsWindowController::shared().panel();
+        ZipOptionsView* second = open(2);
+        QVERIFY(!oldPanel || !oldPanel->isVisible());
+        QCOMPARE(second->format(), ArchiveFormat::zip);
+    }
+};
+
+QTEST_MAIN(TestZipOptionsWindow)
+#include "tst_zipoptionswindow.moc"

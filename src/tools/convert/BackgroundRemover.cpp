@@ -41,18 +41,21 @@ cv::Mat salientMask(const cv::Mat& bgr) {
     return mask;
 }
 
-// Salient areas are probable foreground, the rest probable background, and a thin frame along the edges
-// certain background: a subject seldom fills the edge of a photograph all round.
+// Saliency marks the subject's edges and details more than its body, so it only places the subject: the
+// box around the salient areas is probable foreground, everything outside it certain background, and
+// GrabCut's colour models find the subject's outline inside it.
 cv::Mat refineWithGrabCut(const cv::Mat& bgr, const cv::Mat& salient) {
-    cv::Mat mask(bgr.size(), CV_8U, cv::Scalar(cv::GC_PR_BGD));
-    mask.setTo(cv::GC_PR_FGD, salient);
+    cv::Rect box = cv::boundingRect(salient);
+    const int marginX = std::max(2, box.width / 20), marginY = std::max(2, box.height / 20);
     const int frame = std::max(1, std::min(bgr.cols, bgr.rows) / 100);
-    mask.rowRange(0, frame).setTo(cv::GC_BGD);
-    mask.rowRange(mask.rows - frame, mask.rows).setTo(cv::GC_BGD);
-    mask.colRange(0, frame).setTo(cv::GC_BGD);
-    mask.colRange(mask.cols - frame, mask.cols).setTo(cv::GC_BGD);
+    box = cv::Rect(box.x - marginX, box.y - marginY, box.width + 2 * marginX, box.height + 2 * marginY) &
+          cv::Rect(frame, frame, bgr.cols - 2 * frame, bgr.rows - 2 * frame);
+    if (box.width < 2 || box.height < 2)
+        return {};
+    cv::Mat mask(bgr.size(), CV_8U, cv::Scalar(cv::GC_BGD));
+    mask(box).setTo(cv::GC_PR_FGD);
     cv::Mat backgroundModel, foregroundModel;
-    cv::grabCut(bgr, mask, cv::Rect(), backgroundModel, foregroundModel, 4, cv::GC_INIT_WITH_MASK);
+    cv::grabCut(bgr, mask, cv::Rect(), backgroundModel, foregroundModel, 5, cv::GC_INIT_WITH_MASK);
     cv::Mat foreground = (mask == cv::GC_FGD) | (mask == cv::GC_PR_FGD);
     return foreground;
 }
@@ -84,6 +87,8 @@ std::optional<QImage> removeBackground(const QImage& picture) {
         if (salientShare < minimumForeground || salientShare > maximumForeground)
             return std::nullopt;
         const cv::Mat foreground = refineWithGrabCut(bgr, salient);
+        if (foreground.empty())
+            return std::nullopt;
         const double share = cv::countNonZero(foreground) / double(foreground.total());
         if (share < minimumForeground || share > maximumForeground)
             return std::nullopt;

@@ -1,5 +1,7 @@
 #include "tools/convert/BackgroundRemover.h"
 
+#include <QtGlobal>
+
 #include <QColorSpace>
 
 #include <opencv2/core.hpp>
@@ -62,7 +64,7 @@ cv::Mat refineWithGrabCut(const cv::Mat& bgr, const cv::Mat& salient) {
 
 } // namespace
 
-std::optional<QImage> removeBackground(const QImage& picture) {
+std::optional<QImage> cutOutForeground(const QImage& picture) {
     if (picture.isNull() || picture.width() < 8 || picture.height() < 8)
         return std::nullopt;
     const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
@@ -113,3 +115,11 @@ std::optional<QImage> removeBackground(const QImage& picture) {
 }
 
 } // namespace ConversionExporter
+
+extern "C" Q_DECL_EXPORT bool brimvaleRemoveBackground(const QImage* picture, QImage* result) {
+    std::optional<QImage> cutOut = ConversionExporter::cutOutForeground(*picture);
+    if (!cutOut)
+        return false;
+    *result = std::move(*cutOut);
+    return true;
+}

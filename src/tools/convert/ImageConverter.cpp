@@ -1,5 +1,6 @@
 #include "tools/convert/ImageConverter.h"
 
+#include "tools/convert/BackgroundRemover.h"
 #include "tools/convert/ImageFiles.h"
 #include "tools/convert/ImageMetadata.h"
 
@@ -93,10 +94,14 @@ QImage cropToPreset(const QImage& image, ImageDimensionsPreset preset) {
 
 std::optional<QString> runImageConversion(const QString& input, ImageOutputFormat format, int quality,
                                           ImageDimensionsPreset dimensions, bool preserveMetadata,
-                                          bool /*removeBackground*/, const QString& output) {
+                                          bool removeBackground, const QString& output) {
     QImage image = readUpright(input);
     if (image.isNull())
         return std::nullopt;
+    if (removeBackground) {
+        if (std::optional<QImage> cutOut = ConversionExporter::removeBackground(image))
+            image = std::move(*cutOut);
+    }
     image = cropToPreset(image, dimensions);
     const int clamped = std::clamp(quality, 0, 100);
     QFile::remove(output);

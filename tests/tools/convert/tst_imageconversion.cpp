@@ -123,6 +123,74 @@ private Q_SLOTS:
         QVERIFY(qRed(read.pixel(32, 32)) < 60);
     }
 
+    // A coloured disc on a plain, slightly noisy backdrop, as a product photo would have it.
+    static QImage discOnPlainBackground() {
+        QImage image(320, 240, QImage::Format_RGB32);
+        quint32 seed = 7;
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const int noise = int(seed >> 29) - 4;
+                const int dx = x - 160, dy = y - 120;
+                line[x] = dx * dx + dy * dy < 70 * 70 ? qRgb(200 + noise, 40 + noise, 30 + noise)
+                                                      : qRgb(225 + noise, 228 + noise, 232 + noise);
+            }
+        }
+        return image;
+    }
+
+    void backgroundRemoval_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("keepsAlpha");
+        QTest::newRow("png") << int(ImageOutputFormat::png) << true;
+        QTest::newRow("webp") << int(ImageOutputFormat::webp) << true;
+        QTest::newRow("jpeg") << int(ImageOutputFormat::jpeg) << false;
+    }
+    void backgroundRemoval() {
+        QFETCH(int, format);
+        QFETCH(bool, keepsAlpha);
+        QVERIFY(discOnPlainBackground().save(path("disc.png")));
+        const std::optional<QString> out = runImageConversion(
+            path("disc.png"), ImageOutputFormat(format), 95, ImageDimensionsPreset::original, false, true,
+            path(QStringLiteral("disc-out-%1").arg(format)));
+        QVERIFY(out);
+        const QImage read(*out);
+        QCOMPARE(read.size(), QSize(320, 240));
+        for (const QPoint corner :
+             {QPoint(2, 2), QPoint(317, 2), QPoint(2, 237), QPoint(317, 237), QPoint(40, 120)}) {
+            const QRgb pixel = read.pixel(corner);
+            if (keepsAlpha) {
+                QCOMPARE(qAlpha(pixel), 0);
+            } else {
+                QCOMPARE(qAlpha(pixel), 255);
+                QVERIFY2(qRed(pixel) > 245 && qGreen(pixel) > 245 && qBlue(pixel) > 245,
+                         "background is white");
+            }
+        }
+        const QRgb centre = read.pixel(160, 120);
+        QCOMPARE(qAlpha(centre), 255);
+        QVERIFY(qRed(centre) > 170 && qGreen(centre) < 80);
+    }
+
+    void backgroundRemovalLeavesPicturesWithoutForeground_data() {
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("grey") << QColor(128, 128, 128);
+        QTest::newRow("white") << QColor(Qt::white);
+    }
+    void backgroundRemovalLeavesPicturesWithoutForeground() {
+        QFETCH(QColor, colour);
+        QImage uniform(200, 150, QImage::Format_RGB32);
+        uniform.fill(colour);
+        QVERIFY(uniform.save(path("uniform.png")));
+        const std::optional<QString> out =
+            runImageConversion(path("uniform.png"), ImageOutputFormat::png, 95,
+                               ImageDimensionsPreset::original, false, true, path("uniform-out.png"));
+        QVERIFY(out);
+        const QImage read = QImage(*out).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(read, uniform);
+    }
+
     void filesWithSeveralImagesGiveNothing() {
         QVERIFY(writeFile(path("pages.tiff"), fixtures::multiPageTiff(2)));
         QCOMPARE(convert(path("pages.tiff"), ImageOutputFormat::png, "pages.png"), std::nullopt);

@@ -3,6 +3,7 @@
 // drag threshold, removals and their save, Ctrl+A and Space, and the preview panel.
 #include "model/PresetStore.h"
 #include "model/ShelfManager.h"
+#include "platform/HeifLibrary.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
@@ -18,6 +19,7 @@
 #include "shelf/ShelfItemAnimations.h"
 #include "shelf/ShelfSelection.h"
 #include "shelf/ShelfWindowView.h"
+#include "tools/convert/ImageFiles.h"
 
 #include <QApplication>
 #include <QFile>
@@ -437,6 +439,28 @@ private Q_SLOTS:
         QVERIFY(storedShelves().contains(stored(before[3].id)));
         QVERIFY(!storedShelves().contains(stored(before[5].id)));
         QCOMPARE(area()->fileModel()->rowCount(), 2);
+    }
+
+    void heicRowsShowTheirPicture_data() {
+        QTest::addColumn<ShelfLayout>("layout");
+        QTest::newRow("row") << ShelfLayout::list;
+        QTest::newRow("tile") << ShelfLayout::grid;
+    }
+    void heicRowsShowTheirPicture() {
+        QFETCH(ShelfLayout, layout);
+        if (!HeifLibrary::canEncodeHevc())
+            QSKIP("libheif cannot encode HEVC here");
+        QImage photo(600, 400, QImage::Format_RGB32);
+        photo.fill(QColor(230, 30, 30));
+        const QString heic = m_dir.filePath(QStringLiteral("harbour.heic"));
+        QVERIFY(ConversionExporter::writeHeif(photo, heic, 80));
+        AppSettings::shared().setShelfLayout(layout);
+        setFiles({heic});
+        open();
+        QTRY_VERIFY(!area()->fileModel()->thumbnailAt(0, 56, layout == ShelfLayout::list).isNull());
+        const QImage shown = area()->fileModel()->thumbnailAt(0, 56, layout == ShelfLayout::list).toImage();
+        const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        QVERIFY2(middle.red() > 180 && middle.green() < 90, qPrintable(middle.name()));
     }
 
     // --- Motion ---

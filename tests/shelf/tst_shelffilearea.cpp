@@ -121,6 +121,11 @@ class TestShelfFileArea final : public QObject {
         QFile file(m_manager->storageDirectory() + QStringLiteral("/shelves.json"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+    static void bothLayouts() {
+        QTest::addColumn<ShelfLayout>("layout");
+        QTest::newRow("rows") << ShelfLayout::list;
+        QTest::newRow("tiles") << ShelfLayout::grid;
+    }
     static QByteArray stored(const QUuid& id) {
         return id.toString(QUuid::WithoutBraces).toUpper().toLatin1();
     }
@@ -441,11 +446,7 @@ private Q_SLOTS:
         QCOMPARE(area()->fileModel()->rowCount(), 2);
     }
 
-    void heicRowsShowTheirPicture_data() {
-        QTest::addColumn<ShelfLayout>("layout");
-        QTest::newRow("row") << ShelfLayout::list;
-        QTest::newRow("tile") << ShelfLayout::grid;
-    }
+    void heicRowsShowTheirPicture_data() { bothLayouts(); }
     void heicRowsShowTheirPicture() {
         QFETCH(ShelfLayout, layout);
         if (!HeifLibrary::canEncodeHevc())
@@ -465,11 +466,7 @@ private Q_SLOTS:
 
     // --- Motion ---
 
-    void itemsMoveInAndOutThenRest_data() {
-        QTest::addColumn<ShelfLayout>("layout");
-        QTest::newRow("rows") << ShelfLayout::list;
-        QTest::newRow("tiles") << ShelfLayout::grid;
-    }
+    void itemsMoveInAndOutThenRest_data() { bothLayouts(); }
     void itemsMoveInAndOutThenRest() {
         QFETCH(ShelfLayout, layout);
         using Channel = ShelfItemAnimations::Channel;

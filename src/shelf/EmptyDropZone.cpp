@@ -1,6 +1,7 @@
 #include "shelf/EmptyDropZone.h"
 
 #include "settings/AppSettings.h"
+#include "shelf/AnimatedValue.h"
 #include "shelf/ShelfFileItemLook.h"
 
 #include <QFontMetrics>
@@ -14,8 +15,10 @@ constexpr int spacing = 6;
 } // namespace
 
 EmptyDropZone::EmptyDropZone(QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+    , m_scale(new AnimatedValue(1, this)) {
     setObjectName(QStringLiteral("emptyDropZone"));
+    connect(m_scale, &AnimatedValue::changed, this, qOverload<>(&QWidget::update));
     setFixedHeight(zoneHeight);
     setAccessibleName(dropText());
     setAccessibleDescription(pasteText());
@@ -26,7 +29,12 @@ void EmptyDropZone::setTargeted(bool targeted) {
     if (targeted == m_targeted)
         return;
     m_targeted = targeted;
+    m_scale->springTo(targeted ? targetedScale : 1.0, SpringCurve(0.2, 0.825));
     update();
+}
+
+qreal EmptyDropZone::scale() const {
+    return m_scale->value();
 }
 
 void EmptyDropZone::paintEvent(QPaintEvent*) {
@@ -34,10 +42,10 @@ void EmptyDropZone::paintEvent(QPaintEvent*) {
     const bool retro = look.isRetro();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_targeted) {
+    if (const qreal scale = m_scale->value(); scale != 1) {
         const QPointF centre = QRectF(rect()).center();
         painter.translate(centre);
-        painter.scale(targetedScale, targetedScale);
+        painter.scale(scale, scale);
         painter.translate(-centre);
     }
 

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class AnimatedValue;
+
 // What an empty shelf shows: a dashed frame asking for files, lit and a little larger while a drag
 // with files is over the shelf.
 class EmptyDropZone final : public QWidget {
@@ -17,6 +19,8 @@ public:
 
     bool isTargeted() const { return m_targeted; }
     void setTargeted(bool targeted);
+    // The size it is drawn at now, 1 at rest.
+    qreal scale() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -26,4 +30,5 @@ protected:
 
 private:
     bool m_targeted = false;
+    AnimatedValue* m_scale;
 };

@@ -1,5 +1,7 @@
 #include "shelf/FreedesktopThumbnails.h"
 
+#include "tools/convert/ImageFiles.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -62,15 +64,19 @@ QImage FreedesktopThumbnails::decode(const QString& path, int edge) {
     static const QMimeDatabase mimes;
     if (mimes.mimeTypeForFile(path).inherits(QStringLiteral("application/pdf")))
         return renderFirstPdfPage(path, edge);
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (!size.isValid()) {
-        QImage image = reader.read();
+    const auto fitted = [edge](const QImage& image) {
         return image.isNull() || (image.width() <= edge && image.height() <= edge)
                    ? image
                    : image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
+    };
+    // Qt has no HEIF reader here; libheif decodes the whole primary image, so it is scaled after.
+    if (ConversionExporter::isHeifFile(path))
+        return fitted(ConversionExporter::readHeif(path).image);
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (!size.isValid())
+        return fitted(reader.read());
     // Orientation swaps the sides only after decoding; the reader scales before it.
     if (size.width() > edge || size.height() > edge)
         reader.setScaledSize(size.scaled(edge, edge, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));

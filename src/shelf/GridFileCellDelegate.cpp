@@ -75,17 +75,16 @@ void GridFileCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const int row = index.row();
     const ShelfFile& file = model->files().at(row);
     const bool selected = index.data(ShelfFileListModel::SelectedRole).toBool();
-    const bool hovering = m_view->hoveredRow() == row;
     const bool retro = m_look.isRetro();
     const qreal ratio = painter->device()->devicePixelRatioF();
 
     painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    if (model->isDragging(file.id))
-        painter->setOpacity(0.4);
     const QRect tile = tileRect(option.rect);
+    const double hover = m_view->prepareItemPainter(*painter, tile, file.id, row);
+    const bool hovering = hover > 0;
+    const qreal opacity = painter->opacity();
     const QColor background = selected   ? ShelfFileItemLook::withOpacity(m_look.accent, 0.1)
-                              : hovering ? ShelfFileItemLook::withOpacity(m_look.label, 0.05)
+                              : hovering ? ShelfFileItemLook::withOpacity(m_look.label, 0.05 * hover)
                                          : QColor(Qt::transparent);
     ShelfFileItemLook::fillRounded(*painter, tile, retro ? 0 : 8, background);
 
@@ -110,6 +109,7 @@ void GridFileCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         ShelfFileItemLook::drawSymbol(*painter, QStringLiteral("checkmark.circle.fill"), badge,
                                       m_look.accent);
     } else if (hovering) {
+        painter->setOpacity(opacity * hover);
         const QRectF button = removeRect(option.rect);
         painter->setPen(Qt::NoPen);
         painter->setBrush(m_look.dark ? QColor(60, 60, 64, 220) : QColor(246, 246, 248, 220));
@@ -117,6 +117,7 @@ void GridFileCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         ShelfFileItemLook::drawSymbol(*painter, QStringLiteral("xmark.circle.fill"), button, m_look.symbol);
     }
 
+    painter->setOpacity(opacity);
     const QFont font = m_look.font(nameFontSize);
     const int lineHeight = QFontMetrics(font).height();
     painter->setFont(font);

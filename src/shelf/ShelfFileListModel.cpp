@@ -23,7 +23,9 @@ QCache<QString, QPixmap>& thumbnailCache() {
 bool hasThumbnail(const QString& mimeName, bool withDocuments) {
     static const QSet<QString> images{QStringLiteral("image/jpeg"), QStringLiteral("image/png"),
                                       QStringLiteral("image/tiff"), QStringLiteral("image/heic"),
-                                      QStringLiteral("image/gif"),  QStringLiteral("image/webp")};
+                                      QStringLiteral("image/gif"), QStringLiteral("image/webp"),
+                                      // What the MIME database names HEIC files: image/heic is its alias.
+                                      QStringLiteral("image/heif")};
     static const QSet<QString> documents{QStringLiteral("image/svg+xml"), QStringLiteral("application/pdf")};
     return images.contains(mimeName) || (withDocuments && documents.contains(mimeName));
 }

@@ -5,11 +5,13 @@
 #include "shelf/ShelfFileDrag.h"
 #include "shelf/ShelfFileListModel.h"
 #include "shelf/ShelfFileRowDelegate.h"
+#include "shelf/ShelfItemAnimations.h"
 
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QLineF>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 ShelfFileListView::ShelfFileListView(ShelfFileListModel* model, Host host, QWidget* parent)
@@ -17,7 +19,8 @@ ShelfFileListView::ShelfFileListView(ShelfFileListModel* model, Host host, QWidg
     , m_model(model)
     , m_host(std::move(host))
     , m_rowDelegate(new ShelfFileRowDelegate(this))
-    , m_cellDelegate(new GridFileCellDelegate(this)) {
+    , m_cellDelegate(new GridFileCellDelegate(this))
+    , m_animations(new ShelfItemAnimations(this)) {
     setObjectName(QStringLiteral("shelfFileList"));
     setAccessibleName(QStringLiteral("Files"));
     setModel(model);
@@ -39,6 +42,92 @@ ShelfFileListView::ShelfFileListView(ShelfFileListModel* model, Host host, QWidg
     verticalScrollBar()->setObjectName(QStringLiteral("fileScrollIndicator"));
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     restyle();
+    connect(m_animations, &ShelfItemAnimations::changed, viewport(), qOverload<>(&QWidget::update));
+    connect(m_animations, &ShelfItemAnimations::presenceEnded, this, [this](const QUuid& id, double target) {
+        if (target == 0)
+            m_leaving.remove(id);
+    });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        m_leaving.clear();
+        m_animations->clear();
+    });
+}
+
+void ShelfFileListView::rowsInserted(const QModelIndex& parent, int first, int last) {
+    QListView::rowsInserted(parent, first, last);
+    if (!isVisible())
+        return;
+    const QList<ShelfFile>& files = m_model->files();
+    for (int row = first; row <= last && row < files.size(); ++row) {
+        m_leaving.remove(files.at(row).id);
+        m_animations->animate(files.at(row).id, ShelfItemAnimations::Channel::presence, 0, 1,
+                              ShelfItemAnimations::filesSpring());
+    }
+}
+
+// Before the list forgets where the rows were.
+void ShelfFileListView::rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last) {
+    if (isVisible())
+        pictureLeavingRows(first, last);
+    QListView::rowsAboutToBeRemoved(parent, first, last);
+}
+
+void ShelfFileListView::pictureLeavingRows(int first, int last) {
+    // Only rows on screen leave visibly; one picture of the viewport serves them all.
+    executeDelayedItemsLayout();
+    QPixmap shown;
+    const QRect visible = viewport()->rect();
+    const QList<ShelfFile>& files = m_model->files();
+    for (int row = first; row <= last && row < files.size(); ++row) {
+        const QRect rect = visualRect(m_model->index(row));
+        if (!rect.intersects(visible))
+            continue;
+        if (shown.isNull())
+            shown = viewport()->grab();
+        const qreal ratio = shown.devicePixelRatio();
+        QPixmap picture = shown.copy(QRect(rect.topLeft() * ratio, rect.size() * ratio));
+        picture.setDevicePixelRatio(ratio);
+        const QUuid id = files.at(row).id;
+        m_leaving.insert(id, Leaving{picture, rect, m_layout == ShelfLayout::grid});
+        m_animations->animate(id, ShelfItemAnimations::Channel::presence, 1, 0,
+                              ShelfItemAnimations::filesSpring());
+    }
+}
+
+void ShelfFileListView::paintEvent(QPaintEvent* event) {
+    QListView::paintEvent(event);
+    if (m_leaving.isEmpty())
+        return;
+    QPainter painter(viewport());
+    for (auto it = m_leaving.cbegin(); it != m_leaving.cend(); ++it) {
+        painter.save();
+        ShelfItemAnimations::applyPresence(
+            painter, it->rect, m_animations->value(it.key(), ShelfItemAnimations::Channel::presence, 0),
+            it->tile ? ShelfItemAnimations::Transition::scale : ShelfItemAnimations::Transition::slideOut);
+        painter.drawPixmap(it->rect.topLeft(), it->picture);
+        painter.restore();
+    }
+}
+
+double ShelfFileListView::prepareItemPainter(QPainter& painter, const QRect& rect, const QUuid& id,
+                                             int row) const {
+    using Channel = ShelfItemAnimations::Channel;
+    painter.setRenderHint(QPainter::Antialiasing);
+    ShelfItemAnimations::applyPresence(painter, rect, m_animations->value(id, Channel::presence, 1),
+                                       m_layout == ShelfLayout::grid
+                                           ? ShelfItemAnimations::Transition::scale
+                                           : ShelfItemAnimations::Transition::slideIn);
+    const double dragging = m_animations->value(id, Channel::dragging, m_model->isDragging(id) ? 1 : 0);
+    painter.setOpacity(painter.opacity() * (1 - 0.6 * dragging));
+    return m_animations->value(id, Channel::hover, m_hoveredRow == row ? 1 : 0);
+}
+
+void ShelfFileListView::setDragging(const QUuid& id, bool dragging) {
+    m_model->setDragging(id, dragging);
+    // Fading out eases out over 0.15 s; fading back in eases in over 0.2 s.
+    m_animations->animate(id, ShelfItemAnimations::Channel::dragging, dragging ? 0 : 1, dragging ? 1 : 0,
+                          dragging ? ShelfItemAnimations::Timing::eased(150, QEasingCurve::OutQuad)
+                                   : ShelfItemAnimations::Timing::eased(200, QEasingCurve::InQuad));
 }
 
 void ShelfFileListView::setShelfLayout(ShelfLayout layout) {
@@ -177,6 +266,13 @@ void ShelfFileListView::setHoveredRow(int row) {
     if (row == m_hoveredRow)
         return;
     const int previous = std::exchange(m_hoveredRow, row);
+    const auto hoverTo = [this](int r, double target) {
+        if (const std::optional<ShelfFile> file = fileAt(r))
+            m_animations->animate(file->id, ShelfItemAnimations::Channel::hover, 1 - target, target,
+                                  ShelfItemAnimations::Timing::eased(100, QEasingCurve::InOutQuad));
+    };
+    hoverTo(previous, 0);
+    hoverTo(row, 1);
     updateRow(previous);
     updateRow(row);
     if (m_pushedCursor) {
@@ -288,24 +384,24 @@ void ShelfFileListView::dragRow(int row) {
     ShelfFileDragCallbacks callbacks;
     callbacks.onDragStarted = [self, ownID] {
         if (self)
-            self->m_model->setDragging(ownID, true);
+            self->setDragging(ownID, true);
     };
     callbacks.onDragEnded = [self, ownID] {
         if (self)
-            self->m_model->setDragging(ownID, false);
+            self->setDragging(ownID, false);
     };
     callbacks.onMoveCompleted = [self, ownID](const QList<ShelfFile>& moved) {
         if (!self || moved.isEmpty())
             return;
         if (moved.size() >= 2) {
-            self->m_model->setDragging(ownID, false);
+            self->setDragging(ownID, false);
             if (self->m_host.onMultiDragComplete)
                 self->m_host.onMultiDragComplete(moved);
             return;
         }
         // Of a partly re-dropped selection the file that was moved goes, whichever row started it.
         if (moved.first().id != ownID)
-            self->m_model->setDragging(ownID, false);
+            self->setDragging(ownID, false);
         if (self->m_host.onDraggedMoveOut)
             self->m_host.onDraggedMoveOut(moved.first());
     };

@@ -3,7 +3,9 @@
 #include "model/ShelfFile.h"
 #include "settings/SettingEnums.h"
 
+#include <QHash>
 #include <QListView>
+#include <QPixmap>
 #include <QPoint>
 #include <QPointer>
 
@@ -11,6 +13,7 @@
 #include <optional>
 
 class ShelfFileListModel;
+class ShelfItemAnimations;
 class ShelfFileRowDelegate;
 class GridFileCellDelegate;
 
@@ -61,6 +64,14 @@ public:
     QList<ShelfFile> dragFilesForRow(int row) const;
     // The tile cell's size in the grid.
     QSize gridCellSize() const;
+    ShelfItemAnimations* itemAnimations() const { return m_animations; }
+    // A removed file still shown while it leaves.
+    bool isLeaving(const QUuid& id) const { return m_leaving.contains(id); }
+    // Sets up `painter` for the moving parts of a row or tile: its coming in, its fade while dragged;
+    // returns how far its hover look shows (0 to 1).
+    double prepareItemPainter(QPainter& painter, const QRect& rect, const QUuid& id, int row) const;
+    // Marks a file as being dragged out, or no longer, with its fade.
+    void setDragging(const QUuid& id, bool dragging);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -70,6 +81,9 @@ protected:
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
+    void paintEvent(QPaintEvent* event) override;
+    void rowsInserted(const QModelIndex& parent, int first, int last) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last) override;
 
 private:
     void relayout();
@@ -77,6 +91,7 @@ private:
     void updateRow(int row);
     void dragRow(int row);
     std::optional<ShelfFile> fileAt(int row) const;
+    void pictureLeavingRows(int first, int last);
 
     ShelfFileListModel* m_model;
     Host m_host;
@@ -93,4 +108,12 @@ private:
     };
     Press m_press;
     bool m_dragActive = false;
+    ShelfItemAnimations* m_animations;
+    // Pictures of removed rows or tiles, shown while they leave.
+    struct Leaving {
+        QPixmap picture;
+        QRect rect;
+        bool tile;
+    };
+    QHash<QUuid, Leaving> m_leaving;
 };

@@ -61,17 +61,15 @@ void ShelfFileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const ShelfFile& file = model->files().at(row);
     const QRect rect = option.rect;
     const bool selected = index.data(ShelfFileListModel::SelectedRole).toBool();
-    const bool hovering = m_view->hoveredRow() == row;
     const bool missing = model->isMissing(row);
     const qreal radius = m_look.isRetro() ? 0 : 6;
     const qreal ratio = painter->device()->devicePixelRatioF();
 
     painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    if (model->isDragging(file.id))
-        painter->setOpacity(0.4);
+    const double hover = m_view->prepareItemPainter(*painter, rect, file.id, row);
+    const bool hovering = hover > 0;
     const QColor background = selected   ? ShelfFileItemLook::withOpacity(m_look.accent, 0.1)
-                              : hovering ? ShelfFileItemLook::withOpacity(m_look.label, 0.06)
+                              : hovering ? ShelfFileItemLook::withOpacity(m_look.label, 0.06 * hover)
                                          : QColor(Qt::transparent);
     ShelfFileItemLook::fillRounded(*painter, rect, radius, background);
 
@@ -117,6 +115,7 @@ void ShelfFileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                       Qt::AlignLeft | Qt::AlignVCenter,
                       elidedName(ShelfFileListModel::displayName(file), column.width()));
     if (!sizeText.isEmpty()) {
+        painter->setOpacity(opacity * hover);
         y += nameMetrics.height() + 1;
         painter->setFont(sizeFont);
         painter->setPen(m_look.sizeText);
@@ -126,6 +125,7 @@ void ShelfFileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     }
 
     if (hovering) {
+        painter->setOpacity(opacity * hover);
         ShelfFileItemLook::drawSymbol(*painter, QStringLiteral("eye"), quickLookRect(rect), m_look.symbol);
         ShelfFileItemLook::drawSymbol(*painter, QStringLiteral("xmark.circle.fill"), removeRect(rect),
                                       m_look.symbol);

@@ -1,8 +1,10 @@
 // Thumbnails through the desktop's shared cache: a fresh entry is read, a missing one is made and
 // written with its URI and modification time, a stale one is made anew; and the loader hands them out
 // off the main thread, cropped to squares.
+#include "platform/HeifLibrary.h"
 #include "shelf/FileDetailLoader.h"
 #include "shelf/FreedesktopThumbnails.h"
+#include "tools/convert/ImageFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -111,6 +113,21 @@ private Q_SLOTS:
         QVERIFY(green.save(entry, "PNG"));
         QCOMPARE(FreedesktopThumbnails::thumbnail(m_photo, FreedesktopThumbnails::Flavor::normal).size(),
                  QSize(128, 85));
+    }
+
+    void heicPhotoIsDecodedScaled() {
+        if (!HeifLibrary::canEncodeHevc())
+            QSKIP("libheif cannot encode HEVC here");
+        const QString heic = m_dir.filePath(QStringLiteral("harbour.heic"));
+        QVERIFY(ConversionExporter::writeHeif(makePicture(1024, 512), heic, 80));
+        const QImage thumb = FreedesktopThumbnails::thumbnail(heic, FreedesktopThumbnails::Flavor::normal);
+        QCOMPARE(thumb.size(), QSize(128, 64));
+        const QColor left = thumb.pixelColor(16, 32);
+        const QColor right = thumb.pixelColor(112, 32);
+        QVERIFY2(left.red() > 150 && left.blue() < 100, qPrintable(left.name()));
+        QVERIFY2(right.blue() > 150 && right.red() < 100, qPrintable(right.name()));
+        QVERIFY(
+            QFileInfo::exists(FreedesktopThumbnails::entryPath(heic, FreedesktopThumbnails::Flavor::normal)));
     }
 
     void smallPicturesAreNotEnlargedAndNonImagesGiveNothing() {

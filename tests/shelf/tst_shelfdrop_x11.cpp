@@ -1,5 +1,6 @@
 // Files reaching a real shelf window of the running program: dropped from a GTK 3 drag source carried
 // by the X server's drag-and-drop protocol, and pasted with Ctrl+V from a clipboard that xclip holds.
+// Files leaving it: a row dragged onto a GTK 3 drop window; and Space previewing the selected file.
 #include "DndPeer.h"
 #include "RunningBrimvale.h"
 #include "X11Probe.h"
@@ -8,6 +9,7 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +30,14 @@ QStringList storedPaths() {
     return RunningBrimvale::storedPaths(storedInbox());
 }
 
+// The visible windows titled `title` of any program.
+QStringList visibleWindowsTitled(const QString& title) {
+    return X11Probe::run(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                          QLatin1Char('^') + title + QLatin1Char('$')})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 // Puts `data` on the clipboard as `type`; xclip keeps serving it after it returns.
 void setClipboard(const QByteArray& data, const QString& type) {
     QProcess xclip;
@@ -43,7 +53,8 @@ class TestShelfDropX11 final : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_files;
-    QRect m_shelf; // the shelf window in root coordinates
+    QRect m_shelf;   // the shelf window in root coordinates
+    QString m_photo; // the shelf's second row
 
     QString makeFile(const QString& name, const QByteArray& content = "x") {
         const QString path = m_files.filePath(name);
@@ -66,6 +77,17 @@ class TestShelfDropX11 final : public QObject {
         QVERIFY(pointer->waitForFinished(15'000));
         // The source serves the data until the drop has finished.
         QTRY_COMPARE_WITH_TIMEOUT(source.dragsEnded(), 1, 10'000);
+    }
+
+    // The middle of a list row's name, in root coordinates: the header bar (8 points around the 31-point
+    // ring button) and its divider, then the list's padding and the rows of the default shelf size.
+    QPoint rowPoint(int row) const {
+        constexpr int headerHeight = 48;
+        constexpr int listPadding = 6;
+        constexpr int rowHeight = 26;
+        constexpr int rowGap = 2;
+        return m_shelf.topLeft() +
+               QPoint(60, headerHeight + listPadding + row * (rowHeight + rowGap) + rowHeight / 2);
     }
 
     // Points at the shelf, clicks it so that it has the keyboard, and presses Ctrl+V.
@@ -91,6 +113,14 @@ private Q_SLOTS:
         QVERIFY(send.waitForFinished(30'000));
         QCOMPARE(send.exitCode(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(storedPaths(), QStringList{seed}, 20'000);
+        QImage photo(320, 240, QImage::Format_RGB32);
+        photo.fill(QColor(40, 90, 200));
+        m_photo = m_files.filePath(QStringLiteral("harbour.jpg"));
+        QVERIFY(photo.save(m_photo, "JPEG"));
+        send.start(QStringLiteral(BRIMVALE_BIN_DIR "/brimvale-send"), {m_photo});
+        QVERIFY(send.waitForFinished(30'000));
+        QCOMPARE(send.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(storedPaths(), QStringList({seed, m_photo}), 20'000);
         const QString role =
             QStringLiteral("brimvale-shelf-") + storedInbox().value(QStringLiteral("id")).toString();
         QTRY_VERIFY_WITH_TIMEOUT(X11Probe::visibleShelfWindowRoles().contains(role), 20'000);
@@ -106,6 +136,47 @@ private Q_SLOTS:
     }
 
     void cleanupTestCase() { RunningBrimvale::quit(); }
+
+    void rowDraggedOntoGtkArrivesAsCopy() {
+        const QStringList before = storedPaths();
+        const QString seed = before.first();
+        QTemporaryDir received;
+        DndPeer destination(QStringLiteral("/usr/bin/python3"),
+                            {QStringLiteral(BRIMVALE_TEST_SOURCE_DIR "/gtk_dnd.py"), QStringLiteral("target"),
+                             QStringLiteral("copy"), received.path()});
+        QVERIFY(destination.isReady());
+        QVERIFY2(!destination.window().intersects(m_shelf), "the windows overlap");
+        const auto pointer = DndPeer::dragWithPointer(rowPoint(0), destination.center());
+        QTRY_COMPARE_WITH_TIMEOUT(destination.drops().size(), 1, 15'000);
+        QCOMPARE(destination.drops().first(),
+                 QStringList{QUrl::fromLocalFile(seed).toString(QUrl::FullyEncoded)});
+        QTRY_COMPARE_WITH_TIMEOUT(pointer->state(), QProcess::NotRunning, 10'000);
+        QVERIFY(QFile::exists(received.filePath(QFileInfo(seed).fileName())));
+        // A copy leaves the original where it was and the shelf as it was.
+        QVERIFY(QFile::exists(seed));
+        QTest::qWait(500);
+        QCOMPARE(storedPaths(), before);
+    }
+
+    void spaceOpensAndClosesThePreviewOfTheSelectedImage() {
+        const QString title = QStringLiteral("Quick Look");
+        QVERIFY(visibleWindowsTitled(title).isEmpty());
+        const QPoint photoRow = rowPoint(1);
+        X11Probe::run(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(photoRow.x() + 5),
+                       QString::number(photoRow.y()), QStringLiteral("sleep"), QStringLiteral("0.2"),
+                       QStringLiteral("mousemove"), QString::number(photoRow.x()),
+                       QString::number(photoRow.y()), QStringLiteral("click"), QStringLiteral("1"),
+                       QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("key"),
+                       QStringLiteral("space")});
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindowsTitled(title).size(), 1, 10'000);
+        const QRect panel = X11Probe::clientGeometry(visibleWindowsTitled(title).first().toULongLong());
+        QVERIFY(panel.width() > 100 && panel.height() > 100);
+        // The pointer stays over the shelf, whose key monitor takes the second Space too.
+        X11Probe::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("space")});
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindowsTitled(title).isEmpty(), 10'000);
+        QVERIFY(storedPaths().contains(m_photo));
+    }
 
     void threeFilesFromGtkLandWithinASecond() {
         const QStringList before = storedPaths();

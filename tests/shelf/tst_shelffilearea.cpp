@@ -3,6 +3,7 @@
 // drag threshold, removals and their save, Ctrl+A and Space, and the preview panel.
 #include "model/PresetStore.h"
 #include "model/ShelfManager.h"
+#include "platform/HeifLibrary.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
@@ -15,9 +16,11 @@
 #include "shelf/ShelfFileListModel.h"
 #include "shelf/ShelfFileListView.h"
 #include "shelf/ShelfFileRowDelegate.h"
+#include "shelf/ShelfItemAnimations.h"
 #include "shelf/ShelfKeyMonitor.h"
 #include "shelf/ShelfSelection.h"
 #include "shelf/ShelfWindowView.h"
+#include "tools/convert/ImageFiles.h"
 
 #include <QApplication>
 #include <QFile>
@@ -118,6 +121,11 @@ class TestShelfFileArea final : public QObject {
     QByteArray storedShelves() const {
         QFile file(m_manager->storageDirectory() + QStringLiteral("/shelves.json"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void bothLayouts() {
+        QTest::addColumn<ShelfLayout>("layout");
+        QTest::newRow("rows") << ShelfLayout::list;
+        QTest::newRow("tiles") << ShelfLayout::grid;
     }
     static QByteArray stored(const QUuid& id) {
         return id.toString(QUuid::WithoutBraces).toUpper().toLatin1();
@@ -221,8 +229,12 @@ private Q_SLOTS:
         QVERIFY(zone && zone->isVisible());
         view->setIsTargeted(true);
         QVERIFY(zone->isTargeted());
+        // It springs to its larger size and back.
+        QTRY_VERIFY(zone->scale() > 1.0);
+        QTRY_COMPARE(zone->scale(), EmptyDropZone::targetedScale);
         view->setIsTargeted(false);
         QVERIFY(!zone->isTargeted());
+        QTRY_COMPARE(zone->scale(), 1.0);
     }
 
     // --- Texts ---
@@ -433,6 +445,101 @@ private Q_SLOTS:
         QVERIFY(storedShelves().contains(stored(before[3].id)));
         QVERIFY(!storedShelves().contains(stored(before[5].id)));
         QCOMPARE(area()->fileModel()->rowCount(), 2);
+    }
+
+    void heicRowsShowTheirPicture_data() { bothLayouts(); }
+    void heicRowsShowTheirPicture() {
+        QFETCH(ShelfLayout, layout);
+        if (!HeifLibrary::canEncodeHevc())
+            QSKIP("libheif cannot encode HEVC here");
+        QImage photo(600, 400, QImage::Format_RGB32);
+        photo.fill(QColor(230, 30, 30));
+        const QString heic = m_dir.filePath(QStringLiteral("harbour.heic"));
+        QVERIFY(ConversionExporter::writeHeif(photo, heic, 80));
+        AppSettings::shared().setShelfLayout(layout);
+        setFiles({heic});
+        open();
+        QTRY_VERIFY(!area()->fileModel()->thumbnailAt(0, 56, layout == ShelfLayout::list).isNull());
+        const QImage shown = area()->fileModel()->thumbnailAt(0, 56, layout == ShelfLayout::list).toImage();
+        const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        QVERIFY2(middle.red() > 180 && middle.green() < 90, qPrintable(middle.name()));
+    }
+
+    // --- Motion ---
+
+    void itemsMoveInAndOutThenRest_data() { bothLayouts(); }
+    void itemsMoveInAndOutThenRest() {
+        QFETCH(ShelfLayout, layout);
+        using Channel = ShelfItemAnimations::Channel;
+        AppSettings::shared().setShelfLayout(layout);
+        setFileCount(2);
+        open();
+        ShelfItemAnimations* motion = list()->itemAnimations();
+        // Opening shows the files in place, and an idle shelf has no timer running.
+        QVERIFY(!motion->isAnimating());
+        QVERIFY(!motion->isTicking());
+        const int settle = ShelfItemAnimations::filesSpring().durationMs;
+
+        Shelf grown = shelf();
+        grown.files.append(
+            ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/nowhere/new.txt")), {}, {}});
+        QVERIFY(m_manager->updateShelf(grown));
+        const QList<ShelfFile> three = files();
+        QVERIFY(motion->isMoving(three[2].id, Channel::presence));
+        QVERIFY(!motion->isMoving(three[0].id, Channel::presence));
+        QVERIFY(motion->isTicking());
+        QCOMPARE(motion->value(three[2].id, Channel::presence, 1), 0.0);
+        motion->advance(settle / 4);
+        const double partly = motion->value(three[2].id, Channel::presence, 1);
+        QVERIFY2(partly > 0 && partly < 1.2, qPrintable(QString::number(partly)));
+        QVERIFY(!viewport()->grab().isNull());
+        motion->advance(settle);
+        QVERIFY(!motion->isAnimating());
+        QVERIFY(!motion->isTicking());
+
+        // A removed file leaves from where it was shown, then is gone for good.
+        Shelf shrunk = shelf();
+        shrunk.files.removeAt(1);
+        QVERIFY(m_manager->updateShelf(shrunk));
+        QVERIFY(list()->isLeaving(three[1].id));
+        QVERIFY(motion->isMoving(three[1].id, Channel::presence));
+        QCOMPARE(motion->value(three[1].id, Channel::presence, 0), 1.0);
+        motion->advance(settle / 2);
+        QVERIFY(!viewport()->grab().isNull());
+        motion->advance(settle);
+        QVERIFY(!list()->isLeaving(three[1].id));
+        QVERIFY(!motion->isAnimating());
+        QVERIFY(!motion->isTicking());
+    }
+
+    void hoverAndDragFadesEnd() {
+        using Channel = ShelfItemAnimations::Channel;
+        setFileCount(2);
+        open();
+        ShelfItemAnimations* motion = list()->itemAnimations();
+        const QList<ShelfFile> two = files();
+        sendMouse(viewport(), QEvent::MouseMove, rowRect(0).center(), Qt::NoButton);
+        QVERIFY(motion->isMoving(two[0].id, Channel::hover));
+        motion->advance(50);
+        const double half = motion->value(two[0].id, Channel::hover, 1);
+        QVERIFY2(half > 0 && half < 1, qPrintable(QString::number(half)));
+        // Moving on to the next row fades the first out from where it got to.
+        sendMouse(viewport(), QEvent::MouseMove, rowRect(1).center(), Qt::NoButton);
+        QCOMPARE(motion->value(two[0].id, Channel::hover, 0), half);
+        QVERIFY(motion->isMoving(two[1].id, Channel::hover));
+        motion->advance(100);
+        QVERIFY(!motion->isAnimating());
+
+        list()->setDragging(two[1].id, true);
+        QVERIFY(area()->fileModel()->isDragging(two[1].id));
+        motion->advance(149);
+        QVERIFY(motion->isMoving(two[1].id, Channel::dragging));
+        motion->advance(1);
+        QVERIFY(!motion->isAnimating());
+        list()->setDragging(two[1].id, false);
+        motion->advance(200);
+        QVERIFY(!motion->isAnimating());
+        QVERIFY(!motion->isTicking());
     }
 
     void favoritePresetExists() {

@@ -54,14 +54,14 @@ struct Writer {
     }
 };
 
-inline AVCodecContext* openAudioEncoder(AVFormatContext* out, const AudioSpec& spec, AVStream** stream) {
-    const AVCodec* codec = avcodec_find_encoder(spec.codec);
+inline AVCodecContext* openAudioEncoder(AVFormatContext* out, const AudioSpec& wanted, AVStream** stream) {
+    const AVCodec* codec = avcodec_find_encoder(wanted.codec);
     AVCodecContext* c = avcodec_alloc_context3(codec);
-    c->sample_rate = spec.rate;
-    av_channel_layout_default(&c->ch_layout, spec.channels);
+    c->sample_rate = wanted.rate;
+    av_channel_layout_default(&c->ch_layout, wanted.channels);
     c->sample_fmt = codec->sample_fmts[0];
-    c->time_base = {1, spec.rate};
-    if (spec.codec == AV_CODEC_ID_AAC)
+    c->time_base = {1, wanted.rate};
+    if (wanted.codec == AV_CODEC_ID_AAC)
         c->bit_rate = 128000;
     if (out->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -122,35 +122,35 @@ inline bool writeTone(AVCodecContext* c, AVFormatContext* out, AVStream* stream,
 }
 } // namespace detail
 
-inline bool writeAudio(const QString& path, const AudioSpec& spec) {
+inline bool writeAudio(const QString& path, const AudioSpec& wanted) {
     av_log_set_level(AV_LOG_ERROR);
     detail::Writer w;
     const QByteArray native = path.toLocal8Bit();
     if (avformat_alloc_output_context2(&w.out, nullptr, nullptr, native.constData()) < 0)
         return false;
     AVStream* stream = nullptr;
-    AVCodecContext* c = detail::openAudioEncoder(w.out, spec, &stream);
+    AVCodecContext* c = detail::openAudioEncoder(w.out, wanted, &stream);
     if (!c || avio_open(&w.out->pb, native.constData(), AVIO_FLAG_WRITE) < 0 ||
         avformat_write_header(w.out, nullptr) < 0)
         return false;
-    const bool ok = detail::writeTone(c, w.out, stream, int64_t(std::llround(spec.seconds * spec.rate)));
+    const bool ok = detail::writeTone(c, w.out, stream, int64_t(std::llround(wanted.seconds * wanted.rate)));
     avcodec_free_context(&c);
     return ok && av_write_trailer(w.out) >= 0;
 }
 
-inline bool writeVideo(const QString& path, const VideoSpec& spec) {
+inline bool writeVideo(const QString& path, const VideoSpec& wanted) {
     av_log_set_level(AV_LOG_ERROR);
     detail::Writer w;
     const QByteArray native = path.toLocal8Bit();
     if (avformat_alloc_output_context2(&w.out, nullptr, nullptr, native.constData()) < 0)
         return false;
-    const AVCodec* codec = avcodec_find_encoder(spec.codec);
+    const AVCodec* codec = avcodec_find_encoder(wanted.codec);
     AVCodecContext* c = avcodec_alloc_context3(codec);
-    c->width = spec.width;
-    c->height = spec.height;
+    c->width = wanted.width;
+    c->height = wanted.height;
     c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->time_base = av_inv_q(spec.fps);
-    c->framerate = spec.fps;
+    c->time_base = av_inv_q(wanted.fps);
+    c->framerate = wanted.fps;
     c->gop_size = 10;
     c->bit_rate = 400000;
     if (w.out->oformat->flags & AVFMT_GLOBALHEADER)
@@ -160,15 +160,15 @@ inline bool writeVideo(const QString& path, const VideoSpec& spec) {
     AVStream* stream = avformat_new_stream(w.out, nullptr);
     avcodec_parameters_from_context(stream->codecpar, c);
     stream->time_base = c->time_base;
-    if (spec.rotation) {
+    if (wanted.rotation) {
         auto* matrix = reinterpret_cast<int32_t*>(
             av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
-        av_display_rotation_set(matrix, -spec.rotation);
+        av_display_rotation_set(matrix, -wanted.rotation);
     }
     AVStream* audioStream = nullptr;
     AVCodecContext* audio = nullptr;
-    if (spec.audio) {
-        audio = detail::openAudioEncoder(w.out, {48000, 2, spec.audioCodec, 1}, &audioStream);
+    if (wanted.audio) {
+        audio = detail::openAudioEncoder(w.out, {48000, 2, wanted.audioCodec, 1}, &audioStream);
         if (!audio)
             return false;
     }
@@ -180,7 +180,7 @@ inline bool writeVideo(const QString& path, const VideoSpec& spec) {
     frame->width = c->width;
     frame->height = c->height;
     av_frame_get_buffer(frame, 0);
-    for (int i = 0; i < spec.frames; ++i) {
+    for (int i = 0; i < wanted.frames; ++i) {
         av_frame_make_writable(frame);
         for (int y = 0; y < c->height; ++y)
             for (int x = 0; x < c->width; ++x)
@@ -196,7 +196,7 @@ inline bool writeVideo(const QString& path, const VideoSpec& spec) {
     detail::drain(c, nullptr, w.out, stream);
     av_frame_free(&frame);
     if (audio) {
-        const double seconds = double(spec.frames) * av_q2d(av_inv_q(spec.fps));
+        const double seconds = double(wanted.frames) * av_q2d(av_inv_q(wanted.fps));
         detail::writeTone(audio, w.out, audioStream, int64_t(seconds * 48000));
         avcodec_free_context(&audio);
     }

@@ -20,11 +20,11 @@ class TestConversionJob final : public QObject {
     QTemporaryDir m_dir;
     QString path(const QString& relative) const { return m_dir.filePath(relative); }
 
-    QString wav(const QString& relative, fixtures::AudioSpec spec = {}) {
+    QString wav(const QString& relative, fixtures::AudioSpec wanted = {}) {
         const QString p = path(relative);
         QDir().mkpath(QFileInfo(p).path());
-        spec.seconds = 0.5;
-        if (!fixtures::writeAudio(p, spec))
+        wanted.seconds = 0.5;
+        if (!fixtures::writeAudio(p, wanted))
             qFatal("cannot make %s", qPrintable(p));
         return p;
     }

@@ -50,16 +50,16 @@ private Q_SLOTS:
     }
 
     void discoveryWalksFoldersAndKeepsTheirNames() {
-        fixtures::AudioSpec spec;
-        spec.seconds = 0.2;
+        fixtures::AudioSpec wanted;
+        wanted.seconds = 0.2;
         QDir().mkpath(path("Music/Album/sub"));
         QDir().mkpath(path("Music/Album/.hidden-folder"));
-        QVERIFY(fixtures::writeAudio(path("Music/Album/01.wav"), spec));
-        QVERIFY(fixtures::writeAudio(path("Music/Album/sub/02.wav"), spec));
-        QVERIFY(fixtures::writeAudio(path("Music/Album/.hidden.wav"), spec));
-        QVERIFY(fixtures::writeAudio(path("Music/Album/.hidden-folder/03.wav"), spec));
+        QVERIFY(fixtures::writeAudio(path("Music/Album/01.wav"), wanted));
+        QVERIFY(fixtures::writeAudio(path("Music/Album/sub/02.wav"), wanted));
+        QVERIFY(fixtures::writeAudio(path("Music/Album/.hidden.wav"), wanted));
+        QVERIFY(fixtures::writeAudio(path("Music/Album/.hidden-folder/03.wav"), wanted));
         QVERIFY(writeFile(path("Music/Album/notes.txt"), "x"));
-        QVERIFY(fixtures::writeAudio(path("Music/.direct.wav"), spec));
+        QVERIFY(fixtures::writeAudio(path("Music/.direct.wav"), wanted));
         QVERIFY(writeFile(path("Music/broken.wav"), "not audio"));
 
         const QList<ResolvedMediaFile> found = resolveMediaFiles(
@@ -96,13 +96,13 @@ private Q_SLOTS:
     }
 
     void portraitVideoShowsItsUprightSize() {
-        fixtures::VideoSpec spec;
-        spec.width = 320;
-        spec.height = 180;
-        spec.rotation = 90;
-        spec.fps = {24000, 1001};
-        spec.frames = 6;
-        QVERIFY(fixtures::writeVideo(path("portrait.mov"), spec));
+        fixtures::VideoSpec wanted;
+        wanted.width = 320;
+        wanted.height = 180;
+        wanted.rotation = 90;
+        wanted.fps = {24000, 1001};
+        wanted.frames = 6;
+        QVERIFY(fixtures::writeVideo(path("portrait.mov"), wanted));
         const MediaInfo info = probe(path("portrait.mov"), MediaType::video);
         QCOMPARE(info.resolution, QString("180\u00D7320"));
         QCOMPARE(info.fps, QString("23.976 fps"));

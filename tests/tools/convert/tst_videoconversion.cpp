@@ -117,11 +117,11 @@ private Q_SLOTS:
     }
 
     void framesAreTakenAtTheChosenRate() {
-        fixtures::VideoSpec spec;
-        spec.width = 160;
-        spec.height = 96;
-        spec.frames = 60; // 2 s at 30 fps
-        QVERIFY(fixtures::writeVideo(path("thirty.mp4"), spec));
+        fixtures::VideoSpec wanted;
+        wanted.width = 160;
+        wanted.height = 96;
+        wanted.frames = 60; // 2 s at 30 fps
+        QVERIFY(fixtures::writeVideo(path("thirty.mp4"), wanted));
         Options o;
         o.frameRate = VideoFrameRate::f25;
         QList<double> reports;
@@ -142,12 +142,12 @@ private Q_SLOTS:
     }
 
     void theDisplayMatrixTurnsThePictureUpright() {
-        fixtures::VideoSpec spec;
-        spec.width = 1920;
-        spec.height = 1080;
-        spec.frames = 3;
-        spec.rotation = 90;
-        QVERIFY(fixtures::writeVideo(path("portrait.mov"), spec));
+        fixtures::VideoSpec wanted;
+        wanted.width = 1920;
+        wanted.height = 1080;
+        wanted.frames = 3;
+        wanted.rotation = 90;
+        QVERIFY(fixtures::writeVideo(path("portrait.mov"), wanted));
         Options o;
         QVERIFY(convert(path("portrait.mov"), o, "upright.mp4"));
         QJsonObject video = fixtures::stream(fixtures::probe(path("upright.mp4")), "video");
@@ -210,12 +210,12 @@ private Q_SLOTS:
         QFETCH(QString, audioTag);
         QFETCH(QString, audioCodec);
         if (!QFile::exists(path("talking.mov"))) {
-            fixtures::VideoSpec spec;
-            spec.width = 128;
-            spec.height = 72;
-            spec.frames = 10;
-            spec.audio = true;
-            QVERIFY(fixtures::writeVideo(path("talking.mov"), spec));
+            fixtures::VideoSpec wanted;
+            wanted.width = 128;
+            wanted.height = 72;
+            wanted.frames = 10;
+            wanted.audio = true;
+            QVERIFY(fixtures::writeVideo(path("talking.mov"), wanted));
         }
         Options o;
         o.format = VideoOutputFormat(format);
@@ -253,11 +253,11 @@ private Q_SLOTS:
     }
 
     void aSilentVideoStaysSilent() {
-        fixtures::VideoSpec spec;
-        spec.width = 64;
-        spec.height = 64;
-        spec.frames = 5;
-        QVERIFY(fixtures::writeVideo(path("silent.mp4"), spec));
+        fixtures::VideoSpec wanted;
+        wanted.width = 64;
+        wanted.height = 64;
+        wanted.frames = 5;
+        QVERIFY(fixtures::writeVideo(path("silent.mp4"), wanted));
         QVERIFY(convert(path("silent.mp4"), Options{}, "silent-out.mp4"));
         const QJsonObject probed = fixtures::probe(path("silent-out.mp4"));
         QVERIFY(fixtures::stream(probed, "audio").isEmpty());
@@ -267,11 +267,11 @@ private Q_SLOTS:
     void subtitlesBesideTheSourceAreBurnedIn() {
         // A name full of the graph syntax's special characters.
         const QString source = path("it's [a]: b,c;d.mp4");
-        fixtures::VideoSpec spec;
-        spec.width = 320;
-        spec.height = 180;
-        spec.frames = 15;
-        QVERIFY(fixtures::writeVideo(source, spec));
+        fixtures::VideoSpec wanted;
+        wanted.width = 320;
+        wanted.height = 180;
+        wanted.frames = 15;
+        QVERIFY(fixtures::writeVideo(source, wanted));
         QVERIFY(writeFile(path("it's [a]: b,c;d.srt"), "1\n00:00:00,000 --> 00:00:05,000\nHELLO WORLD\n\n"));
         const auto pictureDigest = [&](bool burn, const QString& output) {
             const std::optional<QString> result =

@@ -8,6 +8,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "settings/AppSettings.h"
+#include "settings/AppTheme.h"
+#include "settings/RawEnum.h"
 #include "windows/ShelfTuckManager.h"
 #include "windows/ShelfWindowPlacementHints.h"
 
@@ -29,8 +31,12 @@
 #include <QThreadPool>
 #include <QToolButton>
 
+#include <QImage>
+
 #include <memory>
 #include <vector>
+
+Q_DECLARE_METATYPE(AppTheme)
 
 namespace {
 QStringList names(const QList<Shelf>& shelves) {
@@ -489,6 +495,35 @@ private Q_SLOTS:
         std::unique_ptr<QMenu> menu(row(0)->contextMenuItems());
         QCOMPARE(WidgetLabels::mnemonicLabels(menu.get(), QStringLiteral("R&D")), QStringList());
         AppSettings::shared().setShelfCombo(std::nullopt, id);
+    }
+
+    // The list draws in every theme on a light and a dark desktop; BRIMVALE_SCREENSHOTS names a folder
+    // to keep the pictures in.
+    void looksInEachTheme_data() {
+        QTest::addColumn<AppTheme>("theme");
+        QTest::addColumn<bool>("darkDesktop");
+        for (const AppTheme theme : allCases<AppTheme>()) {
+            QTest::addRow("%s light desktop", qPrintable(rawValue(theme))) << theme << false;
+            QTest::addRow("%s dark desktop", qPrintable(rawValue(theme))) << theme << true;
+        }
+    }
+    void looksInEachTheme() {
+        QFETCH(AppTheme, theme);
+        QFETCH(bool, darkDesktop);
+        QApplication::setPalette(darkDesktop ? DesktopPalette::dark() : DesktopPalette::light());
+        AppSettings::shared().setTheme(theme);
+        add(QStringLiteral("Inbox"), 0);
+        const QUuid rd = add(QStringLiteral("R&D"), 3);
+        AppSettings::shared().setDefaultShelfID(rd);
+        QCoreApplication::processEvents();
+        const QImage image = m_view->grab().toImage();
+        QVERIFY(!image.isNull());
+        const QString folder = qEnvironmentVariable("BRIMVALE_SCREENSHOTS");
+        if (!folder.isEmpty())
+            QVERIFY(image.save(folder + QStringLiteral("/shelflist-") + rawValue(theme) +
+                               (darkDesktop ? QStringLiteral("-dark") : QStringLiteral("-light")) +
+                               QStringLiteral(".png")));
+        AppSettings::shared().setTheme(AppTheme::system);
     }
 
     void theListAndItsRowsFollowTheDesktopColours() {

@@ -113,6 +113,12 @@ std::optional<QString> runImageConversion(const QString& input, ImageOutputForma
             return std::nullopt;
         return output;
     }
+    if (format == ImageOutputFormat::webp) {
+        if (!writeWebp(image, output, clamped))
+            return std::nullopt;
+        writeImageMetadata(input, output, preserveMetadata);
+        return output;
+    }
     QByteArray writerFormat;
     switch (format) {
     case ImageOutputFormat::png:
@@ -122,17 +128,15 @@ std::optional<QString> runImageConversion(const QString& input, ImageOutputForma
         writerFormat = "jpeg";
         image = onWhite(image);
         break;
-    case ImageOutputFormat::webp:
-        writerFormat = "webp";
-        break;
     case ImageOutputFormat::tiff:
         writerFormat = "tiff";
         break;
     case ImageOutputFormat::heic:
+    case ImageOutputFormat::webp:
         break;
     }
     QImageWriter writer(output, writerFormat);
-    if (format == ImageOutputFormat::jpeg || format == ImageOutputFormat::webp)
+    if (format == ImageOutputFormat::jpeg)
         writer.setQuality(clamped);
     if (!writer.write(image))
         return std::nullopt;

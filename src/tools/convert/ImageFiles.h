@@ -45,5 +45,8 @@ struct HeifPicture {
 HeifPicture readHeif(const QString& path);
 // Encodes HEVC at `quality` (0…100); false on any failure.
 bool writeHeif(const QImage& image, const QString& path, int quality);
+// Lossy at `quality` below 100, lossless at 100; the picture's colour profile travels with it. False on
+// any failure, leaving no file behind.
+bool writeWebp(const QImage& image, const QString& path, int quality);
 
 } // namespace ConversionExporter

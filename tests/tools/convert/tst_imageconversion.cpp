@@ -7,6 +7,7 @@
 #include "tools/convert/ImageConverter.h"
 #include "tools/convert/ImageFiles.h"
 
+#include <QColorSpace>
 #include <QImageReader>
 
 #include <QTemporaryDir>
@@ -232,6 +233,45 @@ private Q_SLOTS:
         const QImage read(*back);
         QCOMPARE(read.size(), QSize(64, 64));
         QVERIFY(qRed(read.pixel(32, 32)) > 150 && qGreen(read.pixel(32, 32)) < 100);
+    }
+
+    void colourProfileTravels_data() {
+        QTest::addColumn<int>("format");
+        for (const ImageOutputFormat format : {ImageOutputFormat::png, ImageOutputFormat::jpeg,
+                                               ImageOutputFormat::webp, ImageOutputFormat::tiff})
+            QTest::newRow(qPrintable(rawValue(format))) << int(format);
+    }
+    void colourProfileTravels() {
+        QFETCH(int, format);
+        QImage image(48, 32, QImage::Format_RGB32);
+        image.fill(qRgb(200, 40, 30));
+        image.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+        QVERIFY(image.save(path("wide.png")));
+        const std::optional<QString> out = runImageConversion(
+            path("wide.png"), ImageOutputFormat(format), 90, ImageDimensionsPreset::original, false, false,
+            path(QStringLiteral("wide-out-%1").arg(format)));
+        QVERIFY(out);
+        const QImage read(*out);
+        QCOMPARE(read.size(), QSize(48, 32));
+        QCOMPARE(read.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+    }
+
+    // At quality 100 WebP is lossless: every pixel comes back as it went in, transparency included.
+    void webpAtFullQualityIsLossless() {
+        QImage image(33, 17, QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgba(x * 7, y * 13, (x * y) % 256, x < 4 ? 0 : 255));
+        QVERIFY(image.save(path("exact.png")));
+        const std::optional<QString> out =
+            runImageConversion(path("exact.png"), ImageOutputFormat::webp, 100,
+                               ImageDimensionsPreset::original, false, false, path("exact.webp"));
+        QVERIFY(out);
+        const QImage read = QImage(*out).convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 4; x < image.width(); ++x)
+                QCOMPARE(read.pixel(x, y), image.pixel(x, y));
+        QCOMPARE(qAlpha(read.pixel(0, 0)), 0);
     }
 
     void metadata_data() {

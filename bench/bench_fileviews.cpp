@@ -25,9 +25,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace {
+qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // Times every event the main thread handles at the outermost level.
 class TimedApplication final : public QApplication {
 public:
@@ -40,20 +47,35 @@ public:
         }
         QElapsedTimer clock;
         clock.start();
+        const qint64 cpuBefore = threadCpuNs();
+        const QEvent::Type type = event->type();
+        const char* receiverClass = receiver->metaObject()->className();
         const bool handled = QApplication::notify(receiver, event);
-        m_longestNs = std::max(m_longestNs, clock.nsecsElapsed());
-        m_steps.push_back(clock.nsecsElapsed());
-        if (event->type() == QEvent::Paint)
+        const qint64 took = clock.nsecsElapsed();
+        if (took > m_longestNs) {
+            m_longestNs = took;
+            // Wall time far above the thread's own CPU time is the machine's doing, not ours.
+            m_longestWhat = QStringLiteral("%1 event %2 (step %3 of %5, %4 ms on the CPU)")
+                                .arg(QLatin1String(receiverClass))
+                                .arg(int(type))
+                                .arg(m_steps.size() + 1)
+                                .arg(double(threadCpuNs() - cpuBefore) / 1e6, 0, 'f', 1);
+        }
+        m_steps.push_back(took);
+        if (type == QEvent::Paint)
             m_painted = true;
         --m_depth;
         return handled;
     }
     void reset() {
         m_longestNs = 0;
+        m_longestWhat.clear();
         m_painted = false;
         m_steps.clear();
     }
     double longestMs() const { return double(m_longestNs) / 1e6; }
+    // The receiver and event type of the longest step.
+    QString longestWhat() const { return m_longestWhat.arg(m_steps.size()); }
     // A shared machine preempts now and then: the step below which 99 % of them stay.
     double percentile99Ms() {
         if (m_steps.empty())
@@ -68,6 +90,7 @@ private:
     qint64 m_longestNs = 0;
     std::vector<qint64> m_steps;
     bool m_painted = false;
+    QString m_longestWhat;
 };
 
 TimedApplication* timedApp() {
@@ -109,6 +132,8 @@ struct Figures {
     double scrollP99Ms = 0;
     double scrollMs = 0;
     int steps = 0;
+    QString openLongestWhat;
+    QString scrollLongestWhat;
 };
 
 // Opens the shelf, waits for its first paint, then scrolls a screen at a time to the bottom; with
@@ -143,6 +168,7 @@ Figures run(const QUuid& id, bool thumbnails) {
     spinUntil(visibleThumbnailsShown, 30000);
     spin(100);
     figures.openLongestMs = app->longestMs();
+    figures.openLongestWhat = app->longestWhat();
 
     QScrollBar* bar = list->verticalScrollBar();
     app->reset();
@@ -158,6 +184,7 @@ Figures run(const QUuid& id, bool thumbnails) {
     }
     figures.scrollMs = double(clock.nsecsElapsed()) / 1e6;
     figures.scrollLongestMs = app->longestMs();
+    figures.scrollLongestWhat = app->longestWhat();
     figures.scrollP99Ms = app->percentile99Ms();
     delete view;
     return figures;
@@ -171,6 +198,8 @@ void print(const char* what, const Figures& shelf, const Figures& empty) {
         " 99th percentile %5.1f ms\n",
         "", shelf.steps, shelf.scrollMs, empty.scrollMs, shelf.scrollLongestMs, empty.scrollLongestMs,
         shelf.scrollP99Ms);
+    std::printf("%-34s longest steps: open %s, scrolling %s\n", "", qPrintable(shelf.openLongestWhat),
+                qPrintable(shelf.scrollLongestWhat));
 }
 } // namespace
 
@@ -208,6 +237,8 @@ int main(int argc, char** argv) {
     const QUuid many = makeShelf(manager, files);
     const QUuid pictures = makeShelf(manager, photos);
     const QUuid empty = makeShelf(manager, {});
+    // Now, so that the delayed save of the new list does not fall into the first opening.
+    manager.saveShelves();
     AppSettings& settings = AppSettings::shared();
     settings.setShelfSize(ShelfSize::compact);
 

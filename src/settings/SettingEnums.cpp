@@ -11,6 +11,17 @@ QStringList sevenZipCandidates(const QString& libexecDir) {
             QStringLiteral("/opt/homebrew/bin/7z")};
 }
 
+namespace {
+std::optional<QStringList>& sevenZipOverride() {
+    static std::optional<QStringList> candidates;
+    return candidates;
+}
+} // namespace
+
+void overrideSevenZipCandidates(std::optional<QStringList> candidates) {
+    sevenZipOverride() = std::move(candidates);
+}
+
 std::optional<QString> firstExecutable(const QStringList& candidates) {
     for (const QString& path : candidates) {
         const QFileInfo info(path);
@@ -27,7 +38,7 @@ std::optional<QString> archiveToolPath(ArchiveFormat format) {
     case ArchiveFormat::tarGz:
         return QStringLiteral("/usr/bin/tar");
     case ArchiveFormat::sevenZip:
-        return firstExecutable(sevenZipCandidates(AppPaths::libexecDir()));
+        return firstExecutable(sevenZipOverride().value_or(sevenZipCandidates(AppPaths::libexecDir())));
     }
     return std::nullopt;
 }

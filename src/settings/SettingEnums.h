@@ -63,3 +63,6 @@ std::optional<QString> archiveToolPath(ArchiveFormat format);
 // The places searched for 7-Zip, in order: our own libexec folder first, then the system's.
 QStringList sevenZipCandidates(const QString& libexecDir);
 std::optional<QString> firstExecutable(const QStringList& candidates);
+// Searches these places instead of the usual ones (the usual ones again without a value), so that a
+// machine without 7-Zip can be stood in for.
+void overrideSevenZipCandidates(std::optional<QStringList> candidates);

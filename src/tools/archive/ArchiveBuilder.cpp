@@ -283,10 +283,13 @@ QString ArchiveBuilder::exitStatusMessage(int status) {
     return QStringLiteral("Archive tool failed (exit %1).").arg(status);
 }
 
-QString ArchiveBuilder::missingSevenZipMessage() {
-    return QStringLiteral("7-Zip support isn't available in this build.\n\n"
-                          "Release builds bundle the 7zz tool automatically.\n\n"
-                          "Choose ZIP or TAR+GZ instead.");
+QString ArchiveBuilder::missingSevenZipMessage(bool offerOtherFormats) {
+    // Brimvale ships no 7-Zip of its own: it uses the system's.
+    QString message = QStringLiteral("7-Zip support isn't available in this build.\n\n"
+                                     "Brimvale uses the system's 7zz tool: install the 7zip package.");
+    if (offerOtherFormats)
+        message += QStringLiteral("\n\nChoose ZIP or TAR+GZ instead.");
+    return message;
 }
 
 QString ArchiveBuilder::launchFailedMessage() {

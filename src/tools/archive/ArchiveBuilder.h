@@ -41,7 +41,7 @@ public:
 
     static QString cancelledMessage();
     static QString exitStatusMessage(int status);
-    static QString missingSevenZipMessage();
+    static QString missingSevenZipMessage(bool offerOtherFormats = true);
     static QString launchFailedMessage();
     static QString passwordLineBreakMessage();
 };

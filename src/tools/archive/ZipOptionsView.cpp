@@ -9,6 +9,7 @@
 #include "settings/AppSettings.h"
 #include "shelf/ShelfProgressState.h"
 #include "tools/ToolPresetBar.h"
+#include "tools/archive/ArchiveBuilder.h"
 #include "tools/archive/ArchiveExport.h"
 
 #include <QCheckBox>
@@ -22,11 +23,6 @@
 
 namespace {
 
-const QString kSevenZipMissingOne = QStringLiteral("7-Zip support isn't available in this build.\n\n"
-                                                   "Release builds bundle the 7zz tool automatically.\n\n"
-                                                   "Choose ZIP or TAR+GZ instead.");
-const QString kSevenZipMissingEach = QStringLiteral("7-Zip support isn't available in this build.\n\n"
-                                                    "Release builds bundle the 7zz tool automatically.");
 // What the generator gives when no character is left to choose from; used like any password.
 const QString kNoCharSet = QStringLiteral("NoCharSet!");
 
@@ -609,7 +605,7 @@ void ZipOptionsView::createArchive() {
         return;
     if (job.format == ArchiveFormat::sevenZip && !isAvailable(ArchiveFormat::sevenZip)) {
         UserPrompts::shared().showWarning(ArchiveExport::exportFailedTitle(),
-                                          individually ? kSevenZipMissingEach : kSevenZipMissingOne);
+                                          ArchiveBuilder::missingSevenZipMessage(!individually));
         return;
     }
     std::optional<QString> folder;

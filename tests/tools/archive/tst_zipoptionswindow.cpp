@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -363,6 +364,43 @@ private Q_SLOTS:
             name = name.section(QLatin1Char('/'), -1);
         names.sort();
         QCOMPARE(names, (QStringList{"a.txt", "b.pdf", "c.md"}));
+    }
+
+    // On a machine without 7-Zip, a stored 7z default shows selected but cannot be chosen or created;
+    // a create that still comes (a favourite's run) explains what is missing and starts nothing.
+    void sevenZipMissing_data() {
+        QTest::addColumn<bool>("each");
+        QTest::addColumn<QString>("informative");
+        const QString missing = QStringLiteral("7-Zip support isn't available in this build.\n\nBrimvale "
+                                               "uses the system's 7zz tool: install the "
+                                               "7zip package.");
+        QTest::newRow("one archive") << false
+                                     << missing + QStringLiteral("\n\nChoose ZIP or TAR+GZ instead.");
+        QTest::newRow("one per file") << true << missing;
+    }
+    void sevenZipMissing() {
+        QFETCH(bool, each);
+        QFETCH(QString, informative);
+        overrideSevenZipCandidates(QStringList{m_dir.filePath(QStringLiteral("no-such-7zz"))});
+        const auto restore = qScopeGuard([] { overrideSevenZipCandidates(std::nullopt); });
+        FakeUserPrompts prompts;
+        m_settings->get().setArchiveFormat(ArchiveFormat::sevenZip);
+        bool completed = false;
+        ZipOptionsView* view =
+            open(2, QStringLiteral("Shelf"), nullptr, [&](const QList<QUuid>&) { completed = true; });
+        QVERIFY(view);
+        QPushButton* chip = find<QPushButton>(view, QStringLiteral("format_7z"));
+        QVERIFY(!chip->isEnabled());
+        QVERIFY(find<QPushButton>(view, QStringLiteral("format_zip"))->isEnabled());
+        QVERIFY(!create(view)->isEnabled());
+        if (each)
+            QTest::mouseClick(find<QPushButton>(view, "perFile"), Qt::LeftButton);
+        view->createArchive();
+        QCOMPARE(prompts.warnings.size(), 1);
+        QCOMPARE(prompts.warnings[0].first, QStringLiteral("Export Failed"));
+        QCOMPARE(prompts.warnings[0].second, informative);
+        QVERIFY(prompts.folderPanels.isEmpty() && prompts.savePanels.isEmpty());
+        QVERIFY(!completed);
     }
 
     // The defaults are stored when asked, even though the job is then abandoned (folder panel cancelled).

@@ -4,6 +4,7 @@
 #include "model/ShelfManager.h"
 #include "settings/AppSettings.h"
 #include "shelf/QuickLook.h"
+#include "shelf/ShelfFileActions.h"
 #include "shelf/ShelfFileListModel.h"
 #include "shelf/ShelfFileListView.h"
 #include "shelf/ShelfSelection.h"
@@ -25,6 +26,7 @@ ShelfFileArea::ShelfFileArea(const QUuid& shelfID, QWidget* parent)
     : QWidget(parent)
     , m_shelfID(shelfID)
     , m_selection(new ShelfSelection(this))
+    , m_actions(new ShelfFileActions(shelfID, m_selection, this))
     , m_model(new ShelfFileListModel(m_selection, this)) {
     setObjectName(QStringLiteral("shelfFileArea"));
     ShelfFileListView::Host host;
@@ -136,21 +138,13 @@ void ShelfFileArea::quickLookSelection() {
 // --- Removal ---
 
 void ShelfFileArea::removeFilesByIDs(const QSet<QUuid>& ids) {
-    const ShelfWindowView::ShelfBinding binding(m_shelfID);
-    std::optional<Shelf> shelf = binding.read();
-    if (shelf) {
-        shelf->files.removeIf([&](const ShelfFile& f) { return ids.contains(f.id); });
-        binding.write(*shelf);
-    }
-    m_selection->forget(ids);
+    m_actions->removeFilesFromShelfByIDs(ids);
     if (ShelfManager* manager = ShelfManager::shared())
         manager->saveShelves();
 }
 
 void ShelfFileArea::removeOneFile(const ShelfFile& file) {
-    if (ShelfManager* manager = ShelfManager::shared())
-        manager->deleteOwnedFileCopy(file);
-    removeFilesByIDs({file.id});
+    m_actions->removeOneFile(file);
 }
 
 void ShelfFileArea::removeDraggedFile(const ShelfFile& file) {

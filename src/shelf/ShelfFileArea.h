@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class ShelfFileActions;
 class ShelfFileListModel;
 class ShelfFileListView;
 class ShelfSelection;
@@ -30,6 +31,7 @@ public:
     explicit ShelfFileArea(const QUuid& shelfID, QWidget* parent = nullptr);
 
     ShelfSelection* selection() const { return m_selection; }
+    ShelfFileActions* actions() const { return m_actions; }
     ShelfFileListView* fileView() const { return m_view; }
     ShelfFileListModel* fileModel() const { return m_model; }
     // The shelf's files as they are now; none when the shelf has gone.
@@ -68,6 +70,7 @@ private:
 
     const QUuid m_shelfID;
     ShelfSelection* m_selection;
+    ShelfFileActions* m_actions;
     ShelfFileListModel* m_model;
     ShelfFileListView* m_view;
 };

@@ -7,6 +7,7 @@
 #include "shelf/ShelfFileRowDelegate.h"
 #include "shelf/ShelfItemAnimations.h"
 
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QLineF>
@@ -361,6 +362,14 @@ void ShelfFileListView::mouseDoubleClickEvent(QMouseEvent* event) {
     const std::optional<ShelfFile> file = fileAt(row);
     if (file && event->button() == Qt::LeftButton && part != Part::quickLook && part != Part::remove)
         QDesktopServices::openUrl(file->resolvedURL());
+}
+
+void ShelfFileListView::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    const auto [row, part] = hitTest(event->pos());
+    const std::optional<ShelfFile> file = part == Part::none ? std::nullopt : fileAt(row);
+    if (file && m_host.onContextMenu)
+        m_host.onContextMenu(*file, event->globalPos());
 }
 
 void ShelfFileListView::leaveEvent(QEvent* event) {

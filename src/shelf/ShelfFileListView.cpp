@@ -1,5 +1,6 @@
 #include "shelf/ShelfFileListView.h"
 
+#include "platform/Workspace.h"
 #include "settings/AppSettings.h"
 #include "shelf/GridFileCellDelegate.h"
 #include "shelf/ShelfFileDrag.h"
@@ -8,7 +9,6 @@
 #include "shelf/ShelfItemAnimations.h"
 
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QFontMetrics>
 #include <QLineF>
 #include <QMouseEvent>
@@ -361,7 +361,7 @@ void ShelfFileListView::mouseDoubleClickEvent(QMouseEvent* event) {
     const auto [row, part] = hitTest(event->position().toPoint());
     const std::optional<ShelfFile> file = fileAt(row);
     if (file && event->button() == Qt::LeftButton && part != Part::quickLook && part != Part::remove)
-        QDesktopServices::openUrl(file->resolvedURL());
+        Workspace::openURL(file->resolvedURL());
 }
 
 void ShelfFileListView::contextMenuEvent(QContextMenuEvent* event) {

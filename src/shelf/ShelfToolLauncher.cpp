@@ -17,10 +17,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScreen>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -246,11 +244,7 @@ void ShelfToolLauncher::openConvertPanel(const QList<ShelfFile>& files,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(makeScanningContent(panel));
     panel->resize(convertPanelWidth, convertPanelHeight);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = panel->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        panel->move(frame.topLeft());
-    }
+    ToolWindowStyle::centerOnScreen(panel);
     panel->show();
     panel->raise();
     panel->activateWindow();

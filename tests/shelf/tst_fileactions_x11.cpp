@@ -1,13 +1,26 @@
-// The clipboard actions of a shelf file on a real X server, read back by another program (xclip), and
-// Open handing the file to the desktop's opener.
+// The clipboard actions of a shelf file on a real X server, read back by another program (xclip), Open
+// handing the file to the desktop's opener, and the file menu as the server shows it in every theme
+// (saved as PNGs in the build folder).
+#include "DesktopBackdrop.h"
+#include "model/ShelfManager.h"
 #include "platform/Bookmark.h"
+#include "platform/ScreenSpace.h"
+#include "settings/AppSettings.h"
 #include "shelf/ShelfFileActions.h"
+#include "shelf/ShelfFileArea.h"
+#include "shelf/ShelfSelection.h"
+#include "shelf/ShelfWindowView.h"
+#include "windows/ShelfWindowPlacementHints.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,6 +45,8 @@ bool writeFile(const QString& path, const QByteArray& content) {
 }
 } // namespace
 
+Q_DECLARE_METATYPE(AppTheme)
+
 class TestFileActionsX11 final : public QObject {
     Q_OBJECT
 
@@ -54,6 +69,75 @@ class TestFileActionsX11 final : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb")); }
+
+    void fileMenuInEveryTheme_data() {
+        QTest::addColumn<AppTheme>("theme");
+        QTest::addColumn<bool>("selection");
+        for (const auto& entry : RawEnumTraits<AppTheme>::cases) {
+            const QString theme = QString::fromUtf16(entry.second);
+            QTest::newRow(qPrintable(QStringLiteral("one file, ") + theme)) << entry.first << false;
+            QTest::newRow(qPrintable(QStringLiteral("selection, ") + theme)) << entry.first << true;
+        }
+    }
+    void fileMenuInEveryTheme() {
+        QFETCH(AppTheme, theme);
+        QFETCH(bool, selection);
+        ShelfManager manager;
+        manager.setShelves({});
+        Shelf shelf = Shelf::create(QStringLiteral("Inbox"), ShelfColorData::fromColor(QColor(52, 120, 246)),
+                                    QStringLiteral("tray"));
+        for (const QString& name :
+             {QStringLiteral("Quarterly report.pdf"), QStringLiteral("Meeting notes.txt"),
+              QStringLiteral("Sunset at the harbour.jpg")}) {
+            writeFile(m_dir.filePath(name), "x");
+            shelf.files.append(
+                ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(m_dir.filePath(name)), {}, {}});
+        }
+        manager.appendShelf(shelf);
+        manager.appendShelf(Shelf::create(QStringLiteral("Photos"), ShelfColorData::fromColor(Qt::red),
+                                          QStringLiteral("photo")));
+        const std::unique_ptr<QWidget> backdrop = showDesktopBackdrop();
+        QVERIFY(backdrop);
+        AppSettings::shared().setTheme(theme);
+        ShelfWindowPlacementHints::pendingShelfWindowPlacement =
+            ScreenSpace::pointFromQt(QPointF(700, 300), ScreenSpace::primaryGeometry());
+        const std::unique_ptr<ShelfWindowView> view = std::make_unique<ShelfWindowView>(shelf.id);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        ShelfFileArea* area = view->fileArea();
+        if (selection)
+            area->selection()->setSelectedIDs({shelf.files[0].id, shelf.files[1].id, shelf.files[2].id});
+        area->showFileContextMenu(shelf.files[0], view->mapToGlobal(QPoint(60, 70)));
+        QPointer<QMenu> menu = area->findChild<QMenu*>(QStringLiteral("fileContextMenu"));
+        QVERIFY(menu);
+        QVERIFY(QTest::qWaitForWindowExposed(menu.data()));
+        QTest::qWait(150);
+        const QRect around = menu->frameGeometry().united(view->frameGeometry()).adjusted(-20, -20, 20, 20);
+        const QImage shot = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, around.x(), around.y(), around.width(), around.height())
+                                .toImage();
+        const QString dir = QStringLiteral(BRIMVALE_BIN_DIR "/../screenshots");
+        QDir().mkpath(dir);
+        QVERIFY(shot.save(
+            dir + QStringLiteral("/filemenu-%1-%2.png")
+                      .arg(selection ? QStringLiteral("selection") : QStringLiteral("one"),
+                           QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), -1))));
+        // Whole on the screen, and no entry cut short.
+        QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(menu->frameGeometry()));
+        const QLabel* header = menu->findChild<QLabel*>(QStringLiteral("fileMenuHeader"));
+        QVERIFY(header);
+        QVERIFY(header->width() >= header->sizeHint().width());
+        QCOMPARE(header->text(),
+                 selection ? QStringLiteral("3 Files Selected") : QStringLiteral("Quarterly report.pdf"));
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator() || action == menu->actions().constFirst())
+                continue;
+            const int textWidth = menu->fontMetrics().horizontalAdvance(action->text());
+            QVERIFY2(menu->actionGeometry(action).width() > textWidth, qPrintable(action->text()));
+        }
+        menu->close();
+        view->close();
+    }
 
     void copyFileOffersTheFileToFileManagers() {
         const ShelfFile file = movedFile();

@@ -1,6 +1,7 @@
 // The file actions of a shelf for real in the test's own HOME: removal with Brimvale's own copies,
 // the freedesktop Trash, sending between shelves, Open With through desktop entries, and Reveal
 // answered by a file manager on the test's private session bus.
+#include "FakeUserPrompts.h"
 #include "model/ShelfManager.h"
 #include "platform/Bookmark.h"
 #include "platform/DesktopEntries.h"
@@ -20,18 +21,6 @@
 #include <memory>
 
 namespace {
-// A test's answers to alerts: it records them.
-class RecordingPrompts final : public UserPrompts {
-public:
-    QList<QPair<QString, QString>> warnings;
-    void showWarning(const QString& message, const QString& informativeText) override {
-        warnings.append({message, informativeText});
-    }
-    std::optional<QString> askSavePath(const SavePanel&) override { return std::nullopt; }
-    std::optional<QString> askFolder(const FolderPanel&) override { return std::nullopt; }
-    void reveal(const QString&) override {}
-};
-
 // A file manager on its own bus connection, as a separate program would be.
 class FileManagerService final : public QObject {
     Q_OBJECT
@@ -72,7 +61,7 @@ class TestShelfFileActions final : public QObject {
     std::unique_ptr<ShelfManager> m_manager;
     std::unique_ptr<ShelfSelection> m_selection;
     std::unique_ptr<ShelfFileActions> m_actions;
-    RecordingPrompts m_prompts;
+    std::unique_ptr<FakeUserPrompts> m_prompts;
     QUuid m_id;
     QUuid m_otherID;
 
@@ -148,12 +137,11 @@ private Q_SLOTS:
         m_manager->appendShelf(other);
         m_selection = std::make_unique<ShelfSelection>();
         m_actions = std::make_unique<ShelfFileActions>(m_id, m_selection.get());
-        m_prompts.warnings.clear();
-        UserPrompts::setShared(&m_prompts);
+        m_prompts = std::make_unique<FakeUserPrompts>();
     }
 
     void cleanup() {
-        UserPrompts::setShared(nullptr);
+        m_prompts.reset();
         m_actions.reset();
         m_selection.reset();
         m_manager.reset();
@@ -255,10 +243,10 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(trashFolder() + QStringLiteral("/info/after.txt.trashinfo")));
 
         // The alert comes after the action, naming the file that stayed.
-        QVERIFY(m_prompts.warnings.isEmpty());
-        QTRY_COMPARE(m_prompts.warnings.size(), 1);
-        QCOMPARE(m_prompts.warnings[0].first, QStringLiteral("Some files could not be moved to Trash"));
-        QCOMPARE(m_prompts.warnings[0].second, QStringLiteral("gone.txt"));
+        QVERIFY(m_prompts->warnings.isEmpty());
+        QTRY_COMPARE(m_prompts->warnings.size(), 1);
+        QCOMPARE(m_prompts->warnings[0].first, QStringLiteral("Some files could not be moved to Trash"));
+        QCOMPARE(m_prompts->warnings[0].second, QStringLiteral("gone.txt"));
     }
 
     void trashWithoutFailuresShowsNoAlert() {
@@ -267,7 +255,7 @@ private Q_SLOTS:
         m_actions->trashOneFile(file);
         QVERIFY(files().isEmpty());
         QCoreApplication::processEvents();
-        QVERIFY(m_prompts.warnings.isEmpty());
+        QVERIFY(m_prompts->warnings.isEmpty());
     }
 
     // --- Send to Shelf ---

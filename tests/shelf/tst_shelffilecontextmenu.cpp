@@ -1,15 +1,19 @@
 // The file menu of a shelf, built for real over a real shelf manager: its entries per case as the user
 // reads them, what its commands act on, and "Open With" from desktop entries in the test's own HOME.
+#include "MenuActions.h"
 #include "model/ShelfManager.h"
 #include "platform/Scheduler.h"
 #include "settings/AppSettings.h"
 #include "shelf/ShelfFileArea.h"
+#include "shelf/ShelfFileListView.h"
 #include "shelf/ShelfSelection.h"
 #include "shelf/ShelfToolLauncher.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QListView>
 #include <QMenu>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -29,24 +33,13 @@ QStringList describe(const QMenu* menu) {
             continue;
         }
         const bool caption = qobject_cast<const QWidgetAction*>(action);
-        QString line = (action->isEnabled() || caption ? QString() : QStringLiteral("(off) ")) + action->text();
+        QString line =
+            (action->isEnabled() || caption ? QString() : QStringLiteral("(off) ")) + action->text();
         if (const QMenu* sub = action->menu())
             line += QStringLiteral(" > ") + describe(sub).join(QStringLiteral(" | "));
         lines << line;
     }
     return lines;
-}
-
-QAction* findAction(const QMenu* menu, const QString& text) {
-    for (QAction* action : menu->actions()) {
-        if (action->text() == text)
-            return action;
-        if (action->menu()) {
-            if (QAction* found = findAction(action->menu(), text))
-                return found;
-        }
-    }
-    return nullptr;
 }
 
 struct Switches {
@@ -280,7 +273,7 @@ private Q_SLOTS:
         const QList<ShelfFile> before = files();
         select(selected);
         const std::unique_ptr<QMenu> menu = menuFor(0);
-        QAction* action = findAction(menu.get(), command);
+        QAction* action = findMenuAction(menu.get(), command);
         QVERIFY2(action, qPrintable(describe(menu.get()).join(QLatin1Char('\n'))));
         action->trigger();
         QList<ShelfFile> expected;
@@ -295,12 +288,39 @@ private Q_SLOTS:
             QVERIFY(QFile::exists(f.url.toLocalFile()));
     }
 
+    void secondaryClickOpensTheMenuOfThatFile_data() {
+        QTest::addColumn<int>("row"); // -1: below the last file
+        QTest::addColumn<QString>("header");
+        QTest::newRow("second file") << 1 << QStringLiteral("b.pdf");
+        QTest::newRow("no file there") << -1 << QString();
+    }
+    void secondaryClickOpensTheMenuOfThatFile() {
+        QFETCH(int, row);
+        QFETCH(QString, header);
+        setFiles({"a.pdf", "b.pdf"});
+        m_area->resize(300, 200);
+        m_area->show();
+        QListView* list = m_area->fileView();
+        const QPoint pos = row < 0 ? QPoint(20, list->viewport()->height() - 3)
+                                   : list->visualRect(list->model()->index(row, 0)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, list->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(list->viewport(), &event);
+        QMenu* menu = m_area->findChild<QMenu*>(QStringLiteral("fileContextMenu"));
+        if (header.isEmpty()) {
+            QVERIFY(!menu);
+            return;
+        }
+        QVERIFY(menu && menu->isVisible());
+        QCOMPARE(menu->actions().constFirst()->text(), header);
+        menu->close();
+    }
+
     void openWithListsTheFirstSixDefaultFirst() {
         installTextEditors(9);
         setFiles({"notes.txt", "report.pdf"});
         QStringList apps;
         const std::unique_ptr<QMenu> menu = menuFor(0);
-        QAction* openWith = findAction(menu.get(), QStringLiteral("Open With"));
+        QAction* openWith = findMenuAction(menu.get(), QStringLiteral("Open With"));
         QVERIFY(openWith && openWith->menu());
         for (const QAction* action : openWith->menu()->actions())
             apps << action->text();

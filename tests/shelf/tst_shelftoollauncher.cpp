@@ -1,6 +1,8 @@
 // Launching the tools from a shelf window's file menu and what each tool's answer does to the shelf:
 // the archive window for real (zip runs), rename on disk with its alert, the flatten and conversion
 // windows through their hooks, and the converted shelf.
+#include "FakeUserPrompts.h"
+#include "MenuActions.h"
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
 #include "platform/NotificationCenter.h"
@@ -31,34 +33,6 @@
 Q_DECLARE_METATYPE(ConversionOutputMode)
 
 namespace {
-class RecordingPrompts final : public UserPrompts {
-public:
-    QList<QPair<QString, QString>> warnings;
-    QStringList saveAnswers;
-    int savePanels = 0;
-    void showWarning(const QString& message, const QString& informativeText) override {
-        warnings.append({message, informativeText});
-    }
-    std::optional<QString> askSavePath(const SavePanel&) override {
-        ++savePanels;
-        return saveAnswers.isEmpty() ? std::nullopt : std::optional<QString>(saveAnswers.takeFirst());
-    }
-    std::optional<QString> askFolder(const FolderPanel&) override { return std::nullopt; }
-    void reveal(const QString&) override {}
-};
-
-QAction* findAction(const QMenu* menu, const QString& text) {
-    for (QAction* action : menu->actions()) {
-        if (action->text() == text)
-            return action;
-        if (action->menu()) {
-            if (QAction* found = findAction(action->menu(), text))
-                return found;
-        }
-    }
-    return nullptr;
-}
-
 void flushDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -71,7 +45,7 @@ class TestShelfToolLauncher final : public QObject {
     std::unique_ptr<ScopedManualScheduler> m_scheduler;
     std::unique_ptr<ShelfManager> m_manager;
     QPointer<ShelfWindowView> m_view;
-    RecordingPrompts m_prompts;
+    std::unique_ptr<FakeUserPrompts> m_prompts;
     QUuid m_id;
 
     QList<ShelfFile> files(const QUuid& id) const { return m_manager->shelf(id)->files; }
@@ -101,7 +75,7 @@ class TestShelfToolLauncher final : public QObject {
     }
     void choose(int clicked, const QString& command) {
         const std::unique_ptr<QMenu> menu(area()->fileContextMenu(files().at(clicked)));
-        QAction* action = findAction(menu.get(), command);
+        QAction* action = findMenuAction(menu.get(), command);
         QVERIFY2(action && action->isEnabled(), qPrintable(command));
         action->trigger();
     }
@@ -133,8 +107,7 @@ private Q_SLOTS:
         settings.setArchivePasswordEnabled(false);
         settings.setCreateConvertedShelf(true);
         settings.setClearShelfAfterConversion(false);
-        m_prompts = RecordingPrompts();
-        UserPrompts::setShared(&m_prompts);
+        m_prompts = std::make_unique<FakeUserPrompts>();
     }
 
     void cleanup() {
@@ -145,7 +118,7 @@ private Q_SLOTS:
         delete m_view;
         flushDeletes();
         ShelfToolLauncher::setHooks({});
-        UserPrompts::setShared(nullptr);
+        m_prompts.reset();
         m_manager.reset();
         m_scheduler.reset();
     }
@@ -194,9 +167,9 @@ private Q_SLOTS:
         QVERIFY(!view->removeOriginals());
         const QString archive = m_dir.filePath(QStringLiteral("out.zip"));
         if (saved)
-            m_prompts.saveAnswers << archive;
+            m_prompts->saveAnswers << archive;
         view->createArchive();
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompts.savePanels, 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompts->savePanels.size(), qsizetype(1), 30000);
         if (saved) {
             QTRY_COMPARE_WITH_TIMEOUT(files(), QList<ShelfFile>{before[1]}, 30000);
             QVERIFY(QFile::exists(archive));
@@ -208,7 +181,7 @@ private Q_SLOTS:
         }
         for (const ShelfFile& f : before)
             QVERIFY(QFile::exists(f.url.toLocalFile()));
-        QVERIFY(m_prompts.warnings.isEmpty());
+        QVERIFY(m_prompts->warnings.isEmpty());
     }
 
     void archiveCompletionRemovesOnlyHandedFiles() {
@@ -251,9 +224,9 @@ private Q_SLOTS:
         QFile taken(m_dir.filePath(QStringLiteral("taken.txt")));
         QVERIFY(taken.open(QIODevice::ReadOnly));
         QCOMPARE(taken.readAll(), QByteArray("someone else's"));
-        QTRY_COMPARE(m_prompts.warnings.size(), 1);
-        QCOMPARE(m_prompts.warnings[0].first, QStringLiteral("Some files could not be renamed"));
-        QCOMPARE(m_prompts.warnings[0].second, QStringLiteral("two.txt: File exists"));
+        QTRY_COMPARE(m_prompts->warnings.size(), 1);
+        QCOMPARE(m_prompts->warnings[0].first, QStringLiteral("Some files could not be renamed"));
+        QCOMPARE(m_prompts->warnings[0].second, QStringLiteral("two.txt: File exists"));
     }
 
     // --- Flatten ---

@@ -22,3 +22,7 @@ QColor SystemColors::label(bool dark) {
 QColor SystemColors::accent(bool dark) {
     return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
 }
+
+QColor SystemColors::purple(bool dark) {
+    return dark ? QColor(191, 90, 242) : QColor(175, 82, 222);
+}

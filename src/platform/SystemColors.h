@@ -15,4 +15,6 @@ public:
     static QColor label() { return label(isDark()); }
     static QColor accent(bool dark);
     static QColor accent() { return accent(isDark()); }
+    static QColor purple(bool dark);
+    static QColor purple() { return purple(isDark()); }
 };

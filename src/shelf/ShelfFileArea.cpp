@@ -4,6 +4,8 @@
 #include "model/ShelfManager.h"
 #include "settings/AppSettings.h"
 #include "shelf/QuickLook.h"
+#include "shelf/ShelfFileActions.h"
+#include "shelf/ShelfFileContextMenu.h"
 #include "shelf/ShelfFileListModel.h"
 #include "shelf/ShelfFileListView.h"
 #include "shelf/ShelfSelection.h"
@@ -11,6 +13,7 @@
 #include "windows/ShelfGeometry.h"
 
 #include <QGuiApplication>
+#include <QMenu>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -25,6 +28,12 @@ ShelfFileArea::ShelfFileArea(const QUuid& shelfID, QWidget* parent)
     : QWidget(parent)
     , m_shelfID(shelfID)
     , m_selection(new ShelfSelection(this))
+    , m_actions(new ShelfFileActions(shelfID, m_selection, this))
+    , m_launcher(shelfID, m_selection,
+                 [this]() -> ShelfProgressState* {
+                     auto* view = qobject_cast<ShelfWindowView*>(window());
+                     return view ? view->shelfProgress() : nullptr;
+                 })
     , m_model(new ShelfFileListModel(m_selection, this)) {
     setObjectName(QStringLiteral("shelfFileArea"));
     ShelfFileListView::Host host;
@@ -35,6 +44,9 @@ ShelfFileArea::ShelfFileArea(const QUuid& shelfID, QWidget* parent)
     host.onMultiDragComplete = [this](const QList<ShelfFile>& files) { removeFilesFromShelf(files); };
     host.isSelected = [this](const QUuid& id) { return isFileSelected(id); };
     host.multiDragFiles = [this] { return multiDragFiles(); };
+    host.onContextMenu = [this](const ShelfFile& file, const QPoint& globalPos) {
+        showFileContextMenu(file, globalPos);
+    };
     m_view = new ShelfFileListView(m_model, std::move(host), this);
 
     // Placed by hand: a layout would hold the area at least as high as a list view likes to be.
@@ -136,21 +148,13 @@ void ShelfFileArea::quickLookSelection() {
 // --- Removal ---
 
 void ShelfFileArea::removeFilesByIDs(const QSet<QUuid>& ids) {
-    const ShelfWindowView::ShelfBinding binding(m_shelfID);
-    std::optional<Shelf> shelf = binding.read();
-    if (shelf) {
-        shelf->files.removeIf([&](const ShelfFile& f) { return ids.contains(f.id); });
-        binding.write(*shelf);
-    }
-    m_selection->forget(ids);
+    m_actions->removeFilesFromShelfByIDs(ids);
     if (ShelfManager* manager = ShelfManager::shared())
         manager->saveShelves();
 }
 
 void ShelfFileArea::removeOneFile(const ShelfFile& file) {
-    if (ShelfManager* manager = ShelfManager::shared())
-        manager->deleteOwnedFileCopy(file);
-    removeFilesByIDs({file.id});
+    m_actions->removeOneFile(file);
 }
 
 void ShelfFileArea::removeDraggedFile(const ShelfFile& file) {
@@ -162,6 +166,18 @@ void ShelfFileArea::removeFilesFromShelf(const QList<ShelfFile>& files) {
     for (const ShelfFile& file : files)
         ids.insert(file.id);
     removeFilesByIDs(ids);
+}
+
+// --- The file menu ---
+
+QMenu* ShelfFileArea::fileContextMenu(const ShelfFile& file) {
+    return ShelfFileContextMenu::fileContextMenu(*this, file, this);
+}
+
+void ShelfFileArea::showFileContextMenu(const ShelfFile& file, const QPoint& globalPos) {
+    QMenu* menu = fileContextMenu(file);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
 }
 
 bool ShelfFileArea::favoritePresetExists(const ShelfFavoriteAction& favorite) {

@@ -2,6 +2,7 @@
 
 #include "model/ShelfFavoriteAction.h"
 #include "model/ShelfFile.h"
+#include "shelf/ShelfToolLauncher.h"
 
 #include <QList>
 #include <QSet>
@@ -10,6 +11,8 @@
 
 #include <optional>
 
+class QMenu;
+class ShelfFileActions;
 class ShelfFileListModel;
 class ShelfFileListView;
 class ShelfSelection;
@@ -30,6 +33,8 @@ public:
     explicit ShelfFileArea(const QUuid& shelfID, QWidget* parent = nullptr);
 
     ShelfSelection* selection() const { return m_selection; }
+    ShelfFileActions* actions() const { return m_actions; }
+    ShelfToolLauncher& launcher() { return m_launcher; }
     ShelfFileListView* fileView() const { return m_view; }
     ShelfFileListModel* fileModel() const { return m_model; }
     // The shelf's files as they are now; none when the shelf has gone.
@@ -52,6 +57,12 @@ public:
     // A move out took these files.
     void removeFilesFromShelf(const QList<ShelfFile>& files);
 
+    // --- The file menu ---
+    // The menu of a secondary click on `file`; the caller owns it.
+    QMenu* fileContextMenu(const ShelfFile& file);
+    // Opens that menu at `globalPos`.
+    void showFileContextMenu(const ShelfFile& file, const QPoint& globalPos);
+
     static bool favoritePresetExists(const ShelfFavoriteAction& favorite);
 
     QSize sizeHint() const override;
@@ -68,6 +79,8 @@ private:
 
     const QUuid m_shelfID;
     ShelfSelection* m_selection;
+    ShelfFileActions* m_actions;
+    ShelfToolLauncher m_launcher;
     ShelfFileListModel* m_model;
     ShelfFileListView* m_view;
 };

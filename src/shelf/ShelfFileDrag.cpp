@@ -1,6 +1,7 @@
 #include "shelf/ShelfFileDrag.h"
 
 #include "platform/Scheduler.h"
+#include "platform/Workspace.h"
 
 #include <QCoreApplication>
 #include <QDrag>
@@ -102,15 +103,9 @@ QList<ShelfFileDrag::CapturedFile> ShelfFileDrag::capture(const QList<ShelfFile>
 QMimeData* ShelfFileDrag::makeMimeData(const QList<CapturedFile>& files, DragMode mode) {
     QList<QUrl> urls;
     urls.reserve(files.size());
-    QByteArray gnome = mode == DragMode::move ? "cut" : "copy";
-    for (const CapturedFile& f : files) {
+    for (const CapturedFile& f : files)
         urls.append(f.sourceURL);
-        gnome += '\n' + f.sourceURL.toEncoded();
-    }
-    auto* data = new QMimeData;
-    data->setUrls(urls);
-    data->setData(QStringLiteral("x-special/gnome-copied-files"), gnome);
-    return data;
+    return Workspace::fileMimeData(urls, mode == DragMode::move);
 }
 
 QPixmap ShelfFileDrag::dragImage(const QList<CapturedFile>& files, qreal devicePixelRatio) {

@@ -1,5 +1,6 @@
 #include "shelf/ShelfFileListView.h"
 
+#include "platform/Workspace.h"
 #include "settings/AppSettings.h"
 #include "shelf/GridFileCellDelegate.h"
 #include "shelf/ShelfFileDrag.h"
@@ -7,7 +8,7 @@
 #include "shelf/ShelfFileRowDelegate.h"
 #include "shelf/ShelfItemAnimations.h"
 
-#include <QDesktopServices>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QLineF>
 #include <QMouseEvent>
@@ -360,7 +361,15 @@ void ShelfFileListView::mouseDoubleClickEvent(QMouseEvent* event) {
     const auto [row, part] = hitTest(event->position().toPoint());
     const std::optional<ShelfFile> file = fileAt(row);
     if (file && event->button() == Qt::LeftButton && part != Part::quickLook && part != Part::remove)
-        QDesktopServices::openUrl(file->resolvedURL());
+        Workspace::openURL(file->resolvedURL());
+}
+
+void ShelfFileListView::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    const auto [row, part] = hitTest(event->pos());
+    const std::optional<ShelfFile> file = part == Part::none ? std::nullopt : fileAt(row);
+    if (file && m_host.onContextMenu)
+        m_host.onContextMenu(*file, event->globalPos());
 }
 
 void ShelfFileListView::leaveEvent(QEvent* event) {

@@ -34,6 +34,8 @@ public:
         std::function<void(const QList<ShelfFile>& files)> onMultiDragComplete;
         std::function<bool(const QUuid& id)> isSelected;
         std::function<std::optional<QList<ShelfFile>>()> multiDragFiles;
+        // A secondary click on a file.
+        std::function<void(const ShelfFile& file, const QPoint& globalPos)> onContextMenu;
     };
     // Parts of a row or tile that a press can land on.
     enum class Part { none, body, toggle, quickLook, remove };
@@ -78,6 +80,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;

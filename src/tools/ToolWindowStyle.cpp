@@ -2,7 +2,9 @@
 
 #include "platform/SystemColors.h"
 
+#include <QGuiApplication>
 #include <QPalette>
+#include <QScreen>
 #include <QWidget>
 
 bool ToolWindowStyle::isDark(AppTheme theme) {
@@ -47,4 +49,12 @@ void ToolWindowStyle::apply(QWidget* window, AppTheme theme) {
     window->setPalette(palette);
     window->setAutoFillBackground(true);
     window->setFont(theme == AppTheme::retro ? AppThemes::font(theme, 12) : QFont());
+}
+
+void ToolWindowStyle::centerOnScreen(QWidget* window) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
 }

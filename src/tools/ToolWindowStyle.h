@@ -12,4 +12,6 @@ public:
 
     static bool isDark(AppTheme theme);
     static void apply(QWidget* window, AppTheme theme);
+    // Centres a top-level window on the primary screen's usable area.
+    static void centerOnScreen(QWidget* window);
 };

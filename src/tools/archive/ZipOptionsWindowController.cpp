@@ -5,7 +5,6 @@
 #include "tools/ToolWindowStyle.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 
 ZipOptionsWindowController& ZipOptionsWindowController::shared() {
@@ -41,11 +40,7 @@ void ZipOptionsWindowController::show(const QList<ShelfFile>& files, const QStri
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(new ZipOptionsView(std::move(inputs), panel));
     panel->adjustSize();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = panel->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        panel->move(frame.topLeft());
-    }
+    ToolWindowStyle::centerOnScreen(panel);
     panel->show();
     panel->raise();
     panel->activateWindow();

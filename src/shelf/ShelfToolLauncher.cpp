@@ -1,0 +1,314 @@
+#include "shelf/ShelfToolLauncher.h"
+
+#include "model/Shelf.h"
+#include "model/ShelfManager.h"
+#include "platform/AppNotifications.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
+#include "platform/SystemColors.h"
+#include "platform/UserPrompts.h"
+#include "settings/AppSettings.h"
+#include "shelf/ShelfProgressState.h"
+#include "shelf/ShelfSelection.h"
+#include "tools/ToolWindowStyle.h"
+#include "tools/archive/ZipOptionsWindowController.h"
+#include "tools/rename/RenameOnDisk.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QThreadPool>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+ShelfToolLauncher::Hooks& installedHooks() {
+    static ShelfToolLauncher::Hooks hooks;
+    return hooks;
+}
+
+QPointer<QWidget>& convertPanelSlot() {
+    static QPointer<QWidget> panel;
+    return panel;
+}
+
+const QString kRenameFailureTitle = QStringLiteral("Some files could not be renamed");
+const QString kConvertedSuffix = QStringLiteral(" — Converted");
+const QString kConvertedIcon = QStringLiteral("arrow.triangle.2.circlepath");
+
+// What the "Convert Files" panel shows while the files are scanned: "Scanning files" with dots that
+// change every 0.4 s.
+QWidget* makeScanningContent(QWidget* parent) {
+    auto* content = new QWidget(parent);
+    content->setObjectName(QStringLiteral("convertScanning"));
+    auto* layout = new QVBoxLayout(content);
+    layout->setAlignment(Qt::AlignCenter);
+    auto* busy = new QProgressBar(content);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedSize(120, 6);
+    busy->setAccessibleName(QStringLiteral("Scanning files"));
+    auto* text = new QLabel(QStringLiteral("Scanning files"), content);
+    text->setObjectName(QStringLiteral("convertScanningText"));
+    text->setAlignment(Qt::AlignCenter);
+    layout->addWidget(busy, 0, Qt::AlignHCenter);
+    layout->addWidget(text);
+    auto* dots = new QTimer(content);
+    dots->setInterval(400);
+    QObject::connect(dots, &QTimer::timeout, text, [text, count = 0]() mutable {
+        count = (count + 1) % 4;
+        text->setText(QStringLiteral("Scanning files") + QString(count, QLatin1Char('.')));
+    });
+    dots->start();
+    return content;
+}
+
+void installRenameFailureAlert() {
+    if (RenameOnDisk::presentRenameFailureAlert())
+        return;
+    RenameOnDisk::setPresentRenameFailureAlert([](const QStringList& lines) {
+        UserPrompts::shared().showWarning(kRenameFailureTitle, lines.join(QLatin1Char('\n')));
+    });
+}
+
+void postOpenSpecificShelf(const QUuid& id) {
+    NotificationCenter::defaultCenter().post(AppNotifications::openSpecificShelf,
+                                             {{QStringLiteral("id"), QVariant::fromValue(id)}});
+}
+} // namespace
+
+const ShelfToolLauncher::Hooks& ShelfToolLauncher::hooks() {
+    return installedHooks();
+}
+
+void ShelfToolLauncher::setHooks(Hooks hooks) {
+    installedHooks() = std::move(hooks);
+}
+
+QWidget* ShelfToolLauncher::convertPanel() {
+    return convertPanelSlot();
+}
+
+ShelfToolLauncher::ShelfToolLauncher(const QUuid& shelfID, ShelfSelection* selection,
+                                     std::function<ShelfProgressState*()> progressState)
+    : m_shelfID(shelfID)
+    , m_selection(selection)
+    , m_progressState(std::move(progressState)) {
+    installRenameFailureAlert();
+}
+
+QString ShelfToolLauncher::shelfName() const {
+    const ShelfManager* manager = ShelfManager::shared();
+    const std::optional<Shelf> shelf = manager ? manager->shelf(m_shelfID) : std::nullopt;
+    return shelf ? shelf->name : QString();
+}
+
+QSet<QUuid> ShelfToolLauncher::idsOf(const QList<ShelfFile>& files) {
+    QSet<QUuid> ids;
+    for (const ShelfFile& file : files)
+        ids.insert(file.id);
+    return ids;
+}
+
+void ShelfToolLauncher::removeFromShelf(const QSet<QUuid>& ids) const {
+    ShelfManager* manager = ShelfManager::shared();
+    if (!manager || ids.isEmpty())
+        return;
+    if (std::optional<Shelf> shelf = manager->shelf(m_shelfID)) {
+        if (shelf->files.removeIf([&](const ShelfFile& f) { return ids.contains(f.id); }) > 0)
+            manager->updateShelf(*shelf);
+    }
+    if (m_selection) {
+        QSet<QUuid> selected = m_selection->selectedIDs();
+        if (selected.intersects(ids))
+            m_selection->setSelectedIDs(selected.subtract(ids));
+    }
+    manager->saveShelves();
+}
+
+// --- Archive ---
+
+void ShelfToolLauncher::zip(const QList<ShelfFile>& files, const QString& named) {
+    if (files.isEmpty())
+        return;
+    ZipOptionsWindowController::shared().show(
+        files, named, m_progressState ? m_progressState() : nullptr, std::nullopt,
+        [launcher = *this, handed = idsOf(files)](const QList<QUuid>& archived) {
+            launcher.archiveCompleted(handed, archived);
+        });
+}
+
+void ShelfToolLauncher::zipOneFile(const ShelfFile& file) {
+    zip({file}, QFileInfo(file.url.fileName()).completeBaseName());
+}
+
+void ShelfToolLauncher::zipAllFiles(const QList<ShelfFile>& files) {
+    zip(files, shelfName());
+}
+
+void ShelfToolLauncher::zipSelectedFiles(const QList<ShelfFile>& files) {
+    zip(files, shelfName() + QStringLiteral("-selected"));
+}
+
+void ShelfToolLauncher::archiveCompleted(const QSet<QUuid>& handed, const QList<QUuid>& archived) const {
+    QSet<QUuid> leaving;
+    for (const QUuid& id : archived) {
+        if (handed.contains(id))
+            leaving.insert(id);
+    }
+    removeFromShelf(leaving);
+}
+
+// --- Rename ---
+
+void ShelfToolLauncher::rename(const QList<ShelfFile>& files) {
+    if (files.isEmpty() || !hooks().showBatchRename)
+        return;
+    hooks().showBatchRename(files, std::nullopt, [launcher = *this](const RenameMap& names) {
+        launcher.applyRenameWindowResult(names);
+    });
+}
+
+void ShelfToolLauncher::renameFilesWithTool(const ShelfFile& file) {
+    rename({file});
+}
+
+void ShelfToolLauncher::renameSelectedFiles(const QList<ShelfFile>& files) {
+    rename(files);
+}
+
+void ShelfToolLauncher::applyRenameWindowResult(const RenameMap& newNames) const {
+    ShelfManager* manager = ShelfManager::shared();
+    if (!manager)
+        return;
+    installRenameFailureAlert();
+    QPointer<ShelfManager> guarded(manager);
+    RenameOnDisk::applyRenames(newNames, *manager, m_shelfID, true, [guarded] {
+        if (guarded)
+            Q_EMIT guarded->shelvesChanged();
+    });
+}
+
+// --- Flatten ---
+
+void ShelfToolLauncher::flatten(const QList<ShelfFile>& files) {
+    if (files.isEmpty() || !hooks().showFlatten)
+        return;
+    hooks().showFlatten(files, shelfName(), std::nullopt,
+                        [launcher = *this, handed = idsOf(files)](const QSet<QUuid>& moved) {
+                            launcher.flattenCompleted(handed, moved);
+                        });
+}
+
+void ShelfToolLauncher::flattenFilesWithTool(const ShelfFile& file) {
+    flatten({file});
+}
+
+void ShelfToolLauncher::flattenSelectedFiles(const QList<ShelfFile>& files) {
+    flatten(files);
+}
+
+void ShelfToolLauncher::flattenCompleted(const QSet<QUuid>& handed, const QSet<QUuid>& moved) const {
+    QSet<QUuid> leaving = moved;
+    leaving.intersect(handed);
+    removeFromShelf(leaving);
+}
+
+// --- Convert ---
+
+void ShelfToolLauncher::convertOneFile(const ShelfFile& file) {
+    openConvertPanel({file}, std::nullopt);
+}
+
+void ShelfToolLauncher::convertFiles(const QList<ShelfFile>& files) {
+    openConvertPanel(files, std::nullopt);
+}
+
+void ShelfToolLauncher::openConvertPanel(const QList<ShelfFile>& files,
+                                         const std::optional<ConversionPreset>& initialPreset) {
+    if (files.isEmpty() || !hooks().showConversionOptions)
+        return;
+    if (QWidget* old = convertPanelSlot()) {
+        old->close();
+        old->deleteLater();
+    }
+    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                                           Qt::WindowCloseButtonHint);
+    panel->setObjectName(QStringLiteral("convertFilesPanel"));
+    panel->setWindowTitle(QStringLiteral("Convert Files"));
+    panel->setAttribute(Qt::WA_DeleteOnClose, false);
+    ToolWindowStyle::apply(panel, AppSettings::shared().theme());
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(makeScanningContent(panel));
+    panel->resize(convertPanelWidth, convertPanelHeight);
+    ToolWindowStyle::centerOnScreen(panel);
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+    convertPanelSlot() = panel;
+
+    ShelfProgressState* progress = m_progressState ? m_progressState() : nullptr;
+    Hooks::ConversionComplete onComplete =
+        [launcher = *this, handed = idsOf(files)](const QList<QUrl>& outputs, ConversionOutputMode mode,
+                                                  const std::optional<QUrl>& folder) {
+            launcher.handleShelfConversionOutputs(handed, outputs, mode, folder);
+        };
+    QThreadPool::globalInstance()->start(
+        [show = hooks().showConversionOptions, files, weak = QPointer<QWidget>(panel), name = shelfName(),
+         progressState = QPointer<ShelfProgressState>(progress), onComplete = std::move(onComplete),
+         initialPreset] { show(files, weak, name, progressState, onComplete, initialPreset); });
+}
+
+QString ShelfToolLauncher::convertedShelfName(const QString& sourceShelfName) {
+    return sourceShelfName + kConvertedSuffix;
+}
+
+QList<QUrl> ShelfToolLauncher::convertedShelfURLs(const QList<QUrl>& outputs, ConversionOutputMode mode,
+                                                  const std::optional<QUrl>& outputFolder) {
+    if (mode != ConversionOutputMode::mirrorTree || !outputFolder || !outputFolder->isLocalFile())
+        return outputs;
+    const QString folder = QFileInfo(outputFolder->toLocalFile()).canonicalFilePath();
+    QList<QUrl> urls;
+    QSet<QString> seen;
+    for (const QUrl& output : outputs) {
+        QString item;
+        // Links resolved, so that neither ".." nor a link to a folder elsewhere leads out of the folder.
+        const QString real =
+            output.isLocalFile() ? QFileInfo(output.toLocalFile()).canonicalFilePath() : QString();
+        if (!folder.isEmpty() && !real.isEmpty() && real.startsWith(folder + QLatin1Char('/')))
+            item = folder + QLatin1Char('/') + real.mid(folder.size() + 1).section(QLatin1Char('/'), 0, 0);
+        const QUrl url = item.isEmpty() ? output : QUrl::fromLocalFile(item);
+        const QString key = url.toString();
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            urls.append(url);
+        }
+    }
+    return urls;
+}
+
+void ShelfToolLauncher::handleShelfConversionOutputs(const QSet<QUuid>& handed, const QList<QUrl>& outputs,
+                                                     ConversionOutputMode mode,
+                                                     const std::optional<QUrl>& outputFolder) const {
+    ShelfManager* manager = ShelfManager::shared();
+    if (outputs.isEmpty() || !manager)
+        return;
+    const AppSettings& settings = AppSettings::shared();
+    std::optional<QUuid> converted;
+    if (settings.createConvertedShelf()) {
+        const Shelf shelf = Shelf::create(convertedShelfName(shelfName()),
+                                          ShelfColorData::fromColor(SystemColors::purple()), kConvertedIcon);
+        manager->appendShelf(shelf);
+        manager->addFiles(convertedShelfURLs(outputs, mode, outputFolder), shelf.id);
+        converted = shelf.id;
+    }
+    if (settings.clearShelfAfterConversion())
+        removeFromShelf(handed);
+    if (converted) {
+        Scheduler::shared().after(convertedShelfOpenDelayMs, QCoreApplication::instance(),
+                                  [id = *converted] { postOpenSpecificShelf(id); });
+    }
+}

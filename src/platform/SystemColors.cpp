@@ -22,3 +22,19 @@ QColor SystemColors::label(bool dark) {
 QColor SystemColors::accent(bool dark) {
     return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
 }
+
+QColor SystemColors::secondaryLabel(bool dark) {
+    return dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128);
+}
+
+QColor SystemColors::tertiaryLabel(bool dark) {
+    return dark ? QColor(255, 255, 255, 64) : QColor(0, 0, 0, 66);
+}
+
+QColor SystemColors::separator(bool dark) {
+    return dark ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26);
+}
+
+QColor SystemColors::controlBackground(bool dark) {
+    return dark ? QColor(30, 30, 30) : QColor(255, 255, 255);
+}

@@ -15,4 +15,13 @@ public:
     static QColor label() { return label(isDark()); }
     static QColor accent(bool dark);
     static QColor accent() { return accent(isDark()); }
+    static QColor secondaryLabel(bool dark);
+    static QColor secondaryLabel() { return secondaryLabel(isDark()); }
+    static QColor tertiaryLabel(bool dark);
+    static QColor tertiaryLabel() { return tertiaryLabel(isDark()); }
+    static QColor separator(bool dark);
+    static QColor separator() { return separator(isDark()); }
+    // The fill of text fields and similar controls.
+    static QColor controlBackground(bool dark);
+    static QColor controlBackground() { return controlBackground(isDark()); }
 };

@@ -160,10 +160,12 @@ void HotkeyRecorderField::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     m_pendingRecordOnFocus = true;
-    if (hasFocus())
-        startRecording();
-    else
+    if (!hasFocus())
         setFocus(Qt::MouseFocusReason);
+    // A window that is not active yet gets the focus event only once it is; record already.
+    if (m_pendingRecordOnFocus)
+        startRecording();
+    window()->activateWindow();
 }
 
 void HotkeyRecorderField::keyPressEvent(QKeyEvent* event) {
@@ -245,10 +247,16 @@ void HotkeyRecorderField::paintEvent(QPaintEvent*) {
     } else {
         color = SystemColors::tertiaryLabel();
     }
-    const QFont font = AppThemes::nsFont(AppSettings::shared().theme(), 12, weight);
+    // Sizes of the platform's points are pixels here.
+    QFont font = AppThemes::nsFont(AppSettings::shared().theme(), 12, weight);
+    font.setPixelSize(12);
+    const QRectF box = r.adjusted(8, 0, -8, 0);
+    // This desktop's fonts run wider than the ones the field was drawn for: shrink a little before
+    // cutting the text short.
+    for (int px = 11; px >= 10 && QFontMetricsF(font).horizontalAdvance(displayedText()) > box.width(); --px)
+        font.setPixelSize(px);
     painter.setFont(font);
     painter.setPen(color);
-    const QRectF box = r.adjusted(8, 0, -8, 0);
     const QFontMetricsF metrics(font);
     const QString text = metrics.elidedText(displayedText(), Qt::ElideRight, box.width());
     const qreal h = metrics.height();

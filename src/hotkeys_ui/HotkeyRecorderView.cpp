@@ -77,11 +77,7 @@ HotkeyRecorderView::HotkeyRecorderView(Binding binding, const QString& placehold
         m_clear->setIconSize(QSize(clearIconPx, clearIconPx) * std::clamp(t, 0.0, 1.2));
         opacity->setOpacity(std::clamp(t, 0.0, 1.0));
     });
-    connect(m_animation, &QVariantAnimation::finished, this, [this] {
-        m_clear->setVisible(m_clearShown);
-        m_clear->setFixedWidth(m_clearShown ? clearSlotPx : 0);
-        m_clear->setIconSize({clearIconPx, clearIconPx});
-    });
+    connect(m_animation, &QVariantAnimation::finished, this, &HotkeyRecorderView::settleClearButton);
 
     connect(&ColorSchemeWatcher::shared(), &ColorSchemeWatcher::changed, this,
             &HotkeyRecorderView::applyAppearance);
@@ -89,11 +85,14 @@ HotkeyRecorderView::HotkeyRecorderView(Binding binding, const QString& placehold
     refresh();
     // The first showing does not animate.
     m_animation->stop();
-    if (m_clearShown) {
-        m_clear->setVisible(true);
-        m_clear->setFixedWidth(clearSlotPx);
-        opacity->setOpacity(1);
-    }
+    settleClearButton();
+}
+
+void HotkeyRecorderView::settleClearButton() {
+    m_clear->setVisible(m_clearShown);
+    m_clear->setFixedWidth(m_clearShown ? clearSlotPx : 0);
+    m_clear->setIconSize({clearIconPx, clearIconPx});
+    static_cast<QGraphicsOpacityEffect*>(m_clear->graphicsEffect())->setOpacity(m_clearShown ? 1 : 0);
 }
 
 void HotkeyRecorderView::refresh() {
@@ -112,10 +111,10 @@ void HotkeyRecorderView::showClearButton(bool shown, bool animated) {
         m_clear->setVisible(true);
     m_animation->setStartValue(shown ? 0.00001 : 1.0);
     m_animation->setEndValue(shown ? 1.0 : 0.00001);
-    if (animated)
+    if (animated && isVisible())
         m_animation->start();
     else
-        m_animation->setCurrentTime(m_animation->duration());
+        settleClearButton();
 }
 
 void HotkeyRecorderView::applyAppearance() {

@@ -32,6 +32,7 @@ public:
 
 private:
     void showClearButton(bool shown, bool animated);
+    void settleClearButton();
     void applyAppearance();
 
     Binding m_binding;

@@ -1,6 +1,7 @@
 #include "hotkeys_ui/ShelfShortcutAlert.h"
 
 #include "hotkeys_ui/HotkeyRecorderField.h"
+#include "platform/SystemColors.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -18,6 +19,10 @@ Choice runAlert(const QString& shelfName, std::optional<KeyCombo>& working) {
     alert.setObjectName(QStringLiteral("shelfShortcutAlert"));
     alert.setWindowTitle(message);
     alert.setModal(true);
+    // Texts in the program's label colour for the desktop's scheme, as the fields draw theirs.
+    QPalette palette = alert.palette();
+    palette.setColor(QPalette::WindowText, SystemColors::label());
+    alert.setPalette(palette);
     auto* layout = new QVBoxLayout(&alert);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(8);

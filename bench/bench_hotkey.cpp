@@ -3,6 +3,7 @@
 // the show/hide combination Ctrl+Alt+D; every measured press shows what the press before it hid.
 //
 // usage: dbus-run-session -- bench_hotkey [PRESSES]      (needs Xvfb and xdotool; starts its own display)
+#include "BenchX11.h"
 #include "model/Shelf.h"
 #include "platform/JsonCodec.h"
 
@@ -27,20 +28,6 @@
 
 namespace {
 
-QString freeDisplay() {
-    for (int n = 150;; ++n) {
-        if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) &&
-            !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-            return QStringLiteral(":%1").arg(n);
-    }
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // An X server of our own, watching the top-level windows come and go.
 struct Display {
     QProcess xvfb;
@@ -50,20 +37,8 @@ struct Display {
     xcb_atom_t pidAtom = 0;
 
     bool start() {
-        name = freeDisplay();
-        xvfb.start(QStringLiteral("Xvfb"),
-                   {name, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1920x1080x24"),
-                    QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!xvfb.waitForStarted())
-            return false;
-        for (int i = 0; i < 200 && !connection; ++i) {
-            QThread::msleep(25);
-            xcb_connection_t* c = xcb_connect(name.toLatin1().constData(), nullptr);
-            if (xcb_connection_has_error(c))
-                xcb_disconnect(c);
-            else
-                connection = c;
-        }
+        name = BenchX11::freeDisplay(150);
+        connection = BenchX11::startXvfb(xvfb, name);
         if (!connection)
             return false;
         root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
@@ -217,8 +192,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const double floorMedian = median(*results[0]);
-    const double brimvaleMedian = median(*results[1]);
+    const double floorMedian = BenchX11::median(*results[0]);
+    const double brimvaleMedian = BenchX11::median(*results[1]);
     std::printf("key press (xdotool) to window mapped, median of %d presses: bare Qt program %.1f ms, "
                 "brimvale shelf window %.1f ms, difference %.1f ms\n",
                 presses, floorMedian, brimvaleMedian, brimvaleMedian - floorMedian);

@@ -1,6 +1,7 @@
 // The recorder field, its clear button and the per-shelf shortcut alert, shown for real (offscreen).
 #include "DesktopPalette.h"
 #include "ScopedTestSettings.h"
+#include "ThemeScreenshots.h"
 #include "hotkeys/HotkeyManager.h"
 #include "hotkeys_ui/HotkeyRecorderField.h"
 #include "hotkeys_ui/HotkeyRecorderView.h"
@@ -22,15 +23,10 @@
 #include <functional>
 #include <memory>
 
-Q_DECLARE_METATYPE(AppTheme)
-
 namespace {
 constexpr Qt::KeyboardModifiers none = Qt::NoModifier;
 const KeyCombo kControlOptionD{2, KeyCombo::controlFlag | KeyCombo::optionFlag};
 
-QString screenshotFolder() {
-    return qEnvironmentVariable("BRIMVALE_SCREENSHOTS");
-}
 } // namespace
 
 class TestHotkeyRecorder final : public QObject {
@@ -325,21 +321,12 @@ private Q_SLOTS:
 
     // The field in its four states and the alert, in every theme on a light and a dark desktop;
     // BRIMVALE_SCREENSHOTS names a folder to keep the pictures in.
-    void looksInEachTheme_data() {
-        QTest::addColumn<AppTheme>("theme");
-        QTest::addColumn<bool>("darkDesktop");
-        for (const AppTheme theme : allCases<AppTheme>()) {
-            QTest::addRow("%s light desktop", qPrintable(rawValue(theme))) << theme << false;
-            QTest::addRow("%s dark desktop", qPrintable(rawValue(theme))) << theme << true;
-        }
-    }
+    void looksInEachTheme_data() { ThemeScreenshots::addRows(); }
     void looksInEachTheme() {
         QFETCH(AppTheme, theme);
         QFETCH(bool, darkDesktop);
         QApplication::setPalette(darkDesktop ? DesktopPalette::dark() : DesktopPalette::light());
         m_settings->get().setTheme(theme);
-        const QString name =
-            rawValue(theme) + (darkDesktop ? QStringLiteral("-dark") : QStringLiteral("-light"));
         std::optional<KeyCombo> bound = kControlOptionD;
         QWidget panel;
         panel.setAutoFillBackground(true);
@@ -358,17 +345,15 @@ private Q_SLOTS:
         QTest::keyPress(views[3]->field(), Qt::Key_Shift, Qt::ControlModifier);
         const QImage image = panel.grab().toImage();
         QVERIFY(!image.isNull());
-        const QString folder = screenshotFolder();
-        if (!folder.isEmpty())
-            QVERIFY(image.save(folder + QStringLiteral("/recorder-") + name + QStringLiteral(".png")));
+        QVERIFY(ThemeScreenshots::keep(image, QStringLiteral("recorder"), theme, darkDesktop));
         QTest::keyClick(views[3]->field(), Qt::Key_Escape);
 
         whenAlertShows([&](QDialog* alert) {
             alert->adjustSize();
-            if (!folder.isEmpty())
-                QVERIFY(
-                    alert->grab().save(folder + QStringLiteral("/alert-") + name + QStringLiteral(".png")));
+            const bool kept =
+                ThemeScreenshots::keep(alert->grab().toImage(), QStringLiteral("alert"), theme, darkDesktop);
             click(alert, QStringLiteral("cancel"));
+            QVERIFY(kept);
         });
         presentShelfShortcutAlert(Shelf::create(QStringLiteral("Inbox"), {}, QStringLiteral("tray")),
                                   kControlOptionD, {});

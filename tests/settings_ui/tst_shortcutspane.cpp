@@ -2,6 +2,7 @@
 // register the hot keys again; the per-shelf rows follow the shelf list; the defaults come back.
 #include "DesktopPalette.h"
 #include "ScopedTestSettings.h"
+#include "ThemeScreenshots.h"
 #include "hotkeys/HotkeyManager.h"
 #include "hotkeys_ui/HotkeyRecorderField.h"
 #include "hotkeys_ui/HotkeyRecorderView.h"
@@ -22,8 +23,6 @@
 #include <QToolButton>
 
 #include <memory>
-
-Q_DECLARE_METATYPE(AppTheme)
 
 namespace {
 const KeyCombo kControlK{40, KeyCombo::controlFlag};
@@ -195,14 +194,7 @@ private Q_SLOTS:
 
     // The pane in every theme on a light and a dark desktop; BRIMVALE_SCREENSHOTS names a folder to keep
     // the pictures in.
-    void looksInEachTheme_data() {
-        QTest::addColumn<AppTheme>("theme");
-        QTest::addColumn<bool>("darkDesktop");
-        for (const AppTheme theme : allCases<AppTheme>()) {
-            QTest::addRow("%s light desktop", qPrintable(rawValue(theme))) << theme << false;
-            QTest::addRow("%s dark desktop", qPrintable(rawValue(theme))) << theme << true;
-        }
-    }
+    void looksInEachTheme_data() { ThemeScreenshots::addRows(); }
     void looksInEachTheme() {
         QFETCH(AppTheme, theme);
         QFETCH(bool, darkDesktop);
@@ -216,11 +208,7 @@ private Q_SLOTS:
         QTest::mouseDClick(recorder(QStringLiteral("tuckLeftRecorder"))->field(), Qt::LeftButton);
         const QImage image = m_pane->grab().toImage();
         QVERIFY(!image.isNull());
-        const QString folder = qEnvironmentVariable("BRIMVALE_SCREENSHOTS");
-        if (!folder.isEmpty())
-            QVERIFY(image.save(folder + QStringLiteral("/shortcuts-") + rawValue(theme) +
-                               (darkDesktop ? QStringLiteral("-dark") : QStringLiteral("-light")) +
-                               QStringLiteral(".png")));
+        QVERIFY(ThemeScreenshots::keep(image, QStringLiteral("shortcuts"), theme, darkDesktop));
     }
 };
 

@@ -3,6 +3,7 @@
 // then Brimvale's memory (PSS) after 5 s of idling.
 //
 // usage: dbus-run-session -- bench_startup [RUNS]      (needs Xvfb and trayer; starts its own display)
+#include "BenchX11.h"
 #include "model/Shelf.h"
 #include "platform/JsonCodec.h"
 
@@ -26,14 +27,6 @@
 
 namespace {
 constexpr int shelvesToRestore = 10;
-
-QString freeDisplay() {
-    for (int n = 120;; ++n) {
-        if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) &&
-            !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-            return QStringLiteral(":%1").arg(n);
-    }
-}
 
 QString instanceName(xcb_connection_t* c, xcb_window_t w) {
     auto cookie = xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64);
@@ -73,20 +66,8 @@ struct Display {
     xcb_window_t root = 0;
 
     bool start() {
-        name = freeDisplay();
-        xvfb.start(QStringLiteral("Xvfb"),
-                   {name, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1920x1080x24"),
-                    QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!xvfb.waitForStarted())
-            return false;
-        for (int i = 0; i < 200 && !connection; ++i) {
-            QThread::msleep(25);
-            xcb_connection_t* c = xcb_connect(name.toLatin1().constData(), nullptr);
-            if (xcb_connection_has_error(c))
-                xcb_disconnect(c);
-            else
-                connection = c;
-        }
+        name = BenchX11::freeDisplay(120);
+        connection = BenchX11::startXvfb(xvfb, name);
         if (!connection) {
             std::fprintf(stderr, "bench_startup: no X server on %s\n", qPrintable(name));
             return false;
@@ -172,12 +153,6 @@ void stop(QProcess& process) {
     process.waitForFinished();
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 qint64 pssKiB(qint64 pid) {
     QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     if (!rollup.open(QIODevice::ReadOnly))
@@ -228,8 +203,8 @@ int main(int argc, char** argv) {
             (isBrimvale ? brimvaleTimes : floorTimes).push_back(ms);
         }
     }
-    const double floorMedian = median(floorTimes);
-    const double brimvaleMedian = median(brimvaleTimes);
+    const double floorMedian = BenchX11::median(floorTimes);
+    const double brimvaleMedian = BenchX11::median(brimvaleTimes);
     std::printf(
         "launch to tray icon, median of %d runs: floor %.1f ms, brimvale (%d shelves restored) %.1f ms, "
         "ratio %.2f (goal <= 1.5)\n",

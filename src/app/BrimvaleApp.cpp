@@ -1,7 +1,6 @@
 #include "app/BrimvaleApp.h"
 
 #include "app/AppDelegate.h"
-#include "platform/AppNotifications.h"
 #include "app/AppWindows.h"
 #include "app/MenuBarStatusLabel.h"
 #include "app/NewShelf.h"
@@ -11,6 +10,7 @@
 #include "app/ShelfWindowGroup.h"
 #include "hotkeys/HotkeyManager.h"
 #include "model/ShelfManager.h"
+#include "platform/AppNotifications.h"
 #include "platform/DockPolicy.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
@@ -60,6 +60,7 @@ BrimvaleApp::BrimvaleApp(const AppInfo& info, QObject* parent)
     // Before the first turn of the event loop, where the shelf manager's hot-key upkeep runs.
     ServiceWiring::connectSettings(m_appSettings);
     ServiceWiring::connectShelfManager(*m_manager);
+    ServiceWiring::connectHotkeys();
     ShelfWindowView::setTerminationQuery([] {
         const AppDelegate* delegate = AppDelegate::shared();
         return delegate && delegate->isTerminating();

@@ -10,4 +10,7 @@ class ShelfManager;
 namespace ServiceWiring {
 void connectSettings(AppSettings& settings);
 void connectShelfManager(ShelfManager& manager);
+// The hot-key manager's grabs, presses and shelf-window hooks over X11 and the shelf windows, and the
+// per-shelf shortcut alert of the shelf list. Lives with the windows (brimvale_gui).
+void connectHotkeys();
 } // namespace ServiceWiring

@@ -4,6 +4,7 @@
 #include "app/NewShelf.h"
 #include "app/ShelfRowView.h"
 #include "app/UpdaterController.h"
+#include "hotkeys/GlobalHotkeyManager.h"
 #include "model/ShelfManager.h"
 #include "platform/ColorSchemeWatcher.h"
 #include "platform/InputMonitoring.h"
@@ -423,15 +424,11 @@ void ShelfView::openSettings() {
 }
 
 void ShelfView::requestInputMonitoring() {
-    AppSettings::shared().setInputMonitoringGranted(InputMonitoring::preflight());
-    if (AppSettings::shared().inputMonitoringGranted())
+    if (GlobalHotkeyManager::shared().requestInputMonitoring())
         return;
     if (m_environment.dismiss)
         m_environment.dismiss();
-    QMessageBox::information(
-        nullptr, QStringLiteral("Input Monitoring"),
-        tr("This session does not let Brimvale listen to keys pressed in other programs, "
-           "so its global hot keys cannot work. They work in an X11 session."));
+    QMessageBox::information(nullptr, GlobalHotkeyManager::refusalTitle, GlobalHotkeyManager::refusalText);
 }
 
 void ShelfView::refreshOnAppear() {

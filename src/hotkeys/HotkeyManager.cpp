@@ -1,7 +1,12 @@
 #include "hotkeys/HotkeyManager.h"
 
 #include "model/ShelfManager.h"
+#include "platform/AppNotifications.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
 #include "settings/AppSettings.h"
+
+#include <QPointer>
 
 namespace {
 QSet<QString> liveShelfKeys() {
@@ -11,6 +16,10 @@ QSet<QString> liveShelfKeys() {
             keys.insert(AppSettings::shelfKey(shelf.id));
     }
     return keys;
+}
+
+QVariantMap fromHotkey(const QUuid& id) {
+    return {{QStringLiteral("id"), QVariant::fromValue(id)}, {QStringLiteral("fromHotkey"), true}};
 }
 } // namespace
 
@@ -23,8 +32,17 @@ HotkeyManager::HotkeyManager(QObject* parent)
     : QObject(parent) {
 }
 
+void HotkeyManager::setGrabber(Grabber grabber) {
+    if (m_grabber.ungrabAll)
+        m_grabber.ungrabAll();
+    m_grabber = std::move(grabber);
+}
+
 void HotkeyManager::registerAll() {
+    if (m_grabber.ungrabAll)
+        m_grabber.ungrabAll();
     m_registrations.clear();
+    m_actions.clear();
     const AppSettings& settings = AppSettings::shared();
     const QSet<QString> existing = m_existingShelfKeys ? m_existingShelfKeys() : liveShelfKeys();
     QSet<KeyCombo> taken;
@@ -57,7 +75,101 @@ void HotkeyManager::registerAll() {
 }
 
 void HotkeyManager::registerCustom(const KeyCombo& combo, Action action, std::optional<QUuid> shelfID) {
-    // Identifiers count up from 1000 with no gaps; grabbing the keys comes with the X11 layer.
+    // Identifiers count up from 1000; a refused grab leaves no gap.
     const quint32 identifier = 1000 + quint32(m_registrations.size());
+    if (!grabsSuspended() && m_grabber.grab && !m_grabber.grab(identifier, combo))
+        return;
     m_registrations.append(Registration{identifier, combo, action, shelfID});
+    m_actions.insert(identifier, actionFor(action, shelfID));
+}
+
+std::function<void()> HotkeyManager::actionFor(Action action, std::optional<QUuid> shelfID) {
+    const QPointer<HotkeyManager> self(this);
+    switch (action) {
+    case Action::showAll:
+        return [self] {
+            if (self && self->m_onShowApp)
+                self->m_onShowApp();
+        };
+    case Action::newShelf:
+        return [self] {
+            if (self && self->m_onNewShelf)
+                self->m_onNewShelf();
+        };
+    case Action::tuckLeft:
+        return [self] {
+            if (self)
+                self->tuckActiveShelf(TuckEdge::left);
+        };
+    case Action::tuckRight:
+        return [self] {
+            if (self)
+                self->tuckActiveShelf(TuckEdge::right);
+        };
+    case Action::shelf:
+        return [self, id = *shelfID] {
+            if (self)
+                self->handleShelfHotKey(id);
+        };
+    }
+    return {};
+}
+
+void HotkeyManager::handleHotKey(quint32 identifier) {
+    // A copy: the action may register everything again.
+    const std::function<void()> action = m_actions.value(identifier);
+    if (action)
+        action();
+}
+
+void HotkeyManager::suspendGrabs() {
+    if (m_suspended++ == 0 && m_grabber.ungrabAll)
+        m_grabber.ungrabAll();
+}
+
+void HotkeyManager::resumeGrabs() {
+    if (m_suspended == 0)
+        return;
+    if (--m_suspended == 0)
+        registerAll();
+}
+
+void HotkeyManager::handleShelfHotKey(const QUuid& id) {
+    ShelfManager* manager = ShelfManager::shared();
+    if (manager && manager->userHiddenShelfIDs().contains(id)) {
+        if (m_windows.rehideAfterHotkeyCycle)
+            m_windows.rehideAfterHotkeyCycle(id);
+        manager->unhideShelf(id);
+        if (hasWindow(id) && m_windows.orderFront)
+            m_windows.orderFront(id);
+    }
+    if (hasWindow(id)) {
+        flyShelfFromHotkey(id);
+        return;
+    }
+    NotificationCenter::defaultCenter().post(AppNotifications::openSpecificShelf, fromHotkey(id));
+    waitForShelfWindow(id, windowWaitTries);
+}
+
+void HotkeyManager::waitForShelfWindow(const QUuid& id, int triesLeft) {
+    if (hasWindow(id) || triesLeft < 1) {
+        flyShelfFromHotkey(id);
+        return;
+    }
+    Scheduler::shared().after(windowWaitStepMs, this,
+                              [this, id, triesLeft] { waitForShelfWindow(id, triesLeft - 1); });
+}
+
+void HotkeyManager::flyShelfFromHotkey(const QUuid& id) {
+    if (m_windows.makeActive)
+        m_windows.makeActive(id);
+    NotificationCenter::defaultCenter().post(AppNotifications::highlightShelf, fromHotkey(id));
+}
+
+void HotkeyManager::tuckActiveShelf(TuckEdge edge) {
+    if (!m_windows.targetShelfForHotkey)
+        return;
+    const std::optional<QUuid> target = m_windows.targetShelfForHotkey();
+    if (target && m_windows.setTuckEdge)
+        m_windows.setTuckEdge(edge, *target);
 }

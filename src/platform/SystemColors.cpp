@@ -26,3 +26,19 @@ QColor SystemColors::accent(bool dark) {
 QColor SystemColors::purple(bool dark) {
     return dark ? QColor(191, 90, 242) : QColor(175, 82, 222);
 }
+
+QColor SystemColors::secondaryLabel(bool dark) {
+    return dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128);
+}
+
+QColor SystemColors::tertiaryLabel(bool dark) {
+    return dark ? QColor(255, 255, 255, 64) : QColor(0, 0, 0, 66);
+}
+
+QColor SystemColors::separator(bool dark) {
+    return dark ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26);
+}
+
+QColor SystemColors::controlBackground(bool dark) {
+    return dark ? QColor(30, 30, 30) : QColor(255, 255, 255);
+}

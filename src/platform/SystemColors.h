@@ -17,4 +17,13 @@ public:
     static QColor accent() { return accent(isDark()); }
     static QColor purple(bool dark);
     static QColor purple() { return purple(isDark()); }
+    static QColor secondaryLabel(bool dark);
+    static QColor secondaryLabel() { return secondaryLabel(isDark()); }
+    static QColor tertiaryLabel(bool dark);
+    static QColor tertiaryLabel() { return tertiaryLabel(isDark()); }
+    static QColor separator(bool dark);
+    static QColor separator() { return separator(isDark()); }
+    // The fill of text fields and similar controls.
+    static QColor controlBackground(bool dark);
+    static QColor controlBackground() { return controlBackground(isDark()); }
 };

@@ -1,8 +1,10 @@
 // The shelf list in the tray item's window and its rows: creating, opening, hiding, renaming,
 // reordering and removing shelves, and what each row shows.
 #include "app/AppDelegate.h"
+#include "app/ServiceWiring.h"
 #include "app/ShelfRowView.h"
 #include "app/ShelfView.h"
+#include "hotkeys_ui/HotkeyRecorderField.h"
 #include "model/ShelfManager.h"
 #include "platform/AppPaths.h"
 #include "platform/NotificationCenter.h"
@@ -14,10 +16,12 @@
 #include "windows/ShelfWindowPlacementHints.h"
 
 #include "DesktopPalette.h"
+#include "ThemeScreenshots.h"
 #include "WidgetLabels.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
@@ -26,17 +30,17 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 
 #include <QImage>
 
 #include <memory>
 #include <vector>
-
-Q_DECLARE_METATYPE(AppTheme)
 
 namespace {
 QStringList names(const QList<Shelf>& shelves) {
@@ -361,6 +365,35 @@ private Q_SLOTS:
         QVERIFY(!badge->isVisibleTo(row(1)));
     }
 
+    // "Set Custom Shortcut…" asks in the shortcut alert; Save stores the combination for that shelf.
+    void rowSetsItsShortcutThroughTheAlert() {
+        ServiceWiring::connectHotkeys();
+        const QUuid id = add(QStringLiteral("A"));
+        std::unique_ptr<QMenu> menu(row(0)->contextMenuItems());
+        QAction* edit = menu->actions().at(3);
+        QCOMPARE(edit->text(), QStringLiteral("Set Custom Shortcut\u2026"));
+        QVERIFY(edit->isEnabled());
+        QString title;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* alert = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!alert)
+                return;
+            poll.stop();
+            title = alert->windowTitle();
+            auto* field = alert->findChild<HotkeyRecorderField*>();
+            QTest::mouseDClick(field, Qt::LeftButton);
+            QTest::keyPress(field, Qt::Key_F6, Qt::NoModifier);
+            alert->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
+        });
+        poll.start(10);
+        edit->trigger();
+        QTRY_COMPARE(title, QStringLiteral("Set Shortcut for A"));
+        QCOMPARE(AppSettings::shared().customShelfCombos().value(AppSettings::shelfKey(id)),
+                 (KeyCombo{97, 0}));
+        AppSettings::shared().setShelfCombo(std::nullopt, id);
+    }
+
     void hoverHighlightsOnlyVisibleShelves_data() {
         QTest::addColumn<bool>("visible");
         QTest::newRow("visible") << true;
@@ -499,14 +532,7 @@ private Q_SLOTS:
 
     // The list draws in every theme on a light and a dark desktop; BRIMVALE_SCREENSHOTS names a folder
     // to keep the pictures in.
-    void looksInEachTheme_data() {
-        QTest::addColumn<AppTheme>("theme");
-        QTest::addColumn<bool>("darkDesktop");
-        for (const AppTheme theme : allCases<AppTheme>()) {
-            QTest::addRow("%s light desktop", qPrintable(rawValue(theme))) << theme << false;
-            QTest::addRow("%s dark desktop", qPrintable(rawValue(theme))) << theme << true;
-        }
-    }
+    void looksInEachTheme_data() { ThemeScreenshots::addRows(); }
     void looksInEachTheme() {
         QFETCH(AppTheme, theme);
         QFETCH(bool, darkDesktop);
@@ -518,11 +544,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         const QImage image = m_view->grab().toImage();
         QVERIFY(!image.isNull());
-        const QString folder = qEnvironmentVariable("BRIMVALE_SCREENSHOTS");
-        if (!folder.isEmpty())
-            QVERIFY(image.save(folder + QStringLiteral("/shelflist-") + rawValue(theme) +
-                               (darkDesktop ? QStringLiteral("-dark") : QStringLiteral("-light")) +
-                               QStringLiteral(".png")));
+        QVERIFY(ThemeScreenshots::keep(image, QStringLiteral("shelflist"), theme, darkDesktop));
         AppSettings::shared().setTheme(AppTheme::system);
     }
 

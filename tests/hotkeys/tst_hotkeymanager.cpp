@@ -1,8 +1,15 @@
 #include "ScopedTestSettings.h"
+#include "hotkeys/GlobalHotkeyManager.h"
 #include "hotkeys/HotkeyManager.h"
+#include "model/ShelfManager.h"
+#include "platform/AppNotifications.h"
+#include "platform/AppPaths.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
+
+#include <QDir>
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +24,8 @@ const KeyCombo kOne{18, 0x40000};
 const KeyCombo kTwo{19, 0x40000};
 using Action = HotkeyManager::Action;
 } // namespace
+
+Q_DECLARE_METATYPE(QList<KeyCombo>)
 
 class TestHotkeyManager : public QObject {
     Q_OBJECT
@@ -37,6 +46,21 @@ private:
                            .arg(r.combo.displayText())
                            .arg(r.shelfID ? AppSettings::shelfKey(*r.shelfID) : QStringLiteral("-")));
         return out;
+    }
+
+    // Records the open and highlight notifications about `id` with their "fromHotkey" entry.
+    static void observe(QObject* context, QStringList& seen, const QUuid& id) {
+        for (const auto& [name, word] :
+             {std::pair{AppNotifications::openSpecificShelf, QStringLiteral("open")},
+              std::pair{AppNotifications::highlightShelf, QStringLiteral("highlight")}}) {
+            NotificationCenter::defaultCenter().addObserver(
+                name, context, [&seen, id, word](const Notification& n) {
+                    QCOMPARE(n.uuid(), std::optional<QUuid>(id));
+                    seen << word + (n.userInfo.value(QStringLiteral("fromHotkey")).toBool()
+                                        ? QStringLiteral(" fromHotkey")
+                                        : QString());
+                });
+        }
     }
 
 private Q_SLOTS:
@@ -79,6 +103,217 @@ private Q_SLOTS:
         m_settings->get().setCustomShelfCombos({{kA, kTwo}});
         m_settings->get().setCustomNewShelfCombo(kOne);
         QCOMPARE(describe(), (QStringList{"1000 1 ⌃1 -"}));
+    }
+
+    // The system refuses some combinations: they stay taken for the pass, and their identifier goes to
+    // the next one that is accepted.
+    void refusedGrabs_data() {
+        QTest::addColumn<QList<KeyCombo>>("refused");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("none") << QList<KeyCombo>{}
+                              << QStringList{"1000 0 ⌃1 -", "1001 1 ⌃2 -", "1002 3 ⌃3 -",
+                                             QStringLiteral("1003 4 ⌃4 ") + kA};
+        QTest::newRow("between two accepted")
+            << QList<KeyCombo>{kTwo}
+            << QStringList{"1000 0 ⌃1 -", "1001 3 ⌃3 -", QStringLiteral("1002 4 ⌃4 ") + kA};
+        // Shelf B wants show all's combination: refused for show all, still not B's.
+        QTest::newRow("first claimant refused")
+            << QList<KeyCombo>{kOne}
+            << QStringList{"1000 1 ⌃2 -", "1001 3 ⌃3 -", QStringLiteral("1002 4 ⌃4 ") + kA};
+        QTest::newRow("all") << QList<KeyCombo>{kOne, kTwo, KeyCombo{20, 0x40000}, KeyCombo{21, 0x40000}}
+                             << QStringList{};
+    }
+    void refusedGrabs() {
+        QFETCH(QList<KeyCombo>, refused);
+        QFETCH(QStringList, expected);
+        QList<quint32> grabbed;
+        int ungrabs = 0;
+        HotkeyManager::shared().setGrabber({[&](quint32 id, const KeyCombo& combo) {
+                                                if (refused.contains(combo))
+                                                    return false;
+                                                grabbed.append(id);
+                                                return true;
+                                            },
+                                            [&] { ++ungrabs; }});
+        AppSettings& settings = m_settings->get();
+        settings.setCustomShowAllCombo(kOne);
+        settings.setCustomNewShelfCombo(kTwo);
+        settings.setCustomTuckRightCombo(KeyCombo{20, 0x40000});
+        ungrabs = 0;
+        grabbed.clear();
+        settings.setCustomShelfCombos({{kB, kOne}, {kA, KeyCombo{21, 0x40000}}});
+        QCOMPARE(describe(), expected);
+        QCOMPARE(ungrabs, 1);
+        QCOMPARE(grabbed.size(), expected.size());
+        HotkeyManager::shared().setGrabber({});
+    }
+
+    // A press reaches the action of its identifier only.
+    void dispatchByIdentifier() {
+        int shown = 0;
+        int created = 0;
+        HotkeyManager& hotkeys = HotkeyManager::shared();
+        m_settings->get().setCustomNewShelfCombo(kTwo);
+        // Before the application sets its action, the key does nothing.
+        hotkeys.handleHotKey(1000);
+        m_settings->get().setCustomShowAllCombo(kOne);
+        hotkeys.setOnShowApp([&] { ++shown; });
+        hotkeys.setOnNewShelf([&] { ++created; });
+        hotkeys.handleHotKey(1001);
+        hotkeys.handleHotKey(1001);
+        hotkeys.handleHotKey(1000);
+        hotkeys.handleHotKey(0);
+        hotkeys.handleHotKey(1002);
+        QCOMPARE(shown, 1);
+        QCOMPARE(created, 2);
+        hotkeys.setOnShowApp({});
+        hotkeys.setOnNewShelf({});
+    }
+
+    // While a recorder records, nothing is grabbed; afterwards everything is grabbed again.
+    void suspendedWhileRecording() {
+        QList<KeyCombo> grabbed;
+        int ungrabs = 0;
+        HotkeyManager& hotkeys = HotkeyManager::shared();
+        hotkeys.setGrabber({[&](quint32, const KeyCombo& combo) {
+                                grabbed.append(combo);
+                                return true;
+                            },
+                            [&] {
+                                ++ungrabs;
+                                grabbed.clear();
+                            }});
+        m_settings->get().setCustomShowAllCombo(kOne);
+        QCOMPARE(grabbed, QList<KeyCombo>{kOne});
+        hotkeys.suspendGrabs();
+        hotkeys.suspendGrabs();
+        QVERIFY(grabbed.isEmpty());
+        // A combination stored meanwhile is grabbed on resuming.
+        m_settings->get().setCustomNewShelfCombo(kTwo);
+        QVERIFY(grabbed.isEmpty());
+        hotkeys.resumeGrabs();
+        QVERIFY(grabbed.isEmpty());
+        hotkeys.resumeGrabs();
+        QCOMPARE(grabbed, (QList<KeyCombo>{kOne, kTwo}));
+        hotkeys.resumeGrabs();
+        QCOMPARE(grabbed, (QList<KeyCombo>{kOne, kTwo}));
+        hotkeys.setGrabber({});
+    }
+
+    // A per-shelf key: a hidden shelf is shown for this cycle; a shelf with a window flies at once.
+    void shelfKeyFlies_data() {
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("shown") << false << QStringList{"active", "highlight fromHotkey"};
+        QTest::newRow("hidden") << true
+                                << QStringList{"rehide", "unhidden", "front", "active",
+                                               "highlight fromHotkey"};
+    }
+    void shelfKeyFlies() {
+        QFETCH(bool, hidden);
+        QFETCH(QStringList, expected);
+        QDir(AppPaths::applicationSupport()).removeRecursively();
+        ShelfManager manager;
+        const Shelf shelf = Shelf::create(QStringLiteral("A"), {}, QStringLiteral("star"));
+        manager.appendShelf(shelf);
+        if (hidden)
+            manager.hideShelf(shelf.id);
+        QStringList seen;
+        QObject context;
+        connect(&manager, &ShelfManager::userHiddenShelfIDsChanged, &context, [&] {
+            if (!manager.userHiddenShelfIDs().contains(shelf.id))
+                seen << QStringLiteral("unhidden");
+        });
+        observe(&context, seen, shelf.id);
+        HotkeyManager::ShelfWindowHooks hooks;
+        hooks.hasWindow = [&](const QUuid& id) { return id == shelf.id; };
+        hooks.orderFront = [&](const QUuid&) { seen << QStringLiteral("front"); };
+        hooks.makeActive = [&](const QUuid&) { seen << QStringLiteral("active"); };
+        hooks.rehideAfterHotkeyCycle = [&](const QUuid&) { seen << QStringLiteral("rehide"); };
+        HotkeyManager::shared().setShelfWindowHooks(hooks);
+        HotkeyManager::shared().setExistingShelfKeysQuery({});
+        m_settings->get().setCustomShelfCombos({{AppSettings::shelfKey(shelf.id), kOne}});
+        HotkeyManager::shared().handleHotKey(1000);
+        QCOMPARE(seen, expected);
+        HotkeyManager::shared().setShelfWindowHooks({});
+    }
+
+    // Without a window the shelf is opened, then looked for every 50 ms; it flies as soon as its
+    // window is there, or after 20 retries anyway.
+    void shelfKeyWaitsForItsWindow_data() {
+        QTest::addColumn<int>("windowAfterMs");
+        QTest::addColumn<int>("flownAfterMs");
+        QTest::newRow("window after 120 ms") << 120 << 150;
+        QTest::newRow("never") << -1 << 1000;
+    }
+    void shelfKeyWaitsForItsWindow() {
+        QFETCH(int, windowAfterMs);
+        QFETCH(int, flownAfterMs);
+        const QUuid id = QUuid::fromString(kA);
+        bool window = false;
+        HotkeyManager::ShelfWindowHooks hooks;
+        hooks.hasWindow = [&](const QUuid&) { return window; };
+        HotkeyManager::shared().setShelfWindowHooks(hooks);
+        m_settings->get().setCustomShelfCombos({{kA, kOne}});
+        QStringList seen;
+        QObject context;
+        observe(&context, seen, id);
+        HotkeyManager::shared().handleHotKey(1000);
+        QCOMPARE(seen, QStringList{"open fromHotkey"});
+        int elapsed = 0;
+        while (seen.size() == 1 && elapsed < 5000) {
+            m_scheduler->get().advance(10);
+            elapsed += 10;
+            window = windowAfterMs >= 0 && elapsed >= windowAfterMs;
+        }
+        QCOMPARE(seen, (QStringList{"open fromHotkey", "highlight fromHotkey"}));
+        QCOMPARE(elapsed, flownAfterMs);
+        QCOMPARE(m_scheduler->get().pendingCount(), 0);
+        HotkeyManager::shared().setShelfWindowHooks({});
+    }
+
+    void tuckKeys_data() {
+        QTest::addColumn<bool>("hooked");
+        QTest::addColumn<bool>("hasTarget");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("target") << true << true << QStringList{"left A", "right A"};
+        QTest::newRow("no target") << true << false << QStringList{};
+        QTest::newRow("not connected") << false << true << QStringList{};
+    }
+    void tuckKeys() {
+        QFETCH(bool, hooked);
+        QFETCH(bool, hasTarget);
+        QFETCH(QStringList, expected);
+        QStringList seen;
+        HotkeyManager::ShelfWindowHooks hooks;
+        if (hooked) {
+            hooks.targetShelfForHotkey = [&]() -> std::optional<QUuid> {
+                return hasTarget ? std::optional<QUuid>(QUuid::fromString(kA)) : std::nullopt;
+            };
+            hooks.setTuckEdge = [&](std::optional<TuckEdge> edge, const QUuid& id) {
+                seen << rawValue(*edge) + (id == QUuid::fromString(kA) ? QStringLiteral(" A") : QString());
+            };
+        }
+        HotkeyManager::shared().setShelfWindowHooks(hooks);
+        m_settings->get().setCustomTuckLeftCombo(kOne);
+        m_settings->get().setCustomTuckRightCombo(kTwo);
+        HotkeyManager::shared().handleHotKey(1000);
+        HotkeyManager::shared().handleHotKey(1001);
+        QCOMPARE(seen, expected);
+        HotkeyManager::shared().setShelfWindowHooks({});
+    }
+
+    // On X11 the permission is granted and the flag follows; nothing else happens.
+    void inputMonitoringFollowsTheSession() {
+        m_settings->get().setInputMonitoringGranted(true);
+        qunsetenv("XDG_SESSION_TYPE");
+        QVERIFY(qputenv("WAYLAND_DISPLAY", "wayland-0"));
+        QCOMPARE(GlobalHotkeyManager::shared().requestInputMonitoring(), false);
+        QCOMPARE(m_settings->get().inputMonitoringGranted(), false);
+        qunsetenv("WAYLAND_DISPLAY");
+        qputenv("DISPLAY", ":99");
+        QCOMPARE(GlobalHotkeyManager::shared().requestInputMonitoring(), true);
+        QCOMPARE(m_settings->get().inputMonitoringGranted(), true);
     }
 
     void keysMatchExactly() {

@@ -7,7 +7,7 @@ endif()
 
 # Folders whose files may not include headers of the folders listed with them.
 set(lower_folders platform settings model)
-set(above_lower app hotkeys inbound shelf windows settings_ui tutorial favorites)
+set(above_lower app hotkeys hotkeys_ui inbound shelf windows settings_ui tutorial favorites)
 
 set(violations "")
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cpp")

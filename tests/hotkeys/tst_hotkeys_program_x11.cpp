@@ -1,0 +1,146 @@
+// The real program's global hot keys, pressed with xdotool: a new shelf, show and hide all (also with
+// NumLock on), a held key acting once, and a combination another program holds skipped without harm.
+#include "RunningBrimvale.h"
+#include "X11Probe.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace {
+constexpr quint8 x11D = 40;
+constexpr quint16 controlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+
+void xdotool(const QStringList& arguments) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), arguments);
+    QVERIFY(p.waitForFinished(10'000));
+}
+void press(const QString& keys) {
+    xdotool({QStringLiteral("key"), keys});
+}
+qsizetype visibleShelves() {
+    return X11Probe::visibleShelfWindowRoles().size();
+}
+
+// Another X client; what it grabs, nobody else can.
+class OtherClient final {
+public:
+    OtherClient()
+        : m_c(xcb_connect(nullptr, nullptr))
+        , m_root(xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root) {}
+    ~OtherClient() { xcb_disconnect(m_c); }
+    bool grab(quint8 keycode, quint16 modifiers) {
+        xcb_generic_error_t* error =
+            xcb_request_check(m_c, xcb_grab_key_checked(m_c, 1, m_root, modifiers, keycode,
+                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        free(error);
+        return error == nullptr;
+    }
+    void ungrab(quint8 keycode, quint16 modifiers) {
+        xcb_ungrab_key(m_c, keycode, m_root, modifiers);
+        xcb_flush(m_c);
+    }
+
+private:
+    xcb_connection_t* m_c;
+    xcb_window_t m_root;
+};
+
+} // namespace
+
+class TestHotkeysProgramX11 final : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QProcess> m_brimvale;
+
+    void start() {
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+             QStringLiteral("/BrimvaleApp"))
+            .removeRecursively();
+        // Show or hide all: Ctrl+Alt+D; new shelf: Ctrl+Alt+N (macOS key codes 2 and 45).
+        const QByteArray combos = "{\"newShelf\":{\"keyCode\":45,\"modifierFlags\":786432},"
+                                  "\"showAll\":{\"keyCode\":2,\"modifierFlags\":786432}}";
+        RunningBrimvale::writeDefaults("{\"hasSeenTutorial\":true,\"customGlobalCombos_json\":{\"$data\":\"" +
+                                       combos.toBase64() + "\"}}");
+        m_brimvale = std::make_unique<QProcess>();
+        m_brimvale->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        m_brimvale->start(QStringLiteral(BRIMVALE_BIN_DIR "/brimvale"), {});
+        QVERIFY(m_brimvale->waitForStarted());
+    }
+
+    // Presses the new-shelf key until the program, once it has grabbed it, answers with a shelf window.
+    // Probing the grab with a grab of our own would take the key from the starting program.
+    void newShelfOnceReady() {
+        QElapsedTimer waited;
+        waited.start();
+        while (visibleShelves() == 0 && waited.elapsed() < 30'000) {
+            press(QStringLiteral("ctrl+alt+n"));
+            if (QTest::qWaitFor([] { return visibleShelves() > 0; }, 2000))
+                break;
+        }
+        QCOMPARE(visibleShelves(), 1);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("xdotool is missing");
+    }
+
+    void cleanup() {
+        RunningBrimvale::quit();
+        if (m_brimvale)
+            QVERIFY(m_brimvale->waitForFinished(20'000));
+        m_brimvale.reset();
+    }
+
+    void newShelfShowAndHideAll() {
+        start();
+        newShelfOnceReady();
+        // Held down past the X server's repeat delay: one more shelf, not one per repeat.
+        xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+n")});
+        QTest::qWait(1200);
+        xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+n")});
+        QTRY_COMPARE_WITH_TIMEOUT(visibleShelves(), 2, 10'000);
+        QTest::qWait(300);
+        QCOMPARE(visibleShelves(), 2);
+
+        // Every shelf visible: the key hides them all; again: they come back.
+        press(QStringLiteral("ctrl+alt+d"));
+        QTRY_COMPARE_WITH_TIMEOUT(visibleShelves(), 0, 10'000);
+        press(QStringLiteral("ctrl+alt+d"));
+        QTRY_COMPARE_WITH_TIMEOUT(visibleShelves(), 2, 10'000);
+        // With NumLock on the key still works.
+        press(QStringLiteral("Num_Lock"));
+        press(QStringLiteral("ctrl+alt+d"));
+        press(QStringLiteral("Num_Lock"));
+        QTRY_COMPARE_WITH_TIMEOUT(visibleShelves(), 0, 10'000);
+    }
+
+    // Another program holds the show-all combination: the program starts without complaint, the other
+    // keys work, and the held one stays the other program's.
+    void combinationHeldByAnotherProgram() {
+        OtherClient other;
+        QVERIFY(other.grab(x11D, controlAlt));
+        start();
+        newShelfOnceReady();
+        press(QStringLiteral("ctrl+alt+d"));
+        QTest::qWait(500);
+        QCOMPARE(visibleShelves(), 1);
+        QCOMPARE(m_brimvale->state(), QProcess::Running);
+        const QByteArray errors = m_brimvale->readAllStandardError();
+        QVERIFY2(!errors.contains("BadAccess") && !errors.contains("rror"), errors.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHotkeysProgramX11)
+#include "tst_hotkeys_program_x11.moc"

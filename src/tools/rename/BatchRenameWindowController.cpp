@@ -1,0 +1,64 @@
+#include "tools/rename/BatchRenameWindowController.h"
+
+#include "platform/WidgetUserPrompts.h"
+#include "settings/AppSettings.h"
+#include "tools/ToolWindowStyle.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+BatchRenameWindowController& BatchRenameWindowController::shared() {
+    static BatchRenameWindowController controller;
+    return controller;
+}
+
+BatchRenameView* BatchRenameWindowController::view() const {
+    return m_panel ? m_panel->findChild<BatchRenameView*>() : nullptr;
+}
+
+void BatchRenameWindowController::show(const QList<ShelfFile>& files,
+                                       const std::optional<RenamePreset>& initialPreset,
+                                       BatchRenameView::ApplyHandler onApply) {
+    WidgetUserPrompts::install();
+    if (m_panel)
+        m_panel->close();
+    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                                           Qt::WindowCloseButtonHint);
+    panel->setObjectName(QStringLiteral("batchRenamePanel"));
+    panel->setWindowTitle(QStringLiteral("Batch Rename"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    ToolWindowStyle::apply(panel, AppSettings::shared().theme());
+    QPointer<QWidget> weak(panel);
+    BatchRenameView::Inputs inputs{files, std::move(onApply), initialPreset, [weak] {
+                                       if (weak)
+                                           weak->close();
+                                   }};
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new BatchRenameView(std::move(inputs), panel));
+    panel->setFixedSize(BatchRenameView::viewWidth, BatchRenameView::viewHeight);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = panel->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        panel->move(frame.topLeft());
+    }
+    panel->installEventFilter(this);
+    m_panel = panel;
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+}
+
+bool BatchRenameWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_panel && event->type() == QEvent::Close)
+        panelWillClose();
+    return QObject::eventFilter(watched, event);
+}
+
+void BatchRenameWindowController::panelWillClose() {
+    if (m_panel)
+        m_panel->removeEventFilter(this);
+    m_panel = nullptr;
+}

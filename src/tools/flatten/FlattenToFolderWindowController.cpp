@@ -1,0 +1,53 @@
+#include "tools/flatten/FlattenToFolderWindowController.h"
+
+#include "platform/WidgetUserPrompts.h"
+#include "settings/AppSettings.h"
+#include "tools/ToolWindowStyle.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+FlattenToFolderWindowController& FlattenToFolderWindowController::shared() {
+    static FlattenToFolderWindowController controller;
+    return controller;
+}
+
+FlattenToFolderView* FlattenToFolderWindowController::view() const {
+    return m_panel ? m_panel->findChild<FlattenToFolderView*>() : nullptr;
+}
+
+void FlattenToFolderWindowController::show(const QList<ShelfFile>& files, const QString& shelfName,
+                                           const std::optional<FlattenPreset>& initialPreset,
+                                           FlattenToFolderView::CompletionHandler onComplete) {
+    WidgetUserPrompts::install();
+    if (m_panel) {
+        m_panel->close();
+        m_panel->deleteLater();
+    }
+    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                                           Qt::WindowCloseButtonHint);
+    panel->setObjectName(QStringLiteral("flattenPanel"));
+    panel->setWindowTitle(QStringLiteral("Flatten to Folder"));
+    ToolWindowStyle::apply(panel, AppSettings::shared().theme());
+    QPointer<QWidget> weak(panel);
+    FlattenToFolderView::Inputs inputs{files, shelfName, std::move(onComplete), initialPreset, [weak] {
+                                           if (weak)
+                                               weak->close();
+                                       }};
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The panel follows the form's height, so the status line of a run is never cut off.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(new FlattenToFolderView(std::move(inputs), panel));
+    panel->adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = panel->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        panel->move(frame.topLeft());
+    }
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+    m_panel = panel;
+}

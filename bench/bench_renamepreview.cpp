@@ -33,11 +33,18 @@ public:
         QElapsedTimer clock;
         clock.start();
         const bool handled = QApplication::notify(receiver, event);
-        m_steps.push_back(clock.nsecsElapsed());
+        const qint64 ns = clock.nsecsElapsed();
+        if (m_steps.empty() || ns > *std::max_element(m_steps.begin(), m_steps.end()))
+            m_longestWhat = QStringLiteral("%1 to %2")
+                                .arg(int(event->type()))
+                                .arg(QString::fromLatin1(receiver->metaObject()->className()));
+        m_steps.push_back(ns);
         --m_depth;
         return handled;
     }
     void reset() { m_steps.clear(); }
+    // The event type and receiver of the longest step.
+    QString longestWhat() const { return m_longestWhat; }
     double longestMs() const {
         return m_steps.empty() ? 0 : double(*std::max_element(m_steps.begin(), m_steps.end())) / 1e6;
     }
@@ -53,6 +60,7 @@ public:
 private:
     int m_depth = 0;
     std::vector<qint64> m_steps;
+    QString m_longestWhat;
 };
 
 TimedApplication* timedApp() {
@@ -94,6 +102,7 @@ struct Figures {
     double p99Ms = 0;
     double settledMs = 0; // from the last key to every name known
     std::size_t steps = 0;
+    QString longestWhat;
 };
 
 // Types `text` into Find, one key every 40 ms like a quick typist, then waits for the full pass.
@@ -124,6 +133,7 @@ Figures typeIntoFind(int fileCount, bool regex, const QString& text) {
     spin(50);
     figures.longestMs = timedApp()->longestMs();
     figures.steps = timedApp()->stepCount();
+    figures.longestWhat = timedApp()->longestWhat();
     figures.p99Ms = timedApp()->percentile99Ms();
     if (view->settings().findText != text)
         std::fprintf(stderr, "typing did not reach Find\n");
@@ -132,14 +142,13 @@ Figures typeIntoFind(int fileCount, bool regex, const QString& text) {
 }
 
 void print(const char* what, int fileCount, const Figures& many, const Figures& few) {
-    std::printf(
-        "%-28s %6d files: longest step %6.1f ms, 99th percentile %5.1f ms, %5zu steps, all names %6.1f ms"
-        " after the last key\n",
-        what, fileCount, many.longestMs, many.p99Ms, many.steps, many.settledMs);
-    std::printf(
-        "%-28s %6d files: longest step %6.1f ms, 99th percentile %5.1f ms, %5zu steps, all names %6.1f ms"
-        " after the last key\n",
-        "", 10, few.longestMs, few.p99Ms, few.steps, few.settledMs);
+    const auto line = [](const char* label, int count, const Figures& f) {
+        std::printf("%-26s %6d files: longest step %5.1f ms (event %s), 99th percentile %5.1f ms, %3zu steps,"
+                    " all names %6.1f ms after the last key\n",
+                    label, count, f.longestMs, qPrintable(f.longestWhat), f.p99Ms, f.steps, f.settledMs);
+    };
+    line(what, fileCount, many);
+    line("", 10, few);
 }
 } // namespace
 

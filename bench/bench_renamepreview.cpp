@@ -8,6 +8,8 @@
 #include "tools/rename/BatchRenameWindowController.h"
 #include "tools/rename/RenamePreviewModel.h"
 
+#include "TimedApplication.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -20,71 +22,6 @@
 #include <vector>
 
 namespace {
-// Times every event the main thread handles at the outermost level.
-class TimedApplication final : public QApplication {
-public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override {
-        if (m_depth++ > 0) {
-            const bool handled = QApplication::notify(receiver, event);
-            --m_depth;
-            return handled;
-        }
-        QElapsedTimer clock;
-        clock.start();
-        const bool handled = QApplication::notify(receiver, event);
-        const qint64 ns = clock.nsecsElapsed();
-        if (m_steps.empty() || ns > *std::max_element(m_steps.begin(), m_steps.end()))
-            m_longestWhat = QStringLiteral("%1 to %2")
-                                .arg(int(event->type()))
-                                .arg(QString::fromLatin1(receiver->metaObject()->className()));
-        m_steps.push_back(ns);
-        --m_depth;
-        return handled;
-    }
-    void reset() { m_steps.clear(); }
-    // The event type and receiver of the longest step.
-    QString longestWhat() const { return m_longestWhat; }
-    double longestMs() const {
-        return m_steps.empty() ? 0 : double(*std::max_element(m_steps.begin(), m_steps.end())) / 1e6;
-    }
-    // A shared machine preempts now and then: the step below which 99 % of them stay.
-    double percentile99Ms() {
-        if (m_steps.empty())
-            return 0;
-        std::sort(m_steps.begin(), m_steps.end());
-        return double(m_steps[m_steps.size() * 99 / 100]) / 1e6;
-    }
-    std::size_t stepCount() const { return m_steps.size(); }
-
-private:
-    int m_depth = 0;
-    std::vector<qint64> m_steps;
-    QString m_longestWhat;
-};
-
-TimedApplication* timedApp() {
-    return static_cast<TimedApplication*>(QCoreApplication::instance());
-}
-
-template <typename Done> bool spinUntil(Done done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void spin(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 QList<ShelfFile> shelf(int count) {
     QList<ShelfFile> files;
     files.reserve(count);
@@ -119,7 +56,7 @@ Figures typeIntoFind(int fileCount, bool regex, const QString& text) {
     spin(100);
     auto* find = view->findChild<QLineEdit*>(QStringLiteral("findField"));
     find->setFocus();
-    timedApp()->reset();
+    TimedApplication::instance()->reset();
     for (const QChar c : text) {
         QCoreApplication::postEvent(find, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
         QCoreApplication::postEvent(find, new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c)));
@@ -131,10 +68,10 @@ Figures typeIntoFind(int fileCount, bool regex, const QString& text) {
     Figures figures;
     figures.settledMs = double(settle.nsecsElapsed()) / 1e6;
     spin(50);
-    figures.longestMs = timedApp()->longestMs();
-    figures.steps = timedApp()->stepCount();
-    figures.longestWhat = timedApp()->longestWhat();
-    figures.p99Ms = timedApp()->percentile99Ms();
+    figures.longestMs = TimedApplication::instance()->longestMs();
+    figures.steps = TimedApplication::instance()->stepCount();
+    figures.longestWhat = TimedApplication::instance()->longestWhat();
+    figures.p99Ms = TimedApplication::instance()->percentile99Ms();
     if (view->settings().findText != text)
         std::fprintf(stderr, "typing did not reach Find\n");
     delete BatchRenameWindowController::shared().panel();

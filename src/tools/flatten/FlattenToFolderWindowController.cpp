@@ -1,11 +1,8 @@
 #include "tools/flatten/FlattenToFolderWindowController.h"
 
 #include "platform/WidgetUserPrompts.h"
-#include "settings/AppSettings.h"
 #include "tools/ToolWindowStyle.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 
 FlattenToFolderWindowController& FlattenToFolderWindowController::shared() {
@@ -25,11 +22,8 @@ void FlattenToFolderWindowController::show(const QList<ShelfFile>& files, const 
         m_panel->close();
         m_panel->deleteLater();
     }
-    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
-                                           Qt::WindowCloseButtonHint);
-    panel->setObjectName(QStringLiteral("flattenPanel"));
-    panel->setWindowTitle(QStringLiteral("Flatten to Folder"));
-    ToolWindowStyle::apply(panel, AppSettings::shared().theme());
+    QWidget* panel =
+        ToolWindowStyle::makePanel(QStringLiteral("flattenPanel"), QStringLiteral("Flatten to Folder"));
     QPointer<QWidget> weak(panel);
     FlattenToFolderView::Inputs inputs{files, shelfName, std::move(onComplete), initialPreset, [weak] {
                                            if (weak)
@@ -41,13 +35,6 @@ void FlattenToFolderWindowController::show(const QList<ShelfFile>& files, const 
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(new FlattenToFolderView(std::move(inputs), panel));
     panel->adjustSize();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = panel->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        panel->move(frame.topLeft());
-    }
-    panel->show();
-    panel->raise();
-    panel->activateWindow();
+    ToolWindowStyle::present(panel);
     m_panel = panel;
 }

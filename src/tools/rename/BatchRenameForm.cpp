@@ -6,6 +6,8 @@
 #include "tools/rename/RenameEngine.h"
 #include "tools/rename/RenameOptions.h"
 
+#include "tools/ToolWindowStyle.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFrame>
@@ -23,13 +25,6 @@
 namespace {
 const QColor kBlue(0x0a, 0x84, 0xff);
 const QColor kOrange(0xff, 0x9f, 0x0a);
-
-QFont sized(const QFont& base, qreal points, QFont::Weight weight = QFont::Normal) {
-    QFont font = base;
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    return font;
-}
 
 // A stepper whose value reads through `format` ("2 chars", "+5").
 class Stepper final : public QSpinBox {
@@ -73,14 +68,14 @@ private:
 
 QLabel* captionLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setFont(sized(parent->font(), 10));
+    label->setFont(ToolWindowStyle::font(parent->font(), 10));
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 
 QLabel* rowLabel(const QString& text, int width, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setFont(sized(parent->font(), 11));
+    label->setFont(ToolWindowStyle::font(parent->font(), 11));
     label->setFixedWidth(width);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
@@ -158,7 +153,7 @@ QWidget* BatchRenameForm::section(const QString& title, QLayout* body, int bodyT
     column->setSpacing(0);
     if (!title.isEmpty()) {
         auto* header = new QLabel(title, widget);
-        header->setFont(sized(font(), 10, QFont::DemiBold));
+        header->setFont(ToolWindowStyle::font(font(), 10, QFont::DemiBold));
         header->setForegroundRole(QPalette::PlaceholderText);
         header->setContentsMargins(20, 12, 20, 4);
         column->addWidget(header);
@@ -184,7 +179,7 @@ QCheckBox* BatchRenameForm::toggle(const QString& name, const QString& text) {
     auto* box = new QCheckBox(text, this);
     box->setObjectName(name);
     box->setAccessibleName(text);
-    box->setFont(sized(font(), 11));
+    box->setFont(ToolWindowStyle::font(font(), 11));
     return box;
 }
 
@@ -259,7 +254,7 @@ QWidget* BatchRenameForm::buildFind() {
     m_cheatsheet->setAutoRaise(true);
     m_cheatsheet->setCursor(Qt::PointingHandCursor);
     m_cheatsheet->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_cheatsheet->setFont(sized(font(), 10));
+    m_cheatsheet->setFont(ToolWindowStyle::font(font(), 10));
     m_cheatsheet->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("questionmark.circle.fill"), QSize(13, 13),
                                                     kBlue, devicePixelRatioF())));
     m_cheatsheet->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }").arg(kBlue.name()));
@@ -280,7 +275,7 @@ QWidget* BatchRenameForm::buildFind() {
     status->addWidget(m_regexIcon);
     m_regexText = new QLabel(m_regexStatus);
     m_regexText->setObjectName(QStringLiteral("regexStatusText"));
-    m_regexText->setFont(sized(font(), 10));
+    m_regexText->setFont(ToolWindowStyle::font(font(), 10));
     m_regexText->setWordWrap(true);
     status->addWidget(m_regexText, 1);
     column->addWidget(m_regexStatus);
@@ -299,7 +294,7 @@ QWidget* BatchRenameForm::buildCase() {
         auto* radio = new QRadioButton(label, this);
         radio->setObjectName(QStringLiteral("case_") + rawValue(mode));
         radio->setAccessibleName(label);
-        radio->setFont(sized(font(), 11));
+        radio->setFont(ToolWindowStyle::font(font(), 11));
         m_caseGroup->addButton(radio, int(mode));
         column->addWidget(radio);
     }
@@ -367,7 +362,7 @@ QWidget* BatchRenameForm::buildCounter() {
         segment->setAccessibleName(label);
         segment->setCheckable(true);
         segment->setAutoDefault(false);
-        segment->setFont(sized(font(), 11));
+        segment->setFont(ToolWindowStyle::font(font(), 11));
         m_positionGroup->addButton(segment, int(where));
         segmentRow->addWidget(segment, 1);
     }

@@ -1,12 +1,9 @@
 #include "tools/rename/BatchRenameWindowController.h"
 
 #include "platform/WidgetUserPrompts.h"
-#include "settings/AppSettings.h"
 #include "tools/ToolWindowStyle.h"
 
 #include <QEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 
 BatchRenameWindowController& BatchRenameWindowController::shared() {
@@ -24,12 +21,9 @@ void BatchRenameWindowController::show(const QList<ShelfFile>& files,
     WidgetUserPrompts::install();
     if (m_panel)
         m_panel->close();
-    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
-                                           Qt::WindowCloseButtonHint);
-    panel->setObjectName(QStringLiteral("batchRenamePanel"));
-    panel->setWindowTitle(QStringLiteral("Batch Rename"));
+    QWidget* panel =
+        ToolWindowStyle::makePanel(QStringLiteral("batchRenamePanel"), QStringLiteral("Batch Rename"));
     panel->setAttribute(Qt::WA_DeleteOnClose);
-    ToolWindowStyle::apply(panel, AppSettings::shared().theme());
     QPointer<QWidget> weak(panel);
     BatchRenameView::Inputs inputs{files, std::move(onApply), initialPreset, [weak] {
                                        if (weak)
@@ -39,16 +33,9 @@ void BatchRenameWindowController::show(const QList<ShelfFile>& files,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new BatchRenameView(std::move(inputs), panel));
     panel->setFixedSize(BatchRenameView::viewWidth, BatchRenameView::viewHeight);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = panel->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        panel->move(frame.topLeft());
-    }
     panel->installEventFilter(this);
     m_panel = panel;
-    panel->show();
-    panel->raise();
-    panel->activateWindow();
+    ToolWindowStyle::present(panel);
 }
 
 bool BatchRenameWindowController::eventFilter(QObject* watched, QEvent* event) {

@@ -6,6 +6,7 @@
 #include "tools/flatten/FlattenToFolderWindowController.h"
 
 #include "FakeUserPrompts.h"
+#include "ScopedPresetStore.h"
 #include "ScopedTestSettings.h"
 #include "WidgetLabels.h"
 
@@ -58,8 +59,7 @@ class TestFlattenWindow final : public QObject {
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<ScopedTestSettings> m_settings;
-    std::unique_ptr<UserDefaults> m_presetDefaults;
-    std::unique_ptr<PresetStore> m_presets;
+    std::unique_ptr<ScopedPresetStore> m_presets;
     QString m_in;
     QString m_out;
 
@@ -100,16 +100,12 @@ private Q_SLOTS:
         m_out = folder + QStringLiteral("/out");
         QDir().mkpath(m_in);
         m_settings = std::make_unique<ScopedTestSettings>(folder + QStringLiteral("/defaults.json"));
-        m_presetDefaults = std::make_unique<UserDefaults>(folder + QStringLiteral("/presets.json"));
-        m_presets = std::make_unique<PresetStore>(*m_presetDefaults);
-        PresetStore::setShared(m_presets.get());
+        m_presets = std::make_unique<ScopedPresetStore>(folder + QStringLiteral("/presets.json"));
     }
     void cleanup() {
         if (QWidget* panel = FlattenToFolderWindowController::shared().panel())
             delete panel;
-        PresetStore::setShared(nullptr);
         m_presets.reset();
-        m_presetDefaults.reset();
         m_settings.reset();
     }
 
@@ -170,9 +166,9 @@ private Q_SLOTS:
             view->presetBar()->savePopover()->findChild<QLineEdit*>(QStringLiteral("presetNameField")),
             QStringLiteral("Move & tidy"));
         view->presetBar()->savePreset();
-        QCOMPARE(m_presets->flattenPresets().size(), 1);
-        QCOMPARE(m_presets->flattenPresets()[0].duplicateMode, QStringLiteral("overwriteNewest"));
-        QCOMPARE(m_presets->flattenPresets()[0].operation, QStringLiteral("move"));
+        QCOMPARE(m_presets->get().flattenPresets().size(), 1);
+        QCOMPARE(m_presets->get().flattenPresets()[0].duplicateMode, QStringLiteral("overwriteNewest"));
+        QCOMPARE(m_presets->get().flattenPresets()[0].operation, QStringLiteral("move"));
         QCOMPARE(WidgetLabels::mnemonicLabels(view, QStringLiteral("Move & tidy")), QStringList());
 
         // Picking it restores both choices; the destination is no part of a preset.
@@ -319,7 +315,7 @@ private Q_SLOTS:
         preset.name = QStringLiteral("Photos & scans");
         preset.duplicateMode = QStringLiteral("keepForReview");
         preset.operation = QStringLiteral("copy");
-        m_presets->upsertFlattenPreset(preset);
+        m_presets->get().upsertFlattenPreset(preset);
         QVERIFY(write(m_in + QStringLiteral("/a.txt"), "a"));
         m_settings->get().setFlattenDefaultDestination(QUrl::fromLocalFile(
             m_out + QStringLiteral("/a rather long folder name/that goes on/and on/Flattened")));

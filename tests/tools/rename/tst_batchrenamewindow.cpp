@@ -15,6 +15,7 @@
 #include "tools/rename/RenamePreviewTable.h"
 
 #include "FakeUserPrompts.h"
+#include "ScopedPresetStore.h"
 #include "ScopedTestSettings.h"
 #include "WidgetLabels.h"
 
@@ -68,8 +69,7 @@ class TestBatchRenameWindow final : public QObject {
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<ScopedTestSettings> m_settings;
-    std::unique_ptr<UserDefaults> m_presetDefaults;
-    std::unique_ptr<PresetStore> m_presets;
+    std::unique_ptr<ScopedPresetStore> m_presets;
     QString m_folder;
 
     QList<ShelfFile> files(const QStringList& names) {
@@ -136,16 +136,12 @@ private Q_SLOTS:
         const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()));
         QDir().mkpath(folder);
         m_settings = std::make_unique<ScopedTestSettings>(folder + QStringLiteral("/defaults.json"));
-        m_presetDefaults = std::make_unique<UserDefaults>(folder + QStringLiteral("/presets.json"));
-        m_presets = std::make_unique<PresetStore>(*m_presetDefaults);
-        PresetStore::setShared(m_presets.get());
+        m_presets = std::make_unique<ScopedPresetStore>(folder + QStringLiteral("/presets.json"));
     }
     void cleanup() {
         if (QWidget* panel = BatchRenameWindowController::shared().panel())
             delete panel;
-        PresetStore::setShared(nullptr);
         m_presets.reset();
-        m_presetDefaults.reset();
         m_settings.reset();
     }
 
@@ -509,8 +505,8 @@ private Q_SLOTS:
         QTest::keyClicks(bar->savePopover()->findChild<QLineEdit*>(QStringLiteral("presetNameField")),
                          QStringLiteral("  Tidy & number "));
         bar->savePreset();
-        QCOMPARE(m_presets->renamePresets().size(), 1);
-        const RenamePreset stored = m_presets->renamePresets().first();
+        QCOMPARE(m_presets->get().renamePresets().size(), 1);
+        const RenamePreset stored = m_presets->get().renamePresets().first();
         QCOMPARE(stored.name, QStringLiteral("Tidy & number"));
         QVERIFY(stored.isAdvanced);
         QCOMPARE(stored.caseMode, QStringLiteral("title"));
@@ -538,7 +534,7 @@ private Q_SLOTS:
         QCOMPARE(view->settings().counterPosition, QStringLiteral("suffix"));
 
         QTest::mouseClick(bar->findChild<QToolButton*>(QStringLiteral("presetRemove")), Qt::LeftButton);
-        QVERIFY(m_presets->renamePresets().isEmpty());
+        QVERIFY(m_presets->get().renamePresets().isEmpty());
     }
 
     // A preset handed to show() is applied once, when the window first appears.
@@ -668,7 +664,7 @@ private Q_SLOTS:
         RenamePreset preset;
         preset.id = QUuid::createUuid();
         preset.name = QStringLiteral("Photos & scans");
-        m_presets->upsertRenamePreset(preset);
+        m_presets->get().upsertRenamePreset(preset);
         BatchRenameView* view = open(files(
             {"IMG_0001 holiday at the seaside with the whole family.JPG", "IMG_0002.JPG", "notes.txt"}));
         click(view, "advancedMode");

@@ -235,6 +235,9 @@ private Q_SLOTS:
             QCOMPARE(::find<QLabel>(view, "regexStatusText")->text(), status);
         QTRY_COMPARE(applyButton(view)->isEnabled(), canApply);
         if (!canApply) {
+            // Return does nothing while Apply is off.
+            QTest::keyClick(::find<QLineEdit>(view, "findField"), Qt::Key_Return);
+            QVERIFY(BatchRenameWindowController::shared().panel());
             // Completing the pattern enables Apply again at once.
             QTest::keyClicks(::find<QLineEdit>(view, "findField"), QStringLiteral(")"));
             QVERIFY(applyButton(view)->isEnabled());

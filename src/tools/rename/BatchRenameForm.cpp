@@ -73,10 +73,11 @@ QLabel* captionLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
+// A larger face (the retro theme's) widens the column instead of cutting its labels.
 QLabel* rowLabel(const QString& text, int width, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(ToolWindowStyle::font(parent->font(), 11));
-    label->setFixedWidth(width);
+    label->setFixedWidth(std::max(width, label->sizeHint().width()));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }
@@ -128,7 +129,8 @@ BatchRenameForm::BatchRenameForm(BatchRenameView& view, QWidget* previewSection,
     QColor tint = palette().color(QPalette::WindowText);
     tint.setAlphaF(0.03f);
     tableBackground->setStyleSheet(QStringLiteral("QFrame#previewBackground { background: %1; }"
-                                                  " QTableView { background: transparent; }")
+                                                  " QTableView { background: transparent; }"
+                                                  " QTableView::item { padding: 0 6px; }")
                                        .arg(tint.name(QColor::HexArgb)));
     auto* tableBox = new QVBoxLayout(tableBackground);
     tableBox->setContentsMargins(0, 0, 0, 0);

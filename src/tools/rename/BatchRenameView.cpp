@@ -17,9 +17,38 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace {
+// How many lines the hovered name may take below the preview heading.
+constexpr int hoverLines = 3;
+
+// `text` broken into lines of at most `width` pixels, between words where it can and anywhere else
+// where it must (a file name is often one long word); at most `maxLines`, the last one cut short.
+QString wrappedLines(const QString& text, const QFont& font, int width, int maxLines) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    if (lines.size() > maxLines) {
+        lines = lines.mid(0, maxLines);
+        const QFontMetrics metrics(font);
+        QString& last = lines.last();
+        while (!last.isEmpty() && metrics.horizontalAdvance(last + QChar(0x2026)) > width)
+            last.chop(1);
+        last += QChar(0x2026);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 RenamePreset defaultSettings() {
     RenamePreset s;
     s.caseSensitive = true;
@@ -209,10 +238,16 @@ QWidget* BatchRenameView::buildPreviewSection() {
     m_hoverFull = new QLabel(section);
     m_hoverFull->setObjectName(QStringLiteral("hoverText"));
     m_hoverFull->setTextFormat(Qt::PlainText);
-    m_hoverFull->setWordWrap(true);
     const QFont mono = ToolWindowStyle::monospaced(font(), 11);
     m_hoverFull->setFont(mono);
     block->addWidget(m_hoverFull);
+    block->addStretch(1);
+    // Room for the longest read-out from the start, so that the table below never moves under the
+    // pointer while names are hovered.
+    const QFontMetrics captionMetrics(m_hoverCaption->font());
+    const QFontMetrics textMetrics(mono);
+    section->setFixedHeight(12 + 4 + QFontMetrics(heading->font()).height() + captionMetrics.height() +
+                            hoverLines * textMetrics.lineSpacing() + 3 * block->spacing());
     return section;
 }
 
@@ -392,7 +427,7 @@ void BatchRenameView::syncHover() {
     m_hoverFull->setVisible(shown);
     if (shown) {
         m_hoverCaption->setText(m_hoverLabel->toUpper());
-        m_hoverFull->setText(*m_hoverText);
+        m_hoverFull->setText(wrappedLines(*m_hoverText, m_hoverFull->font(), viewWidth - 60, hoverLines));
         m_hoverFull->setForegroundRole(*m_hoverLabel == QLatin1String("Renamed") ? QPalette::WindowText
                                                                                  : QPalette::PlaceholderText);
     }

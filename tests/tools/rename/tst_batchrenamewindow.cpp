@@ -28,6 +28,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -406,11 +408,12 @@ private Q_SLOTS:
         hover(table, 0, RenamePreviewModel::originalColumn);
         QTRY_COMPARE(view->previewHoverLabel(), std::optional<QString>(QStringLiteral("Original")));
         QCOMPARE(find<QLabel>(view, "hoverLabel")->text(), QStringLiteral("ORIGINAL"));
-        QCOMPARE(find<QLabel>(view, "hoverText")->text(), longName);
+        QCOMPARE(find<QLabel>(view, "hoverText")->text().remove(QLatin1Char('\n')), longName);
         QVERIFY(!shown(view, "hoverHint"));
         hover(table, 0, RenamePreviewModel::renamedColumn);
         QTRY_COMPARE(find<QLabel>(view, "hoverLabel")->text(), QStringLiteral("RENAMED"));
-        QCOMPARE(find<QLabel>(view, "hoverText")->text(), QStringLiteral("new-") + longName);
+        QCOMPARE(find<QLabel>(view, "hoverText")->text().remove(QLatin1Char('\n')),
+                 QStringLiteral("new-") + longName);
         QCOMPARE(view->previewHoveredFile(), std::optional<QString>(longName));
         hover(table, 1, RenamePreviewModel::originalColumn);
         QTRY_COMPARE(view->previewHoveredFile(), std::optional<QString>(QStringLiteral("b.txt")));
@@ -678,6 +681,7 @@ private Q_SLOTS:
         QTRY_VERIFY(view->previewModel()->isComplete());
         const QString folder = qEnvironmentVariable("BRIMVALE_SCREENSHOTS");
         const auto save = [&folder, theme](QWidget* widget, const QString& name) {
+            QCoreApplication::processEvents(); // the layout, as before any paint
             const QImage image = widget->grab().toImage();
             QVERIFY(!image.isNull());
             if (!folder.isEmpty())
@@ -685,6 +689,12 @@ private Q_SLOTS:
                                    QStringLiteral(".png")));
         };
         save(view->window(), QStringLiteral("batchrename"));
+        // The lower half: counter, extension and the preview with a hovered name.
+        auto* scroll = find<QScrollArea>(view, "formScroll");
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        hover(view->previewTable(), 0, RenamePreviewModel::renamedColumn);
+        QVERIFY(view->previewHoverText());
+        save(view->window(), QStringLiteral("batchrename-preview"));
         view->setShowRegexCheatsheet(true);
         QVERIFY(QTest::qWaitForWindowExposed(view->regexCheatsheet()));
         save(view->regexCheatsheet(), QStringLiteral("regexreference"));

@@ -181,14 +181,10 @@ void ZipOptionsView::build() {
     add(row(this, header));
 
     // Presets
-    PresetStore& store = PresetStore::shared();
-    m_presetBar = new ToolPresetBar(ToolPresetBar::forPresets<ArchivePreset>(
-                                        store, &PresetStore::archivePresets, &PresetStore::setArchivePresets,
-                                        &PresetStore::upsertArchivePreset,
-                                        [this](const ArchivePreset& preset) { applyPreset(preset); },
-                                        [this](const QString& name) { return makePreset(name); }),
-                                    this);
-    connect(&store, &PresetStore::archivePresetsChanged, m_presetBar, &ToolPresetBar::refresh);
+    m_presetBar = ToolPresetBar::create<ArchivePreset>(
+        &PresetStore::archivePresets, &PresetStore::setArchivePresets, &PresetStore::upsertArchivePreset,
+        &PresetStore::archivePresetsChanged, [this](const ArchivePreset& preset) { applyPreset(preset); },
+        [this](const QString& name) { return makePreset(name); }, this);
     auto* presets = new QHBoxLayout;
     presets->addWidget(m_presetBar);
     add(row(this, presets));

@@ -130,14 +130,10 @@ void FlattenToFolderView::build() {
     divider();
 
     // Presets
-    PresetStore& store = PresetStore::shared();
-    m_presetBar = new ToolPresetBar(ToolPresetBar::forPresets<FlattenPreset>(
-                                        store, &PresetStore::flattenPresets, &PresetStore::setFlattenPresets,
-                                        &PresetStore::upsertFlattenPreset,
-                                        [this](const FlattenPreset& preset) { applyPreset(preset); },
-                                        [this](const QString& name) { return makePreset(name); }),
-                                    this);
-    connect(&store, &PresetStore::flattenPresetsChanged, m_presetBar, &ToolPresetBar::refresh);
+    m_presetBar = ToolPresetBar::create<FlattenPreset>(
+        &PresetStore::flattenPresets, &PresetStore::setFlattenPresets, &PresetStore::upsertFlattenPreset,
+        &PresetStore::flattenPresetsChanged, [this](const FlattenPreset& preset) { applyPreset(preset); },
+        [this](const QString& name) { return makePreset(name); }, this);
     auto* presets = new QHBoxLayout;
     presets->setContentsMargins(18, 8, 18, 8);
     presets->addWidget(m_presetBar);

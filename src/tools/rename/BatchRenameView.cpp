@@ -136,14 +136,10 @@ void BatchRenameView::build() {
     column->addWidget(divider(this));
 
     // Presets
-    PresetStore& store = PresetStore::shared();
-    m_presetBar = new ToolPresetBar(ToolPresetBar::forPresets<RenamePreset>(
-                                        store, &PresetStore::renamePresets, &PresetStore::setRenamePresets,
-                                        &PresetStore::upsertRenamePreset,
-                                        [this](const RenamePreset& preset) { applyPreset(preset); },
-                                        [this](const QString& name) { return makePreset(name); }),
-                                    this);
-    connect(&store, &PresetStore::renamePresetsChanged, m_presetBar, &ToolPresetBar::refresh);
+    m_presetBar = ToolPresetBar::create<RenamePreset>(
+        &PresetStore::renamePresets, &PresetStore::setRenamePresets, &PresetStore::upsertRenamePreset,
+        &PresetStore::renamePresetsChanged, [this](const RenamePreset& preset) { applyPreset(preset); },
+        [this](const QString& name) { return makePreset(name); }, this);
     auto* presets = new QHBoxLayout;
     presets->setContentsMargins(20, 8, 20, 8);
     presets->addWidget(m_presetBar);

@@ -13,8 +13,6 @@
 #include "shelf/ShelfFileListView.h"
 #include "shelf/ShelfWindowView.h"
 
-#include "TimedApplication.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,6 +28,70 @@
 #include <vector>
 
 namespace {
+// Times every event the main thread handles at the outermost level.
+class TimedApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (m_depth++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --m_depth;
+            return handled;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const bool handled = QApplication::notify(receiver, event);
+        m_longestNs = std::max(m_longestNs, clock.nsecsElapsed());
+        m_steps.push_back(clock.nsecsElapsed());
+        if (event->type() == QEvent::Paint)
+            m_painted = true;
+        --m_depth;
+        return handled;
+    }
+    void reset() {
+        m_longestNs = 0;
+        m_painted = false;
+        m_steps.clear();
+    }
+    double longestMs() const { return double(m_longestNs) / 1e6; }
+    // A shared machine preempts now and then: the step below which 99 % of them stay.
+    double percentile99Ms() {
+        if (m_steps.empty())
+            return 0;
+        std::sort(m_steps.begin(), m_steps.end());
+        return double(m_steps[m_steps.size() * 99 / 100]) / 1e6;
+    }
+    bool painted() const { return m_painted; }
+
+private:
+    int m_depth = 0;
+    qint64 m_longestNs = 0;
+    std::vector<qint64> m_steps;
+    bool m_painted = false;
+};
+
+TimedApplication* timedApp() {
+    return static_cast<TimedApplication*>(QCoreApplication::instance());
+}
+
+void spin(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+template <typename Done> bool spinUntil(Done done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
 QUuid makeShelf(ShelfManager& manager, const QStringList& paths) {
     Shelf shelf = Shelf::create(QStringLiteral("Bench"), ShelfColorData::fromColor(QColor(52, 120, 246)),
                                 QStringLiteral("tray"));
@@ -53,7 +115,7 @@ struct Figures {
 // `thumbnails`, each screen waits until its tiles show their thumbnails.
 Figures run(const QUuid& id, bool thumbnails) {
     Figures figures;
-    TimedApplication* app = TimedApplication::instance();
+    TimedApplication* app = timedApp();
     QElapsedTimer clock;
     clock.start();
     app->reset();

@@ -1,11 +1,8 @@
 #include "tools/ToolWindowStyle.h"
 
 #include "platform/SystemColors.h"
-#include "settings/AppSettings.h"
 
-#include <QGuiApplication>
 #include <QPalette>
-#include <QScreen>
 #include <QWidget>
 
 bool ToolWindowStyle::isDark(AppTheme theme) {
@@ -50,38 +47,4 @@ void ToolWindowStyle::apply(QWidget* window, AppTheme theme) {
     window->setPalette(palette);
     window->setAutoFillBackground(true);
     window->setFont(theme == AppTheme::retro ? AppThemes::font(theme, 12) : QFont());
-}
-
-QWidget* ToolWindowStyle::makePanel(const QString& objectName, const QString& title) {
-    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
-                                           Qt::WindowCloseButtonHint);
-    panel->setObjectName(objectName);
-    panel->setWindowTitle(title);
-    apply(panel, AppSettings::shared().theme());
-    return panel;
-}
-
-void ToolWindowStyle::present(QWidget* panel) {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = panel->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        panel->move(frame.topLeft());
-    }
-    panel->show();
-    panel->raise();
-    panel->activateWindow();
-}
-
-QFont ToolWindowStyle::font(const QFont& base, qreal points, QFont::Weight weight) {
-    QFont font = base;
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    return font;
-}
-
-QFont ToolWindowStyle::monospaced(const QFont& base, qreal points) {
-    QFont mono = font(base, points);
-    mono.setFamily(QStringLiteral("monospace"));
-    mono.setStyleHint(QFont::Monospace);
-    return mono;
 }

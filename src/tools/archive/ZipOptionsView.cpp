@@ -9,7 +9,6 @@
 #include "settings/AppSettings.h"
 #include "shelf/ShelfProgressState.h"
 #include "tools/ToolPresetBar.h"
-#include "tools/ToolWindowStyle.h"
 #include "tools/archive/ArchiveExport.h"
 
 #include <QCheckBox>
@@ -35,16 +34,23 @@ constexpr ArchiveFormat kFormats[] = {ArchiveFormat::zip, ArchiveFormat::sevenZi
 constexpr CompressionLevel kLevels[] = {CompressionLevel::fast, CompressionLevel::normal,
                                         CompressionLevel::max};
 
+QFont sized(const QFont& base, qreal points, QFont::Weight weight = QFont::Normal) {
+    QFont font = base;
+    font.setPointSizeF(points);
+    font.setWeight(weight);
+    return font;
+}
+
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setFont(ToolWindowStyle::font(parent->font(), 9, QFont::DemiBold));
+    label->setFont(sized(parent->font(), 9, QFont::DemiBold));
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 
 QLabel* note(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setFont(ToolWindowStyle::font(parent->font(), 10));
+    label->setFont(sized(parent->font(), 10));
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setWordWrap(true);
     return label;
@@ -127,7 +133,7 @@ void ZipOptionsView::styleChip(QPushButton* chip, bool selected, bool available)
     if (!available && !selected)
         label = palette().color(QPalette::PlaceholderText), label.setAlphaF(label.alphaF() * 0.5f);
     const QColor accent = palette().color(QPalette::Highlight);
-    chip->setFont(ToolWindowStyle::font(font(), 12, selected ? QFont::DemiBold : QFont::Normal));
+    chip->setFont(sized(font(), 12, selected ? QFont::DemiBold : QFont::Normal));
     chip->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 8px; padding: 6px 12px;"
                                        " background: %1; color: %2; }")
                             .arg((selected ? accent : fill).name(QColor::HexArgb),
@@ -159,11 +165,11 @@ void ZipOptionsView::build() {
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto* title = new QLabel(QStringLiteral("Export as Archive"), this);
-    title->setFont(ToolWindowStyle::font(font(), 13, QFont::DemiBold));
+    title->setFont(sized(font(), 13, QFont::DemiBold));
     titles->addWidget(title);
     auto* summary = new QLabel(summaryText(m_in.files.size(), m_in.named), this);
     summary->setObjectName(QStringLiteral("summary"));
-    summary->setFont(ToolWindowStyle::font(font(), 10));
+    summary->setFont(sized(font(), 10));
     summary->setForegroundRole(QPalette::PlaceholderText);
     summary->setTextFormat(Qt::PlainText);
     titles->addWidget(summary);
@@ -172,7 +178,7 @@ void ZipOptionsView::build() {
     m_advancedButton->setObjectName(QStringLiteral("advancedButton"));
     m_advancedButton->setAutoRaise(true);
     m_advancedButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_advancedButton->setFont(ToolWindowStyle::font(font(), 10));
+    m_advancedButton->setFont(sized(font(), 10));
     connect(m_advancedButton, &QToolButton::clicked, this, [this] {
         m_showAdvanced = !m_showAdvanced;
         sync();
@@ -181,10 +187,14 @@ void ZipOptionsView::build() {
     add(row(this, header));
 
     // Presets
-    m_presetBar = ToolPresetBar::create<ArchivePreset>(
-        &PresetStore::archivePresets, &PresetStore::setArchivePresets, &PresetStore::upsertArchivePreset,
-        &PresetStore::archivePresetsChanged, [this](const ArchivePreset& preset) { applyPreset(preset); },
-        [this](const QString& name) { return makePreset(name); }, this);
+    PresetStore& store = PresetStore::shared();
+    m_presetBar = new ToolPresetBar(ToolPresetBar::forPresets<ArchivePreset>(
+                                        store, &PresetStore::archivePresets, &PresetStore::setArchivePresets,
+                                        &PresetStore::upsertArchivePreset,
+                                        [this](const ArchivePreset& preset) { applyPreset(preset); },
+                                        [this](const QString& name) { return makePreset(name); }),
+                                    this);
+    connect(&store, &PresetStore::archivePresetsChanged, m_presetBar, &ToolPresetBar::refresh);
     auto* presets = new QHBoxLayout;
     presets->addWidget(m_presetBar);
     add(row(this, presets));
@@ -318,7 +328,7 @@ void ZipOptionsView::build() {
     fieldRow->addWidget(m_eye);
     auto* generate = new QPushButton(QStringLiteral("Generate"), m_passwordRows);
     generate->setObjectName(QStringLiteral("generateButton"));
-    generate->setFont(ToolWindowStyle::font(font(), 10));
+    generate->setFont(sized(font(), 10));
     generate->setAccessibleName(generate->text());
     connect(generate, &QPushButton::clicked, this, &ZipOptionsView::generatePassword);
     fieldRow->addWidget(generate);
@@ -339,7 +349,9 @@ void ZipOptionsView::build() {
     m_generatedText->setObjectName(QStringLiteral("generatedText"));
     m_generatedText->setTextFormat(Qt::PlainText);
     m_generatedText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    const QFont mono = ToolWindowStyle::monospaced(font(), 10);
+    QFont mono = sized(font(), 10);
+    mono.setFamily(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
     m_generatedText->setFont(mono);
     boxRow->addWidget(m_generatedText, 1);
     auto* copy = new QToolButton(m_generatedBox);
@@ -393,7 +405,7 @@ void ZipOptionsView::build() {
     change->setAutoRaise(true);
     change->setText(QStringLiteral("Change"));
     change->setAccessibleName(change->text());
-    change->setFont(ToolWindowStyle::font(font(), 10));
+    change->setFont(sized(font(), 10));
     connect(change, &QToolButton::clicked, this, [this] {
         m_showAdvanced = true;
         sync();
@@ -419,7 +431,7 @@ void ZipOptionsView::build() {
     m_createButton = new QPushButton(this);
     m_createButton->setObjectName(QStringLiteral("createButton"));
     m_createButton->setDefault(true);
-    m_createButton->setFont(ToolWindowStyle::font(font(), 12, QFont::DemiBold));
+    m_createButton->setFont(sized(font(), 12, QFont::DemiBold));
     connect(m_createButton, &QPushButton::clicked, this, &ZipOptionsView::createArchive);
     footer->addWidget(m_createButton);
     add(row(this, footer));
@@ -456,8 +468,7 @@ void ZipOptionsView::sync() {
             selected ? palette().color(QPalette::Highlight) : palette().color(QPalette::WindowText);
         if (sevenZip)
             color.setAlphaF(0.4f);
-        m_levelButtons[i]->setFont(
-            ToolWindowStyle::font(font(), 11, selected ? QFont::DemiBold : QFont::Normal));
+        m_levelButtons[i]->setFont(sized(font(), 11, selected ? QFont::DemiBold : QFont::Normal));
         m_levelButtons[i]->setStyleSheet(
             QStringLiteral("QPushButton { border: none; padding: 5px 14px; color: %1; }")
                 .arg(color.name(QColor::HexArgb)));

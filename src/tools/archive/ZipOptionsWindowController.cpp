@@ -1,8 +1,11 @@
 #include "tools/archive/ZipOptionsWindowController.h"
 
 #include "platform/WidgetUserPrompts.h"
+#include "settings/AppSettings.h"
 #include "tools/ToolWindowStyle.h"
 
+#include <QApplication>
+#include <QScreen>
 #include <QVBoxLayout>
 
 ZipOptionsWindowController& ZipOptionsWindowController::shared() {
@@ -23,8 +26,11 @@ void ZipOptionsWindowController::show(const QList<ShelfFile>& files, const QStri
         m_panel->close();
         m_panel->deleteLater();
     }
-    QWidget* panel =
-        ToolWindowStyle::makePanel(QStringLiteral("exportOptionsPanel"), QStringLiteral("Export Options"));
+    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                                           Qt::WindowCloseButtonHint);
+    panel->setObjectName(QStringLiteral("exportOptionsPanel"));
+    panel->setWindowTitle(QStringLiteral("Export Options"));
+    ToolWindowStyle::apply(panel, AppSettings::shared().theme());
     QPointer<QWidget> weak(panel);
     ZipOptionsView::Inputs inputs{files, named, progressState, std::move(onComplete), initialPreset, [weak] {
                                       if (weak)
@@ -35,6 +41,13 @@ void ZipOptionsWindowController::show(const QList<ShelfFile>& files, const QStri
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(new ZipOptionsView(std::move(inputs), panel));
     panel->adjustSize();
-    ToolWindowStyle::present(panel);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = panel->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        panel->move(frame.topLeft());
+    }
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
     m_panel = panel;
 }

@@ -1,7 +1,7 @@
 #include "tools/flatten/FlattenToFolderWindowController.h"
 
 #include "platform/WidgetUserPrompts.h"
-#include "tools/ToolWindowStyle.h"
+#include "tools/ToolPanel.h"
 
 #include <QVBoxLayout>
 
@@ -22,8 +22,7 @@ void FlattenToFolderWindowController::show(const QList<ShelfFile>& files, const 
         m_panel->close();
         m_panel->deleteLater();
     }
-    QWidget* panel =
-        ToolWindowStyle::makePanel(QStringLiteral("flattenPanel"), QStringLiteral("Flatten to Folder"));
+    QWidget* panel = ToolPanel::make(QStringLiteral("flattenPanel"), QStringLiteral("Flatten to Folder"));
     QPointer<QWidget> weak(panel);
     FlattenToFolderView::Inputs inputs{files, shelfName, std::move(onComplete), initialPreset, [weak] {
                                            if (weak)
@@ -35,6 +34,6 @@ void FlattenToFolderWindowController::show(const QList<ShelfFile>& files, const 
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(new FlattenToFolderView(std::move(inputs), panel));
     panel->adjustSize();
-    ToolWindowStyle::present(panel);
+    ToolPanel::present(panel);
     m_panel = panel;
 }

@@ -1,7 +1,7 @@
 #include "tools/rename/BatchRenameWindowController.h"
 
 #include "platform/WidgetUserPrompts.h"
-#include "tools/ToolWindowStyle.h"
+#include "tools/ToolPanel.h"
 
 #include <QEvent>
 #include <QVBoxLayout>
@@ -21,8 +21,7 @@ void BatchRenameWindowController::show(const QList<ShelfFile>& files,
     WidgetUserPrompts::install();
     if (m_panel)
         m_panel->close();
-    QWidget* panel =
-        ToolWindowStyle::makePanel(QStringLiteral("batchRenamePanel"), QStringLiteral("Batch Rename"));
+    QWidget* panel = ToolPanel::make(QStringLiteral("batchRenamePanel"), QStringLiteral("Batch Rename"));
     panel->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QWidget> weak(panel);
     BatchRenameView::Inputs inputs{files, std::move(onApply), initialPreset, [weak] {
@@ -35,7 +34,7 @@ void BatchRenameWindowController::show(const QList<ShelfFile>& files,
     panel->setFixedSize(BatchRenameView::viewWidth, BatchRenameView::viewHeight);
     panel->installEventFilter(this);
     m_panel = panel;
-    ToolWindowStyle::present(panel);
+    ToolPanel::present(panel);
 }
 
 bool BatchRenameWindowController::eventFilter(QObject* watched, QEvent* event) {

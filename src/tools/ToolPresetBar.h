@@ -67,6 +67,20 @@ public:
         return host;
     }
 
+    // A bar over one of the shared store's lists, redrawn whenever the store announces `changed`.
+    template <typename Preset>
+    static ToolPresetBar* create(const QList<Preset>& (PresetStore::*list)() const,
+                                 void (PresetStore::*set)(const QList<Preset>&),
+                                 void (PresetStore::*upsert)(const Preset&), void (PresetStore::*changed)(),
+                                 std::function<void(const Preset&)> apply,
+                                 std::function<Preset(const QString&)> make, QWidget* parent) {
+        PresetStore& store = PresetStore::shared();
+        auto* bar = new ToolPresetBar(
+            forPresets<Preset>(store, list, set, upsert, std::move(apply), std::move(make)), parent);
+        QObject::connect(&store, changed, bar, &ToolPresetBar::refresh);
+        return bar;
+    }
+
     ToolPresetBar(Host host, QWidget* parent = nullptr);
     ~ToolPresetBar() override;
 

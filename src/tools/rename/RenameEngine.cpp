@@ -369,6 +369,19 @@ RenameMap RenameEngine::previewNames(const RenamePreset& preset, const QList<She
     return map;
 }
 
+QStringList RenameEngine::newNames(const RenamePreset& preset, const QList<ShelfFile>& files,
+                                   const std::function<bool()>& keepGoing) {
+    RenamePlan plan(preset);
+    QStringList names;
+    names.reserve(files.size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (keepGoing && i % 64 == 0 && !keepGoing())
+            break;
+        names.append(plan.newName(files[i], i));
+    }
+    return names;
+}
+
 QString RenameEngine::applyCaseMode(const QString& name, CaseMode mode) {
     switch (mode) {
     case CaseMode::unchanged:

@@ -7,7 +7,10 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
+
+#include <functional>
 
 // From a shelf file's identifier (upper-case UUID text) to its new name, extension included.
 using RenameMap = QHash<QString, QString>;
@@ -24,6 +27,10 @@ public:
     static QString counterString(const RenamePreset& preset, qint64 index);
     // Every file's new name, or an empty map when the preset's regular expression does not compile.
     static RenameMap previewNames(const RenamePreset& preset, const QList<ShelfFile>& files);
+    // Every file's new name in list order, the preset prepared once. `keepGoing` (optional) is asked
+    // every few files; once it says no, the names made so far are returned.
+    static QStringList newNames(const RenamePreset& preset, const QList<ShelfFile>& files,
+                                const std::function<bool()>& keepGoing = {});
     static QString applyCaseMode(const QString& name, CaseMode mode);
 
     // Whether a new name can be given to a file in its own folder: not empty, not "." or "..", without

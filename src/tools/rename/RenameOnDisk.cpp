@@ -4,6 +4,7 @@
 #include "platform/Bookmark.h"
 #include "platform/FileOps.h"
 #include "platform/JsonCodec.h"
+#include "platform/UserPrompts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,6 +45,11 @@ void RenameOnDisk::setPresentRenameFailureAlert(FailureAlert alert) {
 
 const RenameOnDisk::FailureAlert& RenameOnDisk::presentRenameFailureAlert() {
     return alertHook();
+}
+
+void RenameOnDisk::showFailureAlert(const QStringList& lines) {
+    UserPrompts::shared().showWarning(QStringLiteral("Some files could not be renamed"),
+                                      lines.join(QLatin1Char('\n')));
 }
 
 QString RenameOnDisk::invalidNameMessage() {
@@ -111,6 +117,8 @@ QStringList RenameOnDisk::applyRenames(const RenameMap& map, ShelfManager& manag
             [failures] {
                 if (const FailureAlert& alert = presentRenameFailureAlert())
                     alert(failures);
+                else
+                    showFailureAlert(failures);
             },
             Qt::QueuedConnection);
     }

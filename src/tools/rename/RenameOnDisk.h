@@ -17,11 +17,13 @@ class RenameOnDisk final {
 public:
     RenameOnDisk() = delete;
 
-    // Shows the failure lines of a batch; the shelf file area installs the alert. Without one, failures
-    // are only returned.
+    // Shows the failure lines of a batch; the shelf file area may install its own alert. Without one,
+    // showFailureAlert shows them.
     using FailureAlert = std::function<void(const QStringList& lines)>;
     static void setPresentRenameFailureAlert(FailureAlert alert);
     static const FailureAlert& presentRenameFailureAlert();
+    // The warning "Some files could not be renamed" with one line per failed file.
+    static void showFailureAlert(const QStringList& lines);
 
     // Renames the files of the shelf `shelfID` of `manager` as `map` says, saves the shelves and returns
     // one failure line per file that kept its name ("old name: reason"). The change notice and, when

@@ -1,6 +1,7 @@
 #include "tools/convert/ConversionLoadingView.h"
 
 #include "platform/Scheduler.h"
+#include "tools/convert/ConversionSheetParts.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -48,9 +49,7 @@ ConversionLoadingView::ConversionLoadingView(QWidget* parent)
     m_label = new QLabel(text(), this);
     m_label->setObjectName(QStringLiteral("scanningText"));
     m_label->setForegroundRole(QPalette::PlaceholderText);
-    QFont callout = font();
-    callout.setPointSizeF(12);
-    m_label->setFont(callout);
+    m_label->setFont(ConversionSheetParts::sized(font(), 12));
     m_label->setMinimumWidth(m_label->fontMetrics().horizontalAdvance(QStringLiteral("Scanning files...")));
     column->addWidget(m_label, 0, Qt::AlignHCenter);
     column->addStretch(1);

@@ -19,6 +19,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -123,6 +124,7 @@ ConversionOptionsView::ConversionOptionsView(QList<ResolvedMediaFile> resolvedFi
     m_optionsArea->setFrameShape(QFrame::NoFrame);
     m_optionsArea->setWidgetResizable(true);
     m_optionsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_optionsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_optionsArea->setBackgroundRole(QPalette::Window);
     auto* content = new QWidget(m_optionsArea);
     content->setObjectName(QStringLiteral("optionsContent"));
@@ -156,7 +158,8 @@ ConversionOptionsView::ConversionOptionsView(QList<ResolvedMediaFile> resolvedFi
         });
     }
 
-    setFixedWidth(viewWidth);
+    // The options keep their full width beside the scroll bar, as they would under an overlay one.
+    setFixedWidth(viewWidth + m_optionsArea->verticalScrollBar()->sizeHint().width());
     connect(m_model, &ConversionOptionsModel::changed, this, &ConversionOptionsView::sync);
     sync();
 }
@@ -232,6 +235,7 @@ QWidget* ConversionOptionsView::buildFooter() {
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setFlat(true);
+    cancel->setFont(sized(font(), 12));
     cancel->setForegroundRole(QPalette::PlaceholderText);
     cancel->setShortcut(QKeySequence(Qt::Key_Escape));
     cancel->setAccessibleName(cancel->text());

@@ -115,6 +115,5 @@ void ConversionOptionsWindowController::scanEnded(QWidget* panel, QList<Resolved
 
 void ConversionOptionsWindowController::fitPanel(QWidget* panel, QWidget* view) {
     // The sheet is laid out 500 wide; the panel grows to it rather than clip it.
-    panel->setFixedSize(std::max(contentWidth, ConversionOptionsView::viewWidth),
-                        contentHeight(view->sizeHint().height()));
+    panel->setFixedSize(std::max(contentWidth, view->width()), contentHeight(view->sizeHint().height()));
 }

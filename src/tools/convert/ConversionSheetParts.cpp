@@ -34,7 +34,9 @@ QFont labelFont(const QFont& base) {
 
 QFont sized(const QFont& base, qreal points, QFont::Weight weight) {
     QFont font = base;
-    font.setPointSizeF(points);
+    // The sheet is laid out in device-independent pixels, as the design's points are; its text follows
+    // the same unit so that labels and chips fit the 500-wide sheet.
+    font.setPixelSize(qRound(points));
     font.setWeight(weight);
     return font;
 }
@@ -154,10 +156,12 @@ void OptionChip::changeEvent(QEvent* event) {
 
 void OptionChip::restyle() {
     const QScopedValueRollback<bool> guard(m_restyling, true);
-    const QColor text = palette().color(QPalette::WindowText);
+    // Our own style sheet rewrites this chip's palette, so the colours come from the row around it.
+    const QPalette colors = parentWidget() ? parentWidget()->palette() : palette();
+    const QColor text = colors.color(QPalette::WindowText);
     QColor fill = text;
     fill.setAlphaF(0.07f);
-    const QColor accent = palette().color(QPalette::Highlight);
+    const QColor accent = colors.color(QPalette::Highlight);
     const QColor content = m_selected ? QColor(Qt::white) : text;
     setFont(sized(font(), 11, m_selected ? QFont::DemiBold : QFont::Normal));
     setStyleSheet(

@@ -1,10 +1,13 @@
 #include "tools/convert/MediaFileRowDelegate.h"
 
 #include "platform/SymbolImage.h"
+#include "tools/convert/ConversionSheetParts.h"
 #include "tools/convert/MediaFileListModel.h"
 
 #include <QPainter>
 #include <QPainterPath>
+
+using ConversionSheetParts::sized;
 
 namespace {
 
@@ -13,11 +16,6 @@ constexpr int kIcon = 14;
 constexpr int kGap = 6;
 constexpr int kLineGap = 1;
 constexpr int kVertical = 3;
-
-QFont sized(QFont font, qreal points) {
-    font.setPointSizeF(points);
-    return font;
-}
 
 } // namespace
 

@@ -228,6 +228,7 @@ void MediaOptionSections::buildImage(QWidget* parent) {
     m_imageQuality->setObjectName(QStringLiteral("imageQualityField"));
     m_imageQuality->setAccessibleName(QStringLiteral("Quality"));
     m_imageQuality->setFixedWidth(60);
+    m_imageQuality->setFont(sized(m_image->font(), 11));
     m_imageQuality->setAlignment(Qt::AlignRight);
     connect(m_imageQuality, &QLineEdit::editingFinished, this, &MediaOptionSections::setQualityFromText);
     qualityLine->addWidget(m_imageQuality);

@@ -757,18 +757,23 @@ private Q_SLOTS:
         QVERIFY(view);
         QWidget* panel = ConversionOptionsWindowController::shared().panel();
         const QString folder = qEnvironmentVariable("BRIMVALE_SCREENSHOTS");
-        for (const bool advanced : {false, true}) {
-            if (advanced) {
+        for (const QString& step : {QString(), QStringLiteral("-advanced"), QStringLiteral("-output")}) {
+            if (step == QStringLiteral("-advanced")) {
                 click(view, "advancedButton");
                 click(view, "fileListHeader");
+            } else if (!step.isEmpty()) {
+                click(view, "fileListHeader");
+                click(view, "imageFormat_public.jpeg");
+                click(view, "removeBackground");
+                auto* area = child<QScrollArea>(view, "optionsArea");
+                area->ensureWidgetVisible(child(view, "defaultsNoteRow"));
             }
             QApplication::processEvents();
             const QImage image = panel->grab().toImage();
             QVERIFY(!image.isNull());
             QCOMPARE(image.width(), panel->width());
             if (!folder.isEmpty())
-                QVERIFY(image.save(folder + QStringLiteral("/convert-") + rawValue(theme) +
-                                   (advanced ? QStringLiteral("-advanced") : QString()) +
+                QVERIFY(image.save(folder + QStringLiteral("/convert-") + rawValue(theme) + step +
                                    QStringLiteral(".png")));
         }
     }

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTemporaryDir>
 
 namespace {
@@ -47,6 +48,7 @@ private Q_SLOTS:
         SheetTestPrompts prompts;
         prompts.folderAnswers = {m_dir.filePath("Converted")};
 
+        QDir().mkpath(m_dir.filePath("in"));
         fixtures::AudioSpec audio;
         audio.seconds = 2.0;
         QVERIFY(fixtures::writeAudio(m_dir.filePath("in/voice.wav"), audio));
@@ -100,6 +102,9 @@ private Q_SLOTS:
         auto* choose = view->findChild<QPushButton*>("chooseFolder");
         QTRY_VERIFY_WITH_TIMEOUT(choose->isVisible(), 5000);
         QTest::qWait(300); // let the window manager settle the panel where it wants it
+        // The sheet is taller than its panel: scroll to the folder row as a user would.
+        view->findChild<QScrollArea*>("optionsArea")->ensureWidgetVisible(choose);
+        QTest::qWait(100);
         clickAt(choose->mapToGlobal(choose->rect().center()));
         QTRY_COMPARE_WITH_TIMEOUT(prompts.folderPanels.size(), 1, 5000);
         auto* convert = view->findChild<QPushButton*>("convertButton");

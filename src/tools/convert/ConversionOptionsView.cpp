@@ -15,12 +15,12 @@
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -148,15 +148,8 @@ ConversionOptionsView::ConversionOptionsView(QList<ResolvedMediaFile> resolvedFi
     column->addWidget(divider(this));
     column->addWidget(buildFooter());
 
-    auto* returnKey = new QShortcut(QKeySequence(Qt::Key_Return), this);
-    auto* enterKey = new QShortcut(QKeySequence(Qt::Key_Enter), this);
-    for (QShortcut* key : {returnKey, enterKey}) {
-        key->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(key, &QShortcut::activated, this, [this] {
-            if (m_convertButton->isEnabled())
-                startConversion();
-        });
-    }
+    // Return and Enter reach the sheet from any of its controls that does not use them itself.
+    setFocusPolicy(Qt::StrongFocus);
 
     // The options keep their full width beside the scroll bar, as they would under an overlay one.
     setFixedWidth(viewWidth + m_optionsArea->verticalScrollBar()->sizeHint().width());
@@ -332,8 +325,20 @@ ConversionPreset ConversionOptionsView::makePreset(const QString& name) const {
     return ConversionSheetState::makePreset(m_model->options(), name);
 }
 
+void ConversionOptionsView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (m_convertButton->isEnabled())
+            startConversion();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void ConversionOptionsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!focusWidget())
+        setFocus();
     if (!m_appliedInitialPreset && m_initialPreset) {
         applyPreset(*m_initialPreset);
         m_appliedInitialPreset = true;

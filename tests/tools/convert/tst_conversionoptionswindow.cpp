@@ -528,6 +528,10 @@ private Q_SLOTS:
         QVERIFY(!shown(view, "folderHint"));
         QCOMPARE(child<QLabel>(view, "newShelfNote")->text(),
                  QStringLiteral("Converted files will appear on a new shelf: \"Photos \u2014 Converted\""));
+        // Return starts it once Convert is enabled.
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(m_closes, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_done->calls, 1, 30000);
     }
 
     void defaultsSavedOnlyOnConvertAndReadBack() {
@@ -659,14 +663,23 @@ private Q_SLOTS:
         QCOMPARE(m_presets->conversionPresets().first().audioFormat, QStringLiteral("m4a"));
         save(QStringLiteral("podcast"));
         QCOMPARE(m_presets->conversionPresets().size(), 3);
+        // Return in the name field saves; it does not start the conversion.
+        click(view, "outputMode_overwrite");
+        bar->beginSavePreset();
+        auto* field = child<QLineEdit>(bar->savePopover(), "presetNameField");
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("Typed"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(m_presets->conversionPresets().size(), 4);
+        QCOMPARE(m_closes, 0);
         save(QStringLiteral("   "));
-        QCOMPARE(m_presets->conversionPresets().size(), 3);
+        QCOMPARE(m_presets->conversionPresets().size(), 4);
         QVERIFY(bar->showSavePresetPopover());
         bar->cancelSavePreset();
 
         // A saved preset comes back from the stored list.
         PresetStore reloaded(*m_presetDefaults);
-        QCOMPARE(reloaded.conversionPresets().size(), 3);
+        QCOMPARE(reloaded.conversionPresets().size(), 4);
         QCOMPARE(reloaded.conversionPresets().first().name, QStringLiteral("Podcast"));
 
         while (!m_presets->conversionPresets().isEmpty()) {

@@ -1,8 +1,11 @@
 #include "tools/ToolWindowStyle.h"
 
 #include "platform/SystemColors.h"
+#include "settings/AppSettings.h"
 
+#include <QGuiApplication>
 #include <QPalette>
+#include <QScreen>
 #include <QWidget>
 
 bool ToolWindowStyle::isDark(AppTheme theme) {
@@ -47,4 +50,21 @@ void ToolWindowStyle::apply(QWidget* window, AppTheme theme) {
     window->setPalette(palette);
     window->setAutoFillBackground(true);
     window->setFont(theme == AppTheme::retro ? AppThemes::font(theme, 12) : QFont());
+}
+
+QWidget* ToolWindowStyle::newPanel(const QString& objectName, const QString& title) {
+    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                                           Qt::WindowCloseButtonHint);
+    panel->setObjectName(objectName);
+    panel->setWindowTitle(title);
+    apply(panel, AppSettings::shared().theme());
+    return panel;
+}
+
+void ToolWindowStyle::centreOnScreen(QWidget* panel) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = panel->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        panel->move(frame.topLeft());
+    }
 }

@@ -112,8 +112,9 @@ ConversionOptionsView::ConversionOptionsView(QList<ResolvedMediaFile> resolvedFi
     m_fileListView->setLayoutMode(QListView::Batched);
     m_fileListView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_fileListView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_fileListView->viewport()->setAutoFillBackground(false);
-    m_fileListView->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    QPalette clear = m_fileListView->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_fileListView->setPalette(clear);
     m_fileListView->setFixedHeight(kFileListHeight);
     listColumn->addWidget(m_fileListView);
     listColumn->addWidget(divider(m_fileList));
@@ -185,11 +186,9 @@ QWidget* ConversionOptionsView::buildHeader() {
 
 QWidget* ConversionOptionsView::buildFileListHeader() {
     const bool dark = ToolWindowStyle::isDark(AppSettings::shared().theme());
-    auto* button = new QPushButton(this);
+    auto* button = new PlainButton(this);
     button->setObjectName(QStringLiteral("fileListHeader"));
-    button->setFlat(true);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"));
+    button->setCursor(Qt::PointingHandCursor);
     const QString count =
         QStringLiteral("FILES  (") + QString::number(m_model->resolvedFiles().size()) + QLatin1Char(')');
     button->setAccessibleName(count);
@@ -217,8 +216,7 @@ QWidget* ConversionOptionsView::buildFileListHeader() {
     }
     for (QLabel* label : button->findChildren<QLabel*>())
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    button->setMinimumHeight(line->sizeHint().height());
-    connect(button, &QPushButton::clicked, this, &ConversionOptionsView::toggleFileList);
+    connect(button, &QAbstractButton::clicked, this, &ConversionOptionsView::toggleFileList);
     return button;
 }
 

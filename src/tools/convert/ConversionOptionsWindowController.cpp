@@ -2,27 +2,12 @@
 
 #include "platform/UserPrompts.h"
 #include "platform/WidgetUserPrompts.h"
-#include "settings/AppSettings.h"
 #include "tools/ToolWindowStyle.h"
 #include "tools/convert/ConversionLoadingView.h"
 
 #include <QFutureWatcher>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
-
-namespace {
-
-void centre(QWidget* panel) {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = panel->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        panel->move(frame.topLeft());
-    }
-}
-
-} // namespace
 
 ConversionOptionsWindowController& ConversionOptionsWindowController::shared() {
     static ConversionOptionsWindowController controller;
@@ -54,16 +39,13 @@ void ConversionOptionsWindowController::show(const QList<ShelfFile>& files, cons
         m_panel->close();
         m_panel->deleteLater();
     }
-    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
-                                           Qt::WindowCloseButtonHint);
-    panel->setObjectName(QStringLiteral("convertFilesPanel"));
-    panel->setWindowTitle(QStringLiteral("Convert Files"));
-    ToolWindowStyle::apply(panel, AppSettings::shared().theme());
+    QWidget* panel =
+        ToolWindowStyle::newPanel(QStringLiteral("convertFilesPanel"), QStringLiteral("Convert Files"));
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 10, 0, 10);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(new ConversionLoadingView(panel));
-    centre(panel);
+    ToolWindowStyle::centreOnScreen(panel);
     panel->show();
     panel->raise();
     panel->activateWindow();
@@ -110,7 +92,7 @@ void ConversionOptionsWindowController::scanEnded(QWidget* panel, QList<Resolved
     fitPanel(panel, view);
     connect(view, &ConversionOptionsView::contentSizeChanged, panel,
             [panel, view] { fitPanel(panel, view); });
-    centre(panel);
+    ToolWindowStyle::centreOnScreen(panel);
 }
 
 void ConversionOptionsWindowController::fitPanel(QWidget* panel, QWidget* view) {

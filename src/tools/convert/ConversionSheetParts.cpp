@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
@@ -129,6 +130,10 @@ QColor systemBlue(bool dark) {
 
 QColor systemRed(bool dark) {
     return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
+}
+
+QSize PlainButton::sizeHint() const {
+    return layout() ? layout()->sizeHint() : QSize();
 }
 
 OptionChip::OptionChip(const QString& title, const QString& symbol, QWidget* parent)

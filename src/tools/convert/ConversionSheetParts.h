@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QComboBox>
 #include <QLabel>
@@ -33,6 +34,17 @@ QWidget* twoLineCheckBox(const QString& objectName, const QString& title, const 
 void setChecked(QWidget* box, bool checked);
 QColor systemBlue(bool dark);
 QColor systemRed(bool dark);
+
+// A button that draws nothing of its own: its child widgets are its face.
+class PlainButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    using QAbstractButton::QAbstractButton;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
 
 // A chip that is one choice of an option: filled with the accent colour while selected.
 class OptionChip final : public QPushButton {

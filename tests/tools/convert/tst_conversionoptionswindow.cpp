@@ -572,6 +572,18 @@ private Q_SLOTS:
         QVERIFY(view->options().preserveDuration);
     }
 
+    void overwriteStillMakesTheStoredFolder() {
+        const QString gone = path("gone/deeper");
+        AppSettings::shared().setConvDefaultOutputFolder(QUrl::fromLocalFile(gone));
+        ConversionOptionsView* view = sheet(filesOf("i1"));
+        click(view, "outputMode_overwrite");
+        click(view, "convertButton");
+        QVERIFY(QFileInfo(gone).isDir());
+        QTRY_COMPARE_WITH_TIMEOUT(m_done->calls, 1, 30000);
+        QCOMPARE(m_done->folder, std::optional<QUrl>(QUrl::fromLocalFile(gone)));
+        QCOMPARE(m_done->mode, std::optional(ConversionOutputMode::overwrite));
+    }
+
     // Whether the MP3 encoder is looked for, and what the user hears when it is missing.
     void missingEncoderStopsBeforeAnythingStarts_data() {
         QTest::addColumn<QString>("kinds");

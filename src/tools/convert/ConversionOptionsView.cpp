@@ -4,6 +4,7 @@
 #include "platform/SymbolImage.h"
 #include "platform/UserPrompts.h"
 #include "settings/AppSettings.h"
+#include "tools/ToolAdvancedToggle.h"
 #include "tools/ToolPresetBar.h"
 #include "tools/ToolWindowStyle.h"
 #include "tools/convert/ConversionOutputSection.h"
@@ -174,11 +175,7 @@ QWidget* ConversionOptionsView::buildHeader() {
     summary->setForegroundRole(QPalette::PlaceholderText);
     titles->addWidget(summary);
     header->addLayout(titles, 1);
-    m_advancedButton = new QToolButton(this);
-    m_advancedButton->setObjectName(QStringLiteral("advancedButton"));
-    m_advancedButton->setAutoRaise(true);
-    m_advancedButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_advancedButton->setFont(sized(font(), 10));
+    m_advancedButton = new ToolAdvancedToggle(sized(font(), 10), this);
     connect(m_advancedButton, &QToolButton::clicked, this, &ConversionOptionsView::toggleAdvanced);
     header->addWidget(m_advancedButton);
     return padded(this, header, 18, 16, 12);
@@ -264,12 +261,7 @@ QWidget* ConversionOptionsView::buildFooter() {
 
 void ConversionOptionsView::sync() {
     const QColor secondary = palette().color(QPalette::PlaceholderText);
-    const bool advanced = m_model->showAdvanced();
-    m_advancedButton->setText(advanced ? QStringLiteral("Simple") : QStringLiteral("Advanced"));
-    m_advancedButton->setAccessibleName(m_advancedButton->text());
-    m_advancedButton->setIcon(QIcon(
-        SymbolImage::pixmap(advanced ? QStringLiteral("chevron.up") : QStringLiteral("slider.horizontal.3"),
-                            QSize(11, 11), secondary, devicePixelRatioF())));
+    m_advancedButton->setAdvanced(m_model->showAdvanced());
     m_chevron->setPixmap(SymbolImage::pixmap(m_model->showFileList() ? QStringLiteral("chevron.down")
                                                                      : QStringLiteral("chevron.right"),
                                              QSize(8, 8), secondary, devicePixelRatioF()));

@@ -19,6 +19,7 @@ class QListView;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
+class ToolAdvancedToggle;
 class ToolPresetBar;
 
 // The content of the conversion panel once media were found: the presets bar, the file list, the
@@ -84,7 +85,7 @@ private:
     MediaOptionSections* m_sections = nullptr;
     ConversionOutputSection* m_output = nullptr;
     ToolPresetBar* m_presetBar = nullptr;
-    QToolButton* m_advancedButton = nullptr;
+    ToolAdvancedToggle* m_advancedButton = nullptr;
     QLabel* m_chevron = nullptr;
     QWidget* m_fileList = nullptr;
     QListView* m_fileListView = nullptr;

@@ -33,6 +33,10 @@ public:
 
     // A warning alert with `message` as its title and one default button.
     virtual void showWarning(const QString& message, const QString& informativeText) = 0;
+    // An informational alert, laid out like the warning.
+    virtual void showInformation(const QString& message, const QString& informativeText) {
+        showWarning(message, informativeText);
+    }
     // The chosen path, or no value when the user cancelled.
     virtual std::optional<QString> askSavePath(const SavePanel& panel) = 0;
     virtual std::optional<QString> askFolder(const FolderPanel& panel) = 0;

@@ -18,6 +18,12 @@ void WidgetUserPrompts::showWarning(const QString& message, const QString& infor
     box.exec();
 }
 
+void WidgetUserPrompts::showInformation(const QString& message, const QString& informativeText) {
+    QMessageBox box(QMessageBox::Information, message, message, QMessageBox::Ok);
+    box.setInformativeText(informativeText);
+    box.exec();
+}
+
 std::optional<QString> WidgetUserPrompts::askSavePath(const SavePanel& panel) {
     QFileDialog dialog(nullptr, panel.message);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -9,6 +9,7 @@ public:
     static void install();
 
     void showWarning(const QString& message, const QString& informativeText) override;
+    void showInformation(const QString& message, const QString& informativeText) override;
     std::optional<QString> askSavePath(const SavePanel& panel) override;
     std::optional<QString> askFolder(const FolderPanel& panel) override;
     void reveal(const QString& path) override;

@@ -1,6 +1,7 @@
 #include "tools/ToolWindowStyle.h"
 
 #include "platform/SystemColors.h"
+#include "settings/AppSettings.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -49,6 +50,15 @@ void ToolWindowStyle::apply(QWidget* window, AppTheme theme) {
     window->setPalette(palette);
     window->setAutoFillBackground(true);
     window->setFont(theme == AppTheme::retro ? AppThemes::font(theme, 12) : QFont());
+}
+
+QWidget* ToolWindowStyle::newPanel(const QString& objectName, const QString& title) {
+    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                                           Qt::WindowCloseButtonHint);
+    panel->setObjectName(objectName);
+    panel->setWindowTitle(title);
+    apply(panel, AppSettings::shared().theme());
+    return panel;
 }
 
 void ToolWindowStyle::centerOnScreen(QWidget* window) {

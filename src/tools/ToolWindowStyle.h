@@ -2,6 +2,7 @@
 
 #include "settings/AppTheme.h"
 
+class QString;
 class QWidget;
 
 // The look the tool windows share: light or dark colours by theme (system follows the desktop), the
@@ -12,6 +13,8 @@ public:
 
     static bool isDark(AppTheme theme);
     static void apply(QWidget* window, AppTheme theme);
+    // A new floating tool panel above the shelves, titled and closable, in the settings' theme.
+    static QWidget* newPanel(const QString& objectName, const QString& title);
     // Centres a top-level window on the primary screen's usable area.
     static void centerOnScreen(QWidget* window);
 };

@@ -8,6 +8,7 @@
 #include "platform/UserPrompts.h"
 #include "settings/AppSettings.h"
 #include "shelf/ShelfProgressState.h"
+#include "tools/ToolAdvancedToggle.h"
 #include "tools/ToolPresetBar.h"
 #include "tools/archive/ArchiveBuilder.h"
 #include "tools/archive/ArchiveExport.h"
@@ -170,11 +171,7 @@ void ZipOptionsView::build() {
     summary->setTextFormat(Qt::PlainText);
     titles->addWidget(summary);
     header->addLayout(titles, 1);
-    m_advancedButton = new QToolButton(this);
-    m_advancedButton->setObjectName(QStringLiteral("advancedButton"));
-    m_advancedButton->setAutoRaise(true);
-    m_advancedButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_advancedButton->setFont(sized(font(), 10));
+    m_advancedButton = new ToolAdvancedToggle(sized(font(), 10), this);
     connect(m_advancedButton, &QToolButton::clicked, this, [this] {
         m_showAdvanced = !m_showAdvanced;
         sync();
@@ -437,11 +434,7 @@ void ZipOptionsView::build() {
 
 void ZipOptionsView::sync() {
     const QColor secondary = palette().color(QPalette::PlaceholderText);
-    m_advancedButton->setText(m_showAdvanced ? QStringLiteral("Simple") : QStringLiteral("Advanced"));
-    m_advancedButton->setAccessibleName(m_advancedButton->text());
-    m_advancedButton->setIcon(
-        symbol(m_showAdvanced ? QStringLiteral("chevron.up") : QStringLiteral("slider.horizontal.3"),
-               secondary, this));
+    m_advancedButton->setAdvanced(m_showAdvanced);
 
     for (int i = 0; i < m_formatChips.size(); ++i) {
         const ArchiveFormat format = kFormats[i];

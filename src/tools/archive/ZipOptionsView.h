@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 
+class ToolAdvancedToggle;
 class ToolPresetBar;
 
 // The content of the "Export Options" panel: format, one archive or one per file, removing the
@@ -94,7 +95,7 @@ private:
     bool m_appliedInitialPreset = false;
 
     ToolPresetBar* m_presetBar = nullptr;
-    QToolButton* m_advancedButton = nullptr;
+    ToolAdvancedToggle* m_advancedButton = nullptr;
     QList<QPushButton*> m_formatChips;
     QWidget* m_zipModeRow = nullptr;
     QPushButton* m_allInOne = nullptr;

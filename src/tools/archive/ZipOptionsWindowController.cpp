@@ -1,10 +1,8 @@
 #include "tools/archive/ZipOptionsWindowController.h"
 
 #include "platform/WidgetUserPrompts.h"
-#include "settings/AppSettings.h"
 #include "tools/ToolWindowStyle.h"
 
-#include <QApplication>
 #include <QVBoxLayout>
 
 ZipOptionsWindowController& ZipOptionsWindowController::shared() {
@@ -25,11 +23,8 @@ void ZipOptionsWindowController::show(const QList<ShelfFile>& files, const QStri
         m_panel->close();
         m_panel->deleteLater();
     }
-    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
-                                           Qt::WindowCloseButtonHint);
-    panel->setObjectName(QStringLiteral("exportOptionsPanel"));
-    panel->setWindowTitle(QStringLiteral("Export Options"));
-    ToolWindowStyle::apply(panel, AppSettings::shared().theme());
+    QWidget* panel =
+        ToolWindowStyle::newPanel(QStringLiteral("exportOptionsPanel"), QStringLiteral("Export Options"));
     QPointer<QWidget> weak(panel);
     ZipOptionsView::Inputs inputs{files, named, progressState, std::move(onComplete), initialPreset, [weak] {
                                       if (weak)

@@ -1,0 +1,20 @@
+#include "tools/ToolAdvancedToggle.h"
+
+#include "platform/SymbolImage.h"
+
+ToolAdvancedToggle::ToolAdvancedToggle(const QFont& font, QWidget* parent)
+    : QToolButton(parent) {
+    setObjectName(QStringLiteral("advancedButton"));
+    setAutoRaise(true);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setFont(font);
+    setAdvanced(false);
+}
+
+void ToolAdvancedToggle::setAdvanced(bool advanced) {
+    setText(advanced ? QStringLiteral("Simple") : QStringLiteral("Advanced"));
+    setAccessibleName(text());
+    setIcon(QIcon(
+        SymbolImage::pixmap(advanced ? QStringLiteral("chevron.up") : QStringLiteral("slider.horizontal.3"),
+                            QSize(12, 12), palette().color(QPalette::PlaceholderText), devicePixelRatioF())));
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "model/ConversionPreset.h"
+#include "shelf/ShelfProgressState.h"
+#include "tools/convert/ConversionOptionsModel.h"
+
+#include <QList>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class ConversionOutputSection;
+class MediaOptionSections;
+class QLabel;
+class QListView;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class ToolAdvancedToggle;
+class ToolPresetBar;
+
+// The content of the conversion panel once media were found: the presets bar, the file list, the
+// option sections that fit the media, the output choice and Convert, which starts the job and closes
+// the panel. Main thread only.
+class ConversionOptionsView final : public QWidget {
+    Q_OBJECT
+public:
+    // The placed outputs, the output mode and folder of the conversion.
+    using CompletionHandler = std::function<void(const QList<QUrl>& outputs, ConversionOutputMode mode,
+                                                 const std::optional<QUrl>& folder)>;
+
+    static constexpr int viewWidth = 500;
+    // The tallest the sheet gets; the options area scrolls within it.
+    static constexpr int maximumHeight = 700;
+
+    ConversionOptionsView(QList<ResolvedMediaFile> resolvedFiles, const QString& sourceShelfName,
+                          ShelfProgressState* progressState, CompletionHandler onComplete,
+                          const std::optional<ConversionPreset>& initialPreset, std::function<void()> onClose,
+                          QWidget* parent = nullptr);
+
+    ConversionOptionsModel* model() const { return m_model; }
+    const ConversionOptions& options() const { return m_model->options(); }
+    ToolPresetBar* presetBar() const { return m_presetBar; }
+    ConversionOutputSection* output() const { return m_output; }
+
+    void toggleAdvanced();
+    void toggleFileList();
+    void applyPreset(const ConversionPreset& preset);
+    ConversionPreset makePreset(const QString& name) const;
+    void startConversion();
+
+    // The most the options area may grow to.
+    int optionsMaximumHeight() const;
+    // Where Convert looks for the MP3 encoder; tests point it elsewhere. An empty function restores
+    // ConversionExporter::lamePath.
+    static void setLameLookup(std::function<std::optional<QString>()> lookup);
+    static QString missingEncoderTitle();
+    static QString missingEncoderText();
+
+Q_SIGNALS:
+    // The sheet needs another height (a section or the file list came or went).
+    void contentSizeChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildFileListHeader();
+    QWidget* buildFooter();
+    void sync();
+
+    QString m_sourceShelfName;
+    QPointer<ShelfProgressState> m_progressState;
+    CompletionHandler m_onComplete;
+    std::optional<ConversionPreset> m_initialPreset;
+    std::function<void()> m_onClose;
+    bool m_appliedInitialPreset = false;
+
+    ConversionOptionsModel* m_model = nullptr;
+    MediaOptionSections* m_sections = nullptr;
+    ConversionOutputSection* m_output = nullptr;
+    ToolPresetBar* m_presetBar = nullptr;
+    ToolAdvancedToggle* m_advancedButton = nullptr;
+    QLabel* m_chevron = nullptr;
+    QWidget* m_fileList = nullptr;
+    QListView* m_fileListView = nullptr;
+    QScrollArea* m_optionsArea = nullptr;
+    QWidget* m_audioDivider = nullptr;
+    QWidget* m_videoDivider = nullptr;
+    QWidget* m_imageDivider = nullptr;
+    QLabel* m_hint = nullptr;
+    QPushButton* m_convertButton = nullptr;
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QComboBox>
+#include <QLabel>
+#include <QList>
+#include <QPushButton>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class QBoxLayout;
+class QVBoxLayout;
+class QWidget;
+
+// The building blocks the conversion sheet's sections share: a section's title and body, labelled
+// rows, notes, selectable chips and menus.
+namespace ConversionSheetParts {
+
+QFont sized(const QFont& base, qreal points, QFont::Weight weight = QFont::Normal);
+// A section: its title line above a column padded 18 at the sides; `spacing` apart.
+QVBoxLayout* section(QWidget* section, const QString& title, int spacing);
+// A help text in the secondary colour, starting where the rows' controls start when `indented`.
+QLabel* note(const QString& text, QWidget* parent, qreal points = 9, bool indented = true);
+// "Label" right-aligned in a 70-wide column, then the control at its natural width.
+QWidget* optionRow(const QString& label, QWidget* control, QWidget* parent);
+QWidget* divider(QWidget* parent);
+// A checkbox with a second, smaller line under its title.
+QWidget* twoLineCheckBox(const QString& objectName, const QString& title, const QString& detail,
+                         QWidget* parent);
+// Sets a checkbox without announcing it.
+void setChecked(QWidget* box, bool checked);
+QColor systemBlue(bool dark);
+QColor systemRed(bool dark);
+
+// A button that draws nothing of its own: its child widgets are its face.
+class PlainButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    using QAbstractButton::QAbstractButton;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+// A chip that is one choice of an option: filled with the accent colour while selected.
+class OptionChip final : public QPushButton {
+    Q_OBJECT
+public:
+    OptionChip(const QString& title, const QString& symbol, QWidget* parent);
+    void setSelected(bool selected);
+    bool isSelected() const { return m_selected; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restyle();
+    QString m_symbol;
+    bool m_selected = false;
+    bool m_restyling = false;
+};
+
+// A menu of one option's choices, each carrying its value; `choose` runs when the user picks one.
+class OptionMenu final : public QComboBox {
+    Q_OBJECT
+public:
+    OptionMenu(const QString& objectName, int maxWidth, QWidget* parent);
+    void addChoice(const QString& title, const QVariant& value);
+    // Shows the choice holding `value`, or none when no choice holds it.
+    void showValue(const QVariant& value);
+    void onChosen(std::function<void(const QVariant&)> choose);
+};
+
+} // namespace ConversionSheetParts

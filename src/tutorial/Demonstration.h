@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tutorial/DemoTimeline.h"
+#include "tutorial/MockView.h"
 #include "tutorial/TutorialColors.h"
 
 #include <QHash>

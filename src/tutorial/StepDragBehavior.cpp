@@ -6,8 +6,8 @@
 #include <QPainter>
 
 namespace {
-constexpr qreal settingsWidth = 220;
-constexpr qreal indicatorWidth = 110;
+constexpr qreal settingsWidth = 200;
+constexpr qreal indicatorWidth = 100;
 constexpr qreal destinationWidth = 118;
 constexpr qreal destinationHeight = 108;
 
@@ -116,8 +116,10 @@ void StepDragBehavior::paintSettings(QPainter& painter) {
         y += 8;
     }
     y += 2;
-    line(QStringLiteral("Hold Alt to temporarily switch the drag behavior."), TutorialColors::font(10),
-         TutorialColors::secondary());
+    painter.setFont(TutorialColors::font(10));
+    painter.setPen(TutorialColors::secondary());
+    painter.drawText(QRectF(inner.left(), y, inner.width(), inner.bottom() - y + 14), Qt::TextWordWrap,
+                     QStringLiteral("Hold Alt to temporarily switch the drag behavior."));
 }
 
 void StepDragBehavior::paintScene(QPainter& painter) {

@@ -215,7 +215,8 @@ void StepFavorites::paintMenus(QPainter& painter) {
             {QStringLiteral("rectangle.grid.1x2.fill"), NamedColor::yellow,
              QStringLiteral("Favorite Buttons"), QStringLiteral("Icon + Name"), Qt::transparent}};
         const qreal h = menuHeight(rows);
-        const QRectF menu(centre.x() - 126 - 88, centre.y() - 18 - h / 2, 176, h);
+        // Wide enough for the row with its trailing value in this face.
+        const QRectF menu(centre.x() - 126 - 98, centre.y() - 18 - h / 2, 196, h);
         painter.save();
         painter.setOpacity(star);
         const qreal scale = 0.9 + 0.1 * star;

@@ -10,7 +10,7 @@ const QString saved = QStringLiteral("Podcast AAC");
 constexpr qreal windowWidth = 360;
 
 qreal headerHeight() {
-    return 20 + MockPaint::lineHeight(TutorialColors::font(15, QFont::DemiBold)) + 2 +
+    return 16 + MockPaint::lineHeight(TutorialColors::font(15, QFont::DemiBold)) + 2 +
            MockPaint::lineHeight(TutorialColors::font(11));
 }
 qreal presetsHeight() {
@@ -102,7 +102,7 @@ void StepPresets::paintWindow(QPainter& painter) {
     MockPaint::roundedRect(painter, window, 16, QColor(250, 250, 250, 245), QColor(255, 255, 255, 20));
     const QFont title = TutorialColors::font(15, QFont::DemiBold);
     const QFont small = TutorialColors::font(11);
-    qreal y = window.top() + 10;
+    qreal y = window.top() + 8;
     MockPaint::text(painter, QRectF(window.left() + 14, y, 200, MockPaint::lineHeight(title)),
                     QStringLiteral("Convert Files"), title, primary);
     MockPaint::text(

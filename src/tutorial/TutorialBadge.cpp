@@ -7,7 +7,7 @@
 #include <cmath>
 
 namespace {
-constexpr qreal maxTextWidth = 190;
+constexpr qreal maxTextWidth = 260;
 
 QFont badgeFont() {
     return TutorialColors::font(11);

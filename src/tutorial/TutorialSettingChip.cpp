@@ -18,7 +18,7 @@ void TutorialSettingChip::setValue(const QString& value) {
 
 QSize TutorialSettingChip::sizeHint() const {
     const qreal height = MockPaint::lineHeight(TutorialColors::font(8, QFont::DemiBold)) + 3 +
-                         MockPaint::lineHeight(TutorialColors::font(11, QFont::DemiBold)) + 16;
+                         MockPaint::lineHeight(TutorialColors::font(11, QFont::DemiBold)) + 12;
     return QSize(150, int(std::ceil(height)));
 }
 
@@ -26,7 +26,8 @@ void TutorialSettingChip::paintContent(QPainter& painter, const QRectF& content)
     MockPaint::roundedRect(painter, content, 9, TutorialColors::withOpacity(m_accent, 0.08));
     const QFont small = TutorialColors::font(8, QFont::DemiBold);
     const QFont big = TutorialColors::font(11, QFont::DemiBold);
-    const QRectF inner = content.adjusted(10, 8, -10, -8);
+    // Six above and below: this face's lines are taller than the points they stand for.
+    const QRectF inner = content.adjusted(10, 6, -10, -6);
     const qreal h1 = MockPaint::lineHeight(small);
     MockPaint::text(painter, QRectF(inner.left(), inner.top(), inner.width(), h1), m_label.toUpper(), small,
                     TutorialColors::tertiary());

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -101,6 +102,15 @@ void TutorialView::selectTopic(TutorialTopic topic) {
     m_direction = !m_expanded || m_expanded->id() < topic.id() ? 1 : -1;
     m_expanded = topic;
     rebuildGrid();
+    // The page opens below another row when the topic changes rows: bring it into view once it is laid
+    // out, and keep the keyboard on its way forward.
+    QTimer::singleShot(0, m_page, [this, page = m_page] {
+        m_scroll->ensureWidgetVisible(page, 0, 12);
+        if (auto* forward = page->findChild<QPushButton*>(QStringLiteral("nextTopic")))
+            forward->setFocus();
+        else if (auto* done = page->findChild<QPushButton*>(QStringLiteral("doneTutorial")))
+            done->setFocus();
+    });
 }
 
 void TutorialView::collapse() {

@@ -18,7 +18,7 @@ void Demonstration::initState(const QString& field, const QVariant& value) {
                (value.typeId() == QMetaType::Bool || value.typeId() == QMetaType::Int ||
                 value.typeId() == QMetaType::Double)) {
         auto* created = new DemoValue(number, this);
-        connect(created, &DemoValue::changed, this, &Demonstration::refresh);
+        connect(created, &DemoValue::changed, this, &Demonstration::refreshSoon);
         m_values.insert(field, created);
     }
 }
@@ -30,7 +30,16 @@ void Demonstration::setState(const QString& field, const QVariant& value, Motion
     refresh();
 }
 
+void Demonstration::refreshSoon() {
+    // Every move of one animation frame ticks at once: lay out and paint once for all of them.
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(this, &Demonstration::refresh, Qt::QueuedConnection);
+}
+
 void Demonstration::refresh() {
+    m_refreshQueued = false;
     sync();
     update();
     for (QWidget* layer : std::as_const(m_layers))

@@ -54,6 +54,7 @@ protected:
 private:
     void restart();
     void refresh();
+    void refreshSoon();
     bool anyMoving() const;
 
     DemoTimeline m_timeline;
@@ -61,6 +62,7 @@ private:
     QHash<QString, DemoValue*> m_values;
     QList<QWidget*> m_layers;
     bool m_running = false;
+    bool m_refreshQueued = false;
 };
 
 // A layer of a demonstration that paints one element of it, above the layers made before it.

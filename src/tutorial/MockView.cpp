@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <unordered_map>
+
 MockView::MockView(QWidget* parent)
     : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -47,34 +49,81 @@ namespace MockPaint {
 
 void symbol(QPainter& painter, const QString& name, const QRectF& box, qreal pixels, const QColor& tint) {
     // Painting runs on every frame of an animation: keep each tinted symbol once.
-    static QHash<QString, QPixmap> cache;
+    struct Key {
+        QString name;
+        int side;
+        QRgb tint;
+        qreal ratio;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const noexcept {
+            return qHashMulti(0, key.name, key.side, key.tint, key.ratio);
+        }
+    };
+    static std::unordered_map<Key, QPixmap, KeyHash> cache;
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const int side = qMax(1, qRound(pixels));
-    const QString key = QStringLiteral("%1|%2|%3|%4").arg(name).arg(side).arg(tint.rgba()).arg(ratio);
-    auto found = cache.constFind(key);
-    if (found == cache.constEnd()) {
+    const Key key{name, side, tint.rgba(), ratio};
+    auto found = cache.find(key);
+    if (found == cache.end()) {
         if (cache.size() > 512)
             cache.clear();
-        found = cache.insert(key, SymbolImage::pixmap(name, QSize(side, side), tint, ratio));
+        found = cache.emplace(key, SymbolImage::pixmap(name, QSize(side, side), tint, ratio)).first;
     }
+    const QPixmap& pixmap = found->second;
     const QRectF target(box.center().x() - side / 2.0, box.center().y() - side / 2.0, side, side);
-    painter.drawPixmap(target, *found, QRectF(QPointF(0, 0), QSizeF(found->size())));
+    painter.drawPixmap(target, pixmap, QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
 }
 
 void text(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, const QColor& color,
           Qt::Alignment alignment) {
     painter.setFont(font);
     painter.setPen(color);
-    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width() + 0.5);
-    painter.drawText(box, int(alignment) | Qt::TextSingleLine, shown);
+    if (textWidth(text, font) <= box.width() + 0.5) {
+        painter.drawText(box, int(alignment) | Qt::TextSingleLine, text);
+        return;
+    }
+    painter.drawText(box, int(alignment) | Qt::TextSingleLine,
+                     QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width() + 0.5));
 }
 
+namespace {
+struct FaceKey {
+    QString family;
+    int pixels;
+    int weight;
+    QString text;
+    bool operator==(const FaceKey&) const = default;
+};
+struct FaceKeyHash {
+    std::size_t operator()(const FaceKey& key) const noexcept {
+        return qHashMulti(0, key.family, key.pixels, key.weight, key.text);
+    }
+};
+FaceKey faceKey(const QFont& font, const QString& text) {
+    return {font.family(), font.pixelSize(), int(font.weight()), text};
+}
+} // namespace
+
 qreal textWidth(const QString& text, const QFont& font) {
-    return QFontMetricsF(font).horizontalAdvance(text);
+    static std::unordered_map<FaceKey, qreal, FaceKeyHash> widths;
+    const FaceKey key = faceKey(font, text);
+    auto found = widths.find(key);
+    if (found != widths.end())
+        return found->second;
+    if (widths.size() > 4096)
+        widths.clear();
+    return widths.emplace(key, QFontMetricsF(font).horizontalAdvance(text)).first->second;
 }
 
 qreal lineHeight(const QFont& font) {
-    return QFontMetricsF(font).height();
+    static std::unordered_map<FaceKey, qreal, FaceKeyHash> heights;
+    const FaceKey key = faceKey(font, QString());
+    auto found = heights.find(key);
+    if (found != heights.end())
+        return found->second;
+    return heights.emplace(key, QFontMetricsF(font).height()).first->second;
 }
 
 void shadow(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, qreal blur,

@@ -58,9 +58,7 @@ void StepCustomize::paintCard(QPainter& painter) {
     const double t = at - from;
     const QColor a = TutorialColors::named(colours.at(from), look.dark);
     const QColor b = TutorialColors::named(colours.at(to), look.dark);
-    const QColor colour = QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-                                           float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                                           float(a.blueF() + (b.blueF() - a.blueF()) * t));
+    const QColor colour = TutorialColors::mix(a, b, t);
 
     const QFont nameFont = TutorialColors::font(11, QFont::DemiBold);
     const QFont small = TutorialColors::font(9, QFont::DemiBold);

@@ -11,11 +11,6 @@ constexpr qreal indicatorWidth = 100;
 constexpr qreal destinationWidth = 118;
 constexpr qreal destinationHeight = 108;
 
-QColor mix(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(
-        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
 } // namespace
 
 StepDragBehavior::StepDragBehavior(QWidget* parent)
@@ -124,8 +119,8 @@ void StepDragBehavior::paintSettings(QPainter& painter) {
 
 void StepDragBehavior::paintScene(QPainter& painter) {
     const double option = qBound(0.0, shown(QStringLiteral("optionHeld")), 1.0);
-    const QColor mode =
-        mix(TutorialColors::named(NamedColor::blue), TutorialColors::named(NamedColor::orange), option);
+    const QColor mode = TutorialColors::mix(TutorialColors::named(NamedColor::blue),
+                                            TutorialColors::named(NamedColor::orange), option);
     const QRectF shelf = m_shelf->contentRect().translated(m_shelf->pos());
     const QRectF destination(shelf.right() + 12 + indicatorWidth + 12,
                              shelf.center().y() - destinationHeight / 2, destinationWidth, destinationHeight);
@@ -150,7 +145,7 @@ void StepDragBehavior::paintScene(QPainter& painter) {
     MockPaint::roundedRect(painter, destination, 12, TutorialColors::withOpacity(mode, 0.06 + 0.08 * glow));
     MockPaint::symbol(painter, QStringLiteral("folder.fill"),
                       QRectF(destination.left(), destination.top() + 22, destination.width(), 30), 26,
-                      mix(TutorialColors::secondary(), mode, glow));
+                      TutorialColors::mix(TutorialColors::secondary(), mode, glow));
     MockPaint::text(painter, QRectF(destination.left(), destination.top() + 62, destination.width(), 16),
                     state(QStringLiteral("destinationCaption")).toString(),
                     TutorialColors::font(9, QFont::DemiBold), TutorialColors::secondary(), Qt::AlignCenter);

@@ -45,11 +45,14 @@ TutorialBadge::TutorialBadge(QString text, QString icon, QColor accent, QWidget*
 }
 
 QSize TutorialBadge::sizeHint() const {
+    if (m_sizeHint.isValid())
+        return m_sizeHint;
     const qreal natural = MockPaint::textWidth(m_text, badgeFont()) + 1;
     const qreal width = std::min(natural, maxTextWidth);
     const qsizetype count = lines(m_text, width).size();
     const qreal height = std::max<qreal>(12, MockPaint::lineHeight(badgeFont()) * qreal(count)) + 14;
-    return QSize(int(std::ceil(width + 12 + 6 + 20)), int(std::ceil(height)));
+    m_sizeHint = QSize(int(std::ceil(width + 12 + 6 + 20)), int(std::ceil(height)));
+    return m_sizeHint;
 }
 
 void TutorialBadge::paintContent(QPainter& painter, const QRectF& content) {
@@ -58,7 +61,11 @@ void TutorialBadge::paintContent(QPainter& painter, const QRectF& content) {
     MockPaint::symbol(painter, m_icon, QRectF(inner.left(), inner.top(), 12, inner.height()), 11, m_accent);
     const QRectF textArea = inner.adjusted(18, 0, 0, 0);
     const QFont font = badgeFont();
-    const QStringList shown = lines(m_text, textArea.width() + 0.5);
+    if (m_linesWidth != textArea.width()) {
+        m_linesWidth = textArea.width();
+        m_lines = lines(m_text, textArea.width() + 0.5);
+    }
+    const QStringList& shown = m_lines;
     const qreal h = MockPaint::lineHeight(font);
     qreal y = textArea.center().y() - h * qreal(shown.size()) / 2;
     for (const QString& line : shown) {

@@ -19,6 +19,9 @@ private:
     QRectF textBox(qreal width) const;
 
     QString m_text;
+    mutable QSize m_sizeHint;
+    QStringList m_lines;
+    qreal m_linesWidth = -1;
     QString m_icon;
     QColor m_accent;
 };

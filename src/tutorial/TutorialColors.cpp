@@ -4,6 +4,9 @@
 
 #include <QGuiApplication>
 
+#include <QHash>
+
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -40,8 +43,17 @@ QColor TutorialColors::named(NamedColor color, bool dark) {
 }
 
 QColor TutorialColors::withOpacity(QColor color, double opacity) {
-    color.setAlphaF(float(color.alphaF() * opacity));
+    // A spring overshoots its end: an opacity stays within 0 and 1.
+    color.setAlphaF(float(color.alphaF() * std::clamp(opacity, 0.0, 1.0)));
     return color;
+}
+
+QColor TutorialColors::mix(const QColor& from, const QColor& to, double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * t),
+                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
 }
 
 QColor TutorialColors::primary(bool dark) {
@@ -67,11 +79,18 @@ void TutorialColors::setThemeForTesting(std::optional<AppTheme> theme) {
 }
 
 QFont TutorialColors::font(qreal pixels, QFont::Weight weight) {
-    QFont face = theme() == AppTheme::retro ? AppThemes::nsFont(AppTheme::retro, pixels, weight)
+    // Asked for on every frame of a scene: each face is made once per theme.
+    static QHash<quint64, QFont> faces;
+    const AppTheme current = theme();
+    const quint64 key = (quint64(current) << 40) | (quint64(weight) << 20) | quint64(qMax(1, qRound(pixels)));
+    auto found = faces.constFind(key);
+    if (found != faces.constEnd())
+        return *found;
+    QFont face = current == AppTheme::retro ? AppThemes::nsFont(AppTheme::retro, pixels, weight)
                                             : QGuiApplication::font();
     face.setPixelSize(qMax(1, qRound(pixels)));
     face.setWeight(weight);
-    return face;
+    return faces.insert(key, face).value();
 }
 
 QFont TutorialColors::roundedFont(qreal pixels, QFont::Weight weight) {

@@ -17,6 +17,8 @@ public:
 
     static QColor named(NamedColor color, bool dark = false);
     static QColor withOpacity(QColor color, double opacity);
+    // Between `from` (0) and `to` (1), channel by channel.
+    static QColor mix(const QColor& from, const QColor& to, double t);
     // Primary text on the light panel and, for `dark`, inside the miniature shelves.
     static QColor primary(bool dark = false);
     static QColor secondary(bool dark = false);

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -32,7 +33,7 @@ QSize TutorialKeyCap::sizeHint() const {
 }
 
 void TutorialKeyCap::paintContent(QPainter& painter, const QRectF& content) {
-    const double press = m_press.value();
+    const double press = std::clamp(m_press.value(), 0.0, 1.0);
     const QRectF cap = content.adjusted(2, 2, -2, -6);
     const qreal scale = 1 - 0.08 * press;
     painter.save();
@@ -41,12 +42,7 @@ void TutorialKeyCap::paintContent(QPainter& painter, const QRectF& content) {
     painter.translate(-cap.center());
     const QColor primary = TutorialColors::primary();
     MockPaint::shadow(painter, cap, 7, QColor(0, 0, 0, int(255 * (0.06 + 0.08 * press))), 4, {0, 2});
-    auto mix = [press](const QColor& a, const QColor& b) {
-        return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * press),
-                                float(a.greenF() + (b.greenF() - a.greenF()) * press),
-                                float(a.blueF() + (b.blueF() - a.blueF()) * press),
-                                float(a.alphaF() + (b.alphaF() - a.alphaF()) * press));
-    };
+    auto mix = [press](const QColor& a, const QColor& b) { return TutorialColors::mix(a, b, press); };
     MockPaint::roundedRect(painter, cap, 7,
                            mix(QColor::fromRgbF(1, 1, 1, 1), TutorialColors::withOpacity(m_accent, 0.28)));
     MockPaint::roundedRect(

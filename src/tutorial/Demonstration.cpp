@@ -46,6 +46,10 @@ void Demonstration::refresh() {
         layer->update();
 }
 
+void Demonstration::change(double seconds, const QString& field, const QVariant& value, Motion motion) {
+    m_timeline.at(seconds, [this, field, value, motion] { setState(field, value, motion); });
+}
+
 double Demonstration::shown(const QString& field) const {
     if (const DemoValue* value = m_values.value(field))
         return value->value();

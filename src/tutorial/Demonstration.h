@@ -33,6 +33,8 @@ protected:
     void initState(const QString& field, const QVariant& value);
     // Changes a field with a motion: numbers and Booleans (0 or 1) are shown moving along it.
     void setState(const QString& field, const QVariant& value, Motion motion = Motion::none());
+    // Plans one change of a field for its time.
+    void change(double seconds, const QString& field, const QVariant& value, Motion motion = Motion::none());
     bool flag(const QString& field) const { return m_state.value(field).toBool(); }
     // The value on screen now, between the old and the new state while a move runs.
     double shown(const QString& field) const;

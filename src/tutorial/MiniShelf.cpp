@@ -41,6 +41,12 @@ void MiniShelf::setFiles(const QList<MiniFile>& files) {
     update();
 }
 
+void MiniShelf::appendFile(const QString& name, const QString& icon) {
+    QList<MiniFile> grown = m_files;
+    grown << file(name, icon);
+    setFiles(grown);
+}
+
 QStringList MiniShelf::fileNames() const {
     QStringList names;
     for (const MiniFile& file : m_files)

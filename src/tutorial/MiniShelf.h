@@ -30,6 +30,8 @@ public:
     void setColor(const QColor& color);
     QList<MiniFile> files() const { return m_files; }
     void setFiles(const QList<MiniFile>& files);
+    // Adds a file, with a new identifier, at the end of the list.
+    void appendFile(const QString& name, const QString& icon);
     QStringList fileNames() const;
     int count() const { return int(m_files.size()); }
     bool highlightDrop() const { return m_highlightDrop; }

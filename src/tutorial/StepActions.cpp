@@ -84,8 +84,7 @@ void StepActions::reset() {
 
 void StepActions::plan() {
     timeline().at(0.45, [this] { m_card->setSelected({0, 1, 2}); });
-    timeline().at(0.95,
-                  [this] { setState(QStringLiteral("menuVisible"), true, Motion::spring(0.32, 0.82)); });
+    change(0.95, QStringLiteral("menuVisible"), true, Motion::spring(0.32, 0.82));
     const QList<double> steps{1.3, 1.7, 2.1, 2.5};
     for (int k = 0; k < steps.size(); ++k) {
         timeline().at(steps.at(k), [this, k] {

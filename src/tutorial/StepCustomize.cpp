@@ -29,8 +29,7 @@ void StepCustomize::reset() {
 }
 
 void StepCustomize::plan() {
-    timeline().at(0.5,
-                  [this] { setState(QStringLiteral("customizerOpen"), true, Motion::spring(0.3, 0.825)); });
+    change(0.5, QStringLiteral("customizerOpen"), true, Motion::spring(0.3, 0.825));
     const QList<double> steps{0.9, 1.2, 1.5, 1.85, 2.2, 2.55};
     for (int i = 0; i < steps.size(); ++i) {
         timeline().at(steps.at(i), [this, i] {
@@ -38,7 +37,7 @@ void StepCustomize::plan() {
             setState(QStringLiteral("shelfColor"), i + 1, Motion::easeInOut(0.35));
         });
     }
-    timeline().at(3.0, [this] { setState(QStringLiteral("renaming"), true); });
+    change(3.0, QStringLiteral("renaming"), true);
     type(QStringLiteral("typedName"), name, 3.0, 0.07);
 }
 

@@ -35,7 +35,7 @@ void StepDragBehavior::reset() {
 }
 
 void StepDragBehavior::plan() {
-    timeline().at(0.55, [this] { setState(QStringLiteral("dragging"), true, Motion::spring(0.35, 0.82)); });
+    change(0.55, QStringLiteral("dragging"), true, Motion::spring(0.35, 0.82));
     timeline().at(1.45, [this] {
         // Every text and colour of the mode switches in this one change.
         setState(QStringLiteral("modeLabel"), QStringLiteral("Temporarily Move"));
@@ -43,7 +43,7 @@ void StepDragBehavior::plan() {
         setState(QStringLiteral("keyText"), QStringLiteral("Alt flips Copy into Move for this drag"));
         setState(QStringLiteral("optionHeld"), true, Motion::spring(0.22, 0.82));
     });
-    timeline().at(2.10, [this] { setState(QStringLiteral("destinationGlow"), true, Motion::easeIn(0.2)); });
+    change(2.10, QStringLiteral("destinationGlow"), true, Motion::easeIn(0.2));
 }
 
 QRectF StepDragBehavior::settingsRect() const {

@@ -84,16 +84,13 @@ void StepDropFiles::reset() {
 void StepDropFiles::plan() {
     for (qsizetype i = 0; i < items().size(); ++i) {
         const double start = 0.4 + 0.58 * double(i);
-        timeline().at(start, [this] { setState(QStringLiteral("glow"), true, Motion::easeIn(0.15)); });
+        change(start, QStringLiteral("glow"), true, Motion::easeIn(0.15));
         timeline().at(start + 0.18, [this, i] {
             setState(dimmedField(i), true, Motion::easeOut(0.3));
-            QList<MiniShelf::MiniFile> files = m_shelf->files();
-            files << MiniShelf::file(items().at(i).name, items().at(i).symbol);
-            m_shelf->setFiles(files);
+            m_shelf->appendFile(items().at(i).name, items().at(i).symbol);
             sync();
         });
-        timeline().at(start + 0.44,
-                      [this] { setState(QStringLiteral("glow"), false, Motion::easeOut(0.3)); });
+        change(start + 0.44, QStringLiteral("glow"), false, Motion::easeOut(0.3));
     }
 }
 

@@ -85,19 +85,17 @@ void StepFavorites::reset() {
 
 void StepFavorites::plan() {
     const Motion pin = Motion::spring(0.3, 0.82);
-    timeline().at(0.35, [this] { setState(QStringLiteral("starGlow"), true, Motion::easeInOut(0.35)); });
-    timeline().at(0.62,
-                  [this] { setState(QStringLiteral("menuVisible"), true, Motion::spring(0.32, 0.82)); });
+    change(0.35, QStringLiteral("starGlow"), true, Motion::easeInOut(0.35));
+    change(0.62, QStringLiteral("menuVisible"), true, Motion::spring(0.32, 0.82));
     timeline().at(1.08, [this, pin] { setState(QStringLiteral("zipPinned"), true, pin); });
     timeline().at(1.42, [this, pin] { setState(QStringLiteral("flattenPinned"), true, pin); });
-    timeline().at(1.8, [this] { setState(QStringLiteral("menuVisible"), false, Motion::easeInOut(0.2)); });
-    timeline().at(2.15, [this] { setState(QStringLiteral("zipRunning"), true, Motion::spring(0.24, 0.8)); });
+    change(1.8, QStringLiteral("menuVisible"), false, Motion::easeInOut(0.2));
+    change(2.15, QStringLiteral("zipRunning"), true, Motion::spring(0.24, 0.8));
     timeline().at(2.85, [this] {
         setState(QStringLiteral("zipRunning"), false, Motion::spring(0.24, 0.8));
         setState(QStringLiteral("zipSucceeded"), true, Motion::spring(0.24, 0.8));
     });
-    timeline().at(
-        3.35, [this] { setState(QStringLiteral("contextMenuVisible"), true, Motion::spring(0.32, 0.82)); });
+    change(3.35, QStringLiteral("contextMenuVisible"), true, Motion::spring(0.32, 0.82));
 }
 
 QRectF StepFavorites::cardRect() const {

@@ -35,16 +35,13 @@ void StepFinderSend::reset() {
 }
 
 void StepFinderSend::plan() {
-    timeline().at(0.40, [this] { setState(QStringLiteral("highlight"), true, Motion::easeIn(0.15)); });
-    timeline().at(0.65,
-                  [this] { setState(QStringLiteral("menuVisible"), true, Motion::spring(0.38, 0.72)); });
-    timeline().at(1.30, [this] { setState(QStringLiteral("arrowVisible"), true, Motion::easeIn(0.2)); });
-    timeline().at(1.50, [this] { setState(QStringLiteral("glow"), true, Motion::easeIn(0.15)); });
+    change(0.40, QStringLiteral("highlight"), true, Motion::easeIn(0.15));
+    change(0.65, QStringLiteral("menuVisible"), true, Motion::spring(0.38, 0.72));
+    change(1.30, QStringLiteral("arrowVisible"), true, Motion::easeIn(0.2));
+    change(1.50, QStringLiteral("glow"), true, Motion::easeIn(0.15));
     timeline().at(1.72, [this] {
         const Motion land = Motion::spring(0.4, 0.825);
-        QList<MiniShelf::MiniFile> files = m_shelf->files();
-        files << MiniShelf::file(QStringLiteral("brief.pdf"), QStringLiteral("doc.richtext"));
-        m_shelf->setFiles(files);
+        m_shelf->appendFile(QStringLiteral("brief.pdf"), QStringLiteral("doc.richtext"));
         setState(QStringLiteral("menuVisible"), false, land);
         setState(QStringLiteral("highlight"), false, land);
         setState(QStringLiteral("glow"), false, land);

@@ -65,7 +65,7 @@ void StepFlyingHotkey::reset() {
 void StepFlyingHotkey::plan() {
     const Motion key = Motion::spring(0.13, 0.825);
     timeline().at(0.55, [this, key] { setState(QStringLiteral("keyGlow"), true, key); });
-    timeline().at(0.68, [this] { setState(QStringLiteral("ringOne"), true, Motion::easeOut(0.42)); });
+    change(0.68, QStringLiteral("ringOne"), true, Motion::easeOut(0.42));
     timeline().at(0.70, [this] {
         const Motion flight = Motion::spring(0.52, 0.68);
         setState(QStringLiteral("shelfOffsetX"), -8.0, flight);
@@ -74,8 +74,8 @@ void StepFlyingHotkey::plan() {
         setState(QStringLiteral("shelfOpacity"), 1.0, Motion::easeIn(0.2));
     });
     timeline().at(0.72, [this, key] { setState(QStringLiteral("keyGlow"), false, key); });
-    timeline().at(0.76, [this] { setState(QStringLiteral("ringTwo"), true, Motion::easeOut(0.62)); });
-    timeline().at(1.45, [this] { setState(QStringLiteral("landed"), true, Motion::spring(0.32, 0.825)); });
+    change(0.76, QStringLiteral("ringTwo"), true, Motion::easeOut(0.62));
+    change(1.45, QStringLiteral("landed"), true, Motion::spring(0.32, 0.825));
 }
 
 void StepFlyingHotkey::sync() {

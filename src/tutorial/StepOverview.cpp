@@ -49,10 +49,8 @@ void StepOverview::reset() {
 
 void StepOverview::plan() {
     setState(QStringLiteral("barGlow"), true);
-    timeline().at(0.22,
-                  [this] { setState(QStringLiteral("firstShelfVisible"), true, Motion::spring(0.5, 0.7)); });
-    timeline().at(0.42,
-                  [this] { setState(QStringLiteral("secondShelfVisible"), true, Motion::spring(0.5, 0.7)); });
+    change(0.22, QStringLiteral("firstShelfVisible"), true, Motion::spring(0.5, 0.7));
+    change(0.42, QStringLiteral("secondShelfVisible"), true, Motion::spring(0.5, 0.7));
 }
 
 void StepOverview::sync() {

@@ -40,14 +40,12 @@ void StepPaste::reset() {
 }
 
 void StepPaste::plan() {
-    timeline().at(0.30, [this] { setState(QStringLiteral("clipboardVisible"), true, Motion::easeIn(0.18)); });
-    timeline().at(0.72, [this] { setState(QStringLiteral("keyPress"), true, Motion::spring(0.14, 0.825)); });
-    timeline().at(0.82, [this] { setState(QStringLiteral("glow"), true, Motion::easeIn(0.15)); });
-    timeline().at(0.92, [this] { setState(QStringLiteral("keyPress"), false, Motion::spring(0.14, 0.825)); });
+    change(0.30, QStringLiteral("clipboardVisible"), true, Motion::easeIn(0.18));
+    change(0.72, QStringLiteral("keyPress"), true, Motion::spring(0.14, 0.825));
+    change(0.82, QStringLiteral("glow"), true, Motion::easeIn(0.15));
+    change(0.92, QStringLiteral("keyPress"), false, Motion::spring(0.14, 0.825));
     timeline().at(1.18, [this] {
-        QList<MiniShelf::MiniFile> files = m_shelf->files();
-        files << MiniShelf::file(QStringLiteral("Pasted Text 171233.txt"), QStringLiteral("doc.text.fill"));
-        m_shelf->setFiles(files);
+        m_shelf->appendFile(QStringLiteral("Pasted Text 171233.txt"), QStringLiteral("doc.text.fill"));
         setState(QStringLiteral("glow"), false, Motion::spring(0.4, 0.825));
     });
 }

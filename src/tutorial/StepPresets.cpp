@@ -51,8 +51,7 @@ void StepPresets::reset() {
 }
 
 void StepPresets::plan() {
-    timeline().at(0.6,
-                  [this] { setState(QStringLiteral("showSavePopover"), true, Motion::spring(0.32, 0.82)); });
+    change(0.6, QStringLiteral("showSavePopover"), true, Motion::spring(0.32, 0.82));
     type(QStringLiteral("typedName"), saved, 1.0, 0.07);
     timeline().at(2.0, [this] {
         // The saved name is the fixed one, whatever the field holds.

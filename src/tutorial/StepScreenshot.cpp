@@ -25,17 +25,14 @@ void StepScreenshot::reset() {
 }
 
 void StepScreenshot::plan() {
-    timeline().at(0.5, [this] { setState(QStringLiteral("flash"), true, Motion::easeIn(0.08)); });
-    timeline().at(0.62, [this] { setState(QStringLiteral("flash"), false, Motion::easeOut(0.22)); });
-    timeline().at(0.78,
-                  [this] { setState(QStringLiteral("thumbnailVisible"), true, Motion::spring(0.42, 0.62)); });
-    timeline().at(1.25, [this] { setState(QStringLiteral("arrowVisible"), true, Motion::easeIn(0.2)); });
-    timeline().at(1.45, [this] { setState(QStringLiteral("glow"), true, Motion::easeIn(0.15)); });
+    change(0.5, QStringLiteral("flash"), true, Motion::easeIn(0.08));
+    change(0.62, QStringLiteral("flash"), false, Motion::easeOut(0.22));
+    change(0.78, QStringLiteral("thumbnailVisible"), true, Motion::spring(0.42, 0.62));
+    change(1.25, QStringLiteral("arrowVisible"), true, Motion::easeIn(0.2));
+    change(1.45, QStringLiteral("glow"), true, Motion::easeIn(0.15));
     timeline().at(1.62, [this] {
         const Motion land = Motion::spring(0.42, 0.825);
-        QList<MiniShelf::MiniFile> files = m_shelf->files();
-        files << MiniShelf::file(QStringLiteral("screenshot.png"), QStringLiteral("photo.fill"));
-        m_shelf->setFiles(files);
+        m_shelf->appendFile(QStringLiteral("screenshot.png"), QStringLiteral("photo.fill"));
         setState(QStringLiteral("thumbnailVisible"), false, land);
         setState(QStringLiteral("glow"), false, land);
     });

@@ -129,7 +129,7 @@ void StepSelection::plan() {
         setState(QStringLiteral("quickLookText"), QStringLiteral("%1 files selected").arg(m_card->count()));
         setState(QStringLiteral("quickLookVisible"), true, Motion::spring(0.2, 0.82));
     });
-    timeline().at(2.72, [this] { setState(QStringLiteral("spaceHeld"), false, Motion::spring(0.2, 0.82)); });
+    change(2.72, QStringLiteral("spaceHeld"), false, Motion::spring(0.2, 0.82));
     timeline().at(3.00, [this] {
         setState(QStringLiteral("quickLookVisible"), false, Motion::spring(0.35, 0.78));
         setState(QStringLiteral("liftSelection"), true, Motion::spring(0.35, 0.78));

@@ -1,5 +1,7 @@
 #include "tutorial/TutorialWindowController.h"
 
+#include "tutorial/TutorialView.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -47,8 +49,7 @@ void TutorialWindowController::show(std::function<void()> onDismiss) {
     panel->setFixedSize(panelWidth, panelHeight);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* content = new QWidget(panel);
-    content->setObjectName(QStringLiteral("tutorialContent"));
+    auto* content = new TutorialView([] { TutorialWindowController::shared().dismiss(); }, panel);
     layout->addWidget(content);
 
     panel->installEventFilter(this);

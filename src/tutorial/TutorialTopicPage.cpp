@@ -1,0 +1,228 @@
+#include "tutorial/TutorialTopicPage.h"
+
+#include "platform/SymbolImage.h"
+#include "tutorial/Demonstration.h"
+#include "tutorial/MockView.h"
+#include "tutorial/TutorialListRow.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* shown = new QLabel(text, parent);
+    shown->setFont(font);
+    QPalette palette = shown->palette();
+    palette.setColor(QPalette::WindowText, color);
+    shown->setPalette(palette);
+    return shown;
+}
+
+class HeaderIcon final : public QWidget {
+public:
+    HeaderIcon(TutorialTopic topic, QWidget* parent)
+        : QWidget(parent)
+        , m_topic(topic) {
+        setFixedSize(36, 36);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(TutorialColors::withOpacity(m_topic.accent(), 0.16));
+        painter.drawEllipse(QRectF(rect()));
+        MockPaint::symbol(painter, m_topic.icon(), QRectF(rect()), 17, m_topic.accent());
+    }
+
+private:
+    TutorialTopic m_topic;
+};
+
+class ProgressDots final : public QWidget {
+public:
+    ProgressDots(TutorialTopic topic, QWidget* parent)
+        : QWidget(parent)
+        , m_topic(topic) {
+        setFixedSize(18 + 13 * (6 + 5), 6);
+        setObjectName(QStringLiteral("progressDots"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        qreal x = 0;
+        for (const TutorialTopic& topic : TutorialTopic::allCases()) {
+            const bool current = topic == m_topic;
+            const qreal w = current ? 18 : 6;
+            MockPaint::capsule(painter, QRectF(x, 0, w, 6),
+                               current ? topic.accent()
+                                       : TutorialColors::withOpacity(TutorialColors::primary(), 0.12));
+            x += w + 5;
+        }
+    }
+
+private:
+    TutorialTopic m_topic;
+};
+
+// The demonstration's region: a white card and a wash of the accent behind it, clipped to 250 high.
+class DemonstrationSlot final : public QWidget {
+public:
+    DemonstrationSlot(TutorialTopic topic, QWidget* parent)
+        : QWidget(parent)
+        , m_topic(topic) {
+        setObjectName(QStringLiteral("demonstrationSlot"));
+        setFixedHeight(TutorialTopicPage::slotHeight);
+    }
+    void setDemonstration(QWidget* demonstration) { m_demonstration = demonstration; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        if (m_demonstration)
+            m_demonstration->setGeometry(rect());
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        MockPaint::roundedRect(painter, QRectF(rect()).adjusted(14, 10, -14, -10), 18,
+                               QColor(255, 255, 255, 209));
+        QLinearGradient wash(QPointF(0, 0), QPointF(0, height() / 2.0));
+        wash.setColorAt(0, TutorialColors::withOpacity(m_topic.accent(), 0.10));
+        wash.setColorAt(1, QColor(255, 255, 255, 20));
+        painter.fillRect(rect(), wash);
+    }
+
+private:
+    TutorialTopic m_topic;
+    QWidget* m_demonstration = nullptr;
+};
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, QColor(0, 0, 0, 31));
+    line->setPalette(palette);
+    return line;
+}
+
+void tint(QPushButton* button, const QColor& accent) {
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, accent);
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    button->setPalette(palette);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; "
+                                         "padding: 4px 12px; font-weight: 600; }")
+                              .arg(accent.name()));
+}
+} // namespace
+
+TutorialTopicPage::TutorialTopicPage(TutorialTopic topic, QWidget* parent)
+    : QWidget(parent)
+    , m_topic(topic) {
+    setObjectName(QStringLiteral("topicPage"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(18, 16, 18, 16);
+    header->setSpacing(12);
+    header->addWidget(new HeaderIcon(topic, this), 0, Qt::AlignTop);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    QLabel* title = label(topic.title(), TutorialColors::font(16, QFont::Bold), Qt::black, this);
+    title->setObjectName(QStringLiteral("topicTitle"));
+    titles->addWidget(title);
+    QLabel* position = label(QStringLiteral("Topic %1 of %2").arg(topic.id() + 1).arg(TutorialTopic::count),
+                             TutorialColors::font(11, QFont::Medium), Qt::black, this);
+    position->setObjectName(QStringLiteral("topicPosition"));
+    titles->addWidget(position);
+    header->addLayout(titles);
+    header->addStretch(1);
+    header->addWidget(new ProgressDots(topic, this), 0, Qt::AlignVCenter);
+    auto* collapse = new QToolButton(this);
+    collapse->setObjectName(QStringLiteral("collapseTopic"));
+    collapse->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("xmark"), QSize(12, 12),
+                                                TutorialColors::secondary(), devicePixelRatioF())));
+    collapse->setToolTip(QStringLiteral("Collapse"));
+    collapse->setAccessibleName(QStringLiteral("Collapse"));
+    connect(collapse, &QToolButton::clicked, this, &TutorialTopicPage::collapseRequested);
+    header->addWidget(collapse, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+
+    auto* slot = new DemonstrationSlot(topic, this);
+    m_demonstration = makeDemonstration(topic, slot);
+    if (m_demonstration) {
+        m_demonstration->setObjectName(QStringLiteral("demonstration"));
+        slot->setDemonstration(m_demonstration);
+    }
+    column->addWidget(slot);
+    column->addWidget(divider(this));
+
+    auto* description = new QVBoxLayout;
+    description->setContentsMargins(18, 16, 18, 16);
+    description->setSpacing(9);
+    QLabel* text = label(topic.description(), TutorialColors::font(13), Qt::black, this);
+    text->setObjectName(QStringLiteral("topicDescription"));
+    text->setWordWrap(true);
+    description->addWidget(text);
+    const QStringList flow = topic.quickFlow();
+    if (!flow.isEmpty()) {
+        auto* list = new QVBoxLayout;
+        list->setContentsMargins(0, 4, 0, 0);
+        list->setSpacing(10);
+        QLabel* heading = label(QStringLiteral("Quick Flow"), TutorialColors::font(11, QFont::DemiBold),
+                                topic.accent(), this);
+        heading->setObjectName(QStringLiteral("quickFlowHeading"));
+        heading->setContentsMargins(0, 4, 0, 0);
+        list->addWidget(heading);
+        for (qsizetype i = 0; i < flow.size(); ++i)
+            list->addWidget(new TutorialListRow(int(i) + 1, flow.at(i), topic.accent(), this));
+        description->addLayout(list);
+    }
+    column->addLayout(description);
+    column->addWidget(divider(this));
+
+    auto* navigation = new QHBoxLayout;
+    navigation->setContentsMargins(18, 14, 18, 14);
+    navigation->setSpacing(10);
+    auto* previous = new QPushButton(QStringLiteral("Previous"), this);
+    previous->setObjectName(QStringLiteral("previousTopic"));
+    previous->setEnabled(topic.previous().has_value());
+    connect(previous, &QPushButton::clicked, this, [this] {
+        if (const auto before = m_topic.previous())
+            Q_EMIT topicRequested(*before);
+    });
+    navigation->addWidget(previous);
+    navigation->addStretch(1);
+    const bool last = !topic.next().has_value();
+    auto* forward = new QPushButton(last ? QStringLiteral("Done") : QStringLiteral("Next Topic"), this);
+    forward->setObjectName(last ? QStringLiteral("doneTutorial") : QStringLiteral("nextTopic"));
+    tint(forward, topic.accent());
+    connect(forward, &QPushButton::clicked, this, [this] {
+        if (const auto after = m_topic.next())
+            Q_EMIT topicRequested(*after);
+        else
+            Q_EMIT doneRequested();
+    });
+    navigation->addWidget(forward);
+    column->addLayout(navigation);
+}
+
+void TutorialTopicPage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF page = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    MockPaint::roundedRect(painter, page, 24, QColor(255, 255, 255, 237),
+                           TutorialColors::withOpacity(m_topic.accent(), 0.24));
+}

@@ -167,11 +167,6 @@ FeaturesPane::FeaturesPane(ShelfManager& manager, QWidget* parent)
     finder->addLayout(shelfRow);
     QLabel* finderNote = helpText(
         QStringLiteral("You can also right-click any shelf in the tray and choose \"Set as Default\""));
-    QPalette tertiary = finderNote->palette();
-    QColor faint = tertiary.color(QPalette::PlaceholderText);
-    faint.setAlphaF(faint.alphaF() * 0.75f);
-    tertiary.setColor(QPalette::PlaceholderText, faint);
-    finderNote->setPalette(tertiary);
     finderNote->setFont(weighted(finderNote->font(), QFont::DemiBold));
     finder->addWidget(finderNote);
     connect(m_defaultShelf, &ShelfPicker::chosen, this,

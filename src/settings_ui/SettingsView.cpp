@@ -1,6 +1,8 @@
 #include "settings_ui/SettingsView.h"
 
+#include "platform/ColorSchemeWatcher.h"
 #include "platform/SymbolImage.h"
+#include "platform/SystemColors.h"
 #include "settings_ui/AboutPane.h"
 #include "settings_ui/AppearancePane.h"
 #include "settings_ui/AutomationPane.h"
@@ -10,11 +12,16 @@
 #include "settings_ui/SettingsForm.h"
 #include "tutorial/TutorialWindowController.h"
 
+#include <QApplication>
+#include <QButtonGroup>
 #include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShortcut>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -56,7 +63,17 @@ SettingsView::SettingsView(ShelfManager& manager, Environment environment, QWidg
     m_tabs->setObjectName(QStringLiteral("settingsTabs"));
     m_tabs->setAccessibleName(QStringLiteral("Settings"));
     m_tabs->setDocumentMode(true);
-    m_tabs->setUsesScrollButtons(false);
+    // Seven titled tabs do not fit a tab bar 580 points wide: a row of buttons with the symbol above
+    // the title chooses the pane instead, as settings windows on other desktops do.
+    m_tabs->tabBar()->hide();
+    auto* tabRow = new QWidget(this);
+    tabRow->setObjectName(QStringLiteral("tabButtons"));
+    auto* tabButtons = new QHBoxLayout(tabRow);
+    tabButtons->setContentsMargins(4, 4, 4, 4);
+    tabButtons->setSpacing(2);
+    tabButtons->addStretch(1);
+    auto* tabGroup = new QButtonGroup(this);
+    tabGroup->setExclusive(true);
 
     auto* shortcuts = new QWidget;
     shortcuts->setObjectName(QStringLiteral("shortcutsPane"));
@@ -77,9 +94,39 @@ SettingsView::SettingsView(ShelfManager& manager, Environment environment, QWidg
         // A tab title is a label: "&" shows as itself.
         QString label = title;
         label.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        m_tabs->addTab(panes[i], SymbolImage::icon(QString::fromUtf8(entries[i].symbol)), label);
+        const QIcon icon = SymbolImage::icon(QString::fromUtf8(entries[i].symbol));
+        m_tabs->addTab(panes[i], icon, label);
         m_tabs->setTabToolTip(i, title);
+        auto* button = new QToolButton(tabRow);
+        button->setObjectName(QStringLiteral("tab-") + QString::fromUtf8(entries[i].symbol));
+        button->setText(label);
+        button->setAccessibleName(title);
+        button->setIcon(icon);
+        button->setIconSize(QSize(20, 20));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        button->setChecked(i == 0);
+        button->setFont(SettingsForm::callout(button->font()));
+        // Ctrl+Tab moves between the panes instead; a focus frame here would read as a second choice.
+        button->setFocusPolicy(Qt::NoFocus);
+        tabGroup->addButton(button, i);
+        m_tabButtons.append({button, QString::fromUtf8(entries[i].symbol)});
+        tabButtons->addWidget(button);
     }
+    tabButtons->addStretch(1);
+    connect(tabGroup, &QButtonGroup::idClicked, m_tabs, &QTabWidget::setCurrentIndex);
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
+    connect(next, &QShortcut::activated, m_tabs,
+            [this] { m_tabs->setCurrentIndex((m_tabs->currentIndex() + 1) % m_tabs->count()); });
+    connect(previous, &QShortcut::activated, m_tabs, [this] {
+        m_tabs->setCurrentIndex((m_tabs->currentIndex() + m_tabs->count() - 1) % m_tabs->count());
+    });
+    connect(m_tabs, &QTabWidget::currentChanged, tabGroup, [tabGroup](int index) {
+        if (QAbstractButton* button = tabGroup->button(index))
+            button->setChecked(true);
+    });
 
     auto* divider = new QFrame(this);
     divider->setObjectName(QStringLiteral("footerDivider"));
@@ -88,11 +135,58 @@ SettingsView::SettingsView(ShelfManager& manager, Environment environment, QWidg
     divider->setForegroundRole(QPalette::Mid);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 6, 0, 0);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(tabRow);
+    auto* tabDivider = new QFrame(this);
+    tabDivider->setFrameShape(QFrame::HLine);
+    tabDivider->setFrameShadow(QFrame::Plain);
+    tabDivider->setForegroundRole(QPalette::Mid);
+    layout->addWidget(tabDivider);
     layout->addWidget(m_tabs, 1);
     layout->addWidget(divider);
     layout->addWidget(makeFooter(info));
+
+    applyLook();
+    connect(&ColorSchemeWatcher::shared(), &ColorSchemeWatcher::changed, this, &SettingsView::applyLook);
+}
+
+void SettingsView::applyLook() {
+    // One full palette of the desktop's scheme, so sections, fields and texts always agree.
+    const bool dark = SystemColors::isDark();
+    QPalette palette = QApplication::palette();
+    const QColor text = SystemColors::label(dark);
+    QColor secondary = text;
+    secondary.setAlphaF(dark ? 0.55f : 0.5f);
+    QColor line = text;
+    line.setAlphaF(0.15f);
+    palette.setColor(QPalette::Window, dark ? QColor(36, 36, 38) : QColor(236, 236, 236));
+    palette.setColor(QPalette::Base, dark ? QColor(52, 52, 54) : QColor(255, 255, 255));
+    palette.setColor(QPalette::AlternateBase, dark ? QColor(44, 44, 46) : QColor(245, 245, 245));
+    palette.setColor(QPalette::Button, dark ? QColor(72, 72, 74) : QColor(250, 250, 250));
+    palette.setColor(QPalette::Light, dark ? QColor(90, 90, 92) : QColor(255, 255, 255));
+    palette.setColor(QPalette::Midlight, dark ? QColor(80, 80, 82) : QColor(230, 230, 230));
+    palette.setColor(QPalette::Dark, dark ? QColor(20, 20, 20) : QColor(160, 160, 160));
+    palette.setColor(QPalette::Mid, line);
+    palette.setColor(QPalette::Shadow, dark ? QColor(0, 0, 0) : QColor(120, 120, 120));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                                           QPalette::BrightText, QPalette::ToolTipText})
+        palette.setColor(role, text);
+    palette.setColor(QPalette::PlaceholderText, secondary);
+    palette.setColor(QPalette::Highlight, SystemColors::accent(dark));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, secondary);
+    palette.setColor(QPalette::Disabled, QPalette::Text, secondary);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, secondary);
+    setPalette(palette);
+    for (const auto& [button, name] : m_tabButtons) {
+        QIcon icon;
+        const qreal ratio = devicePixelRatioF();
+        icon.addPixmap(SymbolImage::pixmap(name, QSize(20, 20), text, ratio), QIcon::Normal, QIcon::Off);
+        icon.addPixmap(SymbolImage::pixmap(name, QSize(20, 20), SystemColors::accent(dark), ratio),
+                       QIcon::Normal, QIcon::On);
+        button->setIcon(icon);
+    }
 }
 
 QWidget* SettingsView::makeFooter(const AppInfo& info) {

@@ -64,7 +64,9 @@ public:
 
 private:
     QWidget* makeFooter(const AppInfo& info);
+    void applyLook();
 
     Environment m_environment;
+    QList<std::pair<class QToolButton*, QString>> m_tabButtons;
     QTabWidget* m_tabs;
 };

@@ -42,7 +42,7 @@ AboutPane::AboutPane(const AppInfo& info, SettingsUpdaterAccess updater,
     : QWidget(parent)
     , m_updater(std::move(updater))
     , m_openUrl(std::move(openUrl))
-    , m_resolver(new StableReleaseResolver(info, this)) {
+    , m_info(info) {
     using namespace SettingsForm;
     setObjectName(QStringLiteral("aboutPane"));
     QVBoxLayout* column = makePane(this);
@@ -228,24 +228,6 @@ AboutPane::AboutPane(const AppInfo& info, SettingsUpdaterAccess updater,
         [this](const Notification& n) { handleUpdateStatus(n.userInfo); });
     connect(&settings, &AppSettings::automaticUpdateChecksChanged, this, &AboutPane::refresh);
     connect(&settings, &AppSettings::useNightlyChannelChanged, this, &AboutPane::refresh);
-    connect(m_resolver, &StableReleaseResolver::resolved, this, [this](const StableReleaseInfo& release) {
-        if (!m_openUrl(release.downloadURL)) {
-            finishRollback(
-                StableReleaseResolver::Error{StableReleaseResolver::ErrorKind::couldNotOpenDownload}
-                    .description(),
-                true);
-            return;
-        }
-        // The channel goes back only once the download has opened.
-        AppSettings::shared().setUseNightlyChannel(false);
-        finishRollback(
-            QStringLiteral("Opened the stable %1 download. Quit this nightly build once the download "
-                           "has finished, then install the downloaded release.")
-                .arg(release.displayVersion),
-            false);
-    });
-    connect(m_resolver, &StableReleaseResolver::failed, this,
-            [this](const StableReleaseResolver::Error& error) { finishRollback(error.description(), true); });
     refresh();
 }
 
@@ -299,6 +281,29 @@ void AboutPane::switchBackToStable() {
     m_stableRollbackIsError = false;
     m_isPreparingStableRollback = true;
     refresh();
+    // Made at the first return to stable: the network stack is not needed before.
+    if (!m_resolver) {
+        m_resolver = new StableReleaseResolver(m_info, this);
+        connect(m_resolver, &StableReleaseResolver::resolved, this, [this](const StableReleaseInfo& release) {
+            if (!m_openUrl(release.downloadURL)) {
+                finishRollback(
+                    StableReleaseResolver::Error{StableReleaseResolver::ErrorKind::couldNotOpenDownload}
+                        .description(),
+                    true);
+                return;
+            }
+            // The channel goes back only once the download has opened.
+            AppSettings::shared().setUseNightlyChannel(false);
+            finishRollback(
+                QStringLiteral("Opened the stable %1 download. Quit this nightly build once the download "
+                               "has finished, then install the downloaded release.")
+                    .arg(release.displayVersion),
+                false);
+        });
+        connect(
+            m_resolver, &StableReleaseResolver::failed, this,
+            [this](const StableReleaseResolver::Error& error) { finishRollback(error.description(), true); });
+    }
     m_resolver->resolveLatestStableRelease();
 }
 

@@ -22,8 +22,6 @@ public:
     AboutPane(const AppInfo& info, SettingsUpdaterAccess updater, std::function<bool(const QUrl&)> openUrl,
               QWidget* parent = nullptr);
 
-    StableReleaseResolver& resolver() const { return *m_resolver; }
-
     // One "BrimvaleApp.updaterStatus" notification.
     void handleUpdateStatus(const QVariantMap& userInfo);
     void switchBackToStable();
@@ -42,7 +40,8 @@ private:
 
     SettingsUpdaterAccess m_updater;
     std::function<bool(const QUrl&)> m_openUrl;
-    StableReleaseResolver* m_resolver;
+    AppInfo m_info;
+    StableReleaseResolver* m_resolver = nullptr;
 
     std::optional<QString> m_updateState;
     QString m_updateVersion;

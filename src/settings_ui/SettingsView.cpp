@@ -45,6 +45,7 @@ bool SettingsView::isNightlyBuild(const AppInfo& info) {
 
 SettingsView::SettingsView(ShelfManager& manager, Environment environment, QWidget* parent)
     : QWidget(parent, Qt::Window)
+    , m_manager(&manager)
     , m_environment(std::move(environment))
     , m_tabs(new QTabWidget(this)) {
     setObjectName(windowIdentifier);
@@ -75,27 +76,34 @@ SettingsView::SettingsView(ShelfManager& manager, Environment environment, QWidg
     auto* tabGroup = new QButtonGroup(this);
     tabGroup->setExclusive(true);
 
-    auto* shortcuts = new QWidget;
-    shortcuts->setObjectName(QStringLiteral("shortcutsPane"));
-
     const TabEntry entries[] = {{"General", "gearshape"},          {"Features", "square.grid.2x2"},
                                 {"Appearance", "paintbrush"},      {"Shortcuts", "command"},
                                 {"Compression", "archivebox"},     {"Automation", "wand.and.stars"},
                                 {"About & Notices", "info.circle"}};
-    QWidget* panes[] = {new GeneralPane(m_environment.showTutorial),
-                        new FeaturesPane(manager),
-                        new AppearancePane,
-                        shortcuts,
-                        new CompressionPane(m_environment.archiveToolPath),
-                        new AutomationPane(manager),
-                        new AboutPane(info, m_environment.updater, m_environment.openUrl)};
+    // Panes are made when first shown, so the window paints quickly; About & Notices at once, since it
+    // follows the update status from the start.
+    m_paneFactories = {
+        [this] { return new GeneralPane(m_environment.showTutorial); },
+        [this] { return new FeaturesPane(*m_manager); },
+        [] { return new AppearancePane; },
+        [] {
+            auto* shortcuts = new QWidget;
+            shortcuts->setObjectName(QStringLiteral("shortcutsPane"));
+            return shortcuts;
+        },
+        [this] { return new CompressionPane(m_environment.archiveToolPath); },
+        [this] { return new AutomationPane(*m_manager); },
+        [this] { return new AboutPane(*m_environment.info, m_environment.updater, m_environment.openUrl); }};
     for (int i = 0; i < 7; ++i) {
         const QString title = QString::fromUtf8(entries[i].title);
         // A tab title is a label: "&" shows as itself.
         QString label = title;
         label.replace(QLatin1Char('&'), QStringLiteral("&&"));
         const QIcon icon = SymbolImage::icon(QString::fromUtf8(entries[i].symbol));
-        m_tabs->addTab(panes[i], icon, label);
+        auto* holder = new QWidget;
+        auto* holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        m_tabs->addTab(holder, icon, label);
         m_tabs->setTabToolTip(i, title);
         auto* button = new QToolButton(tabRow);
         button->setObjectName(QStringLiteral("tab-") + QString::fromUtf8(entries[i].symbol));
@@ -116,6 +124,7 @@ SettingsView::SettingsView(ShelfManager& manager, Environment environment, QWidg
     }
     tabButtons->addStretch(1);
     connect(tabGroup, &QButtonGroup::idClicked, m_tabs, &QTabWidget::setCurrentIndex);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { pane(index); });
     auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
     auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
     connect(next, &QShortcut::activated, m_tabs,
@@ -147,8 +156,19 @@ SettingsView::SettingsView(ShelfManager& manager, Environment environment, QWidg
     layout->addWidget(divider);
     layout->addWidget(makeFooter(info));
 
+    pane(0);
+    pane(6);
     applyLook();
     connect(&ColorSchemeWatcher::shared(), &ColorSchemeWatcher::changed, this, &SettingsView::applyLook);
+}
+
+QWidget* SettingsView::pane(int index) {
+    QWidget* holder = m_tabs->widget(index);
+    if (!holder)
+        return nullptr;
+    if (holder->layout()->count() == 0)
+        holder->layout()->addWidget(m_paneFactories.at(index)());
+    return holder->layout()->itemAt(0)->widget();
 }
 
 void SettingsView::applyLook() {

@@ -61,12 +61,16 @@ public:
     static bool isNightlyBuild(const AppInfo& info);
 
     QTabWidget* tabs() const { return m_tabs; }
+    // The pane of tab `index`, made now when it was not yet.
+    QWidget* pane(int index);
 
 private:
     QWidget* makeFooter(const AppInfo& info);
     void applyLook();
 
+    ShelfManager* m_manager;
     Environment m_environment;
     QList<std::pair<class QToolButton*, QString>> m_tabButtons;
+    QList<std::function<QWidget*()>> m_paneFactories;
     QTabWidget* m_tabs;
 };

@@ -152,7 +152,7 @@ class TestSettingsView final : public QObject {
             if (tabs->tabToolTip(i) == title) {
                 tabs->setCurrentIndex(i);
                 QCoreApplication::processEvents();
-                return tabs->widget(i);
+                return m_view->pane(i);
             }
         }
         return nullptr;

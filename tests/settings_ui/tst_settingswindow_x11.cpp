@@ -165,7 +165,7 @@ private Q_SLOTS:
             measureSettings.findChild<QToolButton*>(QStringLiteral("tab-paintbrush"));
         click(settings.topLeft() + centreIn(&measureSettings, appearanceTab));
         measureSettings.tabs()->setCurrentIndex(2);
-        auto* pane = qobject_cast<AppearancePane*>(measureSettings.tabs()->widget(2));
+        auto* pane = qobject_cast<AppearancePane*>(measureSettings.pane(2));
         QVERIFY(pane);
         QCoreApplication::processEvents();
         const QImage shelfBefore = grab(shelf);

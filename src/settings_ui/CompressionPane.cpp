@@ -87,7 +87,7 @@ void CompressionPane::buildFormatSection(QWidget* content, QVBoxLayout* column) 
         row.text = new QLabel(formatText(format), row.button);
         inner->addWidget(row.mark);
         inner->addWidget(row.text);
-        row.unavailable = new QWidget(row.button);
+        row.unavailable = new QWidget(content);
         auto* warning = new QHBoxLayout(row.unavailable);
         warning->setContentsMargins(0, 0, 0, 0);
         warning->setSpacing(6);
@@ -98,10 +98,14 @@ void CompressionPane::buildFormatSection(QWidget* content, QVBoxLayout* column) 
         warningText->setFont(caption(warningText->font()));
         warningText->setStyleSheet(QStringLiteral("color: %1;").arg(orange().name()));
         warning->addWidget(warningText);
-        inner->addWidget(row.unavailable);
-        inner->addStretch(1);
         row.button->setMinimumHeight(22);
-        section->addWidget(row.button);
+        // Beside the button, not in it: a disabled button would grey the warning too.
+        auto* line = new QHBoxLayout;
+        line->setSpacing(6);
+        line->addWidget(row.button);
+        line->addWidget(row.unavailable);
+        line->addStretch(1);
+        section->addLayout(line);
         connect(row.button, &QPushButton::clicked, this, [this, format] {
             // Looked up again at the click: the tool may have gone meanwhile.
             if (m_toolPath(format))

@@ -597,12 +597,11 @@ private Q_SLOTS:
         QWidget* pane = showTab(QStringLiteral("Compression"));
         auto* sevenZip = in<QPushButton>(pane, "format-7z");
         QVERIFY(!sevenZip->isEnabled());
-        QVERIFY(sevenZip->findChild<QLabel*>(QStringLiteral("unavailableText"))->isVisible());
-        QCOMPARE(sevenZip->findChild<QLabel*>(QStringLiteral("unavailableText"))->text(),
-                 QStringLiteral("Unavailable in this build"));
-        QVERIFY(!in<QPushButton>(pane, "format-zip")
-                     ->findChild<QLabel*>(QStringLiteral("unavailableText"))
-                     ->isVisible());
+        // One warning per format row, in the order zip, 7z, tar.gz.
+        const QList<QLabel*> warnings = pane->findChildren<QLabel*>(QStringLiteral("unavailableText"));
+        QCOMPARE(warnings.size(), 3);
+        QVERIFY(!warnings.at(0)->isVisible() && warnings.at(1)->isVisible() && !warnings.at(2)->isVisible());
+        QCOMPARE(warnings.at(1)->text(), QStringLiteral("Unavailable in this build"));
         click(sevenZip);
         QCOMPARE(settings().archiveFormat(), storedSevenZip ? ArchiveFormat::sevenZip : ArchiveFormat::zip);
         QVERIFY(in<QLabel>(pane, "sevenZipNote")->text().contains(QStringLiteral("could not find `7zz`")));

@@ -8,6 +8,7 @@
 #include "app/ShelfListPopup.h"
 #include "app/ShelfView.h"
 #include "app/ShelfWindowGroup.h"
+#include "app/UpdaterController.h"
 #include "hotkeys/HotkeyManager.h"
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
@@ -223,7 +224,22 @@ void BrimvaleApp::scheduleTutorialOnFirstAppear() {
 
 void BrimvaleApp::openSettings() {
     if (!m_settings) {
-        m_settings = new SettingsView;
+        SettingsEnvironment environment;
+        SettingsUpdaterAccess& updater = environment.updater;
+        updater.isAvailable = [] { return AppDelegate::shared() != nullptr; };
+        updater.activate = [this] {
+            if (m_settings)
+                m_settings->activateWindow();
+        };
+        updater.checkForUpdates = [] {
+            AppDelegate::shared()->updaterController()->updater()->checkForUpdates();
+        };
+        updater.setAutomaticallyChecksForUpdates = [](bool on) {
+            AppDelegate::shared()->updaterController()->updater()->setAutomaticallyChecksForUpdates(on);
+        };
+        updater.willShowOwnWindow = [] { return AppDelegate::shared()->updaterWillShowOwnWindow(); };
+        updater.startUpdateWindowFocusTimer = [] { AppDelegate::shared()->startUpdateWindowFocusTimer(); };
+        m_settings = new SettingsView(*m_manager, std::move(environment));
         m_settings->setAttribute(Qt::WA_QuitOnClose, false);
         m_settings->addAction(m_quit);
     }

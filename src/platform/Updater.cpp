@@ -1,16 +1,14 @@
 #include "platform/Updater.h"
 
-#include <QHostAddress>
+#include "platform/FeedFetch.h"
+
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 #include <QVersionNumber>
 #include <QXmlStreamReader>
 
 namespace {
 const QString sparkleNamespace = QStringLiteral("http://www.andymatuschak.org/xml-namespaces/sparkle");
-constexpr int maximumRedirects = 5;
 
 QVersionNumber versionNumber(const QString& text) {
     return QVersionNumber::fromString(text.trimmed()).normalized();
@@ -115,15 +113,11 @@ Updater::Updater(const AppInfo& info, QObject* parent)
 }
 
 Updater::~Updater() {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-    }
+    if (m_fetch)
+        m_fetch->abort();
     // A test may have replaced the shared scheduler (and destroyed ours) meanwhile.
-    if (m_scheduler == &Scheduler::shared()) {
-        m_scheduler->cancel(m_timeoutCall);
+    if (m_scheduler == &Scheduler::shared())
         m_scheduler->cancel(m_automaticCall);
-    }
 }
 
 void Updater::setFeedAddressProvider(std::function<std::optional<QString>()> provider) {
@@ -170,20 +164,11 @@ void Updater::checkForUpdates() {
 }
 
 bool Updater::isAllowedFeedURL(const QUrl& url) {
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    if (url.scheme() == QLatin1StringView("https"))
-        return true;
-    if (url.scheme() != QLatin1StringView("http"))
-        return false;
-    // Loopback only by literal address: a name could be made to resolve anywhere.
-    const QHostAddress address(url.host());
-    return !address.isNull() && address.isLoopback();
+    return FeedFetch::isAllowedURL(url);
 }
 
 void Updater::startCheck(bool userInitiated) {
     m_userInitiated = userInitiated;
-    m_body.clear();
 
     QString refusal;
     const std::optional<QString> address = feedAddress();
@@ -200,76 +185,42 @@ void Updater::startCheck(bool userInitiated) {
         return;
     }
 
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(maximumRedirects);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Brimvale/%1").arg(m_currentText));
     // Made for the first check: the network stack has no other use in this program.
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
-    m_reply = m_network->get(request);
-    connect(m_reply, &QNetworkReply::redirected, this, [this](const QUrl& target) {
-        if (isAllowedFeedURL(target))
-            Q_EMIT m_reply->redirectAllowed();
-        else
-            finishWithError(tr("The update feed redirected to an address that is not https."));
-    });
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &Updater::onMetaData);
-    connect(m_reply, &QNetworkReply::readyRead, this, &Updater::onReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &Updater::onFinished);
-
-    m_scheduler = &Scheduler::shared();
-    m_timeoutCall = m_scheduler->after(m_timeoutMs, this, [this] {
-        m_timeoutCall = 0;
-        if (m_reply)
-            finishWithError(tr("The update feed did not answer in time."));
-    });
-}
-
-void Updater::onMetaData() {
-    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > m_maximumFeedSize)
-        finishWithError(tr("The update feed is too large."));
-}
-
-void Updater::onReadyRead() {
-    m_body += m_reply->readAll();
-    if (m_body.size() > m_maximumFeedSize)
-        finishWithError(tr("The update feed is too large."));
-}
-
-void Updater::onFinished() {
-    m_body += m_reply->readAll();
-    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
-        finishWithError(tr("The update feed returned HTTP %1.").arg(status.toInt()));
-        return;
+    if (!m_fetch) {
+        m_fetch = new FeedFetch(m_network, this);
+        connect(m_fetch, &FeedFetch::succeeded, this, &Updater::finishWithFeed);
+        connect(m_fetch, &FeedFetch::failed, this,
+                [this](FeedFetch::Failure failure, int status, const QString& message) {
+                    switch (failure) {
+                    case FeedFetch::Failure::httpStatus:
+                        finishWithError(tr("The update feed returned HTTP %1.").arg(status));
+                        return;
+                    case FeedFetch::Failure::transport:
+                        finishWithError(message);
+                        return;
+                    case FeedFetch::Failure::timedOut:
+                        finishWithError(tr("The update feed did not answer in time."));
+                        return;
+                    case FeedFetch::Failure::tooLarge:
+                        finishWithError(tr("The update feed is too large."));
+                        return;
+                    case FeedFetch::Failure::redirectRefused:
+                        finishWithError(tr("The update feed redirected to an address that is not https."));
+                        return;
+                    }
+                });
     }
-    if (m_reply->error() != QNetworkReply::NoError) {
-        finishWithError(m_reply->errorString());
-        return;
-    }
-    if (m_body.size() > m_maximumFeedSize) {
-        finishWithError(tr("The update feed is too large."));
-        return;
-    }
-    finishWithFeed(m_body);
+    m_fetch->setTimeoutMs(m_timeoutMs);
+    m_fetch->setMaximumSize(m_maximumFeedSize);
+    m_fetch->setUserAgent(QStringLiteral("Brimvale/%1").arg(m_currentText));
+    m_fetch->start(url);
 }
 
 void Updater::endCheck() {
-    if (m_timeoutCall && m_scheduler == &Scheduler::shared())
-        m_scheduler->cancel(m_timeoutCall);
-    m_timeoutCall = 0;
-    if (m_reply) {
-        // Disconnect first: abort() emits finished at once.
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-        m_reply = nullptr;
-    }
-    m_body.clear();
+    if (m_fetch)
+        m_fetch->abort();
     m_pendingReport = false;
     if (m_automatic)
         scheduleAutomaticCheck(automaticCheckIntervalMs);
@@ -299,4 +250,8 @@ void Updater::finishWithFeed(const QByteArray& data) {
         Q_EMIT updateFound(*newest, userInitiated);
     else
         Q_EMIT noUpdateFound(userInitiated);
+}
+
+bool Updater::isChecking() const {
+    return (m_fetch && m_fetch->isRunning()) || m_pendingReport;
 }

@@ -4,7 +4,6 @@
 #include "platform/Scheduler.h"
 
 #include <QByteArray>
-#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -13,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class FeedFetch;
 class QNetworkAccessManager;
 
 // One release announced by the update feed.
@@ -60,7 +60,7 @@ public:
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
     void setMaximumFeedSize(qint64 bytes) { m_maximumFeedSize = bytes; }
 
-    bool isChecking() const { return m_reply != nullptr || m_pendingReport; }
+    bool isChecking() const;
 
     // A check the user asked for. While a check runs, its one report answers this call too.
     void checkForUpdates();
@@ -77,9 +77,6 @@ Q_SIGNALS:
 private:
     void startCheck(bool userInitiated);
     void scheduleAutomaticCheck(int delayMs);
-    void onMetaData();
-    void onReadyRead();
-    void onFinished();
     void finishWithError(const QString& message);
     void finishWithFeed(const QByteArray& data);
     void endCheck();
@@ -88,15 +85,13 @@ private:
     std::optional<QString> m_infoFeed;
     std::function<std::optional<QString>()> m_feedProvider;
     QNetworkAccessManager* m_network = nullptr;
-    QPointer<QNetworkReply> m_reply;
-    QByteArray m_body;
+    FeedFetch* m_fetch = nullptr;
     bool m_userInitiated = false;
     bool m_pendingReport = false;
     bool m_automatic = false;
     int m_timeoutMs = defaultTimeoutMs;
     qint64 m_maximumFeedSize = defaultMaximumFeedSize;
     Scheduler* m_scheduler = nullptr;
-    Scheduler::CallId m_timeoutCall = 0;
     Scheduler::CallId m_automaticCall = 0;
 };
 

@@ -36,8 +36,8 @@ private Q_SLOTS:
             << WindowMaker([](ShelfManager& manager, const QUuid&) -> QWidget* {
                    return new ShelfView(manager, ShelfView::Environment{});
                });
-        QTest::newRow("settings window")
-            << WindowMaker([](ShelfManager&, const QUuid&) -> QWidget* { return new SettingsView; });
+        QTest::newRow("settings window") << WindowMaker(
+            [](ShelfManager& manager, const QUuid&) -> QWidget* { return new SettingsView(manager); });
         QTest::newRow("update window") << WindowMaker([](ShelfManager&, const QUuid&) -> QWidget* {
             AppcastItem item{QStringLiteral("2"), QStringLiteral("2.0"),
                              QUrl(QStringLiteral("https://example.org/brimvale.tar.gz")),

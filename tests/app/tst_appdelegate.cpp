@@ -3,10 +3,11 @@
 #include "NotificationPosts.h"
 #include "ScopedTestSettings.h"
 #include "app/AppDelegate.h"
-#include "platform/AppNotifications.h"
 #include "app/UpdaterController.h"
 #include "hotkeys/HotkeyManager.h"
 #include "inbound/ScreenshotWatcher.h"
+#include "model/ShelfManager.h"
+#include "platform/AppNotifications.h"
 #include "platform/DockPolicy.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
@@ -298,7 +299,8 @@ private Q_SLOTS:
         AppDelegate delegate(info());
         delegate.startSettingsWindowFocusTimer();
         clock().advance(qint64(appearsAtTick - 1) * AppDelegate::settingsFocusIntervalMs);
-        auto* settings = new SettingsView;
+        ShelfManager manager;
+        auto settings = std::make_unique<SettingsView>(manager);
         settings->showMinimized();
         settings->hide();
         clock().advance(AppDelegate::settingsFocusIntervalMs);

@@ -1,0 +1,127 @@
+#include "settings_ui/ThemeSwatch.h"
+
+#include "platform/SymbolImage.h"
+#include "platform/SystemColors.h"
+#include "settings_ui/SettingsForm.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+constexpr int labelGap = 6;
+}
+
+ThemeSwatch::ThemeSwatch(AppTheme theme, QWidget* parent)
+    : QWidget(parent)
+    , m_theme(theme) {
+    setObjectName(QStringLiteral("swatch-") + rawValue(theme));
+    setAccessibleName(label(theme));
+    setToolTip(label(theme));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QString ThemeSwatch::label(AppTheme theme) {
+    switch (theme) {
+    case AppTheme::system:
+        return QStringLiteral("System");
+    case AppTheme::light:
+        return QStringLiteral("Light");
+    case AppTheme::dark:
+        return QStringLiteral("Dark");
+    case AppTheme::onyx:
+        return QStringLiteral("Onyx");
+    case AppTheme::retro:
+        return QStringLiteral("Classic Mac");
+    }
+    return {};
+}
+
+QColor ThemeSwatch::selectionColor(AppTheme theme) {
+    switch (theme) {
+    case AppTheme::onyx:
+        return QColor::fromRgbF(0.55f, 0.4f, 0.95f);
+    case AppTheme::retro:
+        return QColor::fromRgbF(0, 0, 0.6f);
+    default:
+        return SystemColors::accent();
+    }
+}
+
+QColor ThemeSwatch::borderColor() const {
+    if (m_selected)
+        return selectionColor(m_theme);
+    QColor faint = SystemColors::label();
+    faint.setAlphaF(0.1f);
+    return faint;
+}
+
+void ThemeSwatch::setSelected(bool selected) {
+    m_selected = selected;
+    update();
+}
+
+QSize ThemeSwatch::sizeHint() const {
+    const QFontMetrics metrics(SettingsForm::caption2(font()));
+    return {std::max(tileWidth + 4, metrics.horizontalAdvance(label(m_theme)) + 4),
+            tileHeight + 4 + labelGap + metrics.height()};
+}
+
+void ThemeSwatch::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF tile((width() - tileWidth) / 2.0, 2, tileWidth, tileHeight);
+    const qreal radius = cornerRadius(m_theme);
+    QPainterPath shape;
+    shape.addRoundedRect(tile, radius, radius);
+    painter.fillPath(shape, AppThemes::swatchColor(m_theme));
+    QPen pen(borderColor(), borderWidth(), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    painter.strokePath(shape, pen);
+
+    const QColor mark = selectionColor(m_theme);
+    if (m_theme == AppTheme::onyx) {
+        QColor dot = mark;
+        dot.setAlphaF(0.6f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(dot);
+        painter.drawEllipse(tile.center(), 4, 4);
+    } else if (m_theme == AppTheme::retro) {
+        painter.setPen(mark);
+        painter.setFont(AppThemes::font(AppTheme::retro, 12));
+        painter.drawText(tile, Qt::AlignCenter, QStringLiteral("⌘"));
+    }
+    if (m_selected) {
+        const QPointF at = tile.center() + QPointF(14, -12);
+        const QPixmap check = SymbolImage::pixmap(QStringLiteral("checkmark"), QSize(10, 10),
+                                                  checkmarkColor(), devicePixelRatioF());
+        painter.drawPixmap(QPointF(at.x() - 5, at.y() - 5), check);
+    }
+    if (hasFocus()) {
+        QPen focus(SystemColors::accent(), 1, Qt::DotLine);
+        painter.setPen(focus);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(tile.adjusted(-2, -2, 2, 2), radius + 2, radius + 2);
+    }
+
+    painter.setFont(SettingsForm::caption2(font()));
+    painter.setPen(palette().color(m_selected ? QPalette::WindowText : QPalette::PlaceholderText));
+    const QRectF text(0, tile.bottom() + labelGap, width(), height() - tile.bottom() - labelGap);
+    painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop, label(m_theme));
+}
+
+void ThemeSwatch::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+}
+
+void ThemeSwatch::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        Q_EMIT clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

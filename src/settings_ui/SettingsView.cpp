@@ -3,6 +3,7 @@
 #include "platform/ColorSchemeWatcher.h"
 #include "platform/SymbolImage.h"
 #include "platform/SystemColors.h"
+#include "settings/AppSettings.h"
 #include "settings_ui/AboutPane.h"
 #include "settings_ui/AppearancePane.h"
 #include "settings_ui/AutomationPane.h"
@@ -10,6 +11,7 @@
 #include "settings_ui/FeaturesPane.h"
 #include "settings_ui/GeneralPane.h"
 #include "settings_ui/SettingsForm.h"
+#include "settings_ui/ShortcutsPane.h"
 #include "tutorial/TutorialWindowController.h"
 
 #include <QApplication>
@@ -86,11 +88,7 @@ SettingsView::SettingsView(ShelfManager& manager, Environment environment, QWidg
         [this] { return new GeneralPane(m_environment.showTutorial); },
         [this] { return new FeaturesPane(*m_manager); },
         [] { return new AppearancePane; },
-        [] {
-            auto* shortcuts = new QWidget;
-            shortcuts->setObjectName(QStringLiteral("shortcutsPane"));
-            return shortcuts;
-        },
+        [] { return new ShortcutsPane(AppSettings::shared()); },
         [this] { return new CompressionPane(m_environment.archiveToolPath); },
         [this] { return new AutomationPane(*m_manager); },
         [this] { return new AboutPane(*m_environment.info, m_environment.updater, m_environment.openUrl); }};

@@ -21,11 +21,15 @@ const QString shelfID = QStringLiteral("5A1F0C3E-7B2D-4E6A-9C11-2D3E4F5A6B7C");
 const QString role = QStringLiteral("brimvale-shelf-") + shelfID;
 
 QString shelfWindow() {
-    const QStringList found =
-        run(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--role"), role})
+    const QStringList windows =
+        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--class"), QStringLiteral("brimvale")})
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return found.isEmpty() ? QString() : found.first();
+    for (const QString& w : windows) {
+        if (X11Probe::property(w.toULongLong(), QStringLiteral("WM_WINDOW_ROLE")).contains(role))
+            return w;
+    }
+    return {};
 }
 
 QRect geometryOf(const QString& window) {
@@ -65,11 +69,14 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(storage({})));
         QFile shelves(storage(QStringLiteral("shelves.json")));
         QVERIFY(shelves.open(QIODevice::WriteOnly));
-        shelves.write(
-            QStringLiteral(R"([{"id":"%1","name":"R&D","colorData":{"r":0.2,"g":0.5,"b":0.9,"a":1},)"
-                           R"("icon":"tray","files":[]}])")
-                .arg(shelfID)
-                .toUtf8());
+        const QJsonObject color{{"r", 0.2}, {"g", 0.5}, {"b", 0.9}, {"a", 1}};
+        const QJsonObject shelf{{"id", shelfID},
+                                {"name", "R&D"},
+                                {"colorData", color},
+                                {"icon", "tray"},
+                                {"folderURL", "file:///tmp/shelf"},
+                                {"files", QJsonArray()}};
+        shelves.write(QJsonDocument(QJsonArray{shelf}).toJson());
         shelves.close();
         QFile open(storage(QStringLiteral("openShelves.json")));
         QVERIFY(open.open(QIODevice::WriteOnly));
@@ -103,8 +110,10 @@ private Q_SLOTS:
             QElapsedTimer timer;
             timer.start();
             pointerTo({1908, floating.y() + 50});
-            QTRY_COMPARE_WITH_TIMEOUT(geometryOf(window).width(), 220, 2'000);
+            // It starts coming out at once and is fully out after its slide.
+            QTRY_VERIFY_WITH_TIMEOUT(geometryOf(window).width() > 24, 2'000);
             QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+            QTRY_COMPARE_WITH_TIMEOUT(geometryOf(window).width(), 220, 2'000);
             QTRY_COMPARE_WITH_TIMEOUT(geometryOf(window).x(), 1700, 2'000);
 
             // Out and back in within 0.6 s: it stays out.

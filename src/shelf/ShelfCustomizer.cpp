@@ -66,7 +66,8 @@ public:
     IconCell(const QString& name, QWidget* parent)
         : QToolButton(parent)
         , m_name(name) {
-        setFixedSize(34, 34);
+        // 30 wide rather than 34: six 34-wide cells and their gaps are wider than the panel.
+        setFixedSize(30, 34);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(name);
         setToolTip(name);
@@ -83,11 +84,11 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor primary = palette().color(QPalette::WindowText);
         QPainterPath plate;
-        plate.addRoundedRect(QRectF(2, 2, 30, 30), 5, 5);
+        plate.addRoundedRect(QRectF(0, 2, 30, 30), 5, 5);
         painter.fillPath(plate, m_selected ? withOpacity(m_shelfColor, 0.18) : withOpacity(primary, 0.05));
         const QColor tint =
             m_selected ? QColor(m_shelfColor.red(), m_shelfColor.green(), m_shelfColor.blue()) : primary;
-        painter.drawPixmap(QRect(9, 9, 16, 16),
+        painter.drawPixmap(QRect(7, 9, 16, 16),
                            SymbolImage::pixmap(m_name, QSize(16, 16), tint, devicePixelRatioF()));
     }
 
@@ -200,7 +201,7 @@ ShelfCustomizer::ShelfCustomizer(ShelfWindowView* view)
     column->addLayout(iconHeader);
 
     auto* icons = new QGridLayout;
-    icons->setHorizontalSpacing(4);
+    icons->setHorizontalSpacing(2);
     icons->setVerticalSpacing(4);
     for (int i = 0; i < iconOptions().size(); ++i) {
         auto* cell = new IconCell(iconOptions().at(i), this);

@@ -40,6 +40,7 @@ QToolButton* iconButton(const QString& name, const QString& tooltip, QWidget* pa
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
     button->setIconSize(QSize(12, 12));
+    button->setFixedSize(20, 20);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
@@ -120,7 +121,7 @@ ShelfHeaderBar::ShelfHeaderBar(ShelfWindowView* view)
     m_count->setObjectName(QStringLiteral("fileCountBadge"));
     m_count->setContentsMargins(5, 2, 5, 2);
     m_count->setAlignment(Qt::AlignCenter);
-    layout->addWidget(m_count);
+    layout->addWidget(m_count, 0, Qt::AlignVCenter);
 
     m_ring = new ShelfProgressRingButton(view->shelfProgress(), this);
     m_ring->setObjectName(QStringLiteral("progressRingButton"));

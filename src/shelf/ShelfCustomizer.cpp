@@ -105,9 +105,7 @@ QLabel* captionLabel(const QString& text, double opacity, int pixelSize, bool se
     if (semibold)
         font.setWeight(QFont::DemiBold);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, withOpacity(palette.color(QPalette::WindowText), opacity));
-    label->setPalette(palette);
+    label->setProperty("captionOpacity", opacity);
     return label;
 }
 
@@ -222,6 +220,14 @@ ShelfCustomizer::ShelfCustomizer(ShelfWindowView* view)
 }
 
 void ShelfCustomizer::refresh() {
+    // The captions follow the window's text colour, which the theme sets after the panel was built.
+    const QColor text = m_view->palette().color(QPalette::WindowText);
+    for (QLabel* caption : findChildren<QLabel*>()) {
+        QPalette palette = caption->palette();
+        palette.setColor(QPalette::WindowText,
+                         withOpacity(text, caption->property("captionOpacity").toDouble()));
+        caption->setPalette(palette);
+    }
     const std::optional<Shelf> shelf = ShelfWindowView::ShelfBinding(m_view->shelfID()).read();
     const ShelfColorData current = shelf ? shelf->colorData : ShelfColorData::fromColor(Qt::blue);
     const QColor shelfColor = current.color();

@@ -863,39 +863,41 @@ void ShelfTuckManager::scheduleRetuckAfterDrop(const QUuid& id) {
 
 // --- System events ---
 
-void ShelfTuckManager::resizeTuckedWindows() {
+void ShelfTuckManager::forEachTuckedWindow(
+    const std::function<void(const QUuid&, QWidget*, TuckEdge)>& action) {
+    // Over a copy: the action may change the frames.
     const QList<QUuid> ids = m_expandedFrames.keys();
     for (const QUuid& id : ids) {
         QWidget* window = windowForShelf(id);
         const std::optional<TuckEdge> edge = tuckedEdgeOfShelf(id);
-        if (!window || !edge)
-            continue;
+        if (window && edge)
+            action(id, window, *edge);
+    }
+}
+
+void ShelfTuckManager::resizeTuckedWindows() {
+    forEachTuckedWindow([this](const QUuid& id, QWidget* window, TuckEdge edge) {
         const QRectF expanded = expandedFrame(id).value_or(ScreenSpace::frameOf(window));
         const QScreen* screen = savedTuckScreen(id);
         if (!screen)
             screen = screenOfWindow(window);
         if (!screen)
-            continue;
+            return;
         const qreal y =
             ShelfGeometry::verticalClamp(expanded.y(), expanded.height(), ScreenSpace::visibleFrame(screen));
         setExpandedFrame(id, QRectF(expanded.x(), y, currentShelfWidth(), expanded.height()));
-        animateWindowFrame(window, stripFrame(screen, *edge, y, expanded.height()),
+        animateWindowFrame(window, stripFrame(screen, edge, y, expanded.height()),
                            [this, id] { setShadow(id, false); });
-    }
+    });
 }
 
 void ShelfTuckManager::relayoutTuckedWindows() {
-    const QList<QUuid> ids = m_expandedFrames.keys();
-    for (const QUuid& id : ids) {
-        QWidget* window = windowForShelf(id);
-        const std::optional<TuckEdge> edge = tuckedEdgeOfShelf(id);
-        if (!window || !edge)
-            continue;
+    forEachTuckedWindow([this](const QUuid& id, QWidget* window, TuckEdge edge) {
         QScreen* screen = savedTuckScreen(id);
         if (!screen)
-            screen = bestTuckScreen(window, *edge);
+            screen = bestTuckScreen(window, edge);
         if (!screen)
-            continue;
+            return;
         const QRectF expanded = *expandedFrame(id);
         const qreal y =
             ShelfGeometry::verticalClamp(expanded.y(), expanded.height(), ScreenSpace::visibleFrame(screen));
@@ -903,12 +905,12 @@ void ShelfTuckManager::relayoutTuckedWindows() {
         rememberTuckScreen(id, screen);
         if (!m_cursorFloatIDs.contains(id)) {
             const bool peeked = m_peekedIDs.contains(id);
-            placeWindow(window, peeked ? peekedFrame(screen, *edge, y, expanded.width(), expanded.height())
-                                       : stripFrame(screen, *edge, y, expanded.height()));
+            placeWindow(window, peeked ? peekedFrame(screen, edge, y, expanded.width(), expanded.height())
+                                       : stripFrame(screen, edge, y, expanded.height()));
             setShadow(id, peeked);
         }
         installTrackingView(window, id);
-    }
+    });
 }
 
 void ShelfTuckManager::reinstallTrackingViews() {

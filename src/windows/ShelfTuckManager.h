@@ -167,6 +167,8 @@ private:
     void orderFront(QWidget* window);
     void orderOutAndHide(const QUuid& id, QWidget* window);
     void updatePointerWatch();
+    // Each shelf the manager holds tucked that still has a window and a stored edge.
+    void forEachTuckedWindow(const std::function<void(const QUuid&, QWidget*, TuckEdge)>& action);
     void pollPointer();
 
     QHash<QUuid, QPointer<QWidget>> m_windows;

@@ -1,7 +1,6 @@
 #include "app/ShelfRowView.h"
 
 #include "platform/LabelText.h"
-#include "platform/NotificationCenter.h"
 #include "platform/SymbolImage.h"
 #include "platform/SystemColors.h"
 #include "settings/AppSettings.h"
@@ -39,21 +38,6 @@ QFont captionFont(int pixels) {
 
 QPixmap symbol(const QString& name, int size, const QColor& tint, const QWidget* on) {
     return SymbolImage::pixmap(name, QSize(size, size), tint, on->devicePixelRatioF());
-}
-
-// Brings the shelf forward as the active shelf and tells its window to highlight itself.
-void highlightShelf(const QUuid& id) {
-    ShelfTuckManager& tuck = ShelfTuckManager::shared();
-    QWidget* window = tuck.windowForShelf(id);
-    if (!window)
-        return;
-    if (!window->isVisible()) {
-        window->show();
-        window->raise();
-    }
-    tuck.setActiveShelfID(id);
-    NotificationCenter::defaultCenter().post(QStringLiteral("BrimvaleApp.highlightShelf"),
-                                             {{QStringLiteral("id"), QVariant::fromValue(id)}});
 }
 
 // The visibility dot: a filled or hollow circle in the shelf's colour; its hit area is a circle.
@@ -229,7 +213,7 @@ void ShelfRowView::handleHover(bool hovering) {
     m_remove->setVisible(hovering);
     update();
     if (hovering && m_isVisible)
-        highlightShelf(m_shelf.id);
+        ShelfTuckManager::shared().highlightShelf(m_shelf.id);
 }
 
 void ShelfRowView::enterEvent(QEnterEvent* event) {

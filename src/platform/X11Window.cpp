@@ -103,3 +103,16 @@ void X11Window::setSkipTaskbar(QWindow* window, bool skip) {
     }
     xcb_flush(c);
 }
+
+bool X11Window::leftButtonPressed() {
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    if (!it.rem)
+        return false;
+    const std::unique_ptr<xcb_query_pointer_reply_t, decltype(&free)> reply(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, it.data->root), nullptr), &free);
+    return reply && (reply->mask & XCB_BUTTON_MASK_1);
+}

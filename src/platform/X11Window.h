@@ -21,4 +21,7 @@ public:
     // screen gets the state in its property, which Qt keeps when it maps the window; a mapped one asks
     // the window manager. The window needs its native handle.
     static void setSkipTaskbar(QWindow* window, bool skip);
+    // Whether the left mouse button is down anywhere on the display, also over other programs' windows;
+    // false when the server cannot be asked.
+    static bool leftButtonPressed();
 };

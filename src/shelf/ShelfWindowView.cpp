@@ -3,18 +3,24 @@
 #include "model/ShelfManager.h"
 #include "model/ShelfWindowLocator.h"
 #include "platform/ColorSchemeWatcher.h"
+#include "platform/ScreenSpace.h"
 #include "platform/SystemColors.h"
 #include "platform/X11Window.h"
 #include "settings/AppSettings.h"
+#include "shelf/AnimatedValue.h"
 #include "shelf/EmptyDropZone.h"
 #include "shelf/RingStyle.h"
+#include "shelf/ShelfCustomizer.h"
 #include "shelf/ShelfDropTarget.h"
 #include "shelf/ShelfFileArea.h"
+#include "shelf/ShelfHeaderBar.h"
 #include "shelf/ShelfKeyMonitor.h"
 #include "shelf/ShelfPasteIntake.h"
 #include "shelf/ShelfProgressRingButton.h"
+#include "shelf/ShelfTuckReactions.h"
 #include "shelf/ShelfWindowBorder.h"
 #include "shelf/ShelfWindowChrome.h"
+#include "shelf/TuckHandleStrip.h"
 #include "windows/FloatingWindowAccessor.h"
 #include "windows/NonMovingView.h"
 #include "windows/ShelfGeometry.h"
@@ -24,16 +30,13 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPointer>
 #include <QRegion>
+#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
-// The height of the collapsed edge strip.
-qreal stripHeight(ShelfSize size) {
-    return size == ShelfSize::large ? 132 : 116;
-}
-
 QWidget* makeSection(const QString& name, QWidget* parent = nullptr) {
     auto* section = new QWidget(parent);
     section->setObjectName(name);
@@ -93,12 +96,15 @@ bool ShelfWindowView::ShelfBinding::write(const Shelf& shelf) const {
 ShelfWindowView::ShelfWindowView(const QUuid& shelfID, QWidget* parent)
     : QWidget(parent)
     , m_shelfID(shelfID)
-    , m_shelfProgress(new ShelfProgressState(this)) {
+    , m_shelfProgress(new ShelfProgressState(this))
+    , m_shownSlideOffset(new AnimatedValue(0, this)) {
     setObjectName(ShelfWindowLocator::windowIdentifier(shelfID));
     FloatingWindowAccessor::applyWindowStyle(this);
     // A closed shelf window is gone; the window group opens a new one when asked again.
     setAttribute(Qt::WA_DeleteOnClose);
     buildContent();
+    new ShelfTuckReactions(this);
+    connect(m_shownSlideOffset, &AnimatedValue::changed, this, &ShelfWindowView::placeContent);
     new ShelfDropTarget(this);
     m_keyMonitor = new ShelfKeyMonitor(m_shelfID, this);
     m_keyMonitor->setPasteAction([id = m_shelfID] { ShelfPasteIntake::pasteIntoShelf(id); });
@@ -120,6 +126,10 @@ ShelfWindowView::ShelfWindowView(const QUuid& shelfID, QWidget* parent)
     });
     if (ShelfManager* manager = ShelfManager::shared())
         connect(manager, &ShelfManager::shelvesChanged, this, &ShelfWindowView::handleShelvesChange);
+    connect(&ShelfTuckManager::shared(), &ShelfTuckManager::tuckStateChanged, this, [this](const QUuid& id) {
+        if (id == m_shelfID)
+            refresh();
+    });
     for (auto signal :
          {&ShelfWindowView::isTargetedChanged, &ShelfWindowView::showCustomizerChanged,
           &ShelfWindowView::highlightPhaseChanged, &ShelfWindowView::isPeekedChanged,
@@ -147,19 +157,11 @@ void ShelfWindowView::buildContent() {
     m_stackLayout = static_cast<QVBoxLayout*>(m_stack->layout());
     m_stack->installEventFilter(this);
 
-    // The header bar's place, with the job's ring at its right end.
     m_headerSection = makeSection(QStringLiteral("headerSection"));
-    auto* headerBar = new QWidget;
-    headerBar->setObjectName(QStringLiteral("headerBar"));
-    auto* headerLayout = new QHBoxLayout(headerBar);
-    headerLayout->setContentsMargins(10, 8, 10, 8);
-    headerLayout->setSpacing(8);
-    headerLayout->addStretch(1);
-    m_ringButton = new ShelfProgressRingButton(m_shelfProgress);
-    m_ringButton->setObjectName(QStringLiteral("progressRingButton"));
-    headerLayout->addWidget(m_ringButton);
+    m_headerBar = new ShelfHeaderBar(this);
+    m_ringButton = m_headerBar->ringButton();
     m_headerDivider = makeDivider(QStringLiteral("headerDivider"));
-    m_headerSection->layout()->addWidget(headerBar);
+    m_headerSection->layout()->addWidget(m_headerBar);
     m_headerSection->layout()->addWidget(m_headerDivider);
 
     m_customizerSection = makeSection(QStringLiteral("customizerSection"));
@@ -169,6 +171,8 @@ void ShelfWindowView::buildContent() {
     auto* panelLayout = new QVBoxLayout(m_customizerPanel);
     panelLayout->setContentsMargins(14, 8, 14, 8);
     panelLayout->setSpacing(0);
+    m_customizer = new ShelfCustomizer(this);
+    panelLayout->addWidget(m_customizer);
     m_customizerDivider = makeDivider(QStringLiteral("customizerDivider"));
     m_customizerSection->layout()->addWidget(m_customizerPanel);
     m_customizerSection->layout()->addWidget(m_customizerDivider);
@@ -190,8 +194,7 @@ void ShelfWindowView::buildContent() {
 
     m_border = new ShelfWindowBorder(m_chrome);
     m_border->setObjectName(QStringLiteral("windowBorder"));
-    m_tuckHandleStrip = new QWidget(m_chrome);
-    m_tuckHandleStrip->setObjectName(QStringLiteral("tuckHandleStrip"));
+    m_tuckHandleStrip = new TuckHandleStrip(this, m_chrome);
 }
 
 std::optional<ShelfWindowView::ShelfBinding> ShelfWindowView::shelfBinding() const {
@@ -225,21 +228,41 @@ void ShelfWindowView::setIsPeeked(bool peeked) {
 
 void ShelfWindowView::setLeftTuckSlideOffset(qreal offset) {
     m_leftTuckSlideOffset = offset;
+    m_shownSlideOffset->setImmediately(contentSlideOffset());
     emit leftTuckSlideOffsetChanged();
+}
+
+void ShelfWindowView::animateLeftTuckSlideOffset(qreal offset) {
+    m_leftTuckSlideOffset = offset;
+    emit leftTuckSlideOffsetChanged();
+    // The same duration and curve as the tuck manager's slide of the window, which runs meanwhile.
+    m_shownSlideOffset->animateTo(contentSlideOffset(), ShelfTuckManager::slideMs,
+                                  AnimatedValue::Curve::easeInOut);
 }
 
 void ShelfWindowView::setRightTuckSlideOffset(qreal offset) {
     m_rightTuckSlideOffset = offset;
+    m_shownSlideOffset->setImmediately(contentSlideOffset());
     emit rightTuckSlideOffsetChanged();
+}
+
+void ShelfWindowView::animateRightTuckSlideOffset(qreal offset) {
+    m_rightTuckSlideOffset = offset;
+    emit rightTuckSlideOffsetChanged();
+    // The same duration and curve as the tuck manager's slide of the window, which runs meanwhile.
+    m_shownSlideOffset->animateTo(contentSlideOffset(), ShelfTuckManager::slideMs,
+                                  AnimatedValue::Curve::easeInOut);
 }
 
 void ShelfWindowView::setIsAnimatingLeftTuckSlide(bool animating) {
     m_isAnimatingLeftTuckSlide = animating;
+    m_shownSlideOffset->setImmediately(contentSlideOffset());
     emit isAnimatingLeftTuckSlideChanged();
 }
 
 void ShelfWindowView::setIsAnimatingRightTuckSlide(bool animating) {
     m_isAnimatingRightTuckSlide = animating;
+    m_shownSlideOffset->setImmediately(contentSlideOffset());
     emit isAnimatingRightTuckSlideChanged();
 }
 
@@ -273,11 +296,12 @@ qreal ShelfWindowView::contentSlideOffset() const {
 std::optional<qreal> ShelfWindowView::minContentHeight() const {
     if (!isCollapsedToStrip())
         return std::nullopt;
-    return stripHeight(AppSettings::shared().shelfSize());
+    return ShelfGeometry::stripHeight(AppSettings::shared().shelfSize());
 }
 
 qreal ShelfWindowView::maxContentHeight() const {
-    return isCollapsedToStrip() ? stripHeight(AppSettings::shared().shelfSize()) : maxFloatingHeight;
+    return isCollapsedToStrip() ? ShelfGeometry::stripHeight(AppSettings::shared().shelfSize())
+                                : ShelfGeometry::maxFloatingHeight;
 }
 
 ShelfWindowTheme ShelfWindowView::windowTheme() const {
@@ -327,15 +351,25 @@ void ShelfWindowView::refresh() {
     if (const std::optional<qreal> minimum = minContentHeight())
         idealHeight = std::max(*minimum, idealHeight);
     const int height = qRound(idealHeight);
-    setFixedSize(width, height);
+    // The content decides the height under a fixed top edge; while the tuck manager holds the shelf
+    // tucked, x and width are its own.
+    const bool widthIsTheManagers = ShelfTuckManager::shared().expandedFrame(m_shelfID).has_value();
+    const QSize size(widthIsTheManagers ? this->width() : width, height);
+    if (this->size() != size)
+        resize(size);
 
     const QRect content(0, 0, width, height);
-    m_chrome->setGeometry(content.translated(qRound(contentSlideOffset()), 0));
+    m_chrome->resize(content.size());
+    placeContent();
     m_stack->setGeometry(content);
     m_border->setGeometry(content);
     m_tuckHandleStrip->setGeometry(content);
     m_tuckHandleStrip->setVisible(collapsed);
     m_tuckHandleStrip->raise();
+
+    m_headerBar->refresh();
+    m_customizer->refresh();
+    m_tuckHandleStrip->refresh();
 
     const ShelfWindowTheme look = windowTheme();
     m_chrome->setLook(look, collapsed ? currentTuckEdge() : std::nullopt, !m_translucent);
@@ -343,6 +377,11 @@ void ShelfWindowView::refresh() {
     m_border->setBorder(
         ShelfWindowTheme::border(m_highlightPhase, m_isTargeted, shelfColor, look.borderAtRest),
         m_chrome->windowShape());
+    updateMask();
+}
+
+void ShelfWindowView::placeContent() {
+    m_chrome->move(qRound(m_shownSlideOffset->value()), 0);
     updateMask();
 }
 
@@ -392,6 +431,14 @@ void ShelfWindowView::handleAppear() {
     ShelfTuckManager& tuckManager = ShelfTuckManager::shared();
     if (tuckManager.windowForShelf(m_shelfID))
         tuckManager.setActiveShelfID(m_shelfID);
+    // A shelf stored as tucked goes back to its strip, on the screen it was stored on when that is
+    // still there.
+    if (const std::optional<Shelf> shelf = ShelfBinding(m_shelfID).read(); shelf && shelf->tuckedEdge) {
+        Scheduler::shared().after(
+            tuckRestoreDelayMs, &tuckManager,
+            [&tuckManager, id = m_shelfID, number = shelf->tuckedScreenID, name = shelf->tuckedScreenName,
+             edge = *shelf->tuckedEdge] { tuckManager.tuckOnNamedScreen(number, name, id, edge); });
+    }
 }
 
 void ShelfWindowView::handleDisappear() {
@@ -463,4 +510,55 @@ void ShelfWindowView::mouseMoveEvent(QMouseEvent* event) {
 
 void ShelfWindowView::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
+}
+
+// --- Actions of the header, the menu and the customizer ---
+
+void ShelfWindowView::hideShelf() {
+    QWidget* window = ShelfTuckManager::shared().windowForShelf(m_shelfID);
+    if (!window)
+        return;
+    window->hide();
+    if (ShelfManager* manager = ShelfManager::shared())
+        manager->hideShelf(m_shelfID);
+}
+
+void ShelfWindowView::commitShelfColor() {
+    if (const std::optional<Shelf> shelf = ShelfBinding(m_shelfID).read())
+        AppSettings::shared().addCustomColor(shelf->colorData.color());
+}
+
+void ShelfWindowView::toggleCustomizer() {
+    if (m_showCustomizer)
+        commitShelfColor();
+    setShowCustomizer(!m_showCustomizer);
+}
+
+void ShelfWindowView::applyTuckPlacement(std::optional<TuckEdge> edge) {
+    ShelfManager* manager = ShelfManager::shared();
+    std::optional<Shelf> shelf = manager ? manager->shelf(m_shelfID) : std::nullopt;
+    if (!shelf)
+        return;
+    if (edge && m_showCustomizer) {
+        commitShelfColor();
+        setShowCustomizer(false);
+    }
+    ShelfTuckManager& tuckManager = ShelfTuckManager::shared();
+    const std::optional<TuckEdge> previous = shelf->tuckedEdge;
+    shelf->tuckedEdge = edge;
+    QScreen* screen = edge ? tuckManager.screenForTuck(m_shelfID, *edge) : nullptr;
+    shelf->tuckedScreenID = screen ? ScreenSpace::displayNumberString(screen) : std::nullopt;
+    shelf->tuckedScreenName = screen ? std::optional(ScreenSpace::name(screen)) : std::nullopt;
+    manager->updateShelf(*shelf);
+    manager->saveShelves();
+    if (!edge) {
+        if (previous)
+            tuckManager.floatFreely(m_shelfID);
+        return;
+    }
+    // The window moves one turn later, after the view has seen the changed shelf.
+    Scheduler::shared().after(0, &tuckManager,
+                              [&tuckManager, id = m_shelfID, e = *edge, screen = QPointer(screen)] {
+                                  tuckManager.tuck(id, e, screen);
+                              });
 }

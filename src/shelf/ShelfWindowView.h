@@ -12,13 +12,17 @@
 #include <functional>
 #include <optional>
 
+class AnimatedValue;
 class EmptyDropZone;
 class QVBoxLayout;
 class ShelfFileArea;
 class ShelfKeyMonitor;
+class ShelfCustomizer;
+class ShelfHeaderBar;
 class ShelfProgressRingButton;
 class ShelfWindowBorder;
 class ShelfWindowChrome;
+class TuckHandleStrip;
 
 // The whole content of one shelf window, one per window for the life of that window, and the window
 // itself: a borderless, floating, translucent top-level widget. It lays out the header, the customizer
@@ -46,7 +50,8 @@ public:
 
     // The close after the last file left.
     static constexpr int closeWhenEmptyDelayMs = 200;
-    static constexpr qreal maxFloatingHeight = 400;
+    // A stored tuck is restored this long after the window appears.
+    static constexpr int tuckRestoreDelayMs = 150;
 
     explicit ShelfWindowView(const QUuid& shelfID, QWidget* parent = nullptr);
     ~ShelfWindowView() override;
@@ -73,6 +78,9 @@ public:
     void setLeftTuckSlideOffset(qreal offset);
     qreal rightTuckSlideOffset() const { return m_rightTuckSlideOffset; }
     void setRightTuckSlideOffset(qreal offset);
+    // Sets the offset and moves the content there over the tuck manager's slide time.
+    void animateLeftTuckSlideOffset(qreal offset);
+    void animateRightTuckSlideOffset(qreal offset);
     bool isAnimatingLeftTuckSlide() const { return m_isAnimatingLeftTuckSlide; }
     void setIsAnimatingLeftTuckSlide(bool animating);
     bool isAnimatingRightTuckSlide() const { return m_isAnimatingRightTuckSlide; }
@@ -91,6 +99,18 @@ public:
 
     // Closes this shelf window.
     void dismissShelfWindow();
+
+    // --- What the header, the shelf menu and the customizer do ---
+    // Orders the registered window out and records the shelf hidden; nothing without a registered window.
+    void hideShelf();
+    // Stores the edge (none floats) with its screen on the shelf and saves, then has the tuck manager
+    // move the window; tucking closes an open customizer, committing its colour.
+    void applyTuckPlacement(std::optional<TuckEdge> edge);
+    // The shelf's colour joins the recent colours; every path that closes the customizer does this first.
+    void commitShelfColor();
+    // The idle ring's tap: opens the customizer, or commits and closes it.
+    void toggleCustomizer();
+    ShelfHeaderBar* headerBar() const { return m_headerBar; }
 
     // --- The files and their selection ---
     ShelfFileArea* fileArea() const { return m_shelfFileArea; }
@@ -128,6 +148,7 @@ private:
     void refresh();
     void applyColorScheme();
     void updateMask();
+    void placeContent();
     void handleAppear();
     void handleDisappear();
     void handleShelvesChange();
@@ -159,6 +180,9 @@ private:
     QWidget* m_stack = nullptr;
     QVBoxLayout* m_stackLayout = nullptr;
     QWidget* m_headerSection = nullptr;
+    ShelfHeaderBar* m_headerBar = nullptr;
+    ShelfCustomizer* m_customizer = nullptr;
+    AnimatedValue* m_shownSlideOffset = nullptr;
     ShelfProgressRingButton* m_ringButton = nullptr;
     QWidget* m_headerDivider = nullptr;
     QWidget* m_customizerSection = nullptr;
@@ -169,5 +193,5 @@ private:
     EmptyDropZone* m_emptyDropZone = nullptr;
     ShelfFileArea* m_shelfFileArea = nullptr;
     ShelfWindowBorder* m_border = nullptr;
-    QWidget* m_tuckHandleStrip = nullptr;
+    TuckHandleStrip* m_tuckHandleStrip = nullptr;
 };

@@ -26,6 +26,10 @@ qreal shelfWidth(ShelfSize size) {
     return size == ShelfSize::large ? largeShelfWidth : compactShelfWidth;
 }
 
+qreal stripHeight(ShelfSize size) {
+    return size == ShelfSize::large ? largeStripHeight : compactStripHeight;
+}
+
 bool containsPoint(const QRectF& rect, QPointF p) {
     return p.x() >= rect.left() && p.x() < rect.right() && p.y() >= rect.top() && p.y() < rect.bottom();
 }
@@ -154,11 +158,8 @@ QRectF expandedFrameOnScreen(const ScreenSpace::Screen& from, const ScreenSpace:
 }
 
 int placementScreen(const ScreenList& screens, QPointF point, int mainScreen) {
-    for (int i = 0; i < screens.size(); ++i) {
-        if (containsPoint(screens.at(i).frame, point))
-            return i;
-    }
-    return mainOrFirst(screens, mainScreen);
+    const int containing = screenContaining(screens, point);
+    return containing >= 0 ? containing : mainOrFirst(screens, mainScreen);
 }
 
 QPointF positionedOrigin(const QRectF& vf, QPointF p, QSizeF size) {
@@ -179,6 +180,21 @@ QPointF positionedOrigin(const QRectF& vf, QPointF p, QSizeF size) {
 
 QPointF centeredOrigin(const QRectF& vf, QSizeF size) {
     return {vf.center().x() - size.width() / 2, vf.center().y() - size.height() / 2};
+}
+
+int screenContaining(const ScreenList& screens, QPointF point) {
+    for (int i = 0; i < screens.size(); ++i) {
+        if (containsPoint(screens.at(i).frame, point))
+            return i;
+    }
+    return -1;
+}
+
+QPointF flownOrigin(const QRectF& v, QPointF p, QSizeF size) {
+    const qreal w = size.width();
+    const qreal h = size.height();
+    return {std::max(v.left() + flyMargin, std::min(p.x() - w / 2, v.right() - w - flyMargin)),
+            std::max(v.top() + flyMargin, std::min(p.y() - h / 2, v.bottom() - h - flyMargin))};
 }
 
 } // namespace ShelfGeometry

@@ -23,8 +23,15 @@ constexpr qreal stripWidth = 24;
 constexpr qreal maxStripWidth = 25;
 constexpr qreal compactShelfWidth = 220;
 constexpr qreal largeShelfWidth = 260;
+// The collapsed strip is exactly this tall; a full shelf's content at most maxFloatingHeight.
+constexpr qreal compactStripHeight = 116;
+constexpr qreal largeStripHeight = 132;
+constexpr qreal maxFloatingHeight = 400;
+// Between a shelf flown to the pointer and its screen's visible frame.
+constexpr qreal flyMargin = 4;
 
 qreal shelfWidth(ShelfSize size);
+qreal stripHeight(ShelfSize size);
 
 // Containment as the platform tests it: the bottom and left edges belong to the rectangle, the top
 // and right edges do not, so a point on the seam of two screens belongs to exactly one of them.
@@ -60,5 +67,11 @@ int placementScreen(const ScreenList& screens, QPointF point, int mainScreen);
 // bottom), kept 4 inside `visible`.
 QPointF positionedOrigin(const QRectF& visible, QPointF point, QSizeF size);
 QPointF centeredOrigin(const QRectF& visible, QSizeF size);
+
+// The first screen whose frame holds `point`, -1 when none does.
+int screenContaining(const ScreenList& screens, QPointF point);
+// Origin of a window of `size` flown to the pointer: centred on it and kept flyMargin inside `visible`;
+// where it does not fit, the left and bottom margins win.
+QPointF flownOrigin(const QRectF& visible, QPointF pointer, QSizeF size);
 
 } // namespace ShelfGeometry

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "model/TuckEdge.h"
-#include "settings/SettingEnums.h"
+#include "platform/Scheduler.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QRectF>
+#include <QSet>
 #include <QUuid>
 
 #include <functional>
@@ -14,30 +17,40 @@
 
 class QScreen;
 class QWidget;
+struct Notification;
 
-// The one object that knows every open shelf window and moves those windows for tucking. This part
-// holds the registry of windows and the screen choices and frames every tuck operation shares.
-// Main thread only. Frames are in ScreenSpace coordinates.
+// The one object that knows every open shelf window and moves those windows for tucking, peeking and
+// flying to the pointer. It collapses a shelf into a 24-wide strip at a screen edge, slides it out while
+// the pointer is on the strip and back on its timers; the shelf views follow its notifications. It owns
+// x, top and width of a tucked window; the window's content decides its height under that top edge.
+// Main thread only. Frames are in ScreenSpace coordinates; timers and slides run on the Scheduler.
 class ShelfTuckManager final : public QObject {
     Q_OBJECT
 public:
-    // What the manager reads of a shelf's stored tuck position.
-    struct StoredTuck {
-        std::optional<TuckEdge> tuckedEdge;
-        std::optional<QString> tuckedScreenID;
-        std::optional<QString> tuckedScreenName;
+    // The pointer as the manager sees it, everywhere on the display.
+    struct Pointer {
+        std::function<QPointF()> position;
+        std::function<bool()> leftButtonDown;
     };
-    // No value: the shelf list is gone or has no shelf with this id.
-    using StoredTuckLookup = std::function<std::optional<StoredTuck>(const QUuid& id)>;
-    using ShelfSizeLookup = std::function<ShelfSize()>;
+
+    static constexpr int slideMs = 280;
+    static constexpr int retuckDelayMs = 600;
+    static constexpr int retuckAnnounceMs = 120;
+    static constexpr int revealHoldMs = 1500;
+    static constexpr int floatCheckMs = 2000;
+    static constexpr int dropRetuckMs = 600;
+    static constexpr int resizeDelayMs = 150;
+    // The pointer watch, about 60 times a second, runs only while a strip or a float needs it.
+    static constexpr int pointerPollMs = 16;
 
     static ShelfTuckManager& shared();
+    // Where programs may not place their windows (Wayland) nothing is tucked or flown.
+    static bool canPlaceWindows();
+    static QString cannotPlaceWindowsText();
     explicit ShelfTuckManager(QObject* parent = nullptr);
 
-    // Hooks until the shelf list and the settings reach the manager: without them no shelf has a
-    // stored tuck position and the shelf size is compact.
-    void setStoredTuckLookup(StoredTuckLookup lookup);
-    void setShelfSizeLookup(ShelfSizeLookup lookup);
+    // The real pointer unless a test gave another.
+    void setPointer(Pointer pointer);
 
     // --- Registry ---
     QHash<QUuid, QWidget*> windows() const;
@@ -48,9 +61,61 @@ public:
     void unregisterWindow(const QUuid& id);
     std::optional<QUuid> activeShelfID() const { return m_activeShelfID; }
     void setActiveShelfID(std::optional<QUuid> id) { m_activeShelfID = id; }
+    // Shelves the per-shelf hot key showed although the user had hidden them; hidden again on return.
+    QSet<QUuid>& rehideAfterHotkeyCycleIDs() { return m_rehideAfterHotkeyCycleIDs; }
 
+    // --- State, for the views and for tests ---
     // Present exactly while the shelf is tucked: where it stands when peeked.
     std::optional<QRectF> expandedFrame(const QUuid& id) const;
+    bool isPeeked(const QUuid& id) const { return m_peekedIDs.contains(id); }
+    bool isPinned(const QUuid& id) const { return m_pinnedIDs.contains(id); }
+    bool isFloatingPinned(const QUuid& id) const { return m_floatingPinnedIDs.contains(id); }
+    bool isCursorFloated(const QUuid& id) const { return m_cursorFloatIDs.contains(id); }
+    bool isDraggingHeader(const QUuid& id) const { return m_isDraggingHeader.contains(id); }
+    bool hasTrackingView(const QUuid& id) const { return m_trackingViews.contains(id); }
+    bool hasCursorMonitor(const QUuid& id) const { return m_cursorMonitors.contains(id); }
+    bool hasCollapseTimer(const QUuid& id) const;
+    bool hasShadow(const QUuid& id) const { return m_shadows.value(id, true); }
+    std::optional<QRectF> floatingOriginalFrame(const QUuid& id) const;
+    bool isWatchingPointer() const { return m_pollCall != 0; }
+
+    // --- Hot keys ---
+    // Stores the edge (none untucks) with the screen it tucks on, saves, then moves the window.
+    void setTuckEdge(const QUuid& id, std::optional<TuckEdge> edge);
+    std::optional<QUuid> targetShelfForHotkey();
+
+    // --- Tuck, peek and retuck ---
+    void tuck(const QUuid& id, TuckEdge edge, QScreen* screen);
+    void tuckOnNamedScreen(const std::optional<QString>& number, const std::optional<QString>& name,
+                           const QUuid& id, TuckEdge edge);
+    void floatFreely(const QUuid& id);
+    void clearTransientState(const QUuid& id, bool unpeek);
+    void peek(const QUuid& id);
+    void scheduleRetuck(const QUuid& id, TuckEdge edge);
+    void retuckAfterTimer(const QUuid& id, TuckEdge edge);
+    void retuckSlide(const QUuid& id, TuckEdge edge);
+    void trackingMouseEntered(const QUuid& id);
+    void trackingMouseExited(const QUuid& id);
+    void beginHeaderDrag(const QUuid& id);
+    void endHeaderDrag(const QUuid& id);
+    void revealTuckedShelf(const QUuid& id, bool fromHotkey);
+    void highlightShelf(const QUuid& id);
+
+    // --- Hot-key floats, pins and system events ---
+    void handleHighlightNotification(const Notification& notification);
+    void floatShelfToCursor(const QUuid& id);
+    void floatTuckedShelfToCursor(const QUuid& id, TuckEdge edge);
+    void installCursorMonitor(const QUuid& id, TuckEdge edge);
+    void retuckFromCursor(const QUuid& id, TuckEdge edge);
+    void endFloatingPin(const QUuid& id);
+    void rehideIfHotkeyShown(const QUuid& id, QWidget* window);
+    void scheduleRetuckAfterDrop(const QUuid& id);
+    void resizeTuckedWindows();
+    void relayoutTuckedWindows();
+    void reinstallTrackingViews();
+    // Screen changes and wake-ups come through these, on the next turn of the event loop.
+    void handleScreenConfigurationChanged();
+    void handleSystemWake();
 
     // --- Screens ---
     static QScreen* screenWithNumberString(const std::optional<QString>& number);
@@ -61,6 +126,7 @@ public:
     // The screen a tucked shelf peeks and retucks on.
     QScreen* tuckScreenOfShelf(const QUuid& id) const;
     std::optional<TuckEdge> tuckedEdgeOfShelf(const QUuid& id) const;
+    void rememberTuckScreen(const QUuid& id, const QScreen* screen);
 
     // --- Frames ---
     qreal currentShelfWidth() const;
@@ -69,13 +135,65 @@ public:
     void ensureExpandedFrame(const QUuid& id, TuckEdge edge);
     static QRectF stripFrame(const QScreen* screen, TuckEdge edge, qreal expandedY, qreal h);
     static QRectF peekedFrame(const QScreen* screen, TuckEdge edge, qreal expandedY, qreal w, qreal h);
+    // x, top and width of `frame`; the window keeps the height its content gives it.
+    static void placeWindow(QWidget* window, const QRectF& frame);
+    // A 0.28 s ease-in-ease-out slide of the window's frame; `completion` runs once it has ended.
+    void animateWindowFrame(QWidget* window, const QRectF& frame, std::function<void()> completion = {});
+
+Q_SIGNALS:
+    // The shelf became tucked or untucked for the manager (its expanded frame came or went).
+    void tuckStateChanged(const QUuid& id);
+    void shadowChanged(const QUuid& id, bool on);
 
 private:
-    std::optional<StoredTuck> storedTuck(const QUuid& id) const;
+    struct CursorMonitor {
+        QPointer<QWidget> window;
+        TuckEdge edge;
+    };
+
+    QPointF pointerPosition() const;
+    bool leftButtonDown() const;
+    void post(const QString& name, const QUuid& id);
+    void setShadow(const QUuid& id, bool on);
+    void installTrackingView(QWidget* window, const QUuid& id);
+    void removeTrackingView(const QUuid& id);
+    void removeCursorMonitor(const QUuid& id);
+    void invalidateCollapseTimer(const QUuid& id);
+    void armCollapseTimer(const QUuid& id, int ms, std::function<void()> fn);
+    void setExpandedFrame(const QUuid& id, const QRectF& frame);
+    void removeExpandedFrame(const QUuid& id);
+    // The strip (or peeked) frame of a tucked shelf on its tuck screen, from its expanded frame.
+    QRectF tuckTarget(const QUuid& id, TuckEdge edge, bool peeked) const;
+    void orderFront(QWidget* window);
+    void orderOutAndHide(const QUuid& id, QWidget* window);
+    void updatePointerWatch();
+    // Each shelf the manager holds tucked that still has a window and a stored edge.
+    void forEachTuckedWindow(const std::function<void(const QUuid&, QWidget*, TuckEdge)>& action);
+    void pollPointer();
 
     QHash<QUuid, QPointer<QWidget>> m_windows;
     QHash<QUuid, QRectF> m_expandedFrames;
+    // The tracking area of a tucked shelf's window: whether the pointer was inside at the last look.
+    QHash<QUuid, bool> m_trackingViews;
+    QHash<QUuid, Scheduler::CallId> m_collapseTimers;
+    QSet<QUuid> m_peekedIDs;
+    QSet<QUuid> m_isDraggingHeader;
+    QHash<QUuid, CursorMonitor> m_cursorMonitors;
+    QSet<QUuid> m_pinnedIDs;
+    QSet<QUuid> m_cursorFloatIDs;
+    QSet<QUuid> m_floatingPinnedIDs;
+    QHash<QUuid, QRectF> m_floatingOriginalFrames;
+    QSet<QUuid> m_rehideAfterHotkeyCycleIDs;
     std::optional<QUuid> m_activeShelfID;
-    StoredTuckLookup m_storedTuckLookup;
-    ShelfSizeLookup m_shelfSizeLookup;
+
+    QHash<QUuid, bool> m_shadows;
+    // Registered windows, most recently brought forward first; Qt cannot ask the window system.
+    QList<QUuid> m_frontOrder;
+    // The newest slide of each window moves it; an older one only finishes.
+    QHash<const QWidget*, quint64> m_slideOwners;
+    quint64 m_slideSerial = 0;
+    Pointer m_pointer;
+    Scheduler::CallId m_pollCall = 0;
+    std::optional<QPointF> m_lastPolledPointer;
+    bool m_screenChangePending = false;
 };

@@ -32,6 +32,9 @@ Q_DECLARE_METATYPE(std::optional<QPointF>)
 namespace {
 // The empty shelf's content: the header bar (8 + ring 31 + 8), its divider, the drop zone (8 + 80 + 8).
 constexpr int emptyShelfHeight = 47 + 1 + 96;
+// The customizer panel (8 + colour row 38 + two swatch rows 62 + divider 1 + icon title 31 + two icon rows
+// 72 + 8) and its divider.
+constexpr int customizerSectionHeight = 219;
 
 void flushDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -203,7 +206,7 @@ private Q_SLOTS:
         QTest::newRow("floating large")
             << ShelfSize::large << floating << false << 0.0 << false << QSize(260, emptyShelfHeight) << false;
         QTest::newRow("customizer open") << ShelfSize::compact << floating << false << 0.0 << true
-                                         << QSize(220, emptyShelfHeight + 16 + 1) << false;
+                                         << QSize(220, emptyShelfHeight + customizerSectionHeight) << false;
         QTest::newRow("strip compact")
             << ShelfSize::compact << left << false << 0.0 << false << QSize(24, 116) << true;
         QTest::newRow("strip large") << ShelfSize::large << right << false << 0.0 << false << QSize(24, 132)
@@ -259,7 +262,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(!view->findChild<QWidget*>(QStringLiteral("emptyDropZoneFrame"))->isVisible());
         QVERIFY(view->findChild<QWidget*>(QStringLiteral("shelfFileArea"))->isVisible());
-        QVERIFY(view->height() <= ShelfWindowView::maxFloatingHeight);
+        QVERIFY(view->height() <= ShelfGeometry::maxFloatingHeight);
         update([](Shelf& s) { s.tuckedEdge = TuckEdge::right; });
         QCOMPARE(view->size(), QSize(24, 132));
         update([](Shelf& s) { s.tuckedEdge.reset(); });

@@ -1,5 +1,7 @@
 // The tuck manager's registry and its screen and frame helpers on real (offscreen) windows.
+#include "model/ShelfManager.h"
 #include "platform/ScreenSpace.h"
+#include "settings/AppSettings.h"
 #include "windows/ShelfTuckManager.h"
 #include "windows/WindowPlacement.h"
 
@@ -75,7 +77,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(qreal, expectedWidth);
         ShelfTuckManager manager;
-        manager.setShelfSizeLookup([size] { return size; });
+        AppSettings::shared().setShelfSize(size);
         const QUuid id = QUuid::createUuid();
         auto window = shelfWindow({width, 200});
         window->move(0, 100);
@@ -96,25 +98,32 @@ private Q_SLOTS:
 
     void storedTuckScreen() {
         ShelfTuckManager manager;
+        ShelfManager shelves;
         QScreen* only = QGuiApplication::primaryScreen();
-        const QUuid id = QUuid::createUuid();
-        std::optional<ShelfTuckManager::StoredTuck> stored;
-        manager.setStoredTuckLookup([&](const QUuid& asked) { return asked == id ? stored : std::nullopt; });
+        Shelf shelf = Shelf::create(QStringLiteral("Inbox"), ShelfColorData::fromColor(Qt::blue),
+                                    QStringLiteral("tray"));
+        const QUuid id = shelf.id;
+        const auto store = [&] { QVERIFY(shelves.updateShelf(shelf)); };
 
         // Without a shelf, or untucked: none.
         QVERIFY(!manager.savedTuckScreen(id));
-        stored =
-            ShelfTuckManager::StoredTuck{std::nullopt, ScreenSpace::displayNumberString(only), only->name()};
+        shelves.appendShelf(shelf);
+        shelf.tuckedScreenID = ScreenSpace::displayNumberString(only);
+        shelf.tuckedScreenName = only->name();
+        store();
         QVERIFY(!manager.savedTuckScreen(id));
         QVERIFY(!manager.tuckedEdgeOfShelf(id));
 
-        stored->tuckedEdge = TuckEdge::right;
+        shelf.tuckedEdge = TuckEdge::right;
+        store();
         QCOMPARE(manager.savedTuckScreen(id), only);
         QCOMPARE(manager.tuckedEdgeOfShelf(id), std::optional(TuckEdge::right));
         // A number that no longer exists falls back to the name.
-        stored->tuckedScreenID = QStringLiteral("1");
+        shelf.tuckedScreenID = QStringLiteral("1");
+        store();
         QCOMPARE(manager.savedTuckScreen(id), only);
-        stored->tuckedScreenName = QStringLiteral("gone");
+        shelf.tuckedScreenName = QStringLiteral("gone");
+        store();
         QVERIFY(!manager.savedTuckScreen(id));
 
         // Then the tuck screen of the shelf comes from its window.
@@ -124,6 +133,15 @@ private Q_SLOTS:
         QCOMPARE(manager.tuckScreenOfShelf(id), only);
         QCOMPARE(manager.screenForTuck(id, TuckEdge::left), only);
         QCOMPARE(manager.screenForTuck(QUuid::createUuid(), TuckEdge::left), only);
+
+        // Remembering the same screen again writes nothing.
+        manager.rememberTuckScreen(id, only);
+        QCOMPARE(shelves.shelf(id)->tuckedScreenName, std::optional(only->name()));
+        QCOMPARE(shelves.shelf(id)->tuckedScreenID, ScreenSpace::displayNumberString(only));
+        bool changed = false;
+        connect(&shelves, &ShelfManager::shelvesChanged, this, [&] { changed = true; });
+        manager.rememberTuckScreen(id, only);
+        QVERIFY(!changed);
     }
 
     void stripOnTheRealScreen() {

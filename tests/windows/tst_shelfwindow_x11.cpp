@@ -104,8 +104,9 @@ private Q_SLOTS:
         const WId id = view->winId();
         QRect start;
         QTRY_VERIFY_WITH_TIMEOUT((start = X11Probe::clientGeometry(id)).top() == 208, 5000);
-        // The header's place, away from the ring at its right.
-        const QPoint press = start.topLeft() + QPoint(40, 20);
+        // The header's background above the name (a click on the name renames the shelf), away from the
+        // ring at its right.
+        const QPoint press = start.topLeft() + QPoint(40, 4);
         const QPoint delta(120, 90);
         // The pointer comes in before it presses, as a hand's would.
         xdotool({QStringLiteral("mousemove"), QString::number(press.x()), QString::number(press.y())});

@@ -1,0 +1,309 @@
+#include "shelf/ShelfHeaderBar.h"
+
+#include "model/ShelfManager.h"
+#include "platform/Scheduler.h"
+#include "platform/SymbolImage.h"
+#include "platform/SystemColors.h"
+#include "settings/AppSettings.h"
+#include "settings/AppTheme.h"
+#include "shelf/ShelfMenu.h"
+#include "shelf/ShelfProgressRingButton.h"
+#include "shelf/ShelfWindowView.h"
+#include "windows/ShelfTuckManager.h"
+#include "windows/WindowDragHandle.h"
+
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QColor retroFill = QColor::fromRgbF(0.851f, 0.839f, 0.8f);
+
+QColor withOpacity(QColor color, double opacity) {
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+QToolButton* iconButton(const QString& name, const QString& tooltip, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setIconSize(QSize(12, 12));
+    button->setFixedSize(20, 20);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+// The modal "Rename Shelf" alert; the typed text, or none when cancelled.
+std::optional<QString> runRenameShelfAlert(QWidget* parent, const QString& name) {
+    QDialog alert(parent ? parent->window() : nullptr);
+    alert.setObjectName(QStringLiteral("renameShelfAlert"));
+    alert.setWindowTitle(QStringLiteral("Rename Shelf"));
+    auto* layout = new QVBoxLayout(&alert);
+    auto* message = new QLabel(QStringLiteral("Rename Shelf"));
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
+    layout->addWidget(message);
+    auto* field = new QLineEdit(name);
+    field->setObjectName(QStringLiteral("shelfNameField"));
+    field->setPlaceholderText(QStringLiteral("Shelf name"));
+    field->setAccessibleName(QStringLiteral("Shelf name"));
+    field->setFixedSize(260, 24);
+    layout->addWidget(field);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* rename = buttons->addButton(QStringLiteral("Rename"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    rename->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &alert, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &alert, &QDialog::reject);
+    layout->addWidget(buttons);
+    field->setFocus();
+    if (alert.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return field->text();
+}
+} // namespace
+
+ShelfHeaderBar::ShelfHeaderBar(ShelfWindowView* view)
+    : m_view(view) {
+    setObjectName(QStringLiteral("headerBar"));
+    setAttribute(Qt::WA_Hover);
+
+    // The background: the window's drag handle, under everything else.
+    m_dragHandle = new WindowDragHandle(this);
+    m_dragHandle->setObjectName(QStringLiteral("headerDragHandle"));
+    const QUuid id = view->shelfID();
+    m_dragHandle->setOnDragBegan([id] { ShelfTuckManager::shared().beginHeaderDrag(id); });
+    m_dragHandle->setOnDragEnded([id] { ShelfTuckManager::shared().endHeaderDrag(id); });
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 8, 10, 8);
+    layout->setSpacing(8);
+
+    m_hideButton = iconButton(QStringLiteral("hideButton"), QStringLiteral("Hide shelf"), this);
+    connect(m_hideButton, &QToolButton::clicked, view, &ShelfWindowView::hideShelf);
+    layout->addWidget(m_hideButton);
+
+    m_title = new QWidget(this);
+    m_title->setObjectName(QStringLiteral("headerTitle"));
+    m_title->setToolTip(QStringLiteral("Click to rename"));
+    m_title->setAccessibleName(QStringLiteral("Click to rename"));
+    m_title->setCursor(Qt::PointingHandCursor);
+    m_title->installEventFilter(this);
+    auto* titleLayout = new QHBoxLayout(m_title);
+    titleLayout->setContentsMargins(0, 0, 0, 0);
+    titleLayout->setSpacing(4);
+    m_name = new QLabel(m_title);
+    m_name->setObjectName(QStringLiteral("shelfName"));
+    m_name->setTextFormat(Qt::PlainText);
+    m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pencil = new QLabel(m_title);
+    m_pencil->setObjectName(QStringLiteral("renamePencil"));
+    m_pencil->setAttribute(Qt::WA_TransparentForMouseEvents);
+    titleLayout->addWidget(m_name);
+    titleLayout->addWidget(m_pencil);
+    layout->addWidget(m_title, 0);
+    layout->addStretch(1);
+
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("fileCountBadge"));
+    m_count->setContentsMargins(5, 2, 5, 2);
+    m_count->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_count, 0, Qt::AlignVCenter);
+
+    m_ring = new ShelfProgressRingButton(view->shelfProgress(), this);
+    m_ring->setObjectName(QStringLiteral("progressRingButton"));
+    m_ring->setOnRunningTap([view] {
+        if (ShelfProgressState* progress = view->shelfProgress()) {
+            if (const auto cancel = progress->cancelHandler())
+                cancel();
+            progress->reset();
+        }
+    });
+    m_ring->setOnIdleTap([view] { view->toggleCustomizer(); });
+    layout->addWidget(m_ring);
+
+    m_tuckLeft = iconButton(QStringLiteral("tuckLeftButton"),
+                            QStringLiteral("Tuck to left edge of this screen"), this);
+    m_tuckRight = iconButton(QStringLiteral("tuckRightButton"),
+                             QStringLiteral("Tuck to right edge of this screen"), this);
+    m_float = iconButton(QStringLiteral("floatButton"), QStringLiteral("Float shelf freely"), this);
+    connect(m_tuckLeft, &QToolButton::clicked, view, [view] { view->applyTuckPlacement(TuckEdge::left); });
+    connect(m_tuckRight, &QToolButton::clicked, view, [view] { view->applyTuckPlacement(TuckEdge::right); });
+    connect(m_float, &QToolButton::clicked, view, [view] { view->applyTuckPlacement(std::nullopt); });
+    for (QToolButton* button : {m_tuckLeft, m_tuckRight, m_float}) {
+        layout->addWidget(button);
+        if (!ShelfTuckManager::canPlaceWindows()) {
+            button->setEnabled(false);
+            button->setToolTip(ShelfTuckManager::cannotPlaceWindowsText());
+        }
+    }
+    refresh();
+}
+
+void ShelfHeaderBar::refresh() {
+    const std::optional<Shelf> shelf = ShelfWindowView::ShelfBinding(m_view->shelfID()).read();
+    const AppSettings& settings = AppSettings::shared();
+    m_retro = settings.theme() == AppTheme::retro;
+    const bool dark = palette().color(QPalette::WindowText).lightnessF() > 0.5;
+    const qreal dpr = devicePixelRatioF();
+    const QColor iconColor =
+        m_retro ? QColor::fromRgbF(0.2f, 0.2f, 0.2f) : withOpacity(SystemColors::label(dark), 0.55);
+    const QColor pencilColor = m_retro ? QColor::fromRgbF(0.4f, 0.4f, 0.4f) : iconColor;
+
+    m_hideButton->setIcon(
+        SymbolImage::pixmap(QStringLiteral("eye.slash.fill"), QSize(12, 12), iconColor, dpr));
+    m_tuckLeft->setIcon(
+        SymbolImage::pixmap(QStringLiteral("arrow.left.to.line"), QSize(11, 11), iconColor, dpr));
+    m_tuckRight->setIcon(
+        SymbolImage::pixmap(QStringLiteral("arrow.right.to.line"), QSize(11, 11), iconColor, dpr));
+    m_float->setIcon(SymbolImage::pixmap(QStringLiteral("arrow.up.and.down.and.arrow.left.and.right"),
+                                         QSize(11, 11), iconColor, dpr));
+    m_pencil->setPixmap(SymbolImage::pixmap(QStringLiteral("pencil"), QSize(10, 10), pencilColor, dpr));
+
+    m_name->setText(shelf ? shelf->name : QString());
+    QFont titleFont = AppThemes::font(settings.theme(), settings.shelfSize() == ShelfSize::large ? 15 : 13);
+    titleFont.setWeight(QFont::DemiBold);
+    m_name->setFont(titleFont);
+    QPalette namePalette = m_name->palette();
+    namePalette.setColor(QPalette::WindowText, m_retro ? QColor(Qt::black) : SystemColors::label(dark));
+    m_name->setPalette(namePalette);
+    // A long name gives way to the count and the ring.
+    m_name->setMinimumWidth(1);
+
+    const qsizetype count = shelf ? shelf->files.size() : 0;
+    m_count->setVisible(count > 0);
+    m_count->setText(QString::number(count));
+    m_count->setFont(AppThemes::monospacedFont(settings.theme(), 10));
+    const QColor shelfColor = shelf ? shelf->colorData.color() : QColor(Qt::gray);
+    m_count->setStyleSheet(
+        QStringLiteral("QLabel#fileCountBadge { color: white; background: %1; border-radius: %2px; }")
+            .arg(withOpacity(shelfColor, 0.6).name(QColor::HexArgb))
+            .arg(m_retro ? 0 : 6));
+
+    if (shelf)
+        m_ring->setIcon(shelf->icon);
+    m_ring->setCustomizerOpen(m_view->showCustomizer());
+
+    // Tucked shelves offer floating; floating ones (and a shelf that has gone) the two edges.
+    const bool tucked = shelf && shelf->tuckedEdge;
+    m_pencil->setVisible(m_hovering);
+    m_tuckLeft->setVisible(m_hovering && !tucked);
+    m_tuckRight->setVisible(m_hovering && !tucked);
+    m_float->setVisible(m_hovering && tucked);
+    update();
+}
+
+void ShelfHeaderBar::setHovering(bool hovering) {
+    if (m_hovering == hovering)
+        return;
+    m_hovering = hovering;
+    refresh();
+}
+
+void ShelfHeaderBar::paintEvent(QPaintEvent*) {
+    const std::optional<Shelf> shelf = ShelfWindowView::ShelfBinding(m_view->shelfID()).read();
+    const QColor shelfColor = shelf ? shelf->colorData.color() : QColor(Qt::gray);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal r = m_retro ? 0 : 14;
+    const QRectF bounds = rect();
+    QPainterPath path;
+    path.moveTo(bounds.bottomLeft());
+    path.lineTo(bounds.left(), bounds.top() + r);
+    path.quadTo(bounds.topLeft(), QPointF(bounds.left() + r, bounds.top()));
+    path.lineTo(bounds.right() - r, bounds.top());
+    path.quadTo(bounds.topRight(), QPointF(bounds.right(), bounds.top() + r));
+    path.lineTo(bounds.bottomRight());
+    path.closeSubpath();
+    painter.fillPath(path, m_retro ? retroFill : withOpacity(shelfColor, 0.82));
+}
+
+void ShelfHeaderBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_dragHandle->setGeometry(rect());
+    m_dragHandle->lower();
+}
+
+void ShelfHeaderBar::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    setHovering(true);
+}
+
+void ShelfHeaderBar::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    setHovering(false);
+}
+
+void ShelfHeaderBar::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    ShelfMenu menu(m_view);
+    menu.exec(event->globalPos());
+}
+
+bool ShelfHeaderBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_title && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton)
+            presentRenameShelfAlert();
+        return true;
+    }
+    if (watched == m_title && event->type() == QEvent::MouseButtonPress)
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+std::optional<QString> ShelfHeaderBar::cleanedShelfName(const QString& typed) {
+    QString name;
+    name.reserve(typed.size());
+    for (const QChar c : typed) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c.category() != QChar::Other_Control)
+            name.append(c);
+    }
+    qsizetype start = 0;
+    qsizetype end = name.size();
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (start < end && blank(name.at(start)))
+        ++start;
+    while (end > start && blank(name.at(end - 1)))
+        --end;
+    if (start == end)
+        return std::nullopt;
+    return name.mid(start, end - start);
+}
+
+void ShelfHeaderBar::presentRenameShelfAlert() {
+    const std::optional<Shelf> shelf = ShelfWindowView::ShelfBinding(m_view->shelfID()).read();
+    if (!shelf)
+        return;
+    // Run after the click has been handled, so the alert does not run inside it.
+    Scheduler::shared().after(0, this, [this, name = shelf->name] {
+        if (const std::optional<QString> typed = runRenameShelfAlert(this, name))
+            applyShelfRename(*typed);
+    });
+}
+
+void ShelfHeaderBar::applyShelfRename(const QString& typed) {
+    const std::optional<QString> name = cleanedShelfName(typed);
+    const ShelfWindowView::ShelfBinding binding(m_view->shelfID());
+    std::optional<Shelf> shelf = binding.read();
+    if (!name || !shelf)
+        return;
+    shelf->name = *name;
+    if (binding.write(*shelf)) {
+        if (ShelfManager* manager = ShelfManager::shared())
+            manager->saveShelves();
+    }
+}

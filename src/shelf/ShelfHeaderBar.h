@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QToolButton;
+class ShelfProgressRingButton;
+class ShelfWindowView;
+class WindowDragHandle;
+
+// The top row of a shelf window: Hide, the name (a click renames the shelf), the file count, the job's
+// ring (which opens the customizer) and, while the pointer is over the header, the buttons that tuck
+// the shelf to an edge or float it. Its background drags the window and tells the tuck manager when
+// such a drag begins and ends; a right click opens the shelf menu.
+class ShelfHeaderBar final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ShelfHeaderBar(ShelfWindowView* view);
+
+    ShelfProgressRingButton* ringButton() const { return m_ring; }
+    bool headerHovering() const { return m_hovering; }
+    // Everything the header shows of the shelf, the settings and the window state.
+    void refresh();
+
+    // The name as the rename alert hands it over, cleaned: spaces and tabs trimmed at both ends, control
+    // characters (line breaks included) dropped. None when nothing is left.
+    static std::optional<QString> cleanedShelfName(const QString& typed);
+    // Asks for the new name one event-loop turn after the click, then stores it.
+    void presentRenameShelfAlert();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setHovering(bool hovering);
+    void applyShelfRename(const QString& typed);
+
+    ShelfWindowView* m_view;
+    WindowDragHandle* m_dragHandle;
+    QToolButton* m_hideButton;
+    QWidget* m_title;
+    QLabel* m_name;
+    QLabel* m_pencil;
+    QLabel* m_count;
+    ShelfProgressRingButton* m_ring;
+    QToolButton* m_tuckLeft;
+    QToolButton* m_tuckRight;
+    QToolButton* m_float;
+    bool m_hovering = false;
+    bool m_retro = false;
+};

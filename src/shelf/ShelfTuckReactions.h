@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+
+class ShelfWindowView;
+struct Notification;
+
+// A shelf window's answers to the tuck manager's notifications: the peek flag, the content's slide
+// along with the sliding window, the border's highlight blink, and closing an open customizer before
+// the shelf retucks. Only notifications whose "id" is this window's shelf, as a UUID value, count.
+class ShelfTuckReactions final : public QObject {
+    Q_OBJECT
+public:
+    // The blink's steps: delay after the notification and the phase it sets.
+    struct BlinkStep {
+        int delayMs;
+        int phase;
+    };
+    static constexpr BlinkStep blinkSteps[] = {{0, 1},   {100, 2}, {300, 1}, {400, 2},
+                                               {600, 1}, {700, 2}, {2300, 0}};
+
+    explicit ShelfTuckReactions(ShelfWindowView* view);
+
+private:
+    bool isForShelf(const Notification& notification) const;
+    void observe(const QString& name, void (ShelfTuckReactions::*reaction)());
+    void runHighlightBlink();
+    void setPeeked();
+    void setUnpeeked();
+    void handleLeftSlideWillPeek();
+    void handleRightSlideWillPeek();
+    void handleLeftSlideWillRetuck();
+    void handleRightSlideWillRetuck();
+    void endLeftSlide();
+    void endRightSlide();
+    void handleShelfWillRetuck();
+    // The distance between the open and the tucked end of a slide.
+    qreal slideDistance() const;
+
+    ShelfWindowView* m_view;
+};

@@ -1,0 +1,391 @@
+// A shelf window's header, shelf menu and customizer, and its answers to the tuck manager's
+// notifications, offscreen over a real shelf manager and settings, on the manual clock.
+#include "model/ShelfManager.h"
+#include "platform/AppNotifications.h"
+#include "platform/JsonCodec.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
+#include "settings/AppSettings.h"
+#include "settings/KeyCombo.h"
+#include "shelf/ShelfCustomizer.h"
+#include "shelf/ShelfHeaderBar.h"
+#include "shelf/ShelfMenu.h"
+#include "shelf/ShelfTuckReactions.h"
+#include "shelf/ShelfWindowTheme.h"
+#include "shelf/ShelfWindowView.h"
+#include "windows/ShelfTuckManager.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(ShelfSize)
+Q_DECLARE_METATYPE(TuckEdge)
+Q_DECLARE_METATYPE(std::optional<TuckEdge>)
+
+namespace {
+QVariantMap idInfo(const QVariant& id) {
+    return {{QStringLiteral("id"), id}};
+}
+
+QStringList actionTexts(const QMenu& menu) {
+    QStringList out;
+    for (const QAction* action : menu.actions())
+        out << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return out;
+}
+} // namespace
+
+class TestShelfHeader final : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScopedManualScheduler> m_clock;
+    std::unique_ptr<ShelfManager> m_manager;
+    QPointer<ShelfWindowView> m_view;
+    QUuid m_id;
+
+    Shelf shelf() const { return *m_manager->shelf(m_id); }
+    void update(const std::function<void(Shelf&)>& change) {
+        Shelf s = shelf();
+        change(s);
+        QVERIFY(m_manager->updateShelf(s));
+    }
+    void post(const QString& name) {
+        NotificationCenter::defaultCenter().post(name, idInfo(QVariant::fromValue(m_id)));
+    }
+    template <typename T> T* child(const QString& name) const { return m_view->findChild<T*>(name); }
+
+private Q_SLOTS:
+    void init() {
+        m_clock = std::make_unique<ScopedManualScheduler>();
+        m_manager = std::make_unique<ShelfManager>();
+        const Shelf s = Shelf::create(QStringLiteral("Inbox"), ShelfColorData::fromColor(QColor(200, 100, 0)),
+                                      QStringLiteral("tray"));
+        m_id = s.id;
+        m_manager->appendShelf(s);
+        AppSettings& settings = AppSettings::shared();
+        settings.setShelfSize(ShelfSize::compact);
+        settings.setTheme(AppTheme::system);
+        settings.setSavedCustomColors({});
+        settings.setDefaultShelfID(std::nullopt);
+        settings.setCustomShelfCombos({});
+        m_view = new ShelfWindowView(m_id);
+        m_view->show();
+    }
+
+    void cleanup() {
+        delete m_view;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_manager.reset();
+        m_clock.reset();
+    }
+
+    // --- Notifications ---
+
+    void onlyNotificationsForThisShelfCount_data() {
+        QTest::addColumn<QVariantMap>("info");
+        QTest::addColumn<bool>("reacts");
+        QTest::newRow("this shelf") << QVariantMap() << true;
+        QTest::newRow("another shelf") << idInfo(QVariant::fromValue(QUuid::createUuid())) << false;
+        QTest::newRow("id as text") << idInfo(QString()) << false;
+        QTest::newRow("no id") << QVariantMap({{QStringLiteral("fromHotkey"), true}}) << false;
+    }
+    void onlyNotificationsForThisShelfCount() {
+        QFETCH(QVariantMap, info);
+        QFETCH(bool, reacts);
+        if (info.isEmpty())
+            info = idInfo(QVariant::fromValue(m_id));
+        if (info.value(QStringLiteral("id")).typeId() == QMetaType::QString)
+            info = idInfo(JsonCodec::uuidString(m_id));
+        NotificationCenter::defaultCenter().post(AppNotifications::shelfPeeked, info);
+        NotificationCenter::defaultCenter().post(AppNotifications::highlightShelf, info);
+        m_clock->get().advance(0);
+        QCOMPARE(m_view->isPeeked(), reacts);
+        QCOMPARE(m_view->highlightPhase(), reacts ? 1 : 0);
+    }
+
+    void slidesMoveTheContentByTheShelfWidth_data() {
+        QTest::addColumn<ShelfSize>("size");
+        QTest::addColumn<TuckEdge>("edge");
+        QTest::addColumn<qreal>("tuckedOffset");
+        QTest::newRow("compact left") << ShelfSize::compact << TuckEdge::left << -196.0;
+        QTest::newRow("compact right") << ShelfSize::compact << TuckEdge::right << 196.0;
+        QTest::newRow("large left") << ShelfSize::large << TuckEdge::left << -236.0;
+        QTest::newRow("large right") << ShelfSize::large << TuckEdge::right << 236.0;
+    }
+    void slidesMoveTheContentByTheShelfWidth() {
+        QFETCH(ShelfSize, size);
+        QFETCH(TuckEdge, edge);
+        QFETCH(qreal, tuckedOffset);
+        AppSettings::shared().setShelfSize(size);
+        update([edge](Shelf& s) { s.tuckedEdge = edge; });
+        const bool left = edge == TuckEdge::left;
+        const auto offset = [&] {
+            return left ? m_view->leftTuckSlideOffset() : m_view->rightTuckSlideOffset();
+        };
+        const auto sliding = [&] {
+            return left ? m_view->isAnimatingLeftTuckSlide() : m_view->isAnimatingRightTuckSlide();
+        };
+
+        post(left ? AppNotifications::leftTuckSlideWillPeek : AppNotifications::rightTuckSlideWillPeek);
+        // The state holds the end of the slide; the content starts at the tucked end and moves there.
+        QCOMPARE(offset(), 0.0);
+        QVERIFY(sliding());
+        QVERIFY(m_view->showsFullShelf());
+        QCOMPARE(m_view->findChild<QWidget*>(QStringLiteral("windowChrome"))->x(), qRound(tuckedOffset));
+        post(AppNotifications::shelfPeeked);
+        post(left ? AppNotifications::leftTuckSlideDidPeek : AppNotifications::rightTuckSlideDidPeek);
+        QCOMPARE(offset(), 0.0);
+        QVERIFY(!sliding());
+        QCOMPARE(m_view->findChild<QWidget*>(QStringLiteral("windowChrome"))->x(), 0);
+
+        post(left ? AppNotifications::leftTuckSlideWillRetuck : AppNotifications::rightTuckSlideWillRetuck);
+        QCOMPARE(offset(), tuckedOffset);
+        post(AppNotifications::shelfUnpeeked);
+        // Unpeeked but still sliding: the full shelf stays until the slide ends.
+        QVERIFY(m_view->showsFullShelf());
+        post(left ? AppNotifications::leftTuckSlideDidRetuck : AppNotifications::rightTuckSlideDidRetuck);
+        QCOMPARE(offset(), 0.0);
+        QVERIFY(!sliding());
+        QVERIFY(m_view->isCollapsedToStrip());
+    }
+
+    void highlightBlinks() {
+        QList<std::pair<qint64, int>> phases;
+        connect(m_view, &ShelfWindowView::highlightPhaseChanged, this, [&] {
+            phases.append({m_clock->get().monotonicMs(), m_view->highlightPhase()});
+        });
+        post(AppNotifications::highlightShelf);
+        // Queued, not run while the notification is delivered.
+        QVERIFY(phases.isEmpty());
+        m_clock->get().advance(3000);
+        const QList<std::pair<qint64, int>> expected = {{0, 1},   {100, 2}, {300, 1}, {400, 2},
+                                                        {600, 1}, {700, 2}, {2300, 0}};
+        QCOMPARE(phases, expected);
+
+        // The border's width in each phase.
+        const QColor color(200, 100, 0);
+        QCOMPARE(ShelfWindowTheme::border(1, false, color, Qt::gray).lineWidth, 5.0);
+        QCOMPARE(ShelfWindowTheme::border(2, false, color, Qt::gray).lineWidth, 3.0);
+        QCOMPARE(ShelfWindowTheme::border(0, false, color, Qt::gray).lineWidth, 1.0);
+    }
+
+    void retuckClosesAnOpenCustomizerWithItsColour_data() {
+        QTest::addColumn<bool>("open");
+        QTest::newRow("open") << true;
+        QTest::newRow("closed") << false;
+    }
+    void retuckClosesAnOpenCustomizerWithItsColour() {
+        QFETCH(bool, open);
+        m_view->setShowCustomizer(open);
+        post(AppNotifications::shelfWillRetuck);
+        QVERIFY(!m_view->showCustomizer());
+        QCOMPARE(AppSettings::shared().savedCustomColors().size(), open ? 1 : 0);
+        if (open)
+            QCOMPARE(
+                ShelfColorData::fromColor(QColor::fromRgbF(AppSettings::shared().savedCustomColors()[0][0],
+                                                           AppSettings::shared().savedCustomColors()[0][1],
+                                                           AppSettings::shared().savedCustomColors()[0][2])),
+                shelf().colorData);
+    }
+
+    // --- Header ---
+
+    void headerShowsNameCountAndPlacementButtons() {
+        update([](Shelf& s) { s.name = QStringLiteral("R&D"); });
+        auto* header = m_view->headerBar();
+        QCOMPARE(child<QLabel>(QStringLiteral("shelfName"))->text(), QStringLiteral("R&D"));
+        QVERIFY(!child<QLabel>(QStringLiteral("fileCountBadge"))->isVisible());
+        update([](Shelf& s) {
+            s.files.append(ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")),
+                                     std::nullopt, std::nullopt});
+        });
+        QVERIFY(child<QLabel>(QStringLiteral("fileCountBadge"))->isVisible());
+        QCOMPARE(child<QLabel>(QStringLiteral("fileCountBadge"))->text(), QStringLiteral("1"));
+
+        const auto shown = [&] {
+            QStringList names;
+            for (const char* name : {"tuckLeftButton", "tuckRightButton", "floatButton", "renamePencil"}) {
+                if (child<QWidget>(QLatin1String(name))->isVisible())
+                    names << QLatin1String(name);
+            }
+            return names;
+        };
+        QCOMPARE(shown(), QStringList());
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(header, &enter);
+        QCOMPARE(shown(), QStringList({"tuckLeftButton", "tuckRightButton", "renamePencil"}));
+        m_view->setIsPeeked(true);
+        update([](Shelf& s) { s.tuckedEdge = TuckEdge::left; });
+        QCOMPARE(shown(), QStringList({"floatButton", "renamePencil"}));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(header, &leave);
+        QCOMPARE(shown(), QStringList());
+        QCOMPARE(child<QToolButton>(QStringLiteral("hideButton"))->toolTip(), QStringLiteral("Hide shelf"));
+    }
+
+    void renameCleansTheName_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("trimmed") << QStringLiteral(" \tNew name  ") << QStringLiteral("New name");
+        QTest::newRow("only spaces") << QStringLiteral("   ") << QStringLiteral("Inbox");
+        QTest::newRow("line breaks dropped") << QStringLiteral("Two\nlines\r") << QStringLiteral("Twolines");
+        QTest::newRow("ampersand kept") << QStringLiteral("R&D") << QStringLiteral("R&D");
+    }
+    void renameCleansTheName() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        // The alert opens one turn after the click, holding the current name.
+        QTest::mouseClick(child<QWidget>(QStringLiteral("headerTitle")), Qt::LeftButton);
+        QVERIFY(!QApplication::activeModalWidget());
+        QString shownName;
+        QTimer::singleShot(0, this, [&] {
+            auto* alert = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(alert);
+            auto* field = alert->findChild<QLineEdit*>(QStringLiteral("shelfNameField"));
+            shownName = field->text();
+            field->setText(typed);
+            alert->accept();
+        });
+        m_clock->get().advance(0);
+        QCOMPARE(shownName, QStringLiteral("Inbox"));
+        QCOMPARE(shelf().name, stored);
+    }
+
+    void cancellingTheRenameChangesNothing() {
+        QTest::mouseClick(child<QWidget>(QStringLiteral("headerTitle")), Qt::LeftButton);
+        QTimer::singleShot(0, this, [] {
+            auto* alert = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(alert);
+            alert->findChild<QLineEdit*>()->setText(QStringLiteral("Other"));
+            alert->reject();
+        });
+        m_clock->get().advance(0);
+        QCOMPARE(shelf().name, QStringLiteral("Inbox"));
+    }
+
+    void hideNeedsARegisteredWindow() {
+        ShelfTuckManager::shared().unregisterWindow(m_id);
+        child<QToolButton>(QStringLiteral("hideButton"))->click();
+        QVERIFY(m_view->isVisible());
+        QVERIFY(!m_manager->userHiddenShelfIDs().contains(m_id));
+        ShelfTuckManager::shared().registerWindow(m_id, m_view);
+        child<QToolButton>(QStringLiteral("hideButton"))->click();
+        QVERIFY(!m_view->isVisible());
+        QVERIFY(m_manager->userHiddenShelfIDs().contains(m_id));
+    }
+
+    void ringOpensTheCustomizerAndClosingCommits() {
+        m_view->toggleCustomizer();
+        QVERIFY(m_view->showCustomizer());
+        QVERIFY(AppSettings::shared().savedCustomColors().isEmpty());
+        child<QToolButton>(QStringLiteral("presetSwatch1"))->click();
+        QCOMPARE(shelf().colorData, ShelfColorData::fromColor(ShelfCustomizer::colorOptions().at(1)));
+        m_view->toggleCustomizer();
+        QVERIFY(!m_view->showCustomizer());
+        QCOMPARE(AppSettings::shared().savedCustomColors().size(), 1);
+        // The recent row shows it; a tap on it applies it again, opaque.
+        m_view->toggleCustomizer();
+        child<QToolButton>(QStringLiteral("presetSwatch4"))->click();
+        child<QToolButton>(QStringLiteral("recentSwatch0"))->click();
+        QCOMPARE(shelf().colorData, ShelfColorData::fromColor(ShelfCustomizer::colorOptions().at(1)));
+        child<QToolButton>(QStringLiteral("iconCell-film"))->click();
+        QCOMPARE(shelf().icon, QStringLiteral("film"));
+    }
+
+    // --- Placement ---
+
+    void tuckPlacementStoresBeforeTheWindowMoves_data() {
+        QTest::addColumn<std::optional<TuckEdge>>("edge");
+        QTest::addColumn<bool>("customizerOpenAfter");
+        QTest::addColumn<int>("committed");
+        QTest::newRow("tuck") << std::optional(TuckEdge::right) << false << 1;
+        QTest::newRow("float a floating shelf") << std::optional<TuckEdge>() << true << 0;
+    }
+    void tuckPlacementStoresBeforeTheWindowMoves() {
+        QFETCH(std::optional<TuckEdge>, edge);
+        QFETCH(bool, customizerOpenAfter);
+        QFETCH(int, committed);
+        m_view->setShowCustomizer(true);
+        m_view->applyTuckPlacement(edge);
+        QCOMPARE(shelf().tuckedEdge, edge);
+        QCOMPARE(shelf().tuckedScreenName.has_value(), edge.has_value());
+        QCOMPARE(m_view->showCustomizer(), customizerOpenAfter);
+        QCOMPARE(AppSettings::shared().savedCustomColors().size(), committed);
+        // The tuck itself one turn later.
+        QVERIFY(!ShelfTuckManager::shared().expandedFrame(m_id));
+        m_clock->get().advance(0);
+        QCOMPARE(ShelfTuckManager::shared().expandedFrame(m_id).has_value(), edge.has_value());
+        if (edge) {
+            m_view->applyTuckPlacement(std::nullopt);
+            QVERIFY(!ShelfTuckManager::shared().expandedFrame(m_id));
+        }
+    }
+
+    // --- Menu ---
+
+    void menuItemsPerState_data() {
+        QTest::addColumn<std::optional<TuckEdge>>("edge");
+        QTest::addColumn<bool>("shortcut");
+        QTest::addColumn<bool>("isDefault");
+        QTest::addColumn<QStringList>("items");
+        const QStringList favorites = {QStringLiteral("-"), QStringLiteral("Favorites"), QStringLiteral("-")};
+        QTest::newRow("floating") << std::optional<TuckEdge>() << false << false
+                                  << (QStringList{"Hide Shelf", "Tuck to Left Edge", "Tuck to Right Edge",
+                                                  "-", "Set Custom Shortcut\u2026"}
+                                      << favorites
+                                      << QStringList{"Set as Default (File Manager Send)", "-",
+                                                     "Remove Shelf Permanently"});
+        QTest::newRow("tucked, with a shortcut, default")
+            << std::optional(TuckEdge::left) << true << true
+            << (QStringList{"Hide Shelf", "Float Freely", "-", "Change Custom Shortcut\u2026",
+                            "Clear Shortcut (\u2325D)"}
+                << favorites
+                << QStringList{"Remove as Default (File Manager)", "-", "Remove Shelf Permanently"});
+    }
+    void menuItemsPerState() {
+        QFETCH(std::optional<TuckEdge>, edge);
+        QFETCH(bool, shortcut);
+        QFETCH(bool, isDefault);
+        QFETCH(QStringList, items);
+        update([edge](Shelf& s) { s.tuckedEdge = edge; });
+        AppSettings& settings = AppSettings::shared();
+        if (shortcut)
+            settings.setShelfCombo(KeyCombo{2, KeyCombo::optionFlag}, m_id);
+        if (isDefault)
+            settings.setDefaultShelfID(m_id);
+        ShelfMenu menu(m_view);
+        QCOMPARE(actionTexts(menu), items);
+
+        // Clearing the shortcut and the default act at once.
+        for (QAction* action : menu.actions()) {
+            if (action->text().startsWith(QLatin1String("Clear Shortcut")) ||
+                action->text().startsWith(QLatin1String("Remove as Default")))
+                action->trigger();
+        }
+        QVERIFY(settings.customShelfCombos().isEmpty());
+        QVERIFY(!settings.defaultShelfID());
+    }
+
+    void removingTheDefaultShelfClearsTheDefault() {
+        AppSettings::shared().setDefaultShelfID(m_id);
+        ShelfMenu menu(m_view);
+        menu.actions().constLast()->trigger();
+        QVERIFY(!AppSettings::shared().defaultShelfID());
+        m_clock->get().advance(100);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!m_manager->shelf(m_id));
+        QVERIFY(!m_view);
+    }
+};
+
+QTEST_MAIN(TestShelfHeader)
+#include "tst_shelfheader.moc"

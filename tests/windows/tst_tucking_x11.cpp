@@ -1,0 +1,150 @@
+// The real program on an X display: a shelf tucked from its menu becomes a 24-wide strip at the right
+// edge, peeks out under the pointer, goes back when the pointer leaves, and is tucked again after a
+// restart.
+#include "RunningBrimvale.h"
+#include "X11Probe.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+#include <QThread>
+
+namespace {
+using X11Probe::run;
+
+const QString shelfID = QStringLiteral("5A1F0C3E-7B2D-4E6A-9C11-2D3E4F5A6B7C");
+const QString role = QStringLiteral("brimvale-shelf-") + shelfID;
+
+QString shelfWindow() {
+    const QStringList windows =
+        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--class"), QStringLiteral("brimvale")})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& w : windows) {
+        if (X11Probe::property(w.toULongLong(), QStringLiteral("WM_WINDOW_ROLE")).contains(role))
+            return w;
+    }
+    return {};
+}
+
+QRect geometryOf(const QString& window) {
+    return window.isEmpty() ? QRect() : X11Probe::clientGeometry(window.toULongLong());
+}
+
+void pointerTo(QPoint p) {
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+}
+
+QString storage(const QString& file) {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/BrimvaleApp/") + file;
+}
+} // namespace
+
+class TestTuckingX11 final : public QObject {
+    Q_OBJECT
+
+    void start(QProcess& process) {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(BRIMVALE_BIN_DIR "/brimvale"), {});
+        QVERIFY(process.waitForStarted());
+    }
+    void stop(QProcess& process) {
+        process.terminate();
+        QVERIFY(process.waitForFinished(20'000));
+        QCOMPARE(process.exitCode(), 0);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("xdotool is missing");
+        RunningBrimvale::writeDefaults("{\"hasSeenTutorial\":true}");
+        QVERIFY(QDir().mkpath(storage({})));
+        QFile shelves(storage(QStringLiteral("shelves.json")));
+        QVERIFY(shelves.open(QIODevice::WriteOnly));
+        const QJsonObject color{{"r", 0.2}, {"g", 0.5}, {"b", 0.9}, {"a", 1}};
+        const QJsonObject shelf{{"id", shelfID},
+                                {"name", "R&D"},
+                                {"colorData", color},
+                                {"icon", "tray"},
+                                {"folderURL", "file:///tmp/shelf"},
+                                {"files", QJsonArray()}};
+        shelves.write(QJsonDocument(QJsonArray{shelf}).toJson());
+        shelves.close();
+        QFile open(storage(QStringLiteral("openShelves.json")));
+        QVERIFY(open.open(QIODevice::WriteOnly));
+        open.write(QStringLiteral("[\"%1\"]").arg(shelfID).toUtf8());
+    }
+
+    void tuckPeekRetuckAndRestart() {
+        {
+            QProcess brimvale;
+            start(brimvale);
+            QString window;
+            QTRY_VERIFY_WITH_TIMEOUT(!(window = shelfWindow()).isEmpty(), 20'000);
+            QTRY_COMPARE_WITH_TIMEOUT(geometryOf(window).width(), 220, 5'000);
+            const QRect floating = geometryOf(window);
+
+            // The shelf menu from a right click on the header; its third item tucks to the right edge.
+            pointerTo(floating.topLeft() + QPoint(110, 14));
+            run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
+            QThread::msleep(300);
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"),
+                 QStringLiteral("Down"), QStringLiteral("Return")});
+            pointerTo({700, 700});
+            QTRY_COMPARE_WITH_TIMEOUT(geometryOf(window), QRect(1896, floating.y(), 24, 116), 5'000);
+            QCOMPARE(RunningBrimvale::storedShelf(QStringLiteral("R&D"))
+                         .value(QStringLiteral("tuckedEdge"))
+                         .toString(),
+                     QStringLiteral("right"));
+
+            // The pointer on the strip peeks the shelf out.
+            QElapsedTimer timer;
+            timer.start();
+            pointerTo({1908, floating.y() + 50});
+            // It starts coming out at once and is fully out after its slide.
+            QTRY_VERIFY_WITH_TIMEOUT(geometryOf(window).width() > 24, 2'000);
+            QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+            QTRY_COMPARE_WITH_TIMEOUT(geometryOf(window).width(), 220, 2'000);
+            QTRY_COMPARE_WITH_TIMEOUT(geometryOf(window).x(), 1700, 2'000);
+
+            // Out and back in within 0.6 s: it stays out.
+            pointerTo({700, 700});
+            QThread::msleep(250);
+            pointerTo({1800, floating.y() + 50});
+            QThread::msleep(1200);
+            QCOMPARE(geometryOf(window).x(), 1700);
+
+            // Away for good: back to the strip after 0.6 + 0.12 + 0.28 s.
+            timer.restart();
+            pointerTo({700, 700});
+            QTRY_COMPARE_WITH_TIMEOUT(geometryOf(window).width(), 24, 3'000);
+            QVERIFY(timer.elapsed() >= 900);
+            stop(brimvale);
+        }
+        {
+            // The next start puts it back on its strip.
+            QProcess brimvale;
+            start(brimvale);
+            QString window;
+            QTRY_VERIFY_WITH_TIMEOUT(!(window = shelfWindow()).isEmpty(), 20'000);
+            QTRY_COMPARE_WITH_TIMEOUT(geometryOf(window).x(), 1896, 5'000);
+            QCOMPARE(geometryOf(window).width(), 24);
+            pointerTo({1908, geometryOf(window).y() + 50});
+            QTRY_COMPARE_WITH_TIMEOUT(geometryOf(window).width(), 220, 2'000);
+            pointerTo({700, 700});
+            stop(brimvale);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTuckingX11)
+#include "tst_tucking_x11.moc"

@@ -21,7 +21,6 @@ void ServiceWiring::connectHotkeys() {
     QObject::connect(&grabs, &GlobalHotkeys::keyboardMappingChanged, &hotkeys, &HotkeyManager::registerAll,
                      Qt::UniqueConnection);
 
-    // Tucking by key waits for the tuck manager's target and edge operations.
     HotkeyManager::ShelfWindowHooks windows;
     windows.hasWindow = [](const QUuid& id) {
         return ShelfTuckManager::shared().windowForShelf(id) != nullptr;
@@ -36,6 +35,13 @@ void ServiceWiring::connectHotkeys() {
         ShelfTuckManager& tuck = ShelfTuckManager::shared();
         if (tuck.windows().contains(id))
             tuck.setActiveShelfID(id);
+    };
+    windows.rehideAfterHotkeyCycle = [](const QUuid& id) {
+        ShelfTuckManager::shared().rehideAfterHotkeyCycleIDs().insert(id);
+    };
+    windows.targetShelfForHotkey = [] { return ShelfTuckManager::shared().targetShelfForHotkey(); };
+    windows.setTuckEdge = [](std::optional<TuckEdge> edge, const QUuid& id) {
+        ShelfTuckManager::shared().setTuckEdge(id, edge);
     };
     hotkeys.setShelfWindowHooks(std::move(windows));
 

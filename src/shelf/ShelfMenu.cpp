@@ -1,5 +1,6 @@
 #include "shelf/ShelfMenu.h"
 
+#include "hotkeys_ui/ShelfShortcutAlert.h"
 #include "model/ShelfManager.h"
 #include "platform/JsonCodec.h"
 #include "platform/SymbolImage.h"
@@ -45,10 +46,17 @@ ShelfMenu::ShelfMenu(ShelfWindowView* view, QWidget* parent)
 
     const auto combo = settings.customShelfCombos().constFind(JsonCodec::uuidString(id));
     const bool hasCombo = combo != settings.customShelfCombos().cend();
-    // The shortcut dialog arrives with the global hot keys.
     addAction(hasCombo ? QStringLiteral("Change Custom Shortcut\u2026")
-                       : QStringLiteral("Set Custom Shortcut\u2026"))
-        ->setEnabled(false);
+                       : QStringLiteral("Set Custom Shortcut\u2026"),
+              view, [id, current = hasCombo ? std::optional<KeyCombo>(*combo) : std::nullopt] {
+                  const ShelfManager* manager = ShelfManager::shared();
+                  const std::optional<Shelf> shelf = manager ? manager->shelf(id) : std::nullopt;
+                  if (!shelf)
+                      return;
+                  presentShelfShortcutAlert(*shelf, current, [id](std::optional<KeyCombo> chosen) {
+                      AppSettings::shared().setShelfCombo(chosen, id);
+                  });
+              });
     if (hasCombo) {
         addAction(QStringLiteral("Clear Shortcut (%1)").arg(combo->displayText()), view,
                   [id] { AppSettings::shared().setShelfCombo(std::nullopt, id); });

@@ -364,6 +364,10 @@ private Q_SLOTS:
             settings.setDefaultShelfID(m_id);
         ShelfMenu menu(m_view);
         QCOMPARE(actionTexts(menu), items);
+        for (QAction* action : menu.actions()) {
+            if (action->text().endsWith(QLatin1String("Custom Shortcut\u2026")))
+                QVERIFY(action->isEnabled());
+        }
 
         // Clearing the shortcut and the default act at once.
         for (QAction* action : menu.actions()) {

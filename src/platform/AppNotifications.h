@@ -12,8 +12,6 @@ inline const QString showAllShelves = QStringLiteral("BrimvaleApp.showAllShelves
 inline const QString createNewShelf = QStringLiteral("BrimvaleApp.createNewShelf");
 // "id": the shelf's QUuid (a string is ignored); "fromHotkey": true from a per-shelf hot key.
 inline const QString openSpecificShelf = QStringLiteral("BrimvaleApp.openSpecificShelf");
-// "id": the shelf's QUuid; "fromHotkey": true brings the shelf to the pointer.
-inline const QString highlightShelf = QStringLiteral("BrimvaleApp.highlightShelf");
 // After a drop handed new files to a shelf; "id": the shelf's QUuid.
 inline const QString shelfReceivedDrop = QStringLiteral("BrimvaleApp.shelfReceivedDrop");
 // "status": "found" (with "version"), "upToDate", or "error" (with "message").

@@ -1,5 +1,5 @@
 // The real program on an X display with a tray: Settings opens from the shelf list, every tab shows its
-// own pane, and a new theme and shelf size reach the open shelf window at once, without a restart.
+// own pane, and a new theme, shelf size and hot key take effect at once, without a restart.
 #include "app/ShelfView.h"
 #include "model/ShelfManager.h"
 #include "settings_ui/AppearancePane.h"
@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPixmap>
@@ -183,6 +184,41 @@ private Q_SLOTS:
         const QPoint largeAt = large->mapTo(&measureSettings, QPoint(8, large->height() / 2));
         click(settings.topLeft() + largeAt);
         QTRY_VERIFY_WITH_TIMEOUT(shelfWindow().width() > compactWidth, 5'000);
+
+        // Shortcuts: a new-shelf key recorded in the pane works at once, from any program.
+        QToolButton* shortcutsTab = measureSettings.findChild<QToolButton*>(QStringLiteral("tab-command"));
+        QVERIFY(shortcutsTab);
+        click(settings.topLeft() + centreIn(&measureSettings, shortcutsTab));
+        measureSettings.tabs()->setCurrentIndex(3);
+        QWidget* shortcuts = measureSettings.pane(3);
+        QVERIFY(shortcuts);
+        auto* recorder = shortcuts->findChild<QWidget*>(QStringLiteral("newShelfRecorder"));
+        QVERIFY(recorder);
+        auto* field = recorder->findChild<QWidget*>(QStringLiteral("hotkeyRecorderField"));
+        QVERIFY(field);
+        QCoreApplication::processEvents();
+        const QPoint fieldAt = settings.topLeft() + centreIn(&measureSettings, field);
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(fieldAt.x()), QString::number(fieldAt.y()),
+             QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+        QTest::qWait(300);
+        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+b")});
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QFile file(configFile());
+                return file.open(QIODevice::ReadOnly) && file.readAll().contains("customGlobalCombos_json");
+            }(),
+            5'000);
+        // Away from the field, so the press reaches the global grab rather than the recorder.
+        click(settings.topLeft() + centreIn(&measureSettings, shortcutsTab));
+        const int before = X11Probe::visibleShelfWindowRoles().size();
+        QElapsedTimer waited;
+        waited.start();
+        while (X11Probe::visibleShelfWindowRoles().size() == before && waited.elapsed() < 10'000) {
+            run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+b")});
+            QTest::qWait(500);
+        }
+        QCOMPARE(X11Probe::visibleShelfWindowRoles().size(), before + 1);
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QUuid>
 
 #include <xcb/xcb.h>
 
@@ -62,15 +63,22 @@ class TestHotkeysProgramX11 final : public QObject {
 private:
     std::unique_ptr<QProcess> m_brimvale;
 
-    void start() {
-        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-             QStringLiteral("/BrimvaleApp"))
-            .removeRecursively();
-        // Show or hide all: Ctrl+Alt+D; new shelf: Ctrl+Alt+N (macOS key codes 2 and 45).
+    // `shelfCombos`: the stored per-shelf keys; the shelves of an earlier start are kept with them.
+    void start(const QByteArray& shelfCombos = {}) {
+        if (shelfCombos.isEmpty())
+            QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                 QStringLiteral("/BrimvaleApp"))
+                .removeRecursively();
+        // Show or hide all: Ctrl+Alt+D; new shelf: Ctrl+Alt+N; tuck right: Ctrl+Alt+R (macOS key codes 2,
+        // 45 and 15).
         const QByteArray combos = "{\"newShelf\":{\"keyCode\":45,\"modifierFlags\":786432},"
-                                  "\"showAll\":{\"keyCode\":2,\"modifierFlags\":786432}}";
-        RunningBrimvale::writeDefaults("{\"hasSeenTutorial\":true,\"customGlobalCombos_json\":{\"$data\":\"" +
-                                       combos.toBase64() + "\"}}");
+                                  "\"showAll\":{\"keyCode\":2,\"modifierFlags\":786432},"
+                                  "\"tuckRight\":{\"keyCode\":15,\"modifierFlags\":786432}}";
+        QByteArray defaults =
+            "{\"hasSeenTutorial\":true,\"customGlobalCombos_json\":{\"$data\":\"" + combos.toBase64() + "\"}";
+        if (!shelfCombos.isEmpty())
+            defaults += ",\"customShelfCombos_json\":{\"$data\":\"" + shelfCombos.toBase64() + "\"}";
+        RunningBrimvale::writeDefaults(defaults + "}");
         m_brimvale = std::make_unique<QProcess>();
         m_brimvale->setProcessChannelMode(QProcess::ForwardedOutputChannel);
         m_brimvale->start(QStringLiteral(BRIMVALE_BIN_DIR "/brimvale"), {});
@@ -124,6 +132,56 @@ private Q_SLOTS:
         press(QStringLiteral("ctrl+alt+d"));
         press(QStringLiteral("Num_Lock"));
         QTRY_COMPARE_WITH_TIMEOUT(visibleShelves(), 0, 10'000);
+    }
+
+    // A shelf's own key brings it to the pointer; the tuck-right key then tucks it into the right edge.
+    void shelfKeyFliesAndTuckKeyTucks() {
+        start();
+        newShelfOnceReady();
+        const QString role = X11Probe::visibleShelfWindowRoles().value(0);
+        const QString id = role.mid(QStringLiteral("brimvale-shelf-").size());
+        QVERIFY(!QUuid::fromString(id).isNull());
+        RunningBrimvale::quit();
+        QVERIFY(m_brimvale->waitForFinished(20'000));
+
+        // Ctrl+Alt+F for this shelf (macOS key code 3).
+        start("{\"" + id.toLatin1() + "\":{\"keyCode\":3,\"modifierFlags\":786432}}");
+        QTRY_COMPARE_WITH_TIMEOUT(visibleShelves(), 1, 20'000);
+        const QPoint pointer(700, 600);
+        xdotool({QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())});
+        auto shelfFrame = [] {
+            const QStringList windows =
+                X11Probe::run(QStringLiteral("xdotool"),
+                              {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                               QStringLiteral("--class"), QStringLiteral("brimvale")})
+                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            for (const QString& w : windows) {
+                if (X11Probe::property(w.toULongLong(), QStringLiteral("WM_WINDOW_ROLE"))
+                        .contains(QStringLiteral("brimvale-shelf-")))
+                    return X11Probe::clientGeometry(w.toULongLong());
+            }
+            return QRect();
+        };
+        // Pressed until the program, once it has grabbed the key, answers.
+        QElapsedTimer waited;
+        waited.start();
+        while (!shelfFrame().contains(pointer) && waited.elapsed() < 30'000) {
+            press(QStringLiteral("ctrl+alt+f"));
+            (void)QTest::qWaitFor([&] { return shelfFrame().contains(pointer); }, 2000);
+        }
+        const QRect flown = shelfFrame();
+        QVERIFY2(flown.contains(pointer), qPrintable(QStringLiteral("shelf at %1,%2 %3x%4")
+                                                         .arg(flown.x())
+                                                         .arg(flown.y())
+                                                         .arg(flown.width())
+                                                         .arg(flown.height())));
+        QVERIFY(qAbs(flown.center().x() - pointer.x()) <= 2);
+
+        press(QStringLiteral("ctrl+alt+r"));
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100")});
+        const int screenWidth = 1920;
+        QTRY_VERIFY_WITH_TIMEOUT(shelfFrame().width() == 24 && shelfFrame().right() == screenWidth - 1,
+                                 10'000);
     }
 
     // Another program holds the show-all combination: the program starts without complaint, the other

@@ -8,7 +8,15 @@
 #include <QString>
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
+
+// CPU time the calling thread has used.
+inline qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 class TimedApplication final : public QApplication {
 public:
@@ -21,15 +29,23 @@ public:
         }
         QElapsedTimer clock;
         clock.start();
+        const qint64 cpuBefore = threadCpuNs();
+        // Read before the event is handled: handling may delete both.
+        const QEvent::Type type = event->type();
+        const char* receiverClass = receiver->metaObject()->className();
         const bool handled = QApplication::notify(receiver, event);
         const qint64 ns = clock.nsecsElapsed();
         if (ns > m_longestNs) {
             m_longestNs = ns;
-            m_longestWhat =
-                QStringLiteral("%1 to %2").arg(int(event->type())).arg(receiver->metaObject()->className());
+            // Wall time far above the thread's own CPU time is the machine's doing, not ours.
+            m_longestWhat = QStringLiteral("%1 event %2 (step %3 of %5, %4 ms on the CPU)")
+                                .arg(QLatin1String(receiverClass))
+                                .arg(int(type))
+                                .arg(m_steps.size() + 1)
+                                .arg(double(threadCpuNs() - cpuBefore) / 1e6, 0, 'f', 1);
         }
         m_steps.push_back(ns);
-        if (event->type() == QEvent::Paint)
+        if (type == QEvent::Paint)
             m_painted = true;
         --m_depth;
         return handled;
@@ -41,8 +57,8 @@ public:
         m_steps.clear();
     }
     double longestMs() const { return double(m_longestNs) / 1e6; }
-    // The event type and receiver of the longest step.
-    QString longestWhat() const { return m_longestWhat; }
+    // The receiver and event type of the longest step, its place among the steps and its CPU time.
+    QString longestWhat() const { return m_longestWhat.arg(m_steps.size()); }
     // A shared machine preempts now and then: the step below which 99 % of them stay.
     double percentile99Ms() {
         if (m_steps.empty())

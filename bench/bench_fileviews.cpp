@@ -13,6 +13,8 @@
 #include "shelf/ShelfFileListView.h"
 #include "shelf/ShelfWindowView.h"
 
+#include "TimedApplication.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,96 +27,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <vector>
 
 namespace {
-qint64 threadCpuNs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// Times every event the main thread handles at the outermost level.
-class TimedApplication final : public QApplication {
-public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override {
-        if (m_depth++ > 0) {
-            const bool handled = QApplication::notify(receiver, event);
-            --m_depth;
-            return handled;
-        }
-        QElapsedTimer clock;
-        clock.start();
-        const qint64 cpuBefore = threadCpuNs();
-        const QEvent::Type type = event->type();
-        const char* receiverClass = receiver->metaObject()->className();
-        const bool handled = QApplication::notify(receiver, event);
-        const qint64 took = clock.nsecsElapsed();
-        if (took > m_longestNs) {
-            m_longestNs = took;
-            // Wall time far above the thread's own CPU time is the machine's doing, not ours.
-            m_longestWhat = QStringLiteral("%1 event %2 (step %3 of %5, %4 ms on the CPU)")
-                                .arg(QLatin1String(receiverClass))
-                                .arg(int(type))
-                                .arg(m_steps.size() + 1)
-                                .arg(double(threadCpuNs() - cpuBefore) / 1e6, 0, 'f', 1);
-        }
-        m_steps.push_back(took);
-        if (type == QEvent::Paint)
-            m_painted = true;
-        --m_depth;
-        return handled;
-    }
-    void reset() {
-        m_longestNs = 0;
-        m_longestWhat.clear();
-        m_painted = false;
-        m_steps.clear();
-    }
-    double longestMs() const { return double(m_longestNs) / 1e6; }
-    // The receiver and event type of the longest step.
-    QString longestWhat() const { return m_longestWhat.arg(m_steps.size()); }
-    // A shared machine preempts now and then: the step below which 99 % of them stay.
-    double percentile99Ms() {
-        if (m_steps.empty())
-            return 0;
-        std::sort(m_steps.begin(), m_steps.end());
-        return double(m_steps[m_steps.size() * 99 / 100]) / 1e6;
-    }
-    bool painted() const { return m_painted; }
-
-private:
-    int m_depth = 0;
-    qint64 m_longestNs = 0;
-    std::vector<qint64> m_steps;
-    bool m_painted = false;
-    QString m_longestWhat;
-};
-
-TimedApplication* timedApp() {
-    return static_cast<TimedApplication*>(QCoreApplication::instance());
-}
-
-void spin(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-template <typename Done> bool spinUntil(Done done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 QUuid makeShelf(ShelfManager& manager, const QStringList& paths) {
     Shelf shelf = Shelf::create(QStringLiteral("Bench"), ShelfColorData::fromColor(QColor(52, 120, 246)),
                                 QStringLiteral("tray"));
@@ -140,7 +54,7 @@ struct Figures {
 // `thumbnails`, each screen waits until its tiles show their thumbnails.
 Figures run(const QUuid& id, bool thumbnails) {
     Figures figures;
-    TimedApplication* app = timedApp();
+    TimedApplication* app = TimedApplication::instance();
     QElapsedTimer clock;
     clock.start();
     app->reset();

@@ -58,19 +58,16 @@ void addHeader(QMenu* menu, const QString& text) {
 
 // The tool's submenu for one file, or its selection item.
 template <typename One, typename Many>
-void addTool(QMenu* menu, const ToolTexts& texts, bool available, bool multi, qsizetype count,
-             const QString& fileName, qsizetype shelfCount, One one, Many many) {
+void addTool(QMenu* menu, const ToolTexts& texts, bool multi, qsizetype count, const QString& fileName,
+             qsizetype shelfCount, One one, Many many) {
     if (multi) {
-        QAction* action = menu->addAction(texts.selection.arg(count), menu, many);
-        action->setEnabled(available);
+        menu->addAction(texts.selection.arg(count), menu, many);
         return;
     }
     QMenu* sub = menu->addMenu(texts.submenu);
-    sub->menuAction()->setEnabled(available);
-    sub->addAction(LabelText::escaped(texts.word + QLatin1Char(' ') + quoted(fileName)), sub, one)
-        ->setEnabled(available);
+    sub->addAction(LabelText::escaped(texts.word + QLatin1Char(' ') + quoted(fileName)), sub, one);
     if (shelfCount >= 2)
-        sub->addAction(texts.all.arg(shelfCount), sub, many)->setEnabled(available);
+        sub->addAction(texts.all.arg(shelfCount), sub, many);
 }
 } // namespace
 
@@ -117,27 +114,26 @@ QMenu* ShelfFileContextMenu::fileContextMenu(ShelfFileArea& area, const ShelfFil
     const qsizetype shelfCount = all.size();
     if (settings.showZipFeature()) {
         addTool(
-            menu, kZip, true, multi, count, name, shelfCount,
-            [&launcher, file] { launcher.zipOneFile(file); },
+            menu, kZip, multi, count, name, shelfCount, [&launcher, file] { launcher.zipOneFile(file); },
             [&launcher, multi, selected, all] {
                 multi ? launcher.zipSelectedFiles(selected) : launcher.zipAllFiles(all);
             });
     }
     if (settings.showBatchRenameFeature()) {
         addTool(
-            menu, kRename, ShelfToolLauncher::canRename(), multi, count, name, shelfCount,
+            menu, kRename, multi, count, name, shelfCount,
             [&launcher, file] { launcher.renameFilesWithTool(file); },
             [&launcher, multi, selected, all] { launcher.renameSelectedFiles(multi ? selected : all); });
     }
     if (settings.showFlattenFeature()) {
         addTool(
-            menu, kFlatten, ShelfToolLauncher::canFlatten(), multi, count, name, shelfCount,
+            menu, kFlatten, multi, count, name, shelfCount,
             [&launcher, file] { launcher.flattenFilesWithTool(file); },
             [&launcher, multi, selected, all] { launcher.flattenSelectedFiles(multi ? selected : all); });
     }
     if (settings.showConvertFeature()) {
         addTool(
-            menu, kConvert, ShelfToolLauncher::canConvert(), multi, count, name, shelfCount,
+            menu, kConvert, multi, count, name, shelfCount,
             [&launcher, file] { launcher.convertOneFile(file); },
             [&launcher, multi, selected, all] { launcher.convertFiles(multi ? selected : all); });
     }

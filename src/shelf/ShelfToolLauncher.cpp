@@ -10,60 +10,19 @@
 #include "settings/AppSettings.h"
 #include "shelf/ShelfProgressState.h"
 #include "shelf/ShelfSelection.h"
-#include "tools/ToolWindowStyle.h"
 #include "tools/archive/ZipOptionsWindowController.h"
+#include "tools/convert/ConversionOptionsWindowController.h"
+#include "tools/flatten/FlattenToFolderWindowController.h"
+#include "tools/rename/BatchRenameWindowController.h"
 #include "tools/rename/RenameOnDisk.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QLabel>
-#include <QProgressBar>
-#include <QThreadPool>
-#include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
-ShelfToolLauncher::Hooks& installedHooks() {
-    static ShelfToolLauncher::Hooks hooks;
-    return hooks;
-}
-
-QPointer<QWidget>& convertPanelSlot() {
-    static QPointer<QWidget> panel;
-    return panel;
-}
-
 const QString kRenameFailureTitle = QStringLiteral("Some files could not be renamed");
 const QString kConvertedSuffix = QStringLiteral(" — Converted");
 const QString kConvertedIcon = QStringLiteral("arrow.triangle.2.circlepath");
-
-// What the "Convert Files" panel shows while the files are scanned: "Scanning files" with dots that
-// change every 0.4 s.
-QWidget* makeScanningContent(QWidget* parent) {
-    auto* content = new QWidget(parent);
-    content->setObjectName(QStringLiteral("convertScanning"));
-    auto* layout = new QVBoxLayout(content);
-    layout->setAlignment(Qt::AlignCenter);
-    auto* busy = new QProgressBar(content);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedSize(120, 6);
-    busy->setAccessibleName(QStringLiteral("Scanning files"));
-    auto* text = new QLabel(QStringLiteral("Scanning files"), content);
-    text->setObjectName(QStringLiteral("convertScanningText"));
-    text->setAlignment(Qt::AlignCenter);
-    layout->addWidget(busy, 0, Qt::AlignHCenter);
-    layout->addWidget(text);
-    auto* dots = new QTimer(content);
-    dots->setInterval(400);
-    QObject::connect(dots, &QTimer::timeout, text, [text, count = 0]() mutable {
-        count = (count + 1) % 4;
-        text->setText(QStringLiteral("Scanning files") + QString(count, QLatin1Char('.')));
-    });
-    dots->start();
-    return content;
-}
 
 void installRenameFailureAlert() {
     if (RenameOnDisk::presentRenameFailureAlert())
@@ -79,16 +38,8 @@ void postOpenSpecificShelf(const QUuid& id) {
 }
 } // namespace
 
-const ShelfToolLauncher::Hooks& ShelfToolLauncher::hooks() {
-    return installedHooks();
-}
-
-void ShelfToolLauncher::setHooks(Hooks hooks) {
-    installedHooks() = std::move(hooks);
-}
-
 QWidget* ShelfToolLauncher::convertPanel() {
-    return convertPanelSlot();
+    return ConversionOptionsWindowController::shared().panel();
 }
 
 ShelfToolLauncher::ShelfToolLauncher(const QUuid& shelfID, ShelfSelection* selection,
@@ -164,11 +115,11 @@ void ShelfToolLauncher::archiveCompleted(const QSet<QUuid>& handed, const QList<
 // --- Rename ---
 
 void ShelfToolLauncher::rename(const QList<ShelfFile>& files) {
-    if (files.isEmpty() || !hooks().showBatchRename)
+    if (files.isEmpty())
         return;
-    hooks().showBatchRename(files, std::nullopt, [launcher = *this](const RenameMap& names) {
-        launcher.applyRenameWindowResult(names);
-    });
+    BatchRenameWindowController::shared().show(
+        files, std::nullopt,
+        [launcher = *this](const RenameMap& names) { launcher.applyRenameWindowResult(names); });
 }
 
 void ShelfToolLauncher::renameFilesWithTool(const ShelfFile& file) {
@@ -194,12 +145,13 @@ void ShelfToolLauncher::applyRenameWindowResult(const RenameMap& newNames) const
 // --- Flatten ---
 
 void ShelfToolLauncher::flatten(const QList<ShelfFile>& files) {
-    if (files.isEmpty() || !hooks().showFlatten)
+    if (files.isEmpty())
         return;
-    hooks().showFlatten(files, shelfName(), std::nullopt,
-                        [launcher = *this, handed = idsOf(files)](const QSet<QUuid>& moved) {
-                            launcher.flattenCompleted(handed, moved);
-                        });
+    FlattenToFolderWindowController::shared().show(
+        files, shelfName(), std::nullopt,
+        [launcher = *this, handed = idsOf(files)](const QSet<QUuid>& moved) {
+            launcher.flattenCompleted(handed, moved);
+        });
 }
 
 void ShelfToolLauncher::flattenFilesWithTool(const ShelfFile& file) {
@@ -228,38 +180,15 @@ void ShelfToolLauncher::convertFiles(const QList<ShelfFile>& files) {
 
 void ShelfToolLauncher::openConvertPanel(const QList<ShelfFile>& files,
                                          const std::optional<ConversionPreset>& initialPreset) {
-    if (files.isEmpty() || !hooks().showConversionOptions)
+    if (files.isEmpty())
         return;
-    if (QWidget* old = convertPanelSlot()) {
-        old->close();
-        old->deleteLater();
-    }
-    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
-                                           Qt::WindowCloseButtonHint);
-    panel->setObjectName(QStringLiteral("convertFilesPanel"));
-    panel->setWindowTitle(QStringLiteral("Convert Files"));
-    panel->setAttribute(Qt::WA_DeleteOnClose, false);
-    ToolWindowStyle::apply(panel, AppSettings::shared().theme());
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(makeScanningContent(panel));
-    panel->resize(convertPanelWidth, convertPanelHeight);
-    ToolWindowStyle::centerOnScreen(panel);
-    panel->show();
-    panel->raise();
-    panel->activateWindow();
-    convertPanelSlot() = panel;
-
-    ShelfProgressState* progress = m_progressState ? m_progressState() : nullptr;
-    Hooks::ConversionComplete onComplete =
+    ConversionOptionsWindowController::shared().show(
+        files, shelfName(), m_progressState ? m_progressState() : nullptr,
         [launcher = *this, handed = idsOf(files)](const QList<QUrl>& outputs, ConversionOutputMode mode,
                                                   const std::optional<QUrl>& folder) {
             launcher.handleShelfConversionOutputs(handed, outputs, mode, folder);
-        };
-    QThreadPool::globalInstance()->start(
-        [show = hooks().showConversionOptions, files, weak = QPointer<QWidget>(panel), name = shelfName(),
-         progressState = QPointer<ShelfProgressState>(progress), onComplete = std::move(onComplete),
-         initialPreset] { show(files, weak, name, progressState, onComplete, initialPreset); });
+        },
+        initialPreset);
 }
 
 QString ShelfToolLauncher::convertedShelfName(const QString& sourceShelfName) {

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "model/ConversionPreset.h"
-#include "model/FlattenPreset.h"
-#include "model/RenamePreset.h"
 #include "model/ShelfFile.h"
 #include "settings/ConversionOptions.h"
 #include "tools/rename/RenameEngine.h"
@@ -28,36 +26,6 @@ class ShelfSelection;
 class ShelfToolLauncher final {
 public:
     static constexpr int convertedShelfOpenDelayMs = 300;
-    static constexpr int convertPanelWidth = 480;
-    static constexpr int convertPanelHeight = 160;
-
-    // The tool windows that are not part of the file area, each opened through a hook that the
-    // application installs at start-up. A tool whose hook is unset cannot be launched (its menu items
-    // are disabled).
-    struct Hooks {
-        // The batch-rename window: the files and a preset; calls `onApply` with the new names.
-        using RenameApply = std::function<void(const RenameMap& newNames)>;
-        std::function<void(const QList<ShelfFile>& files, const std::optional<RenamePreset>& initialPreset,
-                           RenameApply onApply)>
-            showBatchRename;
-        // The flatten window: calls `onComplete` after a run without errors, with the ids of the files
-        // it moved (none after a copy).
-        using FlattenComplete = std::function<void(const QSet<QUuid>& movedFileIDs)>;
-        std::function<void(const QList<ShelfFile>& files, const QString& shelfName,
-                           const std::optional<FlattenPreset>& initialPreset, FlattenComplete onComplete)>
-            showFlatten;
-        // The conversion options: called on a worker thread (it scans the files there first), with the
-        // "Convert Files" panel to fill, held weakly; calls `onComplete` on the main thread.
-        using ConversionComplete = std::function<void(const QList<QUrl>& outputs, ConversionOutputMode mode,
-                                                      const std::optional<QUrl>& outputFolder)>;
-        std::function<void(const QList<ShelfFile>& files, QPointer<QWidget> panel,
-                           const QString& sourceShelfName, QPointer<ShelfProgressState> progressState,
-                           ConversionComplete onComplete,
-                           const std::optional<ConversionPreset>& initialPreset)>
-            showConversionOptions;
-    };
-    static const Hooks& hooks();
-    static void setHooks(Hooks hooks);
 
     // The panel of the latest conversion launch from any shelf window, kept after it closed.
     static QWidget* convertPanel();
@@ -65,10 +33,6 @@ public:
     // `progressState` gives the shelf window's progress state at launch time.
     ShelfToolLauncher(const QUuid& shelfID, ShelfSelection* selection,
                       std::function<ShelfProgressState*()> progressState);
-
-    static bool canRename() { return bool(hooks().showBatchRename); }
-    static bool canFlatten() { return bool(hooks().showFlatten); }
-    static bool canConvert() { return bool(hooks().showConversionOptions); }
 
     // --- Launchers ---
     void zipOneFile(const ShelfFile& file);

@@ -68,3 +68,10 @@ void ToolWindowStyle::centerOnScreen(QWidget* window) {
         window->move(frame.topLeft());
     }
 }
+
+void ToolWindowStyle::present(QWidget* panel) {
+    centerOnScreen(panel);
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+}

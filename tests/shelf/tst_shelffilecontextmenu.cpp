@@ -7,7 +7,6 @@
 #include "shelf/ShelfFileArea.h"
 #include "shelf/ShelfFileListView.h"
 #include "shelf/ShelfSelection.h"
-#include "shelf/ShelfToolLauncher.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -76,17 +75,6 @@ class TestShelfFileContextMenu final : public QObject {
         m_manager->appendShelf(Shelf::create(QStringLiteral("Photos & Co"),
                                              ShelfColorData::fromColor(Qt::red), QStringLiteral("photo")));
     }
-    static void installHooks() {
-        ShelfToolLauncher::Hooks hooks;
-        hooks.showBatchRename = [](const QList<ShelfFile>&, const std::optional<RenamePreset>&,
-                                   ShelfToolLauncher::Hooks::RenameApply) {};
-        hooks.showFlatten = [](const QList<ShelfFile>&, const QString&, const std::optional<FlattenPreset>&,
-                               ShelfToolLauncher::Hooks::FlattenComplete) {};
-        hooks.showConversionOptions =
-            [](const QList<ShelfFile>&, QPointer<QWidget>, const QString&, QPointer<ShelfProgressState>,
-               ShelfToolLauncher::Hooks::ConversionComplete, const std::optional<ConversionPreset>&) {};
-        ShelfToolLauncher::setHooks(std::move(hooks));
-    }
     std::unique_ptr<QMenu> menuFor(int clicked) {
         return std::unique_ptr<QMenu>(m_area->fileContextMenu(files().at(clicked)));
     }
@@ -132,14 +120,12 @@ private Q_SLOTS:
         settings.setShowFlattenFeature(true);
         settings.setShowConvertFeature(true);
         settings.setShowSendToShelfFeature(true);
-        installHooks();
     }
 
     void cleanup() {
         m_area.reset();
         m_manager.reset();
         m_scheduler.reset();
-        ShelfToolLauncher::setHooks({});
     }
 
     void entries_data() {
@@ -229,22 +215,6 @@ private Q_SLOTS:
         QCOMPARE(describe(menu.get()), expected);
         // The header is a caption, not a command.
         QVERIFY(!menu->actions().constFirst()->isEnabled());
-    }
-
-    void toolsWithoutTheirWindowAreDisabled() {
-        ShelfToolLauncher::setHooks({});
-        setFiles({"report.pdf", "b.pdf"});
-        QCOMPARE(describe(menuFor(0).get()).mid(9, 4),
-                 (QStringList{
-                     "Zip… > Zip \"report.pdf\" | Zip All 2 Files in Shelf",
-                     "(off) Rename… > (off) Rename \"report.pdf\" | (off) Rename All 2 Files in Shelf",
-                     "(off) Flatten to Folder… > (off) Flatten \"report.pdf\" | (off) Flatten All 2 Files in "
-                     "Shelf",
-                     "(off) Convert… > (off) Convert \"report.pdf\" | (off) Convert All 2 Files in Shelf"}));
-        select({0, 1});
-        QCOMPARE(describe(menuFor(0).get()).mid(2, 4),
-                 (QStringList{"Zip 2 Selected Files…", "(off) Rename 2 Selected Files…",
-                              "(off) Flatten 2 Selected to Folder…", "(off) Convert 2 Selected Files…"}));
     }
 
     void commandsActOnTheirForm_data() {

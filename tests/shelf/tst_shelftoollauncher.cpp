@@ -1,6 +1,6 @@
-// Launching the tools from a shelf window's file menu and what each tool's answer does to the shelf:
-// the archive window for real (zip runs), rename on disk with its alert, the flatten and conversion
-// windows through their hooks, and the converted shelf.
+// Launching the tools from a shelf window's file menu and what each tool's answer does to the shelf,
+// through the real tool windows: zip runs, files renamed on disk with the failure alert, flatten copies
+// and moves, and a real conversion whose outputs land on a converted shelf.
 #include "FakeUserPrompts.h"
 #include "MenuActions.h"
 #include "model/ShelfManager.h"
@@ -16,17 +16,26 @@
 #include "shelf/ShelfWindowView.h"
 #include "tools/archive/ZipOptionsView.h"
 #include "tools/archive/ZipOptionsWindowController.h"
+#include "tools/convert/ConversionOptionsView.h"
+#include "tools/convert/ConversionOptionsWindowController.h"
+#include "tools/flatten/FlattenToFolderView.h"
+#include "tools/flatten/FlattenToFolderWindowController.h"
+#include "tools/rename/BatchRenameView.h"
+#include "tools/rename/BatchRenameWindowController.h"
+
+#include "../tools/convert/MediaFixtures.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
-#include <QMutex>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <memory>
 
@@ -35,6 +44,28 @@ Q_DECLARE_METATYPE(ConversionOutputMode)
 namespace {
 void flushDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+template <typename T> T* child(QWidget* root, const char* name) {
+    T* widget = root ? root->findChild<T*>(QLatin1String(name)) : nullptr;
+    if (!widget)
+        qFatal("no %s", name);
+    return widget;
+}
+
+// Controls that have just been shown get their place on the next turn of the event loop.
+void click(QWidget* root, const char* name) {
+    QCoreApplication::processEvents();
+    auto* button = child<QAbstractButton>(root, name);
+    // A radio button takes clicks on its mark and text only.
+    const bool marked = qobject_cast<QRadioButton*>(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, marked ? QPoint(6, button->height() / 2) : QPoint());
+}
+
+void type(QWidget* root, const char* field, const QString& text) {
+    auto* edit = child<QLineEdit>(root, field);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
 }
 } // namespace
 
@@ -49,6 +80,12 @@ class TestShelfToolLauncher final : public QObject {
     QUuid m_id;
 
     QList<ShelfFile> files(const QUuid& id) const { return m_manager->shelf(id)->files; }
+    QStringList names(const QUuid& id) const {
+        QStringList list;
+        for (const ShelfFile& f : files(id))
+            list << f.url.fileName();
+        return list;
+    }
     QList<ShelfFile> files() const { return files(m_id); }
     ShelfFileArea* area() const { return m_view->fileArea(); }
     QString makeFile(const QString& name, const QByteArray& content = "content") {
@@ -107,6 +144,9 @@ private Q_SLOTS:
         settings.setArchivePasswordEnabled(false);
         settings.setCreateConvertedShelf(true);
         settings.setClearShelfAfterConversion(false);
+        settings.setFlattenDefaultDestination(QUrl());
+        settings.setFlattenDuplicateMode(FlattenDuplicateMode::keepForReview);
+        settings.setFlattenOperation(FlattenOperation::copy);
         m_prompts = std::make_unique<FakeUserPrompts>();
     }
 
@@ -115,9 +155,12 @@ private Q_SLOTS:
             panel->close();
         if (QWidget* panel = ShelfToolLauncher::convertPanel())
             panel->close();
+        if (QWidget* panel = BatchRenameWindowController::shared().panel())
+            panel->close();
+        if (QWidget* panel = FlattenToFolderWindowController::shared().panel())
+            panel->close();
         delete m_view;
         flushDeletes();
-        ShelfToolLauncher::setHooks({});
         m_prompts.reset();
         m_manager.reset();
         m_scheduler.reset();
@@ -198,151 +241,127 @@ private Q_SLOTS:
     // --- Rename ---
 
     void renameThroughItsWindow() {
-        setFiles({"one.txt", "two.txt", "three.txt"});
-        makeFile(QStringLiteral("taken.txt"), "someone else's");
+        setFiles({"draft1.txt", "draft2.txt", "draft3.txt"});
+        makeFile(QStringLiteral("final2.txt"), "someone else's");
         open();
-        const QList<ShelfFile> before = files();
-        QList<ShelfFile> shown;
-        ShelfToolLauncher::Hooks hooks;
-        hooks.showBatchRename = [&](const QList<ShelfFile>& handed, const std::optional<RenamePreset>& preset,
-                                    ShelfToolLauncher::Hooks::RenameApply onApply) {
-            shown = handed;
-            QVERIFY(!preset);
-            onApply({{before[0].id.toString(QUuid::WithoutBraces), QStringLiteral("first.txt")},
-                     {before[1].id.toString(QUuid::WithoutBraces), QStringLiteral("taken.txt")},
-                     {before[2].id.toString(QUuid::WithoutBraces), QStringLiteral("third.txt")}});
-        };
-        ShelfToolLauncher::setHooks(std::move(hooks));
         choose(0, QStringLiteral("Rename All 3 Files in Shelf"));
-        QCOMPARE(shown, before);
-        QStringList names;
-        for (const ShelfFile& f : files())
-            names << f.url.fileName();
-        QCOMPARE(names, (QStringList{"first.txt", "two.txt", "third.txt"}));
-        QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("first.txt"))));
-        QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("two.txt"))));
-        QFile taken(m_dir.filePath(QStringLiteral("taken.txt")));
+        BatchRenameView* view = BatchRenameWindowController::shared().view();
+        QVERIFY(view && view->window()->isVisible());
+        QCOMPARE(view->files(), files());
+        type(view, "findField", QStringLiteral("draft"));
+        type(view, "replaceField", QStringLiteral("final"));
+        auto* apply = child<QPushButton>(view, "applyButton");
+        QTRY_VERIFY(apply->isEnabled());
+        QTest::mouseClick(apply, Qt::LeftButton);
+
+        QTRY_COMPARE(names(m_id), (QStringList{"final1.txt", "draft2.txt", "final3.txt"}));
+        for (const char* name : {"final1.txt", "draft2.txt", "final3.txt"})
+            QVERIFY2(QFile::exists(m_dir.filePath(QLatin1String(name))), name);
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("draft1.txt"))));
+        QFile taken(m_dir.filePath(QStringLiteral("final2.txt")));
         QVERIFY(taken.open(QIODevice::ReadOnly));
         QCOMPARE(taken.readAll(), QByteArray("someone else's"));
         QTRY_COMPARE(m_prompts->warnings.size(), 1);
         QCOMPARE(m_prompts->warnings[0].first, QStringLiteral("Some files could not be renamed"));
-        QCOMPARE(m_prompts->warnings[0].second, QStringLiteral("two.txt: File exists"));
+        QCOMPARE(m_prompts->warnings[0].second, QStringLiteral("draft2.txt: File exists"));
     }
 
     // --- Flatten ---
 
-    void flattenCompletion_data() {
-        QTest::addColumn<QString>("answer");
-        QTest::addColumn<QList<int>>("left");
-        QTest::newRow("copy") << QStringLiteral("empty") << QList<int>{0, 1, 2, 3};
-        QTest::newRow("move") << QStringLiteral("handed") << QList<int>{0, 3};
-        QTest::newRow("run with errors") << QStringLiteral("none") << QList<int>{0, 1, 2, 3};
-        QTest::newRow("an id it was not given") << QStringLiteral("handed and more") << QList<int>{0, 3};
+    void flattenThroughItsWindow_data() {
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("oneMissing"); // a selected file is gone from disk: the run has an error
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("copy") << false << false << QStringList{"a.txt", "b.txt", "c.txt", "d.txt"};
+        QTest::newRow("move") << true << false << QStringList{"a.txt", "d.txt"};
+        QTest::newRow("move with an error")
+            << true << true << QStringList{"a.txt", "b.txt", "c.txt", "d.txt"};
     }
-    void flattenCompletion() {
-        QFETCH(QString, answer);
-        QFETCH(QList<int>, left);
+    void flattenThroughItsWindow() {
+        QFETCH(bool, move);
+        QFETCH(bool, oneMissing);
+        QFETCH(QStringList, left);
         setFiles({"a.txt", "b.txt", "c.txt", "d.txt"});
+        const QString out = m_dir.filePath(QStringLiteral("flat ") + QLatin1String(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(out));
+        AppSettings::shared().setFlattenDefaultDestination(QUrl::fromLocalFile(out));
+        if (oneMissing)
+            QVERIFY(QFile::remove(files().at(2).url.toLocalFile()));
         open();
-        const QList<ShelfFile> before = files();
-        QList<ShelfFile> shown;
-        QString shelfName;
-        ShelfToolLauncher::Hooks::FlattenComplete complete;
-        ShelfToolLauncher::Hooks hooks;
-        hooks.showFlatten = [&](const QList<ShelfFile>& handed, const QString& name,
-                                const std::optional<FlattenPreset>&,
-                                ShelfToolLauncher::Hooks::FlattenComplete done) {
-            shown = handed;
-            shelfName = name;
-            complete = std::move(done);
-        };
-        ShelfToolLauncher::setHooks(std::move(hooks));
         select({1, 2});
         choose(0, QStringLiteral("Flatten 2 Selected to Folder…"));
-        QCOMPARE(shown, (QList<ShelfFile>{before[1], before[2]}));
-        QCOMPARE(shelfName, QStringLiteral("Inbox"));
-        QVERIFY(complete);
-        if (answer == QLatin1String("empty"))
-            complete({});
-        else if (answer == QLatin1String("handed"))
-            complete(idsOf(shown));
-        else if (answer == QLatin1String("handed and more"))
-            complete(idsOf(shown) + QSet<QUuid>{before[3].id});
-        QList<ShelfFile> expected;
-        for (int i : left)
-            expected << before[i];
-        QCOMPARE(files(), expected);
+        FlattenToFolderView* view = FlattenToFolderWindowController::shared().view();
+        QVERIFY(view && view->window()->isVisible());
+        QCOMPARE(child<QLabel>(view, "subtitle")->text(),
+                 FlattenToFolderView::subtitleText(2, QStringLiteral("Inbox")));
+        click(view, move ? "operation_move" : "operation_copy");
+        QCOMPARE(view->operation(), move ? FlattenOperation::move : FlattenOperation::copy);
+        click(view, "flattenButton");
+        QTRY_VERIFY(!view->isFlattening());
+        QCOMPARE(view->resultIsError(), oneMissing);
+        QTRY_COMPARE(names(m_id), left);
+        // Only the selected files went to the folder; a copy left them in place as well.
+        QCOMPARE(QDir(out).entryList(QDir::Files),
+                 (oneMissing ? QStringList{"b.txt"} : QStringList{"b.txt", "c.txt"}));
+        for (const char* name : {"a.txt", "b.txt", "d.txt"})
+            QCOMPARE(QFile::exists(m_dir.filePath(QLatin1String(name))), !move || name[0] != 'b');
     }
 
     // --- Convert ---
 
-    void convertPanelAndScan() {
-        setFiles({"clip.mov", "song.wav"});
+    void convertThroughItsWindow() {
+        AppSettings::shared().setClearShelfAfterConversion(true);
+        setFiles({"notes.txt"});
+        Shelf shelf = *m_manager->shelf(m_id);
+        const QString song = m_dir.filePath(QStringLiteral("song.wav"));
+        fixtures::AudioSpec spec;
+        spec.seconds = 0.2;
+        QVERIFY(fixtures::writeAudio(song, spec));
+        shelf.files.append(
+            ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(song), std::nullopt, std::nullopt});
+        QVERIFY(m_manager->updateShelf(shelf));
         open();
-        const QList<ShelfFile> before = files();
-        struct Call {
-            QList<ShelfFile> files;
-            QPointer<QWidget> panel;
-            QString name;
-            QPointer<ShelfProgressState> progress;
-            bool onMainThread = true;
-            ShelfToolLauncher::Hooks::ConversionComplete complete;
-        };
-        auto calls = std::make_shared<QList<Call>>();
-        auto guard = std::make_shared<QMutex>();
-        QThread* main = QThread::currentThread();
-        ShelfToolLauncher::Hooks hooks;
-        hooks.showConversionOptions = [calls, guard,
-                                       main](const QList<ShelfFile>& handed, QPointer<QWidget> panel,
-                                             const QString& name, QPointer<ShelfProgressState> progress,
-                                             ShelfToolLauncher::Hooks::ConversionComplete complete,
-                                             const std::optional<ConversionPreset>& preset) {
-            Q_UNUSED(preset);
-            QMutexLocker lock(guard.get());
-            calls->append(
-                {handed, panel, name, progress, QThread::currentThread() == main, std::move(complete)});
-        };
-        ShelfToolLauncher::setHooks(std::move(hooks));
-        choose(0, QStringLiteral("Convert \"clip.mov\""));
+        QList<QUuid> opened;
+        QObject observer;
+        NotificationCenter::defaultCenter().addObserver(
+            AppNotifications::openSpecificShelf, &observer,
+            [&](const Notification& n) { opened << n.uuid().value_or(QUuid()); });
+
+        // A second launch closes the panel of the first.
+        choose(1, QStringLiteral("Convert All 2 Files in Shelf"));
         QPointer<QWidget> first = ShelfToolLauncher::convertPanel();
         QVERIFY(first && first->isVisible());
         QCOMPARE(first->windowTitle(), QStringLiteral("Convert Files"));
-        QCOMPARE(first->size(), QSize(480, 160));
-        QVERIFY(first->findChild<QLabel*>(QStringLiteral("convertScanningText"))
-                    ->text()
-                    .startsWith(QStringLiteral("Scanning files")));
-        QTRY_COMPARE(([&] {
-                         QMutexLocker lock(guard.get());
-                         return calls->size();
-                     }()),
-                     qsizetype(1));
-        {
-            QMutexLocker lock(guard.get());
-            const Call& call = calls->at(0);
-            QCOMPARE(call.files, QList<ShelfFile>{before[0]});
-            QCOMPARE(call.panel.data(), first.data());
-            QCOMPARE(call.name, QStringLiteral("Inbox"));
-            QCOMPARE(call.progress.data(), m_view->shelfProgress());
-            QVERIFY(!call.onMainThread);
-        }
-        // A second launch closes the first panel.
-        choose(0, QStringLiteral("Convert All 2 Files in Shelf"));
-        QVERIFY(ShelfToolLauncher::convertPanel() != first.data());
-        flushDeletes();
-        QVERIFY(!first);
-        QTRY_COMPARE(([&] {
-                         QMutexLocker lock(guard.get());
-                         return calls->size();
-                     }()),
-                     qsizetype(2));
-        QMutexLocker lock(guard.get());
-        QCOMPARE(calls->at(1).files, before);
-        // The completion of the first launch still acts on what that launch handed over.
-        AppSettings::shared().setCreateConvertedShelf(false);
-        AppSettings::shared().setClearShelfAfterConversion(true);
-        calls->at(0).complete({QUrl::fromLocalFile(makeFile(QStringLiteral("clip.mp4")))},
-                              ConversionOutputMode::flatFolder, std::nullopt);
-        QCOMPARE(files(), QList<ShelfFile>{before[1]});
+        choose(1, QStringLiteral("Convert \"song.wav\""));
+        QWidget* panel = ShelfToolLauncher::convertPanel();
+        QVERIFY(panel && panel != first.data() && panel->isVisible());
+        QCOMPARE(panel, ConversionOptionsWindowController::shared().panel());
+        QVERIFY(!first || !first->isVisible());
+
+        QTRY_VERIFY_WITH_TIMEOUT(ConversionOptionsWindowController::shared().view(), 60000);
+        ConversionOptionsView* view = ConversionOptionsWindowController::shared().view();
+        const QString out = m_dir.filePath(QStringLiteral("converted"));
+        QVERIFY(QDir().mkpath(out));
+        m_prompts->folderAnswers << out;
+        click(view, "outputMode_flatFolder");
+        click(view, "chooseFolder");
+        click(view, "convertButton");
+        QVERIFY(m_view->shelfProgress()->phase().isRunning());
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_manager->shelves().size(), qsizetype(2), 60000);
+        const Shelf converted = m_manager->shelves().at(1);
+        QCOMPARE(converted.name, QStringLiteral("Inbox — Converted"));
+        // The converted source left its shelf; the file that was not handed over stayed.
+        QCOMPARE(names(m_id), QStringList{"notes.txt"});
+        QVERIFY(QFile::exists(song));
+        const QStringList written = QDir(out).entryList(QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QVERIFY2(written[0].startsWith(QLatin1String("song.")), qPrintable(written[0]));
+        QTRY_COMPARE(names(converted.id), written);
+        QVERIFY(opened.isEmpty());
+        m_scheduler->get().advance(ShelfToolLauncher::convertedShelfOpenDelayMs);
+        QCOMPARE(opened, QList<QUuid>{converted.id});
+        QVERIFY(m_prompts->warnings.isEmpty());
     }
 
     void conversionOutputs_data() {

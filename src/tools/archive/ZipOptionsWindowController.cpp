@@ -35,9 +35,6 @@ void ZipOptionsWindowController::show(const QList<ShelfFile>& files, const QStri
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(new ZipOptionsView(std::move(inputs), panel));
     panel->adjustSize();
-    ToolWindowStyle::centerOnScreen(panel);
-    panel->show();
-    panel->raise();
-    panel->activateWindow();
+    ToolWindowStyle::present(panel);
     m_panel = panel;
 }

@@ -45,10 +45,7 @@ void ConversionOptionsWindowController::show(const QList<ShelfFile>& files, cons
     layout->setContentsMargins(0, 10, 0, 10);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(new ConversionLoadingView(panel));
-    ToolWindowStyle::centerOnScreen(panel);
-    panel->show();
-    panel->raise();
-    panel->activateWindow();
+    ToolWindowStyle::present(panel);
     m_panel = panel;
 
     // The watcher lives with the panel: a panel replaced before the scan ends takes the answer with it.

@@ -1,7 +1,7 @@
 #include "tools/flatten/FlattenToFolderWindowController.h"
 
 #include "platform/WidgetUserPrompts.h"
-#include "tools/ToolPanel.h"
+#include "tools/ToolWindowStyle.h"
 
 #include <QVBoxLayout>
 
@@ -22,7 +22,8 @@ void FlattenToFolderWindowController::show(const QList<ShelfFile>& files, const 
         m_panel->close();
         m_panel->deleteLater();
     }
-    QWidget* panel = ToolPanel::make(QStringLiteral("flattenPanel"), QStringLiteral("Flatten to Folder"));
+    QWidget* panel =
+        ToolWindowStyle::newPanel(QStringLiteral("flattenPanel"), QStringLiteral("Flatten to Folder"));
     QPointer<QWidget> weak(panel);
     FlattenToFolderView::Inputs inputs{files, shelfName, std::move(onComplete), initialPreset, [weak] {
                                            if (weak)
@@ -34,6 +35,6 @@ void FlattenToFolderWindowController::show(const QList<ShelfFile>& files, const 
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(new FlattenToFolderView(std::move(inputs), panel));
     panel->adjustSize();
-    ToolPanel::present(panel);
+    ToolWindowStyle::present(panel);
     m_panel = panel;
 }

@@ -1,7 +1,7 @@
 #include "tools/rename/BatchRenameWindowController.h"
 
 #include "platform/WidgetUserPrompts.h"
-#include "tools/ToolPanel.h"
+#include "tools/ToolWindowStyle.h"
 
 #include <QEvent>
 #include <QVBoxLayout>
@@ -21,7 +21,8 @@ void BatchRenameWindowController::show(const QList<ShelfFile>& files,
     WidgetUserPrompts::install();
     if (m_panel)
         m_panel->close();
-    QWidget* panel = ToolPanel::make(QStringLiteral("batchRenamePanel"), QStringLiteral("Batch Rename"));
+    QWidget* panel =
+        ToolWindowStyle::newPanel(QStringLiteral("batchRenamePanel"), QStringLiteral("Batch Rename"));
     panel->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QWidget> weak(panel);
     BatchRenameView::Inputs inputs{files, std::move(onApply), initialPreset, [weak] {
@@ -34,7 +35,7 @@ void BatchRenameWindowController::show(const QList<ShelfFile>& files,
     panel->setFixedSize(BatchRenameView::viewWidth, BatchRenameView::viewHeight);
     panel->installEventFilter(this);
     m_panel = panel;
-    ToolPanel::present(panel);
+    ToolWindowStyle::present(panel);
 }
 
 bool BatchRenameWindowController::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,7 @@
 #include "favorites/FavoriteRunner.h"
 
 #include "favorites/FavoriteNames.h"
+#include "favorites/FavoriteToolRuns.h"
 #include "model/ShelfManager.h"
 #include "platform/Bookmark.h"
 #include "platform/Scheduler.h"
@@ -28,7 +29,8 @@ FavoriteRunner::FavoriteRunner(ShelfManager& manager, const QUuid& shelfID, Shel
     , m_manager(manager)
     , m_shelfID(shelfID)
     , m_selection(selection)
-    , m_progress(progress) {
+    , m_progress(progress)
+    , m_toolStarter(&FavoriteToolRuns::start) {
 }
 
 void FavoriteRunner::setFailureBeep(std::function<void()> beep) {

@@ -5,20 +5,13 @@
 #include "settings/ConversionOptions.h"
 #include "settings/RawEnum.h"
 
-#include <algorithm>
-#include <optional>
-
 namespace {
-
-template <typename Preset> const Preset* findPreset(const QList<Preset>& presets, const QUuid& id) {
-    const auto it = std::find_if(presets.begin(), presets.end(), [&](const Preset& p) { return p.id == id; });
-    return it == presets.end() ? nullptr : &*it;
-}
 
 // The output mode of the favourite's conversion preset; none when the preset is gone. An unknown stored
 // mode counts as a flat folder.
 std::optional<ConversionOutputMode> conversionOutputMode(const ShelfFavoriteAction& favorite) {
-    const ConversionPreset* preset = findPreset(PresetStore::shared().conversionPresets(), favorite.presetID);
+    const std::optional<ConversionPreset> preset =
+        FavoriteNames::findPreset(PresetStore::shared().conversionPresets(), favorite.presetID);
     if (!preset)
         return std::nullopt;
     return enumFromRaw<ConversionOutputMode>(preset->outputMode).value_or(ConversionOutputMode::flatFolder);
@@ -83,13 +76,13 @@ bool FavoriteNames::favoritePresetExists(const ShelfFavoriteAction& favorite) {
     const PresetStore& store = PresetStore::shared();
     switch (favorite.tool) {
     case ShelfFavoriteToolKind::archive:
-        return findPreset(store.archivePresets(), favorite.presetID) != nullptr;
+        return findPreset(store.archivePresets(), favorite.presetID).has_value();
     case ShelfFavoriteToolKind::flatten:
-        return findPreset(store.flattenPresets(), favorite.presetID) != nullptr;
+        return findPreset(store.flattenPresets(), favorite.presetID).has_value();
     case ShelfFavoriteToolKind::rename:
-        return findPreset(store.renamePresets(), favorite.presetID) != nullptr;
+        return findPreset(store.renamePresets(), favorite.presetID).has_value();
     case ShelfFavoriteToolKind::convert:
-        return findPreset(store.conversionPresets(), favorite.presetID) != nullptr;
+        return findPreset(store.conversionPresets(), favorite.presetID).has_value();
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #include "favorites/FavoriteToolRuns.h"
 
+#include "favorites/FavoriteNames.h"
 #include "model/PresetStore.h"
 #include "model/ShelfManager.h"
 #include "platform/UserPrompts.h"
@@ -14,18 +15,11 @@
 
 #include <QPointer>
 
-#include <algorithm>
-
 namespace {
 
 std::function<void(const QString&)>& secretClipboard() {
     static std::function<void(const QString&)> copy;
     return copy;
-}
-
-template <typename Preset> std::optional<Preset> findPreset(const QList<Preset>& presets, const QUuid& id) {
-    const auto it = std::find_if(presets.begin(), presets.end(), [&](const Preset& p) { return p.id == id; });
-    return it == presets.end() ? std::nullopt : std::optional<Preset>(*it);
 }
 
 ArchiveFormat parseFormat(const QString& raw) {
@@ -85,7 +79,7 @@ QString FavoriteToolRuns::archiveBaseName(const QList<ShelfFile>& files, const F
 
 void FavoriteToolRuns::runArchiveFavorite(FavoriteRunner& runner, const QueuedFavoriteRun& run) {
     const std::optional<ArchivePreset> preset =
-        findPreset(PresetStore::shared().archivePresets(), run.favorite.presetID);
+        FavoriteNames::findPreset(PresetStore::shared().archivePresets(), run.favorite.presetID);
     const std::optional<FavoriteResolvedFolder> folder = runner.resolveFavoriteOutputFolder(run.favorite);
     if (!preset || !folder)
         return runner.finishFavoriteRun(run.id, std::nullopt);
@@ -144,7 +138,7 @@ void FavoriteToolRuns::runArchiveFavorite(FavoriteRunner& runner, const QueuedFa
 
 void FavoriteToolRuns::runRenameFavorite(FavoriteRunner& runner, const QueuedFavoriteRun& run) {
     const std::optional<RenamePreset> preset =
-        findPreset(PresetStore::shared().renamePresets(), run.favorite.presetID);
+        FavoriteNames::findPreset(PresetStore::shared().renamePresets(), run.favorite.presetID);
     if (!preset)
         return runner.finishFavoriteRun(run.id, std::nullopt);
     if (preset->useRegex && preset->isAdvanced && !preset->findText.isEmpty() &&
@@ -165,7 +159,7 @@ void FavoriteToolRuns::runRenameFavorite(FavoriteRunner& runner, const QueuedFav
 
 void FavoriteToolRuns::runFlattenFavorite(FavoriteRunner& runner, const QueuedFavoriteRun& run) {
     const std::optional<FlattenPreset> preset =
-        findPreset(PresetStore::shared().flattenPresets(), run.favorite.presetID);
+        FavoriteNames::findPreset(PresetStore::shared().flattenPresets(), run.favorite.presetID);
     const std::optional<FavoriteResolvedFolder> folder = runner.resolveFavoriteOutputFolder(run.favorite);
     if (!preset || !folder)
         return runner.finishFavoriteRun(run.id, std::nullopt);

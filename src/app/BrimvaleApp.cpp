@@ -62,6 +62,7 @@ BrimvaleApp::BrimvaleApp(const AppInfo& info, QObject* parent)
     ServiceWiring::connectSettings(m_appSettings);
     ServiceWiring::connectShelfManager(*m_manager);
     ServiceWiring::connectHotkeys();
+    ServiceWiring::connectFavorites();
     ShelfWindowView::setTerminationQuery([] {
         const AppDelegate* delegate = AppDelegate::shared();
         return delegate && delegate->isTerminating();

@@ -1,0 +1,12 @@
+#include "app/ServiceWiring.h"
+
+#include "favorites/FavoriteRunner.h"
+#include "favorites/FavoriteToolRuns.h"
+#include "platform/SecretClipboard.h"
+
+#include <QApplication>
+
+void ServiceWiring::connectFavorites() {
+    FavoriteRunner::setFailureBeep([] { QApplication::beep(); });
+    FavoriteToolRuns::setSecretClipboard(&SecretClipboard::copy);
+}

@@ -1,0 +1,192 @@
+#include "favorites/FavoriteToolRuns.h"
+
+#include "favorites/FavoriteNames.h"
+#include "model/PresetStore.h"
+#include "model/ShelfManager.h"
+#include "platform/UserPrompts.h"
+#include "settings/SettingEnums.h"
+#include "shelf/ShelfProgressState.h"
+#include "shelf/ShelfSelection.h"
+#include "tools/archive/ArchiveBuilder.h"
+#include "tools/archive/ArchiveExport.h"
+#include "tools/flatten/FlattenEngine.h"
+#include "tools/rename/RenameEngine.h"
+#include "tools/rename/RenameOnDisk.h"
+
+#include <QPointer>
+
+namespace {
+
+std::function<void(const QString&)>& secretClipboard() {
+    static std::function<void(const QString&)> copy;
+    return copy;
+}
+
+ArchiveFormat parseFormat(const QString& raw) {
+    if (raw == u"7z")
+        return ArchiveFormat::sevenZip;
+    if (raw == u"tarGz")
+        return ArchiveFormat::tarGz;
+    return ArchiveFormat::zip;
+}
+
+CompressionLevel parseLevel(const QString& raw) {
+    if (raw == u"fast")
+        return CompressionLevel::fast;
+    if (raw == u"max")
+        return CompressionLevel::max;
+    return CompressionLevel::normal;
+}
+
+QSet<QUuid> idsOf(const QList<ShelfFile>& files) {
+    QSet<QUuid> ids;
+    for (const ShelfFile& file : files)
+        ids.insert(file.id);
+    return ids;
+}
+
+} // namespace
+
+void FavoriteToolRuns::setSecretClipboard(std::function<void(const QString&)> copy) {
+    secretClipboard() = std::move(copy);
+}
+
+void FavoriteToolRuns::start(FavoriteRunner& runner, const QueuedFavoriteRun& run) {
+    switch (run.favorite.tool) {
+    case ShelfFavoriteToolKind::archive:
+        return runArchiveFavorite(runner, run);
+    case ShelfFavoriteToolKind::rename:
+        return runRenameFavorite(runner, run);
+    case ShelfFavoriteToolKind::flatten:
+        return runFlattenFavorite(runner, run);
+    case ShelfFavoriteToolKind::convert:
+        // Conversions from a favourite are not offered yet; the run ends as cancelled.
+        return runner.finishFavoriteRun(run.id, std::nullopt);
+    }
+}
+
+QString FavoriteToolRuns::archiveBaseName(const QList<ShelfFile>& files, const FavoriteRunner& runner) {
+    if (files.size() == 1)
+        return ArchiveExport::fileBase(files.first().resolvedURL());
+    const std::optional<Shelf> shelf = runner.manager().shelf(runner.shelfID());
+    if (!shelf)
+        return {};
+    const qsizetype selected = runner.selection().selectedFiles(shelf->files).size();
+    if (selected != 0 && selected == files.size() && selected < shelf->files.size())
+        return shelf->name + QStringLiteral("-selected");
+    return shelf->name;
+}
+
+void FavoriteToolRuns::runArchiveFavorite(FavoriteRunner& runner, const QueuedFavoriteRun& run) {
+    const std::optional<ArchivePreset> preset =
+        FavoriteNames::findPreset(PresetStore::shared().archivePresets(), run.favorite.presetID);
+    const std::optional<FavoriteResolvedFolder> folder = runner.resolveFavoriteOutputFolder(run.favorite);
+    if (!preset || !folder)
+        return runner.finishFavoriteRun(run.id, std::nullopt);
+
+    const ArchiveFormat format = parseFormat(preset->format);
+    const bool withPassword = preset->usePassword && !preset->password.isEmpty();
+    // Handed over before any check, so the user has it even when 7-Zip turns out to be missing.
+    if (format == ArchiveFormat::sevenZip && withPassword && secretClipboard())
+        secretClipboard()(preset->password);
+
+    runner.setFavoriteProgressIsManagedByTool(true);
+    const QString baseName = archiveBaseName(run.files, runner);
+    if (run.files.isEmpty())
+        return runner.finishFavoriteRun(run.id, std::nullopt);
+    if (format == ArchiveFormat::sevenZip && !archiveToolPath(format)) {
+        const QString message = ArchiveBuilder::missingSevenZipMessage(!preset->zipIndividually);
+        UserPrompts::shared().showWarning(ArchiveExport::exportFailedTitle(), message);
+        return runner.finishFavoriteRun(run.id, false, message);
+    }
+
+    ArchiveJob job;
+    for (const ShelfFile& file : run.files)
+        job.inputs.append(file.resolvedURL());
+    job.format = format;
+    job.level = parseLevel(preset->compressionLevel);
+    job.usePassword = preset->usePassword;
+    job.password = preset->password;
+    job.progressState = &runner.progress();
+    job.removeOriginals = preset->removeOriginals;
+    const QString safeBaseName = ArchiveExport::safeName(baseName);
+    runner.progress().start(ArchiveExport::progressLabel(), [token = job.token] { token->cancel(); });
+
+    QPointer<FavoriteRunner> guard(&runner);
+    const QUuid runID = run.id;
+    auto completion = [guard, runID](bool success, const std::optional<QString>& message) {
+        if (!guard)
+            return;
+        if (success)
+            guard->finishFavoriteRun(runID, true);
+        else
+            guard->finishFavoriteRun(runID, message ? std::optional<bool>(false) : std::nullopt, message);
+    };
+    auto removeArchivedFilesFromShelf = [guard, ids = idsOf(run.files)] {
+        if (guard)
+            guard->removeFilesFromShelf(ids);
+    };
+    if (preset->zipIndividually) {
+        ArchiveExport::archiveEachFileToFolder(std::move(job), safeBaseName, folder->url, completion,
+                                               removeArchivedFilesFromShelf);
+    } else {
+        const QUrl temporary = ArchiveExport::temporaryArchiveURL(safeBaseName, format);
+        ArchiveExport::archiveFilesToFolder(std::move(job), temporary, folder->url, safeBaseName, completion,
+                                            removeArchivedFilesFromShelf);
+    }
+}
+
+void FavoriteToolRuns::runRenameFavorite(FavoriteRunner& runner, const QueuedFavoriteRun& run) {
+    const std::optional<RenamePreset> preset =
+        FavoriteNames::findPreset(PresetStore::shared().renamePresets(), run.favorite.presetID);
+    if (!preset)
+        return runner.finishFavoriteRun(run.id, std::nullopt);
+    if (preset->useRegex && preset->isAdvanced && !preset->findText.isEmpty() &&
+        !RenameEngine::isValidPattern(preset->findText)) {
+        runner.finishFavoriteRun(run.id, false, invalidPatternMessage());
+        runner.scheduleFavoriteFailureAlert(invalidPatternAlertTitle(), invalidPatternAlertText());
+        return;
+    }
+    const RenameMap names = RenameEngine::previewNames(*preset, run.files);
+    // The engine refuses names that cannot name a file in its folder ("/", ".", ".."), as a failure line.
+    const QStringList failures = RenameOnDisk::applyRenames(names, runner.manager(), runner.shelfID(), false);
+    if (failures.isEmpty())
+        return runner.finishFavoriteRun(run.id, true);
+    const QString text = failures.join(QLatin1Char('\n'));
+    runner.finishFavoriteRun(run.id, false, text);
+    runner.scheduleFavoriteFailureAlert(renameFailedTitle(), text);
+}
+
+void FavoriteToolRuns::runFlattenFavorite(FavoriteRunner& runner, const QueuedFavoriteRun& run) {
+    const std::optional<FlattenPreset> preset =
+        FavoriteNames::findPreset(PresetStore::shared().flattenPresets(), run.favorite.presetID);
+    const std::optional<FavoriteResolvedFolder> folder = runner.resolveFavoriteOutputFolder(run.favorite);
+    if (!preset || !folder)
+        return runner.finishFavoriteRun(run.id, std::nullopt);
+    const FlattenDuplicateMode policy = preset->duplicateMode == u"keepForReview"
+                                            ? FlattenDuplicateMode::keepForReview
+                                            : FlattenDuplicateMode::overwriteNewest;
+    const FlattenOperation operation =
+        preset->operation == u"move" ? FlattenOperation::move : FlattenOperation::copy;
+    QPointer<FavoriteRunner> guard(&runner);
+    const QUuid runID = run.id;
+    // The job goes on after a cancel; its result still reaches the shelf, and the runner ignores the
+    // finish of a run that is no longer its running one.
+    FlattenEngine::run(run.files, folder->url, policy, operation,
+                       [guard, runID, operation](const FlattenResult& r) {
+                           if (!guard)
+                               return;
+                           if (!r.errors.isEmpty()) {
+                               const QString text = r.errors.join(QLatin1Char('\n'));
+                               guard->finishFavoriteRun(runID, false, text);
+                               guard->scheduleFavoriteFailureAlert(flattenFailedTitle(), text);
+                               return;
+                           }
+                           if (operation == FlattenOperation::move) {
+                               const QSet<QUuid> moved(r.movedFileIDs.begin(), r.movedFileIDs.end());
+                               if (!moved.isEmpty())
+                                   guard->removeFilesFromShelf(moved);
+                           }
+                           guard->finishFavoriteRun(runID, true);
+                       });
+}

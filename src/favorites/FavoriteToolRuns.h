@@ -1,0 +1,40 @@
+#pragma once
+
+#include "favorites/FavoriteRunner.h"
+
+#include <QString>
+
+#include <functional>
+
+// The archive, rename and flatten runs of favourites: each drives its tool with the preset's values in
+// place of an options window and ends its run through the runner. Main thread only.
+class FavoriteToolRuns final {
+public:
+    FavoriteToolRuns() = delete;
+
+    // Puts an archive password on the clipboard as a secret (the GUI installs it); without one the
+    // password stays off the clipboard.
+    static void setSecretClipboard(std::function<void(const QString&)> copy);
+
+    // Starts the tool of `run`, whose preset the runner has found.
+    static void start(FavoriteRunner& runner, const QueuedFavoriteRun& run);
+
+    // The archive's name before its extension: the one file's name, "<shelf>-selected" for a selection
+    // that is not the whole shelf, else the shelf's name.
+    static QString archiveBaseName(const QList<ShelfFile>& files, const FavoriteRunner& runner);
+
+    static QString invalidPatternMessage() {
+        return QStringLiteral("The Rename preset contains an invalid regular expression.");
+    }
+    static QString invalidPatternAlertTitle() { return QStringLiteral("Rename Favorite Failed"); }
+    static QString invalidPatternAlertText() {
+        return QStringLiteral("The saved Rename preset contains an invalid regular expression.");
+    }
+    static QString renameFailedTitle() { return QStringLiteral("Some files could not be renamed"); }
+    static QString flattenFailedTitle() { return QStringLiteral("Flatten Favorite Failed"); }
+
+private:
+    static void runArchiveFavorite(FavoriteRunner& runner, const QueuedFavoriteRun& run);
+    static void runRenameFavorite(FavoriteRunner& runner, const QueuedFavoriteRun& run);
+    static void runFlattenFavorite(FavoriteRunner& runner, const QueuedFavoriteRun& run);
+};

@@ -1,0 +1,357 @@
+#include "FakeUserPrompts.h"
+#include "FavoriteTestShelf.h"
+
+#include "favorites/FavoriteRunner.h"
+#include "favorites/FavoriteToolRuns.h"
+#include "platform/AppPaths.h"
+#include "platform/SecretClipboard.h"
+#include "settings/SettingEnums.h"
+#include "shelf/ShelfProgressState.h"
+#include "shelf/ShelfSelection.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QTest>
+
+#include <functional>
+
+// A real runner with the real tool runs over a shelf of real files.
+class ToolRunFixture final {
+public:
+    explicit ToolRunFixture(const QString& shelfName = QStringLiteral("Desk"))
+        : shelf(shelfName)
+        , runner(shelf.manager, shelf.id, selection, progress) {
+        FavoriteRunner::setFailureBeep([this] { ++beeps; });
+        FavoriteToolRuns::setSecretClipboard(&SecretClipboard::copy);
+        out = shelf.folder(QStringLiteral("out"));
+    }
+    ~ToolRunFixture() {
+        FavoriteRunner::setFailureBeep({});
+        FavoriteToolRuns::setSecretClipboard({});
+    }
+
+    ShelfFavoriteAction pin(ShelfFavoriteToolKind tool, const QUuid& presetID) {
+        ShelfFavoriteAction f =
+            FavoriteTestShelf::favorite(tool, presetID, ShelfFavoriteDestinationMode::savedFolder);
+        f.destination = ShelfFavoriteDestination{out, std::nullopt};
+        return f;
+    }
+    QUuid archivePreset(const QString& format, bool zipIndividually = false, const QString& password = {}) {
+        ArchivePreset p;
+        p.id = QUuid::createUuid();
+        p.format = format;
+        p.compressionLevel = QStringLiteral("fast");
+        p.usePassword = !password.isEmpty();
+        p.password = password;
+        p.zipIndividually = zipIndividually;
+        QList<ArchivePreset> list = shelf.presets.get().archivePresets();
+        list.append(p);
+        shelf.presets.get().setArchivePresets(list);
+        return p.id;
+    }
+    // Turns the event loop and the runner's manual clock until the window is idle again.
+    bool waitIdle(int timeoutMs = 30000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            shelf.env.scheduler().advance(0);
+            if (!runner.runningFavoriteID() && runner.favoriteQueue().isEmpty())
+                return true;
+        }
+        return false;
+    }
+    QStringList outputs() const {
+        return QDir(out).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    FakeUserPrompts prompts;
+    FavoriteTestShelf shelf;
+    ShelfSelection selection;
+    ShelfProgressState progress;
+    FavoriteRunner runner;
+    QString out;
+    int beeps = 0;
+};
+
+class TestFavoriteToolRuns final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The archive is named after the one file, the partial selection or the shelf, made safe; the
+    // archived files leave the shelf and no temporary file stays behind.
+    void archiveNames_data() {
+        QTest::addColumn<QString>("shelfName");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<int>("leftOnShelf");
+        QTest::newRow("one file") << "Desk"
+                                  << "zip" << QList<int>{0} << "report.zip" << 2;
+        QTest::newRow("part of the shelf") << "Desk"
+                                           << "zip" << QList<int>{0, 2} << "Desk-selected.zip" << 1;
+        QTest::newRow("whole shelf selected") << "Desk"
+                                              << "zip" << QList<int>{0, 1, 2} << "Desk.zip" << 0;
+        QTest::newRow("nothing selected") << "Desk"
+                                          << "tarGz" << QList<int>{} << "Desk.tar.gz" << 0;
+        QTest::newRow("unsafe shelf name") << "a/b:c"
+                                           << "zip" << QList<int>{} << "a-b-c.zip" << 0;
+        QTest::newRow("7z") << "Desk"
+                            << "7z" << QList<int>{1, 2} << "Desk-selected.7z" << 1;
+        QTest::newRow("unknown format is zip") << "Desk"
+                                               << "rar" << QList<int>{} << "Desk.zip" << 0;
+    }
+    void archiveNames() {
+        QFETCH(QString, shelfName);
+        QFETCH(QString, format);
+        QFETCH(QList<int>, selected);
+        QFETCH(QString, archive);
+        QFETCH(int, leftOnShelf);
+        ToolRunFixture f(shelfName);
+        const QList<ShelfFile> files{f.shelf.addFile(QStringLiteral("report.txt")),
+                                     f.shelf.addFile(QStringLiteral("b.txt")),
+                                     f.shelf.addFile(QStringLiteral("sub/c.txt"))};
+        QSet<QUuid> ids;
+        for (int i : selected)
+            ids.insert(files[i].id);
+        f.selection.setSelectedIDs(ids);
+        const QStringList tempBefore = QDir(AppPaths::privateTemp()).entryList(QDir::Files);
+        const ShelfFavoriteAction favorite = f.pin(ShelfFavoriteToolKind::archive, f.archivePreset(format));
+        f.runner.runOrQueueFavorite(favorite);
+        QVERIFY(f.waitIdle());
+        QCOMPARE(f.outputs(), QStringList{archive});
+        QCOMPARE(f.runner.feedback(favorite.id), FavoriteRunFeedback::success);
+        QCOMPARE(f.shelf.files().size(), leftOnShelf);
+        QVERIFY(QFileInfo::exists(files[0].url.toLocalFile())); // originals stay on disk
+        QCOMPARE(QDir(AppPaths::privateTemp()).entryList(QDir::Files), tempBefore);
+        QVERIFY(f.prompts.warnings.isEmpty());
+    }
+
+    void archiveEachFile() {
+        ToolRunFixture f;
+        f.shelf.addFile(QStringLiteral("a.txt"));
+        f.shelf.addFile(QStringLiteral("b.txt"));
+        const ShelfFavoriteAction favorite =
+            f.pin(ShelfFavoriteToolKind::archive, f.archivePreset(QStringLiteral("zip"), true));
+        f.runner.runOrQueueFavorite(favorite);
+        QVERIFY(f.waitIdle());
+        QCOMPARE(f.outputs(), (QStringList{QStringLiteral("a.zip"), QStringLiteral("b.zip")}));
+        QVERIFY(f.shelf.files().isEmpty());
+    }
+
+    // The password goes to the clipboard as a secret even when 7-Zip is missing, and is cleared after a
+    // minute unless something else was copied.
+    void sevenZipPasswordOnClipboard_data() {
+        QTest::addColumn<bool>("sevenZipPresent");
+        QTest::newRow("7-Zip present") << true;
+        QTest::newRow("7-Zip missing") << false;
+    }
+    void sevenZipPasswordOnClipboard() {
+        QFETCH(bool, sevenZipPresent);
+        ToolRunFixture f;
+        if (!sevenZipPresent)
+            overrideSevenZipCandidates(QStringList{});
+        f.shelf.addFile(QStringLiteral("a.txt"));
+        const ShelfFavoriteAction favorite =
+            f.pin(ShelfFavoriteToolKind::archive,
+                  f.archivePreset(QStringLiteral("7z"), false, QStringLiteral("s3cret")));
+        f.runner.runOrQueueFavorite(favorite);
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        QCOMPARE(clipboard->text(), QStringLiteral("s3cret"));
+        QCOMPARE(clipboard->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")),
+                 QByteArrayLiteral("secret"));
+        QVERIFY(f.waitIdle());
+        overrideSevenZipCandidates(std::nullopt);
+        if (sevenZipPresent) {
+            QCOMPARE(f.outputs(), QStringList{QStringLiteral("a.7z")});
+            QCOMPARE(f.runner.feedback(favorite.id), FavoriteRunFeedback::success);
+        } else {
+            QVERIFY(f.outputs().isEmpty());
+            QCOMPARE(f.prompts.warnings.size(), 1);
+            QCOMPARE(f.prompts.warnings[0].first, QStringLiteral("Export Failed"));
+            QVERIFY(f.prompts.warnings[0].second.startsWith(
+                QStringLiteral("7-Zip support isn't available in this build.")));
+            QVERIFY(
+                f.prompts.warnings[0].second.endsWith(QStringLiteral("\n\nChoose ZIP or TAR+GZ instead.")));
+            QCOMPARE(f.runner.feedback(favorite.id), FavoriteRunFeedback::failure);
+            QCOMPARE(f.beeps, 1);
+            QCOMPARE(f.shelf.files().size(), 1);
+        }
+        f.shelf.env.scheduler().advance(SecretClipboard::clearDelayMs);
+        QVERIFY(clipboard->text().isEmpty());
+    }
+
+    void zipPasswordStaysOffClipboard() {
+        ToolRunFixture f;
+        QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
+        f.shelf.addFile(QStringLiteral("a.txt"));
+        f.runner.runOrQueueFavorite(
+            f.pin(ShelfFavoriteToolKind::archive,
+                  f.archivePreset(QStringLiteral("zip"), false, QStringLiteral("pw"))));
+        QVERIFY(f.waitIdle());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("mine"));
+    }
+
+    // A cancel from the ring stops the tool: the button goes idle without a beep, nothing is left in
+    // the folder or on the shelf changed, and the waiting run starts.
+    void archiveCancelStartsNext() {
+        ToolRunFixture f;
+        f.shelf.addFile(QStringLiteral("a.txt"));
+        const ShelfFavoriteAction zip =
+            f.pin(ShelfFavoriteToolKind::archive, f.archivePreset(QStringLiteral("zip")));
+        const ShelfFavoriteAction tar =
+            f.pin(ShelfFavoriteToolKind::archive, f.archivePreset(QStringLiteral("tarGz")));
+        f.runner.runOrQueueFavorite(zip);
+        f.runner.runOrQueueFavorite(tar);
+        QCOMPARE(f.progress.label(), QStringLiteral("Zipping\u2026"));
+        f.progress.cancelHandler()();
+        f.progress.reset();
+        QVERIFY(f.waitIdle());
+        QCOMPARE(f.beeps, 0);
+        QCOMPARE(f.outputs(), QStringList{QStringLiteral("a.tar.gz")});
+        QCOMPARE(f.runner.feedback(zip.id), FavoriteRunFeedback::idle);
+        QCOMPARE(f.runner.feedback(tar.id), FavoriteRunFeedback::success);
+    }
+
+    // Names that cannot name a file are refused and reported like the rename window reports them.
+    void rename_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("find");
+        QTest::addColumn<QString>("replace");
+        QTest::addColumn<bool>("regex");
+        QTest::addColumn<QString>("expectedName");  // on disk and on the shelf afterwards
+        QTest::addColumn<QString>("failurePrefix"); // empty: success
+        QTest::newRow("prefix") << "a.txt"
+                                << "new-"
+                                << ""
+                                << "" << false << "new-a.txt"
+                                << "";
+        QTest::newRow("slash refused") << "a.txt"
+                                       << "x/"
+                                       << ""
+                                       << "" << false << "a.txt"
+                                       << "a.txt: ";
+        QTest::newRow("dot dot refused") << "a"
+                                         << ""
+                                         << "a"
+                                         << ".." << false << "a"
+                                         << "a: ";
+        QTest::newRow("dot refused") << "a"
+                                     << ""
+                                     << "a"
+                                     << "." << false << "a"
+                                     << "a: ";
+        QTest::newRow("regex with empty find runs") << "a.txt"
+                                                    << "n"
+                                                    << ""
+                                                    << "" << true << "na.txt"
+                                                    << "";
+    }
+    void rename() {
+        QFETCH(QString, fileName);
+        QFETCH(QString, prefix);
+        QFETCH(QString, find);
+        QFETCH(QString, replace);
+        QFETCH(bool, regex);
+        QFETCH(QString, expectedName);
+        QFETCH(QString, failurePrefix);
+        ToolRunFixture f;
+        f.shelf.addFile(fileName);
+        RenamePreset preset;
+        preset.id = QUuid::createUuid();
+        preset.isAdvanced = true;
+        preset.useRegex = regex;
+        preset.caseSensitive = true;
+        preset.prefix = prefix;
+        preset.findText = find;
+        preset.replaceWith = replace;
+        f.shelf.presets.get().setRenamePresets({preset});
+        const ShelfFavoriteAction favorite =
+            FavoriteTestShelf::favorite(ShelfFavoriteToolKind::rename, preset.id);
+        f.runner.runOrQueueFavorite(favorite);
+        QVERIFY(f.waitIdle());
+        QCOMPARE(QDir(f.shelf.filesFolder()).entryList(QDir::Files), QStringList{expectedName});
+        QCOMPARE(f.shelf.files().size(), 1);
+        QCOMPARE(f.shelf.files()[0].url.fileName(), expectedName);
+        if (failurePrefix.isEmpty()) {
+            QCOMPARE(f.runner.feedback(favorite.id), FavoriteRunFeedback::success);
+            QVERIFY(f.prompts.warnings.isEmpty());
+        } else {
+            QCOMPARE(f.runner.feedback(favorite.id), FavoriteRunFeedback::failure);
+            QCOMPARE(f.beeps, 1);
+            QCOMPARE(f.prompts.warnings.size(), 1);
+            QCOMPARE(f.prompts.warnings[0].first, QStringLiteral("Some files could not be renamed"));
+            QVERIFY(f.prompts.warnings[0].second.startsWith(failurePrefix));
+        }
+    }
+
+    void renameInvalidPattern() {
+        ToolRunFixture f;
+        f.shelf.addFile(QStringLiteral("a.txt"));
+        RenamePreset preset;
+        preset.id = QUuid::createUuid();
+        preset.isAdvanced = true;
+        preset.useRegex = true;
+        preset.findText = QStringLiteral("(");
+        f.shelf.presets.get().setRenamePresets({preset});
+        const ShelfFavoriteAction favorite =
+            FavoriteTestShelf::favorite(ShelfFavoriteToolKind::rename, preset.id);
+        f.runner.runOrQueueFavorite(favorite);
+        QVERIFY(f.waitIdle());
+        QCOMPARE(f.runner.feedback(favorite.id), FavoriteRunFeedback::failure);
+        QCOMPARE(f.beeps, 1);
+        QCOMPARE(f.prompts.warnings.size(), 1);
+        QCOMPARE(f.prompts.warnings[0].first, QStringLiteral("Rename Favorite Failed"));
+        QCOMPARE(f.prompts.warnings[0].second,
+                 QStringLiteral("The saved Rename preset contains an invalid regular expression."));
+    }
+
+    // A move takes the moved files off the shelf; a copy leaves them; any error leaves every file.
+    void flatten_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("withMissingFile");
+        QTest::addColumn<int>("leftOnShelf");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("copy") << "copy" << false << 2 << true;
+        QTest::newRow("move") << "move" << false << 0 << true;
+        QTest::newRow("move with an error") << "move" << true << 3 << false;
+    }
+    void flatten() {
+        QFETCH(QString, operation);
+        QFETCH(bool, withMissingFile);
+        QFETCH(int, leftOnShelf);
+        QFETCH(bool, success);
+        ToolRunFixture f;
+        f.shelf.addFile(QStringLiteral("one/a.txt"));
+        f.shelf.addFile(QStringLiteral("two/b.txt"));
+        if (withMissingFile) {
+            const ShelfFile gone = f.shelf.addFile(QStringLiteral("gone.txt"));
+            QFile::remove(gone.url.toLocalFile());
+        }
+        FlattenPreset preset;
+        preset.id = QUuid::createUuid();
+        preset.operation = operation;
+        preset.duplicateMode = QStringLiteral("keepForReview");
+        f.shelf.presets.get().setFlattenPresets({preset});
+        const ShelfFavoriteAction favorite = f.pin(ShelfFavoriteToolKind::flatten, preset.id);
+        f.runner.runOrQueueFavorite(favorite);
+        QVERIFY(f.waitIdle());
+        QCOMPARE(f.shelf.files().size(), leftOnShelf);
+        QCOMPARE(f.runner.feedback(favorite.id),
+                 success ? FavoriteRunFeedback::success : FavoriteRunFeedback::failure);
+        if (success) {
+            QCOMPARE(f.outputs(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+            QVERIFY(f.prompts.warnings.isEmpty());
+        } else {
+            QCOMPARE(f.prompts.warnings.size(), 1);
+            QCOMPARE(f.prompts.warnings[0].first, QStringLiteral("Flatten Favorite Failed"));
+        }
+    }
+};
+
+QTEST_MAIN(TestFavoriteToolRuns)
+#include "tst_favoritetoolruns.moc"

@@ -314,9 +314,9 @@ private Q_SLOTS:
         setFiles({"notes.txt"});
         Shelf shelf = *m_manager->shelf(m_id);
         const QString song = m_dir.filePath(QStringLiteral("song.wav"));
-        fixtures::AudioSpec spec;
-        spec.seconds = 0.2;
-        QVERIFY(fixtures::writeAudio(song, spec));
+        fixtures::AudioSpec wanted;
+        wanted.seconds = 0.2;
+        QVERIFY(fixtures::writeAudio(song, wanted));
         shelf.files.append(
             ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(song), std::nullopt, std::nullopt});
         QVERIFY(m_manager->updateShelf(shelf));

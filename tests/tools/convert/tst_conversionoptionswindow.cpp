@@ -90,16 +90,16 @@ class TestConversionOptionsWindow final : public QObject {
     QString path(const QString& relative) const { return m_dir.filePath(relative); }
 
     void writeAudio(const QString& relative, double seconds = 0.2) {
-        fixtures::AudioSpec spec;
-        spec.seconds = seconds;
+        fixtures::AudioSpec wanted;
+        wanted.seconds = seconds;
         QDir().mkpath(QFileInfo(path(relative)).path());
-        QVERIFY(fixtures::writeAudio(path(relative), spec));
+        QVERIFY(fixtures::writeAudio(path(relative), wanted));
     }
     void writeVideo(const QString& relative) {
-        fixtures::VideoSpec spec;
-        spec.frames = 5;
+        fixtures::VideoSpec wanted;
+        wanted.frames = 5;
         QDir().mkpath(QFileInfo(path(relative)).path());
-        QVERIFY(fixtures::writeVideo(path(relative), spec));
+        QVERIFY(fixtures::writeVideo(path(relative), wanted));
     }
     void writeImage(const QString& relative) {
         QDir().mkpath(QFileInfo(path(relative)).path());

@@ -3,6 +3,7 @@
 #include "model/Shelf.h"
 #include "model/ShelfColorData.h"
 #include "model/ShelfManager.h"
+#include "platform/AppNotifications.h"
 #include "platform/NotificationCenter.h"
 
 #include <QColor>
@@ -40,6 +41,6 @@ QUuid ShelfIntake::appendNewShelf(ShelfManager& manager, const QString& name, co
 }
 
 void ShelfIntake::postOpenSpecificShelf(const QUuid& id) {
-    NotificationCenter::defaultCenter().post(QStringLiteral("BrimvaleApp.openSpecificShelf"),
+    NotificationCenter::defaultCenter().post(AppNotifications::openSpecificShelf,
                                              {{QStringLiteral("id"), QVariant::fromValue(id)}});
 }

@@ -1,7 +1,6 @@
 #include "settings/AppSettings.h"
 
-#include "platform/JsonCodec.h"
-
+#include "platform/AppNotifications.h"
 #include "platform/Bookmark.h"
 #include "platform/DockPolicy.h"
 #include "platform/InputMonitoring.h"
@@ -504,14 +503,14 @@ void AppSettings::setShelfSize(ShelfSize value) {
     m_shelfSize = value;
     Q_EMIT shelfSizeChanged();
     m_defaults.setString(QStringLiteral("shelfSize"), rawValue(value));
-    NotificationCenter::defaultCenter().post(QStringLiteral("BrimvaleApp.shelfSizeChanged"));
+    NotificationCenter::defaultCenter().post(AppNotifications::shelfSizeChanged);
 }
 
 void AppSettings::setUseNightlyChannel(bool value) {
     m_useNightlyChannel = value;
     Q_EMIT useNightlyChannelChanged();
     m_defaults.setBool(QStringLiteral("useNightlyChannel"), value);
-    NotificationCenter::defaultCenter().post(QStringLiteral("BrimvaleApp.updateChannelChanged"));
+    NotificationCenter::defaultCenter().post(AppNotifications::updateChannelChanged);
 }
 
 void AppSettings::setScreenshotEnabled(bool value) {

@@ -1,5 +1,6 @@
 #include "shelf/ShelfWindowView.h"
 
+#include "favorites/FavoriteRunner.h"
 #include "model/ShelfManager.h"
 #include "model/ShelfWindowLocator.h"
 #include "platform/ColorSchemeWatcher.h"
@@ -103,6 +104,9 @@ ShelfWindowView::ShelfWindowView(const QUuid& shelfID, QWidget* parent)
     // A closed shelf window is gone; the window group opens a new one when asked again.
     setAttribute(Qt::WA_DeleteOnClose);
     buildContent();
+    if (ShelfManager* manager = ShelfManager::shared())
+        m_favoriteRunner =
+            new FavoriteRunner(*manager, m_shelfID, *m_shelfFileArea->selection(), *m_shelfProgress, this);
     new ShelfTuckReactions(this);
     connect(m_shownSlideOffset, &AnimatedValue::changed, this, &ShelfWindowView::placeContent);
     new ShelfDropTarget(this);

@@ -14,6 +14,7 @@
 
 class AnimatedValue;
 class EmptyDropZone;
+class FavoriteRunner;
 class QVBoxLayout;
 class ShelfFileArea;
 class ShelfKeyMonitor;
@@ -61,6 +62,8 @@ public:
     std::optional<ShelfBinding> shelfBinding() const;
     // Lives exactly as long as the window.
     ShelfProgressState* shelfProgress() const { return m_shelfProgress; }
+    // Runs this window's favourites one at a time; none without a shelf manager.
+    FavoriteRunner* favoriteRunner() const { return m_favoriteRunner; }
     // Ctrl+V, Ctrl+A and Space while the pointer is over this window.
     ShelfKeyMonitor* keyMonitor() const { return m_keyMonitor; }
 
@@ -158,6 +161,7 @@ private:
     const QUuid m_shelfID;
     ShelfProgressState* m_shelfProgress;
     ShelfKeyMonitor* m_keyMonitor = nullptr;
+    FavoriteRunner* m_favoriteRunner = nullptr;
 
     bool m_isTargeted = false;
     bool m_showCustomizer = false;

@@ -10,6 +10,7 @@
 #include "shelf/ShelfProgressState.h"
 #include "tools/ToolAdvancedToggle.h"
 #include "tools/ToolPresetBar.h"
+#include "tools/ToolSectionReveal.h"
 #include "tools/archive/ArchiveBuilder.h"
 #include "tools/archive/ArchiveExport.h"
 
@@ -28,6 +29,9 @@ namespace {
 const QString kNoCharSet = QStringLiteral("NoCharSet!");
 
 constexpr ArchiveFormat kFormats[] = {ArchiveFormat::zip, ArchiveFormat::sevenZip, ArchiveFormat::tarGz};
+// The Advanced / Simple switch and "Change" move the sections with this spring.
+const SpringCurve kModeSpring(0.28, 0.82);
+
 constexpr CompressionLevel kLevels[] = {CompressionLevel::fast, CompressionLevel::normal,
                                         CompressionLevel::max};
 
@@ -62,6 +66,25 @@ QWidget* row(QWidget* parent, QLayout* content) {
     content->setContentsMargins(18, 10, 18, 10);
     widget->setLayout(content);
     return widget;
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+// A section that opens and closes with the mode switch, its divider above it inside.
+ToolSectionReveal* revealed(QWidget* parent, QWidget* section) {
+    auto* content = new QWidget(parent);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(divider(content));
+    section->setParent(content);
+    column->addWidget(section);
+    return new ToolSectionReveal(content, kModeSpring, parent);
 }
 
 } // namespace
@@ -146,12 +169,10 @@ void ZipOptionsView::build() {
     column->setSpacing(0);
     auto add = [this, column](QWidget* widget) {
         if (column->count() > 0) {
-            auto* divider = new QFrame(this);
-            divider->setFrameShape(QFrame::HLine);
-            divider->setForegroundRole(QPalette::Mid);
-            divider->setProperty("dividerFor", QVariant::fromValue(static_cast<QObject*>(widget)));
-            m_dividers.append(divider);
-            column->addWidget(divider);
+            QFrame* line = divider(this);
+            line->setProperty("dividerFor", QVariant::fromValue(static_cast<QObject*>(widget)));
+            m_dividers.append(line);
+            column->addWidget(line);
         }
         column->addWidget(widget);
     };
@@ -172,10 +193,8 @@ void ZipOptionsView::build() {
     titles->addWidget(summary);
     header->addLayout(titles, 1);
     m_advancedButton = new ToolAdvancedToggle(sized(font(), 10), this);
-    connect(m_advancedButton, &QToolButton::clicked, this, [this] {
-        m_showAdvanced = !m_showAdvanced;
-        sync();
-    });
+    connect(m_advancedButton, &QToolButton::clicked, this,
+            [this] { setShowAdvancedWithSpring(!m_showAdvanced); });
     header->addWidget(m_advancedButton, 0, Qt::AlignTop);
     add(row(this, header));
 
@@ -375,16 +394,14 @@ void ZipOptionsView::build() {
     advanced->setContentsMargins(0, 0, 0, 0);
     advanced->setSpacing(0);
     for (QWidget* widget : {compression, passwordSection, defaults}) {
-        if (advanced->count() > 0) {
-            auto* divider = new QFrame(m_advancedRows);
-            divider->setFrameShape(QFrame::HLine);
-            divider->setForegroundRole(QPalette::Mid);
-            advanced->addWidget(divider);
-        }
+        if (advanced->count() > 0)
+            advanced->addWidget(divider(m_advancedRows));
         widget->setParent(m_advancedRows);
         advanced->addWidget(widget);
     }
-    add(m_advancedRows);
+    m_advancedReveal = revealed(this, m_advancedRows);
+    m_advancedReveal->setObjectName(QStringLiteral("advancedSections"));
+    column->addWidget(m_advancedReveal);
 
     // Password summary (simple mode)
     auto* summaryRow = new QHBoxLayout;
@@ -399,14 +416,12 @@ void ZipOptionsView::build() {
     change->setText(QStringLiteral("Change"));
     change->setAccessibleName(change->text());
     change->setFont(sized(font(), 10));
-    connect(change, &QToolButton::clicked, this, [this] {
-        m_showAdvanced = true;
-        sync();
-    });
+    connect(change, &QToolButton::clicked, this, [this] { setShowAdvancedWithSpring(true); });
     summaryRow->addWidget(change);
     m_summaryRow = row(this, summaryRow);
     m_summaryRow->setObjectName(QStringLiteral("passwordSummary"));
-    add(m_summaryRow);
+    m_summaryReveal = revealed(this, m_summaryRow);
+    column->addWidget(m_summaryReveal);
 
     // Footer
     auto* footer = new QHBoxLayout;
@@ -430,6 +445,15 @@ void ZipOptionsView::build() {
     add(row(this, footer));
 
     setFixedWidth(formWidth);
+    for (ToolSectionReveal* reveal : {m_advancedReveal, m_summaryReveal})
+        connect(reveal, &ToolSectionReveal::heightChanged, this, &ZipOptionsView::fitWindow);
+}
+
+void ZipOptionsView::setShowAdvancedWithSpring(bool show) {
+    m_showAdvanced = show;
+    m_springSections = true;
+    sync();
+    m_springSections = false;
 }
 
 void ZipOptionsView::sync() {
@@ -447,7 +471,7 @@ void ZipOptionsView::sync() {
     styleChip(m_perFile, m_zipIndividually, true);
     m_removeBox->setChecked(m_removeOriginals);
 
-    m_advancedRows->setVisible(m_showAdvanced);
+    m_advancedReveal->setOpen(m_showAdvanced, m_springSections);
     const bool sevenZip = m_format == ArchiveFormat::sevenZip;
     m_compressionRow->setEnabled(!sevenZip);
     m_compressionNote->setVisible(sevenZip);
@@ -482,7 +506,7 @@ void ZipOptionsView::sync() {
     m_generatedText->setText(m_generatedPreview);
     m_saveDefaultBox->setChecked(m_saveAsDefault);
 
-    m_summaryRow->setVisible(!m_showAdvanced && m_usePass);
+    m_summaryReveal->setOpen(!m_showAdvanced && m_usePass, m_springSections);
 
     QString createText;
     QString createSymbol;
@@ -501,10 +525,17 @@ void ZipOptionsView::sync() {
     m_createButton->setToolTip(enabled ? QStringLiteral("Create archive")
                                        : QStringLiteral("Enter a password first"));
 
-    for (QWidget* divider : std::as_const(m_dividers)) {
-        auto* rowWidget = qobject_cast<QWidget*>(divider->property("dividerFor").value<QObject*>());
-        divider->setVisible(rowWidget && !rowWidget->isHidden());
+    for (QWidget* line : std::as_const(m_dividers)) {
+        auto* rowWidget = qobject_cast<QWidget*>(line->property("dividerFor").value<QObject*>());
+        line->setVisible(rowWidget && !rowWidget->isHidden());
     }
+    fitWindow();
+}
+
+void ZipOptionsView::fitWindow() {
+    // The window's layout keeps the form's last size until told, and a spring's frame comes from no
+    // event that would tell it.
+    updateGeometry();
     if (QWidget* window = this->window(); window != this) {
         window->adjustSize();
     } else {

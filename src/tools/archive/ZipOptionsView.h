@@ -21,6 +21,7 @@ class QToolButton;
 
 class ToolAdvancedToggle;
 class ToolPresetBar;
+class ToolSectionReveal;
 
 // The content of the "Export Options" panel: format, one archive or one per file, removing the
 // originals and, in advanced mode, compression, password and "Save as my defaults"; its Create button
@@ -77,6 +78,8 @@ protected:
 private:
     void build();
     void sync();
+    void fitWindow();
+    void setShowAdvancedWithSpring(bool show);
     void setFormat(ArchiveFormat format);
     QPushButton* makeChip(const QString& text, const QString& symbol);
     void styleChip(QPushButton* chip, bool selected, bool available);
@@ -93,6 +96,7 @@ private:
     bool m_zipIndividually = false;
     bool m_removeOriginals = false;
     bool m_appliedInitialPreset = false;
+    bool m_springSections = false;
 
     ToolPresetBar* m_presetBar = nullptr;
     ToolAdvancedToggle* m_advancedButton = nullptr;
@@ -102,6 +106,7 @@ private:
     QPushButton* m_perFile = nullptr;
     QCheckBox* m_removeBox = nullptr;
     QWidget* m_advancedRows = nullptr;
+    ToolSectionReveal* m_advancedReveal = nullptr;
     QWidget* m_compressionRow = nullptr;
     QList<QPushButton*> m_levelButtons;
     QLabel* m_compressionNote = nullptr;
@@ -114,6 +119,7 @@ private:
     QLabel* m_generatedText = nullptr;
     QCheckBox* m_saveDefaultBox = nullptr;
     QWidget* m_summaryRow = nullptr;
+    ToolSectionReveal* m_summaryReveal = nullptr;
     QPushButton* m_createButton = nullptr;
     QList<QWidget*> m_dividers;
 };

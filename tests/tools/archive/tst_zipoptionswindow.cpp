@@ -2,9 +2,11 @@
 #include "platform/Scheduler.h"
 #include "platform/SecretClipboard.h"
 #include "platform/SecretStore.h"
+#include "platform/SpringCurve.h"
 #include "platform/UserDefaults.h"
 #include "shelf/ShelfProgressState.h"
 #include "tools/ToolPresetBar.h"
+#include "tools/ToolSectionReveal.h"
 #include "tools/archive/ZipOptionsWindowController.h"
 
 #include "ArchiveTestTools.h"
@@ -420,6 +422,80 @@ private Q_SLOTS:
         QVERIFY(prompts.warnings.isEmpty());
     }
 
+    // The mode switch (and "Change" in the password summary) moves the window's height and the sections
+    // by the spring, one frame at a time on the scheduler; nothing is scheduled while the form rests.
+    void modeSwitchSprings_data() {
+        QTest::addColumn<bool>("encrypted");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("Advanced") << false << "advancedButton";
+        QTest::newRow("Change") << true << "changePassword";
+    }
+    void modeSwitchSprings() {
+        QFETCH(bool, encrypted);
+        QFETCH(QString, control);
+        m_settings->get().setArchiveFormat(ArchiveFormat::sevenZip);
+        m_settings->get().setArchivePasswordEnabled(encrypted);
+        m_settings->get().setArchivePassword(QStringLiteral("pw"));
+        ScopedManualScheduler scheduler;
+        ZipOptionsView* view = open(2);
+        QWidget* panel = view->window();
+        auto* sections = find<ToolSectionReveal>(view, "advancedSections");
+        QWidget* summary = find<QWidget>(view, "passwordSummary");
+        QCOMPARE(summary->isVisible(), encrypted);
+        QVERIFY(!sections->isVisible());
+        QCOMPARE(scheduler->pendingCount(), 0);
+        const SpringCurve spring(0.28, 0.82);
+        const int settle = spring.settleMs();
+        const int simple = panel->height();
+        const auto near = [](int height, double expected) { return qAbs(height - expected) <= 2; };
+
+        // Start: the sections are there to be revealed, nothing has moved yet.
+        QTest::mouseClick(find<QToolButton>(view, control), Qt::LeftButton);
+        QVERIFY(view->showAdvanced());
+        QVERIFY(find<QCheckBox>(view, "encrypt")->isVisible());
+        QCOMPARE(panel->height(), simple);
+        QVERIFY(sections->isMoving());
+        QVERIFY(scheduler->pendingCount() > 0);
+        scheduler->advance(80);
+        const int middle = panel->height();
+        QVERIFY(sections->isMoving());
+        scheduler->advance(settle - 80);
+        const int advanced = panel->height();
+        QVERIFY(advanced > simple + 100);
+        QVERIFY2(near(middle, simple + (advanced - simple) * spring.valueAt(0.080)),
+                 qPrintable(QStringLiteral("%1 between %2 and %3").arg(middle).arg(simple).arg(advanced)));
+        QVERIFY(middle > simple && middle < advanced);
+        QVERIFY(!summary->isVisible());
+        QCOMPARE(sections->openness(), 1.0);
+        QCOMPARE(scheduler->pendingCount(), 0);
+        QCOMPARE(panel->height(), view->sizeHint().height());
+
+        // Back to Simple, and halfway there forward again: the move starts where the sections are.
+        QTest::mouseClick(find<QToolButton>(view, "advancedButton"), Qt::LeftButton);
+        QCOMPARE(panel->height(), advanced);
+        scheduler->advance(48);
+        const double halfway = sections->openness();
+        const int back = panel->height();
+        QVERIFY(back < advanced);
+        QVERIFY(near(back, advanced + (simple - advanced) * spring.valueAt(0.048)));
+        QTest::mouseClick(find<QToolButton>(view, "advancedButton"), Qt::LeftButton);
+        QCOMPARE(panel->height(), back);
+        scheduler->advance(16);
+        QVERIFY(qAbs(sections->openness() - (halfway + (1 - halfway) * spring.valueAt(0.016))) < 1e-9);
+        scheduler->advance(settle);
+        QCOMPARE(panel->height(), advanced);
+        QCOMPARE(scheduler->pendingCount(), 0);
+
+        // All the way to Simple: the sections go out of the form and the window is as it was.
+        QTest::mouseClick(find<QToolButton>(view, "advancedButton"), Qt::LeftButton);
+        scheduler->advance(settle);
+        QVERIFY(!sections->isVisible());
+        QVERIFY(!find<QCheckBox>(view, "encrypt")->isVisible());
+        QCOMPARE(summary->isVisible(), encrypted);
+        QCOMPARE(panel->height(), simple);
+        QCOMPARE(scheduler->pendingCount(), 0);
+    }
+
     // Every theme draws the full form; BRIMVALE_SCREENSHOTS names a folder to keep the pictures in.
     void looksInEachTheme_data() {
         QTest::addColumn<AppTheme>("theme");
@@ -437,16 +513,24 @@ private Q_SLOTS:
         preset.format = QStringLiteral("zip");
         preset.compressionLevel = QStringLiteral("max");
         m_presets->upsertArchivePreset(preset);
+        ScopedManualScheduler scheduler;
         ZipOptionsView* view = open(3);
-        QTest::mouseClick(find<QToolButton>(view, "advancedButton"), Qt::LeftButton);
-        QTest::mouseClick(find<QPushButton>(view, "generateButton"), Qt::LeftButton);
         QWidget* panel = view->window();
+        const QString folder = qEnvironmentVariable("BRIMVALE_SCREENSHOTS");
+        QTest::mouseClick(find<QToolButton>(view, "advancedButton"), Qt::LeftButton);
+        scheduler->advance(96);
+        const QImage moving = panel->grab().toImage();
+        QVERIFY(!moving.isNull());
+        if (!folder.isEmpty())
+            QVERIFY(moving.save(folder + QStringLiteral("/zipoptions-") + rawValue(theme) +
+                                QStringLiteral("-switching.png")));
+        scheduler->advance(SpringCurve(0.28, 0.82).settleMs());
+        QTest::mouseClick(find<QPushButton>(view, "generateButton"), Qt::LeftButton);
         QVERIFY(panel->height() >= view->sizeHint().height());
         QCOMPARE(view->presetBar()->findChild<QToolButton*>(QStringLiteral("presetName"))->text(),
                  QStringLiteral("Weekly && backup"));
         const QImage image = panel->grab().toImage();
         QVERIFY(!image.isNull());
-        const QString folder = qEnvironmentVariable("BRIMVALE_SCREENSHOTS");
         if (!folder.isEmpty())
             QVERIFY(image.save(folder + QStringLiteral("/zipoptions-") + rawValue(theme) +
                                QStringLiteral(".png")));

@@ -104,6 +104,20 @@ void X11Window::setSkipTaskbar(QWindow* window, bool skip) {
     xcb_flush(c);
 }
 
+void X11Window::setTransientForGroup(QWindow* window) {
+    xcb_connection_t* c = connection();
+    if (!c || !window || !window->handle())
+        return;
+    const xcb_window_t id = xcb_window_t(window->winId());
+    const std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr), &free);
+    if (!tree)
+        return;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                        &tree->root);
+    xcb_flush(c);
+}
+
 bool X11Window::leftButtonPressed() {
     xcb_connection_t* c = connection();
     if (!c)

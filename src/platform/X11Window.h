@@ -21,6 +21,11 @@ public:
     // screen gets the state in its property, which Qt keeps when it maps the window; a mapped one asks
     // the window manager. The window needs its native handle.
     static void setSkipTaskbar(QWindow* window, bool skip);
+    // Makes the window transient for its whole window group (WM_TRANSIENT_FOR set to the root window),
+    // so window managers keep it above every window of the program, whichever of them is raised or
+    // clicked, without giving it the focus. Qt writes its own value when it maps a window, so this is
+    // for a window on screen. The window needs its native handle.
+    static void setTransientForGroup(QWindow* window);
     // Whether the left mouse button is down anywhere on the display, also over other programs' windows;
     // false when the server cannot be asked.
     static bool leftButtonPressed();

@@ -1,6 +1,7 @@
 #include "tools/ToolWindowStyle.h"
 
 #include "platform/SystemColors.h"
+#include "platform/X11Window.h"
 #include "settings/AppSettings.h"
 
 #include <QGuiApplication>
@@ -53,8 +54,11 @@ void ToolWindowStyle::apply(QWidget* window, AppTheme theme) {
 }
 
 QWidget* ToolWindowStyle::newPanel(const QString& objectName, const QString& title) {
-    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+    // A dialog rather than a utility window: window managers let utility windows fall behind a raised
+    // transient window such as a shelf, while a dialog of the group stays above it.
+    auto* panel = new QWidget(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                                            Qt::WindowCloseButtonHint);
+    panel->setAttribute(Qt::WA_QuitOnClose, false);
     panel->setObjectName(objectName);
     panel->setWindowTitle(title);
     apply(panel, AppSettings::shared().theme());
@@ -72,6 +76,9 @@ void ToolWindowStyle::centerOnScreen(QWidget* window) {
 void ToolWindowStyle::present(QWidget* panel) {
     centerOnScreen(panel);
     panel->show();
+    // Shelf windows and panels are all on top; as a transient of the program's whole window group the
+    // panel stays above every shelf, also when the user clicks one, and the shelf keeps the focus.
+    X11Window::setTransientForGroup(panel->windowHandle());
     panel->raise();
     panel->activateWindow();
 }

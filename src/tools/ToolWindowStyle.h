@@ -17,6 +17,7 @@ public:
     static QWidget* newPanel(const QString& objectName, const QString& title);
     // Centres a top-level window on the primary screen's usable area.
     static void centerOnScreen(QWidget* window);
-    // Centres `panel`, shows it and brings it to the front with the keyboard focus.
+    // Centres `panel`, shows it and brings it to the front with the keyboard focus; it then stays above
+    // every shelf window while it is open.
     static void present(QWidget* panel);
 };

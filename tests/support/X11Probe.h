@@ -1,6 +1,7 @@
 #pragma once
 
 // What the X server and the window manager report of a window, read with the standard X tools.
+#include <QList>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -43,6 +44,18 @@ inline QRect frame(WId window) {
         client.adjust(-m.captured(1).toInt(), -m.captured(3).toInt(), m.captured(2).toInt(),
                       m.captured(4).toInt());
     return client;
+}
+
+// The windows a root-window property of the window manager lists, such as _NET_CLIENT_LIST_STACKING
+// (bottom to top) or _NET_ACTIVE_WINDOW.
+inline QList<WId> rootWindows(const QString& name) {
+    const QString line = run(QStringLiteral("xprop"), {QStringLiteral("-root"), name});
+    QList<WId> windows;
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("0x[0-9a-fA-F]+")).globalMatch(line);
+    while (it.hasNext())
+        windows.append(WId(it.next().captured(0).toULongLong(nullptr, 16)));
+    return windows;
 }
 
 // The WM_WINDOW_ROLE ("brimvale-shelf-" and a UUID) of each visible shelf window of the running program.

@@ -519,6 +519,8 @@ private Q_SLOTS:
         const QString folder = qEnvironmentVariable("BRIMVALE_SCREENSHOTS");
         QTest::mouseClick(find<QToolButton>(view, "advancedButton"), Qt::LeftButton);
         scheduler->advance(96);
+        // On a real display the window manager resizes the window a moment later.
+        QTRY_COMPARE(panel->height(), view->sizeHint().height());
         const QImage moving = panel->grab().toImage();
         QVERIFY(!moving.isNull());
         if (!folder.isEmpty())
@@ -526,7 +528,11 @@ private Q_SLOTS:
                                 QStringLiteral("-switching.png")));
         scheduler->advance(SpringCurve(0.28, 0.82).settleMs());
         QTest::mouseClick(find<QPushButton>(view, "generateButton"), Qt::LeftButton);
-        QVERIFY(panel->height() >= view->sizeHint().height());
+        // The nested rows take their new places on the event loop's next turn.
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(panel->height() >= view->sizeHint().height());
+        QWidget* generated = find<QWidget>(view, "generatedBox");
+        QCOMPARE(generated->height(), generated->sizeHint().height());
         QCOMPARE(view->presetBar()->findChild<QToolButton*>(QStringLiteral("presetName"))->text(),
                  QStringLiteral("Weekly && backup"));
         const QImage image = panel->grab().toImage();

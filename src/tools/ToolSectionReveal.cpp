@@ -12,7 +12,7 @@ ToolSectionReveal::ToolSectionReveal(QWidget* content, const SpringCurve& spring
     , m_motion(spring, 0.0, this, [this] { apply(); }) {
     m_content->setParent(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    QWidget::setVisible(false);
+    hide();
 }
 
 void ToolSectionReveal::setOpen(bool open, bool animated) {

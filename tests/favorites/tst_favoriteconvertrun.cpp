@@ -1,25 +1,20 @@
 // The convert favourite: the preset's options, the start and its failures, the converted shelf, the
 // clearing of the sources and cancellation, with real conversions of small media made here.
-#include "FakeUserPrompts.h"
 #include "FavoriteTestShelf.h"
 #include "MediaFixtures.h"
 
 #include "favorites/FavoriteConvertRun.h"
-#include "favorites/FavoriteRunner.h"
 #include "platform/AppPaths.h"
 #include "platform/HeifLibrary.h"
 #include "platform/SystemColors.h"
 #include "shelf/ShelfProgressState.h"
-#include "shelf/ShelfSelection.h"
 #include "tools/convert/ConvertedShelf.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
-#include <QThreadPool>
 
 namespace {
 
@@ -49,19 +44,12 @@ QStringList scratchFolders() {
 
 } // namespace
 
-// A real runner over a shelf named "Shots" of real files, with the real conversion job.
-class ConvertFixture final {
+// The runner over a shelf named "Shots" of real files, with the real conversion job.
+class ConvertFixture final : public FavoriteRunFixture {
 public:
     ConvertFixture()
-        : shelf(QStringLiteral("Shots"))
-        , runner(shelf.manager, shelf.id, selection, progress) {
-        FavoriteRunner::setFailureBeep([this] { ++beeps; });
-        out = shelf.folder(QStringLiteral("out"));
-    }
-    ~ConvertFixture() {
-        FavoriteRunner::setFailureBeep({});
-        FavoriteConvertRun::setLameLookup({});
-    }
+        : FavoriteRunFixture(QStringLiteral("Shots")) {}
+    ~ConvertFixture() { FavoriteConvertRun::setLameLookup({}); }
 
     ShelfFile png(const QString& name) { return shelf.addFile(name, imageBytes("PNG")); }
     ShelfFile broken(const QString& name) { return shelf.addFile(name, QByteArrayLiteral("not a picture")); }
@@ -83,31 +71,11 @@ public:
         shelf.presets.get().setConversionPresets(list);
         return p.id;
     }
-    ShelfFavoriteAction pin(const QUuid& presetID, const QString& folder) {
-        ShelfFavoriteAction f = FavoriteTestShelf::favorite(ShelfFavoriteToolKind::convert, presetID,
-                                                            ShelfFavoriteDestinationMode::savedFolder);
-        f.destination = ShelfFavoriteDestination{folder, std::nullopt};
-        return f;
+    ShelfFavoriteAction pin(const QUuid& presetID, const QString& folder) const {
+        return FavoriteRunFixture::pin(ShelfFavoriteToolKind::convert, presetID, folder);
     }
-    ShelfFavoriteAction pin(const QUuid& presetID) { return pin(presetID, out); }
+    ShelfFavoriteAction pin(const QUuid& presetID) const { return pin(presetID, out); }
 
-    // Turns the event loop and the manual clock until the window is idle and the shelves have taken
-    // every file handed to them.
-    bool waitIdle(int timeoutMs = 60000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < timeoutMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            shelf.env.scheduler().advance(0);
-            if (!runner.runningFavoriteID() && runner.favoriteQueue().isEmpty() &&
-                QThreadPool::globalInstance()->activeThreadCount() == 0) {
-                QCoreApplication::processEvents();
-                shelf.env.scheduler().advance(0);
-                return true;
-            }
-        }
-        return false;
-    }
     static QStringList names(const QString& folder) {
         return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     }
@@ -122,14 +90,6 @@ public:
             ids.insert(f.id);
         return ids;
     }
-
-    FakeUserPrompts prompts;
-    FavoriteTestShelf shelf;
-    ShelfSelection selection;
-    ShelfProgressState progress;
-    FavoriteRunner runner;
-    QString out;
-    int beeps = 0;
 };
 
 class TestFavoriteConvertRun final : public QObject {

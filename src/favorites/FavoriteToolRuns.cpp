@@ -1,5 +1,6 @@
 #include "favorites/FavoriteToolRuns.h"
 
+#include "favorites/FavoriteConvertRun.h"
 #include "favorites/FavoriteNames.h"
 #include "model/PresetStore.h"
 #include "model/ShelfManager.h"
@@ -59,9 +60,13 @@ void FavoriteToolRuns::start(FavoriteRunner& runner, const QueuedFavoriteRun& ru
         return runRenameFavorite(runner, run);
     case ShelfFavoriteToolKind::flatten:
         return runFlattenFavorite(runner, run);
-    case ShelfFavoriteToolKind::convert:
-        // Conversions from a favourite are not offered yet; the run ends as cancelled.
-        return runner.finishFavoriteRun(run.id, std::nullopt);
+    case ShelfFavoriteToolKind::convert: {
+        const std::optional<ConversionPreset> preset =
+            FavoriteNames::findPreset(PresetStore::shared().conversionPresets(), run.favorite.presetID);
+        if (!preset)
+            return runner.finishFavoriteRun(run.id, std::nullopt);
+        return FavoriteConvertRun::runConvertFavorite(runner, run, *preset);
+    }
     }
 }
 

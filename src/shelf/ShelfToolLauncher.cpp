@@ -5,13 +5,13 @@
 #include "platform/AppNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
-#include "platform/SystemColors.h"
 #include "platform/UserPrompts.h"
 #include "settings/AppSettings.h"
 #include "shelf/ShelfProgressState.h"
 #include "shelf/ShelfSelection.h"
 #include "tools/archive/ZipOptionsWindowController.h"
 #include "tools/convert/ConversionOptionsWindowController.h"
+#include "tools/convert/ConvertedShelf.h"
 #include "tools/flatten/FlattenToFolderWindowController.h"
 #include "tools/rename/BatchRenameWindowController.h"
 #include "tools/rename/RenameOnDisk.h"
@@ -21,8 +21,6 @@
 
 namespace {
 const QString kRenameFailureTitle = QStringLiteral("Some files could not be renamed");
-const QString kConvertedSuffix = QStringLiteral(" — Converted");
-const QString kConvertedIcon = QStringLiteral("arrow.triangle.2.circlepath");
 
 void installRenameFailureAlert() {
     if (RenameOnDisk::presentRenameFailureAlert())
@@ -192,31 +190,12 @@ void ShelfToolLauncher::openConvertPanel(const QList<ShelfFile>& files,
 }
 
 QString ShelfToolLauncher::convertedShelfName(const QString& sourceShelfName) {
-    return sourceShelfName + kConvertedSuffix;
+    return ConvertedShelf::name(sourceShelfName);
 }
 
 QList<QUrl> ShelfToolLauncher::convertedShelfURLs(const QList<QUrl>& outputs, ConversionOutputMode mode,
                                                   const std::optional<QUrl>& outputFolder) {
-    if (mode != ConversionOutputMode::mirrorTree || !outputFolder || !outputFolder->isLocalFile())
-        return outputs;
-    const QString folder = QFileInfo(outputFolder->toLocalFile()).canonicalFilePath();
-    QList<QUrl> urls;
-    QSet<QString> seen;
-    for (const QUrl& output : outputs) {
-        QString item;
-        // Links resolved, so that neither ".." nor a link to a folder elsewhere leads out of the folder.
-        const QString real =
-            output.isLocalFile() ? QFileInfo(output.toLocalFile()).canonicalFilePath() : QString();
-        if (!folder.isEmpty() && !real.isEmpty() && real.startsWith(folder + QLatin1Char('/')))
-            item = folder + QLatin1Char('/') + real.mid(folder.size() + 1).section(QLatin1Char('/'), 0, 0);
-        const QUrl url = item.isEmpty() ? output : QUrl::fromLocalFile(item);
-        const QString key = url.toString();
-        if (!seen.contains(key)) {
-            seen.insert(key);
-            urls.append(url);
-        }
-    }
-    return urls;
+    return ConvertedShelf::shelfURLs(outputs, mode, outputFolder);
 }
 
 void ShelfToolLauncher::handleShelfConversionOutputs(const QSet<QUuid>& handed, const QList<QUrl>& outputs,
@@ -228,8 +207,7 @@ void ShelfToolLauncher::handleShelfConversionOutputs(const QSet<QUuid>& handed, 
     const AppSettings& settings = AppSettings::shared();
     std::optional<QUuid> converted;
     if (settings.createConvertedShelf()) {
-        const Shelf shelf = Shelf::create(convertedShelfName(shelfName()),
-                                          ShelfColorData::fromColor(SystemColors::purple()), kConvertedIcon);
+        const Shelf shelf = ConvertedShelf::make(shelfName());
         manager->appendShelf(shelf);
         manager->addFiles(convertedShelfURLs(outputs, mode, outputFolder), shelf.id);
         converted = shelf.id;

@@ -1,14 +1,21 @@
 #pragma once
 
+#include "FakeUserPrompts.h"
 #include "ModelTestEnvironment.h"
 #include "ScopedPresetStore.h"
 
+#include "favorites/FavoriteRunner.h"
 #include "model/ShelfFavoriteAction.h"
 #include "model/ShelfFile.h"
+#include "shelf/ShelfProgressState.h"
+#include "shelf/ShelfSelection.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QUrl>
 
 // A shelf of real files in a temporary folder, with the model, the preset store and manual time of the
@@ -65,4 +72,54 @@ public:
     ShelfManager manager;
     ScopedPresetStore presets;
     QUuid id;
+};
+
+// A real runner with the real tool runs over a shelf of real files: the prompts answered by the test,
+// the failures' beeps counted and an output folder "out".
+class FavoriteRunFixture {
+public:
+    explicit FavoriteRunFixture(const QString& shelfName)
+        : shelf(shelfName)
+        , runner(shelf.manager, shelf.id, selection, progress) {
+        FavoriteRunner::setFailureBeep([this] { ++beeps; });
+        out = shelf.folder(QStringLiteral("out"));
+    }
+    ~FavoriteRunFixture() { FavoriteRunner::setFailureBeep({}); }
+
+    // A favourite that writes into `folder`.
+    ShelfFavoriteAction pin(ShelfFavoriteToolKind tool, const QUuid& presetID, const QString& folder) const {
+        ShelfFavoriteAction f =
+            FavoriteTestShelf::favorite(tool, presetID, ShelfFavoriteDestinationMode::savedFolder);
+        f.destination = ShelfFavoriteDestination{folder, std::nullopt};
+        return f;
+    }
+    ShelfFavoriteAction pin(ShelfFavoriteToolKind tool, const QUuid& presetID) const {
+        return pin(tool, presetID, out);
+    }
+
+    // Turns the event loop and the runner's manual clock until the window is idle again and no worker
+    // is busy.
+    bool waitIdle(int timeoutMs = 60000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            shelf.env.scheduler().advance(0);
+            if (!runner.runningFavoriteID() && runner.favoriteQueue().isEmpty() &&
+                QThreadPool::globalInstance()->activeThreadCount() == 0) {
+                QCoreApplication::processEvents();
+                shelf.env.scheduler().advance(0);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    FakeUserPrompts prompts;
+    FavoriteTestShelf shelf;
+    ShelfSelection selection;
+    ShelfProgressState progress;
+    FavoriteRunner runner;
+    QString out;
+    int beeps = 0;
 };

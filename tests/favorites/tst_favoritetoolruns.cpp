@@ -18,27 +18,15 @@
 
 #include <functional>
 
-// A real runner with the real tool runs over a shelf of real files.
-class ToolRunFixture final {
+// The archive, rename and flatten runs, with the archive presets and the clipboard they need.
+class ToolRunFixture final : public FavoriteRunFixture {
 public:
     explicit ToolRunFixture(const QString& shelfName = QStringLiteral("Desk"))
-        : shelf(shelfName)
-        , runner(shelf.manager, shelf.id, selection, progress) {
-        FavoriteRunner::setFailureBeep([this] { ++beeps; });
+        : FavoriteRunFixture(shelfName) {
         FavoriteToolRuns::setSecretClipboard(&SecretClipboard::copy);
-        out = shelf.folder(QStringLiteral("out"));
     }
-    ~ToolRunFixture() {
-        FavoriteRunner::setFailureBeep({});
-        FavoriteToolRuns::setSecretClipboard({});
-    }
+    ~ToolRunFixture() { FavoriteToolRuns::setSecretClipboard({}); }
 
-    ShelfFavoriteAction pin(ShelfFavoriteToolKind tool, const QUuid& presetID) {
-        ShelfFavoriteAction f =
-            FavoriteTestShelf::favorite(tool, presetID, ShelfFavoriteDestinationMode::savedFolder);
-        f.destination = ShelfFavoriteDestination{out, std::nullopt};
-        return f;
-    }
     QUuid archivePreset(const QString& format, bool zipIndividually = false, const QString& password = {}) {
         ArchivePreset p;
         p.id = QUuid::createUuid();
@@ -52,29 +40,9 @@ public:
         shelf.presets.get().setArchivePresets(list);
         return p.id;
     }
-    // Turns the event loop and the runner's manual clock until the window is idle again.
-    bool waitIdle(int timeoutMs = 30000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < timeoutMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            shelf.env.scheduler().advance(0);
-            if (!runner.runningFavoriteID() && runner.favoriteQueue().isEmpty())
-                return true;
-        }
-        return false;
-    }
     QStringList outputs() const {
         return QDir(out).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     }
-
-    FakeUserPrompts prompts;
-    FavoriteTestShelf shelf;
-    ShelfSelection selection;
-    ShelfProgressState progress;
-    FavoriteRunner runner;
-    QString out;
-    int beeps = 0;
 };
 
 class TestFavoriteToolRuns final : public QObject {

@@ -108,20 +108,20 @@ public:
         s.favorites.removeIf([&](const ShelfFavoriteAction& f) { return f.id == id; });
         shelf.manager.updateShelf(s);
     }
-    ShelfFavoriteAction favoriteOf(const QString& presetName) const {
+    ShelfFavoriteAction favoriteOf(const QString& presetName) {
         ShelfFavoriteAction f;
         f.id = QUuid::createUuid();
         f.presetName = presetName;
         if (presetName == QLatin1String("R&D Zip")) {
             f.tool = ShelfFavoriteToolKind::archive;
-            f.presetID = shelf.presets.get().archivePresets().constFirst().id;
+            f.presetID = store().archivePresets().constFirst().id;
         } else if (presetName == QLatin1String("Tidy")) {
             f.tool = ShelfFavoriteToolKind::rename;
-            f.presetID = shelf.presets.get().renamePresets().constFirst().id;
+            f.presetID = store().renamePresets().constFirst().id;
             f.destinationMode = ShelfFavoriteDestinationMode::none;
         } else if (presetName == QLatin1String("Web") || presetName == QLatin1String("In Place")) {
             f.tool = ShelfFavoriteToolKind::convert;
-            const auto& presets = shelf.presets.get().conversionPresets();
+            const auto& presets = store().conversionPresets();
             f.presetID = presets[presetName == QLatin1String("Web") ? 0 : 1].id;
         } else {
             f.tool = ShelfFavoriteToolKind::flatten;
@@ -555,7 +555,7 @@ private Q_SLOTS:
         QCOMPARE(f.shelf.manager.shelf(f.shelf.id)->favoriteButtonDisplayMode, mode);
         QCOMPARE(f.savedShelf()->favoriteButtonDisplayMode, mode);
         const auto menu = f.starMenu();
-        for (const QString& other : {"Icon + Name", "Icon Only", "Name Only"}) {
+        for (const QString other : {"Icon + Name", "Icon Only", "Name Only"}) {
             const QAction* action = menuActionAt(menu.get(), QStringLiteral("Button Appearance/") + other);
             QCOMPARE(action->icon().name(),
                      other == title ? QStringLiteral("checkmark") : QStringLiteral("circle"));

@@ -190,24 +190,23 @@ private Q_SLOTS:
     void eachPinMenuFollowsItsSwitch() {
         PinningFixture f;
         AppSettings& settings = f.shelf.env.settings();
+        auto pinMenus = [&] {
+            QStringList titles;
+            const auto menu = f.starMenu();
+            for (const QAction* action : menu->actions())
+                titles << action->text() + QLatin1Char('=') + action->menu()->objectName();
+            return titles;
+        };
         settings.setShowZipFeature(false);
         settings.setShowConvertFeature(false);
-        QStringList titles;
-        const auto menu = f.starMenu();
-        for (const QAction* action : menu->actions())
-            titles << action->text() + QLatin1Char('=') + action->menu()->objectName();
-        QCOMPARE(titles, (QStringList{"Pin Rename Favorite=pinRenamePresetMenu",
-                                      "Pin Flatten Favorite=pinFlattenPresetMenu"}));
+        QCOMPARE(pinMenus(), (QStringList{"Pin Rename Favorite=pinRenamePresetMenu",
+                                          "Pin Flatten Favorite=pinFlattenPresetMenu"}));
         settings.setShowZipFeature(true);
         settings.setShowBatchRenameFeature(false);
         settings.setShowConvertFeature(true);
         settings.setShowFlattenFeature(false);
-        titles.clear();
-        const auto again = f.starMenu();
-        for (const QAction* action : again->actions())
-            titles << action->text() + QLatin1Char('=') + action->menu()->objectName();
-        QCOMPARE(titles, (QStringList{"Pin Zip Favorite=pinZipPresetMenu",
-                                      "Pin Convert Favorite=pinConvertPresetMenu"}));
+        QCOMPARE(pinMenus(), (QStringList{"Pin Zip Favorite=pinZipPresetMenu",
+                                          "Pin Convert Favorite=pinConvertPresetMenu"}));
     }
 
     // --- Pinning a preset ---

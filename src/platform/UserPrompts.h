@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,24 @@ public:
         QString message;
         QString prompt;
     };
+    // An alert of the platform's default style with its buttons in this order, the first the default.
+    struct ChoiceAlert {
+        QString message;
+        QString informativeText;
+        QStringList buttons;
+    };
+    // A choice alert with a one-line text field of `fieldSize` under its texts, holding `text` at first.
+    struct TextAlert {
+        QString message;
+        QString informativeText;
+        QStringList buttons;
+        QString text;
+        QSize fieldSize;
+    };
+    struct TextAnswer {
+        int button = 0;
+        QString text;
+    };
 
     // A warning alert with `message` as its title and one default button.
     virtual void showWarning(const QString& message, const QString& informativeText) = 0;
@@ -40,6 +59,17 @@ public:
     // The chosen path, or no value when the user cancelled.
     virtual std::optional<QString> askSavePath(const SavePanel& panel) = 0;
     virtual std::optional<QString> askFolder(const FolderPanel& panel) = 0;
+    // The index of the button pressed, or no value when the alert ended another way.
+    virtual std::optional<int> askChoice(const ChoiceAlert& alert) {
+        Q_UNUSED(alert);
+        return std::nullopt;
+    }
+    // The button pressed and the field's text at that moment, or no value when the alert ended another
+    // way.
+    virtual std::optional<TextAnswer> askText(const TextAlert& alert) {
+        Q_UNUSED(alert);
+        return std::nullopt;
+    }
     // Shows `path` selected in a file-manager window.
     virtual void reveal(const QString& path) = 0;
 };

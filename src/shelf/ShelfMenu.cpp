@@ -5,6 +5,7 @@
 #include "platform/JsonCodec.h"
 #include "platform/SymbolImage.h"
 #include "settings/AppSettings.h"
+#include "shelf/FavoriteMenus.h"
 #include "shelf/ShelfWindowView.h"
 #include "windows/ShelfTuckManager.h"
 
@@ -82,19 +83,7 @@ ShelfMenu::ShelfMenu(ShelfWindowView* view, QWidget* parent)
 
 void ShelfMenu::addFavoritesMenu() {
     QMenu* favorites = addMenu(QStringLiteral("Favorites"));
-    favorites->setToolTipsVisible(true);
-    const AppSettings& settings = AppSettings::shared();
-    const QList<std::pair<QString, bool>> tools = {
-        {QStringLiteral("Pin Zip Favorite"), settings.showZipFeature()},
-        {QStringLiteral("Pin Rename Favorite"), settings.showBatchRenameFeature()},
-        {QStringLiteral("Pin Convert Favorite"), settings.showConvertFeature()},
-        {QStringLiteral("Pin Flatten Favorite"), settings.showFlattenFeature()},
-    };
-    // Pinned favourites run from the favourites bar, which arrives later: shown, not yet usable.
-    for (const auto& [title, shown] : tools) {
-        if (shown)
-            favorites->addMenu(title)->setEnabled(false);
-    }
+    FavoriteMenus::fillStarMenu(*favorites, m_view->shelfID());
 }
 
 void ShelfMenu::removeShelfPermanently() {

@@ -1,5 +1,8 @@
 // A shelf window's header, shelf menu and customizer, and its answers to the tuck manager's
 // notifications, offscreen over a real shelf manager and settings, on the manual clock.
+#include "MenuActions.h"
+#include "ScopedPresetStore.h"
+
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
 #include "platform/JsonCodec.h"
@@ -7,6 +10,7 @@
 #include "platform/Scheduler.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyCombo.h"
+#include "shelf/FavoriteMenus.h"
 #include "shelf/ShelfCustomizer.h"
 #include "shelf/ShelfHeaderBar.h"
 #include "shelf/ShelfMenu.h"
@@ -21,6 +25,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -377,6 +382,36 @@ private Q_SLOTS:
         }
         QVERIFY(settings.customShelfCombos().isEmpty());
         QVERIFY(!settings.defaultShelfID());
+    }
+
+    void favoritesSubmenuIsTheStarMenu() {
+        QTemporaryDir dir;
+        ScopedPresetStore presets(dir.filePath(QStringLiteral("defaults.json")));
+        ArchivePreset zip;
+        zip.id = QUuid::createUuid();
+        zip.name = QStringLiteral("Weekly");
+        presets.get().setArchivePresets({zip});
+        ShelfFavoriteAction favorite;
+        favorite.id = QUuid::createUuid();
+        favorite.presetID = zip.id;
+        favorite.presetName = zip.name;
+        update([&](Shelf& s) { s.favorites = {favorite}; });
+
+        ShelfMenu menu(m_view);
+        const QAction* favorites = menuActionAt(&menu, QStringLiteral("Favorites"));
+        QVERIFY(favorites && favorites->menu() && favorites->isEnabled());
+        QMenu star;
+        FavoriteMenus::fillStarMenu(star, m_id);
+        const QStringList outline = menuOutline(favorites->menu());
+        QCOMPARE(outline, menuOutline(&star));
+        QVERIFY(outline.contains(QStringLiteral("Pin Zip Favorite/Weekly [archivebox.fill]")));
+        QVERIFY(outline.contains(QStringLiteral("Unpin Favorite/Zip: Weekly [star.slash]")));
+
+        // Its entries act on this shelf.
+        menuActionAt(&menu, QStringLiteral("Favorites/Button Appearance/Name Only"))->trigger();
+        QCOMPARE(shelf().favoriteButtonDisplayMode, ShelfFavoriteButtonDisplayMode::nameOnly);
+        menuActionAt(&menu, QStringLiteral("Favorites/Unpin Favorite/Zip: Weekly"))->trigger();
+        QVERIFY(shelf().favorites.isEmpty());
     }
 
     void removingTheDefaultShelfClearsTheDefault() {

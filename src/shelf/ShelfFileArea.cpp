@@ -3,6 +3,7 @@
 #include "model/PresetStore.h"
 #include "model/ShelfManager.h"
 #include "settings/AppSettings.h"
+#include "shelf/FavoritesBar.h"
 #include "shelf/QuickLook.h"
 #include "shelf/ShelfFileActions.h"
 #include "shelf/ShelfFileContextMenu.h"
@@ -10,9 +11,11 @@
 #include "shelf/ShelfFileListView.h"
 #include "shelf/ShelfSelection.h"
 #include "shelf/ShelfWindowView.h"
+#include "windows/NonMovingView.h"
 #include "windows/ShelfGeometry.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QResizeEvent>
 
@@ -63,6 +66,46 @@ ShelfFileArea::ShelfFileArea(const QUuid& shelfID, QWidget* parent)
     applySettings();
 }
 
+void ShelfFileArea::showFavoritesBar(FavoriteRunner& runner) {
+    if (m_favoritesRow)
+        return;
+    m_favoritesRow = new NonMovingView(this);
+    m_favoritesRow->setObjectName(QStringLiteral("favoritesRow"));
+    auto* row = new QHBoxLayout(m_favoritesRow);
+    row->setContentsMargins(8, 4, 8, 0);
+    row->setSpacing(6);
+    m_favoritesBar = new FavoritesBar(m_shelfID, runner, *m_selection);
+    row->addWidget(m_favoritesBar, 1, Qt::AlignVCenter);
+    m_favoritesRow->setVisible(m_favoritesBar->hasFiles());
+    connect(m_favoritesBar, &FavoritesBar::hasFilesChanged, this,
+            [this] { m_favoritesRow->setVisible(m_favoritesBar->hasFiles()); });
+    // The row's height follows its buttons; the files below make way.
+    m_favoritesRow->installEventFilter(this);
+    placeChildren();
+    updateGeometry();
+}
+
+int ShelfFileArea::favoritesRowHeight() const {
+    return m_favoritesRow && !m_favoritesRow->isHidden() ? m_favoritesRow->sizeHint().height() : 0;
+}
+
+void ShelfFileArea::placeChildren() {
+    const int top = favoritesRowHeight();
+    if (m_favoritesRow)
+        m_favoritesRow->setGeometry(0, 0, width(), top);
+    m_view->setGeometry(0, top, width(), std::max(0, height() - top));
+}
+
+bool ShelfFileArea::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_favoritesRow &&
+        (event->type() == QEvent::LayoutRequest || event->type() == QEvent::ShowToParent ||
+         event->type() == QEvent::HideToParent)) {
+        placeChildren();
+        updateGeometry();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 QList<ShelfFile> ShelfFileArea::shelfFiles() const {
     const std::optional<Shelf> shelf = ShelfWindowView::ShelfBinding(m_shelfID).read();
     return shelf ? shelf->files : QList<ShelfFile>();
@@ -101,7 +144,7 @@ void ShelfFileArea::applySettings() {
 
 void ShelfFileArea::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    m_view->setGeometry(rect());
+    placeChildren();
 }
 
 QSize ShelfFileArea::sizeHint() const {
@@ -110,7 +153,7 @@ QSize ShelfFileArea::sizeHint() const {
                       : settings.shelfSize() == ShelfSize::large  ? largeListMaxHeight
                                                                   : compactListMaxHeight;
     return {qRound(ShelfGeometry::shelfWidth(settings.shelfSize())),
-            std::min(limit, m_view->contentHeight())};
+            favoritesRowHeight() + std::min(limit, m_view->contentHeight())};
 }
 
 // --- Selection ---

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class FavoriteRunner;
+class FavoritesBar;
 class QMenu;
 class ShelfFileActions;
 class ShelfFileListModel;
@@ -37,6 +39,9 @@ public:
     ShelfToolLauncher& launcher() { return m_launcher; }
     ShelfFileListView* fileView() const { return m_view; }
     ShelfFileListModel* fileModel() const { return m_model; }
+    // Puts the favourites row, run by `runner`, above the files.
+    void showFavoritesBar(FavoriteRunner& runner);
+    FavoritesBar* favoritesBar() const { return m_favoritesBar; }
     // The shelf's files as they are now; none when the shelf has gone.
     QList<ShelfFile> shelfFiles() const;
 
@@ -70,9 +75,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void reload();
+    void placeChildren();
+    int favoritesRowHeight() const;
     void applySettings();
     void applyIndicatorPolicy();
     void removeFilesByIDs(const QSet<QUuid>& ids);
@@ -83,4 +91,6 @@ private:
     ShelfToolLauncher m_launcher;
     ShelfFileListModel* m_model;
     ShelfFileListView* m_view;
+    QWidget* m_favoritesRow = nullptr;
+    FavoritesBar* m_favoritesBar = nullptr;
 };

@@ -74,6 +74,7 @@ FavoritesBar::FavoritesBar(const QUuid& shelfID, FavoriteRunner& runner, ShelfSe
     });
 
     m_strip->setObjectName(QStringLiteral("favoritesStrip"));
+    m_strip->hide();
     m_strip->setFrameShape(QFrame::NoFrame);
     m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -134,7 +135,7 @@ void FavoritesBar::refresh() {
         setVisible(hasFiles);
     if (hasFiles != m_hasFiles) {
         m_hasFiles = hasFiles;
-        Q_EMIT hasFilesChanged();
+        Q_EMIT shapeChanged();
     }
 
     m_allSelected = everyFileSelected(shelf->files, m_selection.selectedIDs());
@@ -163,6 +164,19 @@ void FavoritesBar::refresh() {
     if (applyButtonStates(look) || relayout)
         layoutStrip();
     m_builtLook = look;
+    fitHeight();
+}
+
+// The bar is exactly as high as its tallest part, so the file area can place the files below it
+// without waiting for a layout pass.
+void FavoritesBar::fitHeight() {
+    int height = std::max(starSide, m_selectAll->sizeHint().height());
+    if (!m_strip->isHidden())
+        height = std::max(height, m_strip->maximumHeight());
+    if (height == minimumHeight() && height == maximumHeight())
+        return;
+    setFixedHeight(height);
+    Q_EMIT shapeChanged();
 }
 
 void FavoritesBar::applyTint(const Look& look, bool hasFavorites) {

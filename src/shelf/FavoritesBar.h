@@ -33,8 +33,8 @@ public:
     bool hasFiles() const { return m_hasFiles; }
 
 Q_SIGNALS:
-    // Shown or hidden with the shelf's files.
-    void hasFilesChanged();
+    // Shown or hidden with the shelf's files, or its height changed.
+    void shapeChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,6 +54,7 @@ private:
     void applyTint(const Look& look, bool hasFavorites);
     void shakeButton(const QUuid& favoriteID);
     void layoutStrip();
+    void fitHeight();
 
     const QUuid m_shelfID;
     FavoriteRunner& m_runner;

@@ -69,24 +69,32 @@ ShelfFileArea::ShelfFileArea(const QUuid& shelfID, QWidget* parent)
 void ShelfFileArea::showFavoritesBar(FavoriteRunner& runner) {
     if (m_favoritesRow)
         return;
-    m_favoritesRow = new NonMovingView(this);
-    m_favoritesRow->setObjectName(QStringLiteral("favoritesRow"));
-    auto* row = new QHBoxLayout(m_favoritesRow);
-    row->setContentsMargins(8, 4, 8, 0);
+    // Making the bar may wait for the keychain in a nested event loop that lays this area out: the
+    // row counts only once it is whole.
+    auto* favoritesRow = new NonMovingView(this);
+    favoritesRow->setObjectName(QStringLiteral("favoritesRow"));
+    favoritesRow->hide();
+    auto* row = new QHBoxLayout(favoritesRow);
+    row->setContentsMargins(8, favoritesRowTopInset, 8, 0);
     row->setSpacing(6);
-    m_favoritesBar = new FavoritesBar(m_shelfID, runner, *m_selection);
-    row->addWidget(m_favoritesBar, 1, Qt::AlignVCenter);
-    m_favoritesRow->setVisible(m_favoritesBar->hasFiles());
-    connect(m_favoritesBar, &FavoritesBar::hasFilesChanged, this,
-            [this] { m_favoritesRow->setVisible(m_favoritesBar->hasFiles()); });
+    auto* bar = new FavoritesBar(m_shelfID, runner, *m_selection);
+    row->addWidget(bar, 1, Qt::AlignVCenter);
+    m_favoritesRow = favoritesRow;
+    m_favoritesBar = bar;
     // The row's height follows its buttons; the files below make way.
-    m_favoritesRow->installEventFilter(this);
-    placeChildren();
-    updateGeometry();
+    const auto follow = [this] {
+        m_favoritesRow->setVisible(m_favoritesBar->hasFiles());
+        placeChildren();
+        updateGeometry();
+    };
+    connect(m_favoritesBar, &FavoritesBar::shapeChanged, this, follow);
+    follow();
 }
 
 int ShelfFileArea::favoritesRowHeight() const {
-    return m_favoritesRow && !m_favoritesRow->isHidden() ? m_favoritesRow->sizeHint().height() : 0;
+    if (!m_favoritesRow || m_favoritesRow->isHidden())
+        return 0;
+    return favoritesRowTopInset + m_favoritesBar->maximumHeight();
 }
 
 void ShelfFileArea::placeChildren() {
@@ -94,16 +102,6 @@ void ShelfFileArea::placeChildren() {
     if (m_favoritesRow)
         m_favoritesRow->setGeometry(0, 0, width(), top);
     m_view->setGeometry(0, top, width(), std::max(0, height() - top));
-}
-
-bool ShelfFileArea::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_favoritesRow &&
-        (event->type() == QEvent::LayoutRequest || event->type() == QEvent::ShowToParent ||
-         event->type() == QEvent::HideToParent)) {
-        placeChildren();
-        updateGeometry();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 QList<ShelfFile> ShelfFileArea::shelfFiles() const {

@@ -31,6 +31,8 @@ public:
     static constexpr int gridMaxHeight = 252;
     static constexpr int listIndicatorThreshold = 5;
     static constexpr int gridIndicatorThreshold = 9;
+    // The favourites row's inset above the bar.
+    static constexpr int favoritesRowTopInset = 4;
 
     explicit ShelfFileArea(const QUuid& shelfID, QWidget* parent = nullptr);
 
@@ -75,7 +77,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void reload();

@@ -27,16 +27,8 @@ using X11Probe::run;
 const QUuid shelfID = QUuid::fromString(QStringLiteral("{6B2E9D41-0C7A-4F3B-8E25-9A1D3C4B5E6F}"));
 
 QString shelfWindow() {
-    const QString role = QStringLiteral("brimvale-shelf-") + shelfID.toString(QUuid::WithoutBraces).toUpper();
-    const QStringList windows =
-        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--class"), QStringLiteral("brimvale")})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& w : windows) {
-        if (X11Probe::property(w.toULongLong(), QStringLiteral("WM_WINDOW_ROLE")).contains(role))
-            return w;
-    }
-    return {};
+    return X11Probe::visibleWindowWithRole(QStringLiteral("brimvale-shelf-") +
+                                           shelfID.toString(QUuid::WithoutBraces).toUpper());
 }
 
 QImage screenAt(const QRect& r) {
@@ -158,7 +150,7 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             if (name == u"big.bin") {
                 QByteArray chunk(1 << 20, Qt::Uninitialized);
-                for (int i = 0; i < 96; ++i) {
+                for (int i = 0; i < 32; ++i) {
                     QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(chunk.data()),
                                                           chunk.size() / 4);
                     QCOMPARE(file.write(chunk), chunk.size());

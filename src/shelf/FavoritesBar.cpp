@@ -199,7 +199,11 @@ void FavoritesBar::applyTint(const Look& look, bool hasFavorites) {
 }
 
 void FavoritesBar::rebuildButtons(const Look& look) {
-    qDeleteAll(m_buttons);
+    // Later, not now: the change may come from an item of an old button's own menu.
+    for (FavoriteButton* old : std::as_const(m_buttons)) {
+        old->hide();
+        old->deleteLater();
+    }
     m_buttons.clear();
     for (const ShelfFavoriteAction& favorite : look.runnable) {
         auto* button =

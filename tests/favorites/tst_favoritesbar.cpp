@@ -405,7 +405,7 @@ private Q_SLOTS:
         QCOMPARE(f.selectAll()->text(), QStringLiteral("Select All"));
 
         f.pin({f.rename(QStringLiteral("C"))});
-        QVERIFY(!first);
+        QTRY_VERIFY(!first);
         QCOMPARE(f.bar->buttons().size(), 1);
     }
 
@@ -452,6 +452,20 @@ private Q_SLOTS:
         menu->actions().first()->trigger();
         QCOMPARE(f.started.size(), 1);
         QCOMPARE(f.started[0].favorite.presetName, QStringLiteral("Tidy"));
+    }
+
+    // An item of a button's menu that unpins its favourite takes the button away without pulling the
+    // menu from under itself.
+    void menuItemRemovingItsButton() {
+        BarFixture f;
+        f.pin({f.rename(QStringLiteral("Tidy"))});
+        QMenu* menu = f.button(0)->contextMenu();
+        QAction* unpin = menu->addAction(QStringLiteral("Unpin"));
+        connect(unpin, &QAction::triggered, menu, [&f] { f.pin({}); });
+        const QPointer<QMenu> guard(menu);
+        unpin->trigger();
+        QVERIFY(f.bar->buttons().isEmpty());
+        QTRY_VERIFY(!guard);
     }
 
     void shakeOffsets_data() {

@@ -5,6 +5,9 @@
 #include "settings/ConversionOptions.h"
 #include "settings/RawEnum.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 
 // The output mode of the favourite's conversion preset; none when the preset is gone. An unknown stored
@@ -15,6 +18,13 @@ std::optional<ConversionOutputMode> conversionOutputMode(const ShelfFavoriteActi
     if (!preset)
         return std::nullopt;
     return enumFromRaw<ConversionOutputMode>(preset->outputMode).value_or(ConversionOutputMode::flatFolder);
+}
+
+// A folder URL's last component as the file manager names it; the root stays "/".
+QString lastPathComponent(const QUrl& url) {
+    const QString path = QDir::cleanPath(url.toLocalFile());
+    const QString name = QFileInfo(path).fileName();
+    return name.isEmpty() ? path : name;
 }
 
 } // namespace
@@ -133,6 +143,32 @@ QString FavoriteNames::favoriteDisplayName(const ShelfFavoriteAction& favorite) 
 
 QString FavoriteNames::favoriteRunTitle(const ShelfFavoriteAction& favorite) {
     return toolWord(favorite.tool) + QStringLiteral(": ") + favoriteDisplayName(favorite);
+}
+
+QString FavoriteNames::favoriteHelpText(const ShelfFavoriteAction& favorite) {
+    const QString separator = QStringLiteral(" \u00B7 ");
+    const QString asks = separator + QStringLiteral("asks for folder");
+    const QString title = favoriteRunTitle(favorite);
+    switch (favorite.destinationMode) {
+    case ShelfFavoriteDestinationMode::none:
+        switch (favorite.tool) {
+        case ShelfFavoriteToolKind::archive:
+        case ShelfFavoriteToolKind::flatten:
+            return title + asks;
+        case ShelfFavoriteToolKind::rename:
+            return title;
+        case ShelfFavoriteToolKind::convert:
+            return favoriteUsesOutputFolder(favorite) ? title + asks : title;
+        }
+        return title;
+    case ShelfFavoriteDestinationMode::askEachTime:
+        return title + asks;
+    case ShelfFavoriteDestinationMode::savedFolder:
+        if (!favorite.destination)
+            return title + separator + QStringLiteral("Saved folder");
+        return title + separator + lastPathComponent(favorite.destination->resolvedURL());
+    }
+    return title;
 }
 
 QString FavoriteNames::positionBadgeText(int position) {

@@ -31,6 +31,8 @@ public:
     static bool favoriteUsesOutputFolder(const ShelfFavoriteAction& favorite);
     static QString favoriteDisplayName(const ShelfFavoriteAction& favorite);
     static QString favoriteRunTitle(const ShelfFavoriteAction& favorite);
+    // The button's help: the run title and where the output goes.
+    static QString favoriteHelpText(const ShelfFavoriteAction& favorite);
 
     // The first preset of `presets` whose id is `id`: how a favourite finds its preset.
     template <typename Preset>

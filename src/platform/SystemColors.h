@@ -17,6 +17,12 @@ public:
     static QColor accent() { return accent(isDark()); }
     static QColor purple(bool dark);
     static QColor purple() { return purple(isDark()); }
+    static QColor orange(bool dark);
+    static QColor orange() { return orange(isDark()); }
+    static QColor red(bool dark);
+    static QColor red() { return red(isDark()); }
+    static QColor green(bool dark);
+    static QColor green() { return green(isDark()); }
     static QColor secondaryLabel(bool dark);
     static QColor secondaryLabel() { return secondaryLabel(isDark()); }
     static QColor tertiaryLabel(bool dark);

@@ -3,6 +3,7 @@
 #include "model/PresetStore.h"
 #include "model/ShelfManager.h"
 #include "settings/AppSettings.h"
+#include "shelf/FavoritesBar.h"
 #include "shelf/QuickLook.h"
 #include "shelf/ShelfFileActions.h"
 #include "shelf/ShelfFileContextMenu.h"
@@ -10,9 +11,11 @@
 #include "shelf/ShelfFileListView.h"
 #include "shelf/ShelfSelection.h"
 #include "shelf/ShelfWindowView.h"
+#include "windows/NonMovingView.h"
 #include "windows/ShelfGeometry.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QResizeEvent>
 
@@ -63,6 +66,44 @@ ShelfFileArea::ShelfFileArea(const QUuid& shelfID, QWidget* parent)
     applySettings();
 }
 
+void ShelfFileArea::showFavoritesBar(FavoriteRunner& runner) {
+    if (m_favoritesRow)
+        return;
+    // Making the bar may wait for the keychain in a nested event loop that lays this area out: the
+    // row counts only once it is whole.
+    auto* favoritesRow = new NonMovingView(this);
+    favoritesRow->setObjectName(QStringLiteral("favoritesRow"));
+    favoritesRow->hide();
+    auto* row = new QHBoxLayout(favoritesRow);
+    row->setContentsMargins(8, favoritesRowTopInset, 8, 0);
+    row->setSpacing(6);
+    auto* bar = new FavoritesBar(m_shelfID, runner, *m_selection);
+    row->addWidget(bar, 1, Qt::AlignVCenter);
+    m_favoritesRow = favoritesRow;
+    m_favoritesBar = bar;
+    // The row's height follows its buttons; the files below make way.
+    const auto follow = [this] {
+        m_favoritesRow->setVisible(m_favoritesBar->hasFiles());
+        placeChildren();
+        updateGeometry();
+    };
+    connect(m_favoritesBar, &FavoritesBar::shapeChanged, this, follow);
+    follow();
+}
+
+int ShelfFileArea::favoritesRowHeight() const {
+    if (!m_favoritesRow || m_favoritesRow->isHidden())
+        return 0;
+    return favoritesRowTopInset + m_favoritesBar->maximumHeight();
+}
+
+void ShelfFileArea::placeChildren() {
+    const int top = favoritesRowHeight();
+    if (m_favoritesRow)
+        m_favoritesRow->setGeometry(0, 0, width(), top);
+    m_view->setGeometry(0, top, width(), std::max(0, height() - top));
+}
+
 QList<ShelfFile> ShelfFileArea::shelfFiles() const {
     const std::optional<Shelf> shelf = ShelfWindowView::ShelfBinding(m_shelfID).read();
     return shelf ? shelf->files : QList<ShelfFile>();
@@ -101,7 +142,7 @@ void ShelfFileArea::applySettings() {
 
 void ShelfFileArea::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    m_view->setGeometry(rect());
+    placeChildren();
 }
 
 QSize ShelfFileArea::sizeHint() const {
@@ -110,7 +151,7 @@ QSize ShelfFileArea::sizeHint() const {
                       : settings.shelfSize() == ShelfSize::large  ? largeListMaxHeight
                                                                   : compactListMaxHeight;
     return {qRound(ShelfGeometry::shelfWidth(settings.shelfSize())),
-            std::min(limit, m_view->contentHeight())};
+            favoritesRowHeight() + std::min(limit, m_view->contentHeight())};
 }
 
 // --- Selection ---

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class FavoriteRunner;
+class FavoritesBar;
 class QMenu;
 class ShelfFileActions;
 class ShelfFileListModel;
@@ -29,6 +31,8 @@ public:
     static constexpr int gridMaxHeight = 252;
     static constexpr int listIndicatorThreshold = 5;
     static constexpr int gridIndicatorThreshold = 9;
+    // The favourites row's inset above the bar.
+    static constexpr int favoritesRowTopInset = 4;
 
     explicit ShelfFileArea(const QUuid& shelfID, QWidget* parent = nullptr);
 
@@ -37,6 +41,9 @@ public:
     ShelfToolLauncher& launcher() { return m_launcher; }
     ShelfFileListView* fileView() const { return m_view; }
     ShelfFileListModel* fileModel() const { return m_model; }
+    // Puts the favourites row, run by `runner`, above the files.
+    void showFavoritesBar(FavoriteRunner& runner);
+    FavoritesBar* favoritesBar() const { return m_favoritesBar; }
     // The shelf's files as they are now; none when the shelf has gone.
     QList<ShelfFile> shelfFiles() const;
 
@@ -73,6 +80,8 @@ protected:
 
 private:
     void reload();
+    void placeChildren();
+    int favoritesRowHeight() const;
     void applySettings();
     void applyIndicatorPolicy();
     void removeFilesByIDs(const QSet<QUuid>& ids);
@@ -83,4 +92,6 @@ private:
     ShelfToolLauncher m_launcher;
     ShelfFileListModel* m_model;
     ShelfFileListView* m_view;
+    QWidget* m_favoritesRow = nullptr;
+    FavoritesBar* m_favoritesBar = nullptr;
 };

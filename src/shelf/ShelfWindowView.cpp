@@ -107,6 +107,8 @@ ShelfWindowView::ShelfWindowView(const QUuid& shelfID, QWidget* parent)
     if (ShelfManager* manager = ShelfManager::shared())
         m_favoriteRunner =
             new FavoriteRunner(*manager, m_shelfID, *m_shelfFileArea->selection(), *m_shelfProgress, this);
+    if (m_favoriteRunner)
+        m_shelfFileArea->showFavoritesBar(*m_favoriteRunner);
     new ShelfTuckReactions(this);
     connect(m_shownSlideOffset, &AnimatedValue::changed, this, &ShelfWindowView::placeContent);
     new ShelfDropTarget(this);

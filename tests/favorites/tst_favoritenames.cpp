@@ -1,8 +1,10 @@
 #include "favorites/FavoriteNames.h"
 #include "model/PresetStore.h"
+#include "platform/Bookmark.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -213,6 +215,69 @@ private Q_SLOTS:
         }
         setSwitch(tool, true);
         QVERIFY(FavoriteNames::isFavoriteRunnable(f));
+    }
+
+    void helpTexts_data() {
+        QTest::addColumn<ShelfFavoriteToolKind>("tool");
+        QTest::addColumn<QUuid>("preset");
+        QTest::addColumn<ShelfFavoriteDestinationMode>("mode");
+        QTest::addColumn<QVariant>("destination"); // invalid: none stored
+        QTest::addColumn<QString>("help");
+        using K = ShelfFavoriteToolKind;
+        using M = ShelfFavoriteDestinationMode;
+        const QVariant none;
+        const QVariant out(QStringLiteral("/tmp/Out Box"));
+        QTest::newRow("zip none") << K::archive << presetA << M::none << none
+                                  << QStringLiteral("Zip: Weekly \u00B7 asks for folder");
+        QTest::newRow("flatten none") << K::flatten << presetA << M::none << none
+                                      << QStringLiteral("Flatten: Weekly \u00B7 asks for folder");
+        QTest::newRow("rename none") << K::rename << presetA << M::none << none << "Rename: Weekly";
+        QTest::newRow("rename ask") << K::rename << presetA << M::askEachTime << none
+                                    << QStringLiteral("Rename: Weekly \u00B7 asks for folder");
+        QTest::newRow("convert to folder, none") << K::convert << presetA << M::none << none
+                                                 << QStringLiteral("Convert: Weekly \u00B7 asks for folder");
+        QTest::newRow("convert in place, none")
+            << K::convert << inPlace << M::none << none << "Convert: Weekly";
+        QTest::newRow("convert preset gone, none")
+            << K::convert << presetB << M::none << none << "Convert: Weekly";
+        QTest::newRow("convert unknown mode, none")
+            << K::convert << oddMode << M::none << none
+            << QStringLiteral("Convert: Weekly \u00B7 asks for folder");
+        QTest::newRow("zip ask") << K::archive << presetA << M::askEachTime << out
+                                 << QStringLiteral("Zip: Weekly \u00B7 asks for folder");
+        QTest::newRow("zip saved") << K::archive << presetA << M::savedFolder << out
+                                   << QStringLiteral("Zip: Weekly \u00B7 Out Box");
+        QTest::newRow("flatten saved, trailing slash")
+            << K::flatten << presetA << M::savedFolder << QVariant(QStringLiteral("/tmp/Sorted/"))
+            << QStringLiteral("Flatten: Weekly \u00B7 Sorted");
+        QTest::newRow("convert saved without folder")
+            << K::convert << presetA << M::savedFolder << none
+            << QStringLiteral("Convert: Weekly \u00B7 Saved folder");
+    }
+    void helpTexts() {
+        QFETCH(ShelfFavoriteToolKind, tool);
+        QFETCH(QUuid, preset);
+        QFETCH(ShelfFavoriteDestinationMode, mode);
+        QFETCH(QVariant, destination);
+        QFETCH(QString, help);
+        ShelfFavoriteAction f = favorite(tool, preset, mode);
+        if (destination.isValid())
+            f.destination = ShelfFavoriteDestination{destination.toString(), std::nullopt};
+        QCOMPARE(FavoriteNames::favoriteHelpText(f), help);
+    }
+
+    // The saved folder is named where its bookmark finds it now, not by the path stored at pinning.
+    void helpTextFollowsMovedFolder() {
+        const QString before = m_dir.filePath(QStringLiteral("Drafts"));
+        const QString after = m_dir.filePath(QStringLiteral("Final"));
+        QVERIFY(QDir().mkpath(before));
+        const std::optional<QByteArray> bookmark = Bookmark::create(before);
+        QVERIFY(bookmark);
+        QVERIFY(QDir().rename(before, after));
+        ShelfFavoriteAction f =
+            favorite(ShelfFavoriteToolKind::archive, presetA, ShelfFavoriteDestinationMode::savedFolder);
+        f.destination = ShelfFavoriteDestination{before, bookmark};
+        QCOMPARE(FavoriteNames::favoriteHelpText(f), QStringLiteral("Zip: Weekly \u00B7 Final"));
     }
 
     void positionBadges_data() {

@@ -196,8 +196,12 @@ private Q_SLOTS:
         ShelfWindowView* view = open();
         QVERIFY(area()->isVisible());
         QVERIFY(!view->findChild<QWidget*>(QStringLiteral("emptyDropZoneFrame"))->isVisible());
-        QCOMPARE(area()->height(), height);
-        QCOMPARE(view->height(), headerHeight + height);
+        // The favourites row stands above the files and adds its own height.
+        const int row = view->findChild<QWidget*>(QStringLiteral("favoritesRow"))->height();
+        QVERIFY(row > 0);
+        QCOMPARE(list()->height(), height);
+        QCOMPARE(area()->height(), row + height);
+        QCOMPARE(view->height(), headerHeight + row + height);
         QCOMPARE(list()->verticalScrollBar()->isVisible(), indicator);
         QCOMPARE(list()->viewMode(), layout == ShelfLayout::grid ? QListView::IconMode : QListView::ListMode);
         if (layout == ShelfLayout::grid) {
@@ -212,15 +216,15 @@ private Q_SLOTS:
     void followsTheSettingsAndFilesAtOnce() {
         setFileCount(6);
         ShelfWindowView* view = open();
-        QCOMPARE(area()->height(), 150);
+        QCOMPARE(list()->height(), 150);
         AppSettings::shared().setShelfSize(ShelfSize::large);
-        QTRY_COMPARE(area()->height(), 210);
+        QTRY_COMPARE(list()->height(), 210);
         AppSettings::shared().setShelfLayout(ShelfLayout::grid);
         QCOMPARE(list()->viewMode(), QListView::IconMode);
-        QTRY_COMPARE(area()->height(), std::min(252, 16 + 2 * tileHeight() + 8));
+        QTRY_COMPARE(list()->height(), std::min(252, 16 + 2 * tileHeight() + 8));
         AppSettings::shared().setShelfSize(ShelfSize::compact);
         QCoreApplication::processEvents();
-        QCOMPARE(area()->height(), std::min(252, 16 + 2 * tileHeight() + 8));
+        QCOMPARE(list()->height(), std::min(252, 16 + 2 * tileHeight() + 8));
         // The last file leaving brings the drop zone back.
         setFileCount(0);
         QCoreApplication::processEvents();

@@ -75,4 +75,18 @@ inline QStringList visibleShelfWindowRoles() {
     return roles;
 }
 
+// The visible window of the running program whose WM_WINDOW_ROLE is `role`, as xdotool names it; empty
+// while there is none.
+inline QString visibleWindowWithRole(const QString& role) {
+    const QStringList windows =
+        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--class"), QStringLiteral("brimvale")})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& w : windows) {
+        if (property(w.toULongLong(), QStringLiteral("WM_WINDOW_ROLE")).contains(role))
+            return w;
+    }
+    return {};
+}
+
 } // namespace X11Probe

@@ -18,6 +18,7 @@
 #include <QThread>
 
 namespace {
+using X11Probe::pointerTo;
 using X11Probe::run;
 
 const QString shelfID = QStringLiteral("7C4B2A10-3D5E-4F60-8A9B-0C1D2E3F4A5B");
@@ -31,25 +32,12 @@ constexpr int ringSide = 31;
 constexpr int nameLeft = 10 + 16 + 8;
 
 QString shelfWindow() {
-    const QStringList windows =
-        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--class"), QStringLiteral("brimvale")})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& w : windows) {
-        if (X11Probe::property(w.toULongLong(), QStringLiteral("WM_WINDOW_ROLE")).contains(role))
-            return w;
-    }
-    return {};
+    return X11Probe::visibleWindowWithRole(role);
 }
 
 QRect shelfRect() {
     const QString window = shelfWindow();
     return window.isEmpty() ? QRect() : X11Probe::clientGeometry(window.toULongLong());
-}
-
-void pointerTo(QPoint p) {
-    run(QStringLiteral("xdotool"),
-        {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
 }
 
 void clickAt(QPoint p) {

@@ -62,4 +62,23 @@ inline QStringList visibleShelfWindowRoles() {
     return roles;
 }
 
+// The visible window of the running program whose WM_WINDOW_ROLE holds `role`; empty when none.
+inline QString visibleWindowWithRole(const QString& role) {
+    const QStringList windows =
+        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--class"), QStringLiteral("brimvale")})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& w : windows) {
+        if (property(w.toULongLong(), QStringLiteral("WM_WINDOW_ROLE")).contains(role))
+            return w;
+    }
+    return {};
+}
+
+// Moves the real pointer to `p`, in root coordinates.
+inline void pointerTo(QPoint p) {
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+}
+
 } // namespace X11Probe

@@ -15,30 +15,18 @@
 #include <QThread>
 
 namespace {
+using X11Probe::pointerTo;
 using X11Probe::run;
 
 const QString shelfID = QStringLiteral("5A1F0C3E-7B2D-4E6A-9C11-2D3E4F5A6B7C");
 const QString role = QStringLiteral("brimvale-shelf-") + shelfID;
 
 QString shelfWindow() {
-    const QStringList windows =
-        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--class"), QStringLiteral("brimvale")})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& w : windows) {
-        if (X11Probe::property(w.toULongLong(), QStringLiteral("WM_WINDOW_ROLE")).contains(role))
-            return w;
-    }
-    return {};
+    return X11Probe::visibleWindowWithRole(role);
 }
 
 QRect geometryOf(const QString& window) {
     return window.isEmpty() ? QRect() : X11Probe::clientGeometry(window.toULongLong());
-}
-
-void pointerTo(QPoint p) {
-    run(QStringLiteral("xdotool"),
-        {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
 }
 
 QString storage(const QString& file) {

@@ -6,6 +6,7 @@
 #include "platform/SystemColors.h"
 #include "settings/AppSettings.h"
 #include "settings/AppTheme.h"
+#include "shelf/ElidedLabel.h"
 #include "shelf/ShelfMenu.h"
 #include "shelf/ShelfProgressRingButton.h"
 #include "shelf/ShelfWindowView.h"
@@ -33,16 +34,39 @@ QColor withOpacity(QColor color, double opacity) {
     return color;
 }
 
-QToolButton* iconButton(const QString& name, const QString& tooltip, QWidget* parent) {
+// Plain borderless symbol buttons no larger than their symbol, so that with the pointer over the header
+// the name keeps its room: Hide at the title's text size, the placement buttons at caption size.
+constexpr int hideButtonSide = 16;
+constexpr int placementButtonSide = 14;
+
+QToolButton* iconButton(const QString& name, const QString& tooltip, int side, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setAutoRaise(true);
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
-    button->setIconSize(QSize(12, 12));
-    button->setFixedSize(20, 20);
+    button->setIconSize(QSize(side - 4, side - 4));
+    button->setFixedSize(side, side);
     button->setFocusPolicy(Qt::NoFocus);
+    // The style's frame and margins would cut into a symbol this small.
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; margin: 0; }"));
     return button;
+}
+
+// The header's texts sized in pixels like the rest of the shelf window, so the name keeps the room the
+// layout gives it next to the count, the ring and, while hovered, the placement buttons.
+QFont titleFont(AppTheme theme, ShelfSize size) {
+    const int pixels = size == ShelfSize::large ? 15 : 13;
+    QFont font = AppThemes::font(theme, pixels);
+    font.setPixelSize(pixels);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont countFont(AppTheme theme) {
+    QFont font = AppThemes::monospacedFont(theme, 10);
+    font.setPixelSize(10);
+    return font;
 }
 
 // The modal "Rename Shelf" alert; the typed text, or none when cancelled.
@@ -92,7 +116,8 @@ ShelfHeaderBar::ShelfHeaderBar(ShelfWindowView* view)
     layout->setContentsMargins(10, 8, 10, 8);
     layout->setSpacing(8);
 
-    m_hideButton = iconButton(QStringLiteral("hideButton"), QStringLiteral("Hide shelf"), this);
+    m_hideButton =
+        iconButton(QStringLiteral("hideButton"), QStringLiteral("Hide shelf"), hideButtonSide, this);
     connect(m_hideButton, &QToolButton::clicked, view, &ShelfWindowView::hideShelf);
     layout->addWidget(m_hideButton);
 
@@ -105,9 +130,8 @@ ShelfHeaderBar::ShelfHeaderBar(ShelfWindowView* view)
     auto* titleLayout = new QHBoxLayout(m_title);
     titleLayout->setContentsMargins(0, 0, 0, 0);
     titleLayout->setSpacing(4);
-    m_name = new QLabel(m_title);
+    m_name = new ElidedLabel(m_title);
     m_name->setObjectName(QStringLiteral("shelfName"));
-    m_name->setTextFormat(Qt::PlainText);
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_pencil = new QLabel(m_title);
     m_pencil->setObjectName(QStringLiteral("renamePencil"));
@@ -136,10 +160,11 @@ ShelfHeaderBar::ShelfHeaderBar(ShelfWindowView* view)
     layout->addWidget(m_ring);
 
     m_tuckLeft = iconButton(QStringLiteral("tuckLeftButton"),
-                            QStringLiteral("Tuck to left edge of this screen"), this);
+                            QStringLiteral("Tuck to left edge of this screen"), placementButtonSide, this);
     m_tuckRight = iconButton(QStringLiteral("tuckRightButton"),
-                             QStringLiteral("Tuck to right edge of this screen"), this);
-    m_float = iconButton(QStringLiteral("floatButton"), QStringLiteral("Float shelf freely"), this);
+                             QStringLiteral("Tuck to right edge of this screen"), placementButtonSide, this);
+    m_float = iconButton(QStringLiteral("floatButton"), QStringLiteral("Float shelf freely"),
+                         placementButtonSide, this);
     connect(m_tuckLeft, &QToolButton::clicked, view, [view] { view->applyTuckPlacement(TuckEdge::left); });
     connect(m_tuckRight, &QToolButton::clicked, view, [view] { view->applyTuckPlacement(TuckEdge::right); });
     connect(m_float, &QToolButton::clicked, view, [view] { view->applyTuckPlacement(std::nullopt); });
@@ -163,30 +188,25 @@ void ShelfHeaderBar::refresh() {
         m_retro ? QColor::fromRgbF(0.2f, 0.2f, 0.2f) : withOpacity(SystemColors::label(dark), 0.55);
     const QColor pencilColor = m_retro ? QColor::fromRgbF(0.4f, 0.4f, 0.4f) : iconColor;
 
-    m_hideButton->setIcon(
-        SymbolImage::pixmap(QStringLiteral("eye.slash.fill"), QSize(12, 12), iconColor, dpr));
-    m_tuckLeft->setIcon(
-        SymbolImage::pixmap(QStringLiteral("arrow.left.to.line"), QSize(11, 11), iconColor, dpr));
-    m_tuckRight->setIcon(
-        SymbolImage::pixmap(QStringLiteral("arrow.right.to.line"), QSize(11, 11), iconColor, dpr));
-    m_float->setIcon(SymbolImage::pixmap(QStringLiteral("arrow.up.and.down.and.arrow.left.and.right"),
-                                         QSize(11, 11), iconColor, dpr));
+    const auto symbol = [&](QToolButton* button, const QString& name) {
+        button->setIcon(SymbolImage::pixmap(name, button->iconSize(), iconColor, dpr));
+    };
+    symbol(m_hideButton, QStringLiteral("eye.slash.fill"));
+    symbol(m_tuckLeft, QStringLiteral("arrow.left.to.line"));
+    symbol(m_tuckRight, QStringLiteral("arrow.right.to.line"));
+    symbol(m_float, QStringLiteral("arrow.up.and.down.and.arrow.left.and.right"));
     m_pencil->setPixmap(SymbolImage::pixmap(QStringLiteral("pencil"), QSize(10, 10), pencilColor, dpr));
 
     m_name->setText(shelf ? shelf->name : QString());
-    QFont titleFont = AppThemes::font(settings.theme(), settings.shelfSize() == ShelfSize::large ? 15 : 13);
-    titleFont.setWeight(QFont::DemiBold);
-    m_name->setFont(titleFont);
+    m_name->setFont(titleFont(settings.theme(), settings.shelfSize()));
     QPalette namePalette = m_name->palette();
     namePalette.setColor(QPalette::WindowText, m_retro ? QColor(Qt::black) : SystemColors::label(dark));
     m_name->setPalette(namePalette);
-    // A long name gives way to the count and the ring.
-    m_name->setMinimumWidth(1);
 
     const qsizetype count = shelf ? shelf->files.size() : 0;
     m_count->setVisible(count > 0);
     m_count->setText(QString::number(count));
-    m_count->setFont(AppThemes::monospacedFont(settings.theme(), 10));
+    m_count->setFont(countFont(settings.theme()));
     const QColor shelfColor = shelf ? shelf->colorData.color() : QColor(Qt::gray);
     m_count->setStyleSheet(
         QStringLiteral("QLabel#fileCountBadge { color: white; background: %1; border-radius: %2px; }")

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class ElidedLabel;
 class QLabel;
 class QToolButton;
 class ShelfProgressRingButton;
@@ -46,7 +47,7 @@ private:
     WindowDragHandle* m_dragHandle;
     QToolButton* m_hideButton;
     QWidget* m_title;
-    QLabel* m_name;
+    ElidedLabel* m_name;
     QLabel* m_pencil;
     QLabel* m_count;
     ShelfProgressRingButton* m_ring;

@@ -41,8 +41,9 @@ qreal ShelfTuckReactions::slideDistance() const {
 void ShelfTuckReactions::runHighlightBlink() {
     // Every step is queued, the first one too; a second blink interleaves with the first.
     for (const BlinkStep step : blinkSteps)
-        Scheduler::shared().after(step.delayMs, m_view,
-                                  [view = m_view, phase = step.phase] { view->setHighlightPhase(phase); });
+        Scheduler::shared().after(step.delayMs, m_view, [view = m_view, step] {
+            view->animateHighlightPhase(step.phase, step.durationMs, step.curve);
+        });
 }
 
 void ShelfTuckReactions::setPeeked() {

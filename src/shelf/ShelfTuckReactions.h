@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shelf/AnimatedValue.h"
+
 #include <QObject>
 
 class ShelfWindowView;
@@ -11,13 +13,18 @@ struct Notification;
 class ShelfTuckReactions final : public QObject {
     Q_OBJECT
 public:
-    // The blink's steps: delay after the notification and the phase it sets.
+    // The blink's steps: delay after the notification, the phase it sets and how the border eases there.
     struct BlinkStep {
         int delayMs;
         int phase;
+        int durationMs;
+        AnimatedValue::Curve curve;
     };
-    static constexpr BlinkStep blinkSteps[] = {{0, 1},   {100, 2}, {300, 1}, {400, 2},
-                                               {600, 1}, {700, 2}, {2300, 0}};
+    static constexpr BlinkStep blinkSteps[] = {
+        {0, 1, 100, AnimatedValue::Curve::easeOut},     {100, 2, 200, AnimatedValue::Curve::easeIn},
+        {300, 1, 100, AnimatedValue::Curve::easeOut},   {400, 2, 200, AnimatedValue::Curve::easeIn},
+        {600, 1, 100, AnimatedValue::Curve::easeOut},   {700, 2, 200, AnimatedValue::Curve::easeIn},
+        {2300, 0, 400, AnimatedValue::Curve::easeInOut}};
 
     explicit ShelfTuckReactions(ShelfWindowView* view);
 

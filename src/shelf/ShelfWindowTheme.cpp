@@ -85,6 +85,20 @@ ShelfWindowTheme::Border ShelfWindowTheme::border(int highlightPhase, bool isTar
     return {borderAtRest, 1, Qt::transparent, 4};
 }
 
+ShelfWindowTheme::Border ShelfWindowTheme::mix(const Border& from, const Border& to, qreal t) {
+    const auto lerp = [t](qreal a, qreal b) { return a + (b - a) * t; };
+    // A clear end keeps the hue of the other, so a glow fades rather than passing through black.
+    const auto mixColor = [&](const QColor& a, const QColor& b) {
+        const QColor hueA = a.alpha() == 0 ? b : a;
+        const QColor hueB = b.alpha() == 0 ? a : b;
+        return QColor::fromRgbF(float(lerp(hueA.redF(), hueB.redF())),
+                                float(lerp(hueA.greenF(), hueB.greenF())),
+                                float(lerp(hueA.blueF(), hueB.blueF())), float(lerp(a.alphaF(), b.alphaF())));
+    };
+    return {mixColor(from.color, to.color), lerp(from.lineWidth, to.lineWidth),
+            mixColor(from.glowColor, to.glowColor), lerp(from.glowRadius, to.glowRadius)};
+}
+
 QPainterPath ShelfWindowTheme::windowShape(const QRectF& rect, qreal radius,
                                            std::optional<TuckEdge> collapsedEdge) {
     QPainterPath path;

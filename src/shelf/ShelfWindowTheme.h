@@ -41,6 +41,8 @@ struct ShelfWindowTheme final {
     // 1: the strong blink, 2: the soft one. A blink wins over a hovering drag, both over the theme.
     static Border border(int highlightPhase, bool isTargeted, const QColor& shelfColor,
                          const QColor& borderAtRest);
+    // The border `t` of the way from `from` to `to`, for the eased steps of a blink.
+    static Border mix(const Border& from, const Border& to, qreal t);
 
     // A rounded rectangle; collapsed into its strip, the side against the screen edge is square.
     static QPainterPath windowShape(const QRectF& rect, qreal radius, std::optional<TuckEdge> collapsedEdge);

@@ -98,7 +98,9 @@ ShelfWindowView::ShelfWindowView(const QUuid& shelfID, QWidget* parent)
     : QWidget(parent)
     , m_shelfID(shelfID)
     , m_shelfProgress(new ShelfProgressState(this))
-    , m_shownSlideOffset(new AnimatedValue(0, this)) {
+    , m_shownSlideOffset(new AnimatedValue(0, this, AnimatedValue::Clock::scheduler))
+    , m_shownHeight(new AnimatedValue(0, this, AnimatedValue::Clock::scheduler))
+    , m_borderBlend(new AnimatedValue(1, this, AnimatedValue::Clock::scheduler)) {
     setObjectName(ShelfWindowLocator::windowIdentifier(shelfID));
     FloatingWindowAccessor::applyWindowStyle(this);
     // A closed shelf window is gone; the window group opens a new one when asked again.
@@ -111,6 +113,8 @@ ShelfWindowView::ShelfWindowView(const QUuid& shelfID, QWidget* parent)
         m_shelfFileArea->showFavoritesBar(*m_favoriteRunner);
     new ShelfTuckReactions(this);
     connect(m_shownSlideOffset, &AnimatedValue::changed, this, &ShelfWindowView::placeContent);
+    connect(m_shownHeight, &AnimatedValue::changed, this, &ShelfWindowView::applyContentSize);
+    connect(m_borderBlend, &AnimatedValue::changed, this, &ShelfWindowView::applyBorder);
     new ShelfDropTarget(this);
     m_keyMonitor = new ShelfKeyMonitor(m_shelfID, this);
     m_keyMonitor->setPasteAction([id = m_shelfID] { ShelfPasteIntake::pasteIntoShelf(id); });
@@ -224,6 +228,16 @@ void ShelfWindowView::setShowCustomizer(bool show) {
 
 void ShelfWindowView::setHighlightPhase(int phase) {
     m_highlightPhase = phase;
+    m_borderBlend->setImmediately(1);
+    emit highlightPhaseChanged();
+}
+
+void ShelfWindowView::animateHighlightPhase(int phase, int durationMs, AnimatedValue::Curve curve) {
+    // From the border as it looks now, also halfway through an earlier step.
+    m_borderFrom = shownBorder();
+    m_highlightPhase = phase;
+    m_borderBlend->setImmediately(0);
+    m_borderBlend->animateTo(1, durationMs, curve);
     emit highlightPhaseChanged();
 }
 
@@ -314,6 +328,15 @@ ShelfWindowTheme ShelfWindowView::windowTheme() const {
     return ShelfWindowTheme::forTheme(AppSettings::shared().theme(), SystemColors::isDark());
 }
 
+ShelfWindowTheme::Border ShelfWindowView::shownBorder() const {
+    const std::optional<Shelf> shelf = ShelfBinding(m_shelfID).read();
+    const QColor shelfColor = shelf ? shelf->colorData.color() : QColor(Qt::transparent);
+    const ShelfWindowTheme::Border target =
+        ShelfWindowTheme::border(m_highlightPhase, m_isTargeted, shelfColor, windowTheme().borderAtRest);
+    const qreal t = m_borderBlend->value();
+    return t >= 1 ? target : ShelfWindowTheme::mix(m_borderFrom, target, t);
+}
+
 // --- Layout and look ---
 
 void ShelfWindowView::applyColorScheme() {
@@ -341,6 +364,9 @@ void ShelfWindowView::applyColorScheme() {
 
 void ShelfWindowView::refresh() {
     const std::optional<Shelf> shelf = ShelfBinding(m_shelfID).read();
+    // A shelf that no longer exists leaves a clear, empty window until it closes.
+    m_shelfExists = shelf.has_value();
+    m_chrome->setVisible(m_shelfExists);
     const bool collapsed = isCollapsedToStrip();
     const bool hasFiles = shelf && !shelf->files.isEmpty();
 
@@ -352,26 +378,16 @@ void ShelfWindowView::refresh() {
     if (shelf)
         m_ringButton->setIcon(shelf->icon);
 
-    const int width = qRound(contentWidth());
+    m_contentWidthPx = qRound(contentWidth());
     qreal idealHeight = std::min(maxContentHeight(), qreal(m_stackLayout->sizeHint().height()));
     if (const std::optional<qreal> minimum = minContentHeight())
         idealHeight = std::max(*minimum, idealHeight);
     const int height = qRound(idealHeight);
-    // The content decides the height under a fixed top edge; while the tuck manager holds the shelf
-    // tucked, x and width are its own.
-    const bool widthIsTheManagers = ShelfTuckManager::shared().expandedFrame(m_shelfID).has_value();
-    const QSize size(widthIsTheManagers ? this->width() : width, height);
-    if (this->size() != size)
-        resize(size);
-
-    const QRect content(0, 0, width, height);
-    m_chrome->resize(content.size());
-    placeContent();
-    m_stack->setGeometry(content);
-    m_border->setGeometry(content);
-    m_tuckHandleStrip->setGeometry(content);
-    m_tuckHandleStrip->setVisible(collapsed);
-    m_tuckHandleStrip->raise();
+    const std::optional<SpringCurve> spring = heightSpring(collapsed, shelf ? int(shelf->files.size()) : 0);
+    if (spring)
+        m_shownHeight->springTo(height, *spring);
+    else if (m_shownHeight->target() != height || m_shownHeight->isMoving())
+        m_shownHeight->setImmediately(height);
 
     m_headerBar->refresh();
     m_customizer->refresh();
@@ -379,11 +395,53 @@ void ShelfWindowView::refresh() {
 
     const ShelfWindowTheme look = windowTheme();
     m_chrome->setLook(look, collapsed ? currentTuckEdge() : std::nullopt, !m_translucent);
-    const QColor shelfColor = shelf ? shelf->colorData.color() : QColor(Qt::transparent);
-    m_border->setBorder(
-        ShelfWindowTheme::border(m_highlightPhase, m_isTargeted, shelfColor, look.borderAtRest),
-        m_chrome->windowShape());
-    updateMask();
+    applyContentSize();
+}
+
+std::optional<SpringCurve> ShelfWindowView::heightSpring(bool collapsed, int fileCount) {
+    const bool peeked = m_isPeeked;
+    const std::optional<LayoutKeys> previous =
+        std::exchange(m_layoutKeys, LayoutKeys{collapsed, peeked, m_showCustomizer, fileCount});
+    // Before the window is on screen there is nothing to move from.
+    if (!m_appeared || !previous)
+        return std::nullopt;
+    if (previous->peeked != peeked)
+        m_heightSpring = peeked ? peekOutSpring() : peekInSpring();
+    // Tucking, floating and the slides' start and end switch between strip and shelf at once.
+    else if (previous->collapsed != collapsed)
+        return std::nullopt;
+    else if (previous->customizer != m_showCustomizer)
+        m_heightSpring = customizerSpring();
+    else if (previous->fileCount != fileCount)
+        m_heightSpring = filesSpring();
+    else if (!m_shownHeight->isMoving())
+        return std::nullopt;
+    // A content that settles while the window still moves is followed along the same spring.
+    return m_heightSpring;
+}
+
+void ShelfWindowView::applyContentSize() {
+    const int height = qRound(m_shownHeight->value());
+    // The content decides the height under a fixed top edge; while the tuck manager holds the shelf
+    // tucked, x and width are its own.
+    const bool widthIsTheManagers = ShelfTuckManager::shared().expandedFrame(m_shelfID).has_value();
+    const QSize size(widthIsTheManagers ? this->width() : m_contentWidthPx, height);
+    if (this->size() != size)
+        resize(size);
+
+    const QRect content(0, 0, m_contentWidthPx, height);
+    m_chrome->resize(content.size());
+    m_stack->setGeometry(content);
+    m_border->setGeometry(content);
+    m_tuckHandleStrip->setGeometry(content);
+    m_tuckHandleStrip->setVisible(isCollapsedToStrip());
+    m_tuckHandleStrip->raise();
+    placeContent();
+    applyBorder();
+}
+
+void ShelfWindowView::applyBorder() {
+    m_border->setBorder(shownBorder(), m_chrome->windowShape());
 }
 
 void ShelfWindowView::placeContent() {
@@ -392,6 +450,11 @@ void ShelfWindowView::placeContent() {
 }
 
 void ShelfWindowView::updateMask() {
+    if (!m_translucent && !m_shelfExists) {
+        // An empty region would mean no mask at all: one outside the window hides all of it.
+        setMask(QRegion(-1, -1, 1, 1));
+        return;
+    }
     if (m_translucent) {
         clearMask();
         return;
@@ -414,7 +477,9 @@ void ShelfWindowView::showEvent(QShowEvent* event) {
     if (m_appeared || m_dismissCall)
         return;
     if (!shelfBinding()) {
-        // Opened for a shelf that no longer exists: nothing to show, so it goes again at once.
+        // Opened for a shelf that no longer exists: a clear, empty window that goes again at once.
+        m_translucent = X11Window::hasCompositor();
+        refresh();
         m_dismissCall = Scheduler::shared().after(0, this, [this] { close(); });
         return;
     }

@@ -2,6 +2,8 @@
 
 #include "model/Shelf.h"
 #include "platform/Scheduler.h"
+#include "platform/SpringCurve.h"
+#include "shelf/AnimatedValue.h"
 #include "shelf/ShelfProgressState.h"
 #include "shelf/ShelfWindowTheme.h"
 #include "windows/WindowMover.h"
@@ -12,7 +14,6 @@
 #include <functional>
 #include <optional>
 
-class AnimatedValue;
 class EmptyDropZone;
 class FavoriteRunner;
 class QVBoxLayout;
@@ -53,6 +54,12 @@ public:
     static constexpr int closeWhenEmptyDelayMs = 200;
     // A stored tuck is restored this long after the window appears.
     static constexpr int tuckRestoreDelayMs = 150;
+    // The springs the window's height follows: peeking out, going back to the strip, the number of
+    // files changing, the customizer opening or closing.
+    static SpringCurve peekOutSpring() { return SpringCurve(0.32, 0.78); }
+    static SpringCurve peekInSpring() { return SpringCurve(0.28, 0.85); }
+    static SpringCurve filesSpring() { return SpringCurve(0.3, 0.8); }
+    static SpringCurve customizerSpring() { return SpringCurve(0.25, 0.85); }
 
     explicit ShelfWindowView(const QUuid& shelfID, QWidget* parent = nullptr);
     ~ShelfWindowView() override;
@@ -75,6 +82,8 @@ public:
     // 0 none, 1 strong, 2 soft.
     int highlightPhase() const { return m_highlightPhase; }
     void setHighlightPhase(int phase);
+    // Sets the phase and eases the border to its look over `durationMs`.
+    void animateHighlightPhase(int phase, int durationMs, AnimatedValue::Curve curve);
     bool isPeeked() const { return m_isPeeked; }
     void setIsPeeked(bool peeked);
     qreal leftTuckSlideOffset() const { return m_leftTuckSlideOffset; }
@@ -99,6 +108,12 @@ public:
     std::optional<qreal> minContentHeight() const;
     qreal maxContentHeight() const;
     ShelfWindowTheme windowTheme() const;
+    // The height the content asks for; the window reaches it along a spring when peeking, the files or
+    // the customizer changed it, at once otherwise.
+    int targetHeight() const { return qRound(m_shownHeight->target()); }
+    bool isResizing() const { return m_shownHeight->isMoving(); }
+    // The border as drawn at this moment, part of the way through an eased blink step.
+    ShelfWindowTheme::Border shownBorder() const;
 
     // Closes this shelf window.
     void dismissShelfWindow();
@@ -152,6 +167,11 @@ private:
     void applyColorScheme();
     void updateMask();
     void placeContent();
+    // Sizes the window and its layers to the width and the height shown at this moment.
+    void applyContentSize();
+    void applyBorder();
+    // The spring for a height change caused by what changed since the last layout; none: at once.
+    std::optional<SpringCurve> heightSpring(bool collapsed, int fileCount);
     void handleAppear();
     void handleDisappear();
     void handleShelvesChange();
@@ -187,6 +207,19 @@ private:
     ShelfHeaderBar* m_headerBar = nullptr;
     ShelfCustomizer* m_customizer = nullptr;
     AnimatedValue* m_shownSlideOffset = nullptr;
+    AnimatedValue* m_shownHeight = nullptr;
+    std::optional<SpringCurve> m_heightSpring;
+    struct LayoutKeys {
+        bool collapsed;
+        bool peeked;
+        bool customizer;
+        int fileCount;
+    };
+    std::optional<LayoutKeys> m_layoutKeys;
+    int m_contentWidthPx = 0;
+    bool m_shelfExists = true;
+    AnimatedValue* m_borderBlend = nullptr;
+    ShelfWindowTheme::Border m_borderFrom{};
     ShelfProgressRingButton* m_ringButton = nullptr;
     QWidget* m_headerDivider = nullptr;
     QWidget* m_customizerSection = nullptr;

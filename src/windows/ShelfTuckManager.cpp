@@ -5,6 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ScreenSpace.h"
 #include "platform/SystemSleepWatcher.h"
+#include "platform/TimingCurve.h"
 #include "platform/X11Window.h"
 #include "settings/AppSettings.h"
 #include "windows/ShelfGeometry.h"
@@ -62,11 +63,6 @@ QRectF interpolate(const QRectF& from, const QRectF& to, qreal t) {
             from.height() + (to.height() - from.height()) * t};
 }
 
-QEasingCurve easeInEaseOut() {
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
-    return curve;
-}
 } // namespace
 
 ShelfTuckManager& ShelfTuckManager::shared() {
@@ -454,7 +450,7 @@ void ShelfTuckManager::animateWindowFrame(QWidget* window, const QRectF& target,
         const bool done = elapsed >= slideMs;
         QWidget* window = slide->window;
         if (window && m_slideOwners.value(window) == slide->serial) {
-            static const QEasingCurve curve = easeInEaseOut();
+            static const QEasingCurve curve = TimingCurve::easeInOut();
             placeWindow(window, done ? slide->to
                                      : interpolate(slide->from, slide->to,
                                                    curve.valueForProgress(qreal(elapsed) / slideMs)));

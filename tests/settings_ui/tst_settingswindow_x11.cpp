@@ -184,6 +184,16 @@ private Q_SLOTS:
         const QPoint largeAt = large->mapTo(&measureSettings, QPoint(8, large->height() / 2));
         click(settings.topLeft() + largeAt);
         QTRY_VERIFY_WITH_TIMEOUT(shelfWindow().width() > compactWidth, 5'000);
+        // The shelf grows to the large width and back, its top edge where it was.
+        QTRY_COMPARE_WITH_TIMEOUT(shelfWindow().width(), 260, 5'000);
+        QCOMPARE(shelfWindow().top(), shelf.top());
+        auto* compact = pane->findChild<QRadioButton*>(QStringLiteral("shelfSize0"));
+        QVERIFY(compact);
+        click(settings.topLeft() + compact->mapTo(&measureSettings, QPoint(8, compact->height() / 2)));
+        QTRY_COMPARE_WITH_TIMEOUT(shelfWindow().width(), 220, 5'000);
+        QCOMPARE(shelfWindow().top(), shelf.top());
+        click(settings.topLeft() + largeAt);
+        QTRY_COMPARE_WITH_TIMEOUT(shelfWindow().width(), 260, 5'000);
 
         // Shortcuts: a new-shelf key recorded in the pane works at once, from any program.
         QToolButton* shortcutsTab = measureSettings.findChild<QToolButton*>(QStringLiteral("tab-command"));

@@ -11,6 +11,7 @@
 #include "settings/AppSettings.h"
 #include "settings/KeyCombo.h"
 #include "shelf/FavoriteMenus.h"
+#include "shelf/ElidedLabel.h"
 #include "shelf/ShelfCustomizer.h"
 #include "shelf/ShelfHeaderBar.h"
 #include "shelf/ShelfMenu.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -183,6 +185,49 @@ private Q_SLOTS:
         QCOMPARE(ShelfWindowTheme::border(0, false, color, Qt::gray).lineWidth, 1.0);
     }
 
+    // Each step eases the border to its phase: ease-out into the strong phase, ease-in into the soft one,
+    // ease-in-out back to rest; then nothing is left on the clock.
+    void blinkStepsEaseTheBorder() {
+        const auto width = [&] { return m_view->shownBorder().lineWidth; };
+        const auto within = [&](qreal low, qreal high) {
+            return qPrintable(QStringLiteral("%1 not in %2..%3").arg(width()).arg(low).arg(high));
+        };
+        post(AppNotifications::highlightShelf);
+        m_clock->get().advance(0);
+        QCOMPARE(width(), 1.0);
+        // 48 of 100 ms into an ease-out from 1 to 5: well past the straight line's 2.92.
+        m_clock->get().advance(48);
+        QVERIFY2(width() > 3.2 && width() < 5, within(3.2, 5));
+        QVERIFY(m_view->shownBorder().glowColor.alpha() > 0);
+        // 48 of 200 ms into an ease-in from 5 to 3: short of the straight line's 4.52.
+        m_clock->get().advance(100);
+        QVERIFY2(width() > 4.6 && width() < 5, within(4.6, 5));
+        // The soft phase holds until the last step, which eases back to rest over 0.4 s.
+        m_clock->get().advance(2300 - 148);
+        QCOMPARE(width(), 3.0);
+        m_clock->get().advance(192);
+        QVERIFY2(qAbs(width() - 2.0) < 0.15, within(1.85, 2.15));
+        m_clock->get().advance(208);
+        QCOMPARE(width(), 1.0);
+        QCOMPARE(m_view->shownBorder().glowColor.alpha(), 0);
+        QCOMPARE(m_clock->get().pendingCount(), 0);
+    }
+
+    // The content slides along with the window, on the same ease-in-out curve over 0.28 s.
+    void slideEasesTheContentWithTheWindow() {
+        update([](Shelf& s) { s.tuckedEdge = TuckEdge::right; });
+        const auto x = [&] { return m_view->findChild<QWidget*>(QStringLiteral("windowChrome"))->x(); };
+        post(AppNotifications::rightTuckSlideWillPeek);
+        QCOMPARE(x(), 196);
+        m_clock->get().advance(32);
+        QVERIFY2(x() > 180 && x() < 196, qPrintable(QString::number(x())));
+        // Halfway through the time, about halfway through the distance (the last frame was at 144 ms).
+        m_clock->get().advance(112);
+        QVERIFY2(qAbs(x() - 98) <= 8, qPrintable(QString::number(x())));
+        m_clock->get().advance(136);
+        QCOMPARE(x(), 0);
+    }
+
     void retuckClosesAnOpenCustomizerWithItsColour_data() {
         QTest::addColumn<bool>("open");
         QTest::newRow("open") << true;
@@ -235,6 +280,53 @@ private Q_SLOTS:
         QApplication::sendEvent(header, &leave);
         QCOMPARE(shown(), QStringList());
         QCOMPARE(child<QToolButton>(QStringLiteral("hideButton"))->toolTip(), QStringLiteral("Hide shelf"));
+    }
+
+    // With the pointer over the header of a shelf holding files, a short name shows whole and a long one
+    // ends in "…" with its first letters readable, clear of the count, the ring and the placement buttons.
+    void hoveredHeaderKeepsTheNameReadable_data() {
+        QTest::addColumn<ShelfSize>("size");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("short, compact") << ShelfSize::compact << "Inbox" << true;
+        QTest::newRow("short, large") << ShelfSize::large << "Screens" << true;
+        QTest::newRow("long, compact") << ShelfSize::compact << "Conference handouts 2026" << false;
+        QTest::newRow("long, large") << ShelfSize::large << "Conference handouts 2026" << false;
+    }
+    void hoveredHeaderKeepsTheNameReadable() {
+        QFETCH(ShelfSize, size);
+        QFETCH(QString, name);
+        QFETCH(bool, whole);
+        AppSettings::shared().setShelfSize(size);
+        update([&](Shelf& s) {
+            s.name = name;
+            for (int i = 0; i < 12; ++i)
+                s.files.append(ShelfFile{QUuid::createUuid(),
+                                         QUrl::fromLocalFile(QStringLiteral("/tmp/f%1.txt").arg(i)),
+                                         std::nullopt, std::nullopt});
+        });
+        ShelfHeaderBar* header = m_view->headerBar();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(header, &enter);
+        header->layout()->activate();
+        auto* label = child<ElidedLabel>(QStringLiteral("shelfName"));
+        QCOMPARE(label->text(), name);
+        const QString shown = label->shownText();
+        if (whole) {
+            QCOMPARE(shown, name);
+        } else {
+            QVERIFY2(shown.endsWith(QStringLiteral("…")) && shown.size() >= 5, qPrintable(shown));
+            QVERIFY(name.startsWith(shown.chopped(1)));
+        }
+        QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+        const QRect title = child<QWidget>(QStringLiteral("headerTitle"))->geometry();
+        for (const char* neighbour :
+             {"fileCountBadge", "progressRingButton", "tuckLeftButton", "tuckRightButton"}) {
+            const QWidget* widget = child<QWidget>(QLatin1String(neighbour));
+            QVERIFY(widget->isVisible());
+            QVERIFY2(title.right() < widget->geometry().left(), neighbour);
+            QVERIFY2(header->rect().contains(widget->geometry()), neighbour);
+        }
     }
 
     void renameCleansTheName_data() {

@@ -4,6 +4,7 @@
 #include "model/ShelfManager.h"
 #include "platform/Scheduler.h"
 #include "platform/ScreenSpace.h"
+#include "platform/SpringCurve.h"
 #include "settings/AppSettings.h"
 #include "shelf/ShelfWindowView.h"
 #include "windows/ShelfGeometry.h"
@@ -227,13 +228,16 @@ private Q_SLOTS:
         QFETCH(bool, collapsed);
         AppSettings::shared().setShelfSize(size);
         update([&](Shelf& s) { s.tuckedEdge = edge; });
-        ShelfWindowView* view = open(m_id);
+        // The state is set before the window comes on screen, so it opens at its size without a spring.
+        auto* view = new ShelfWindowView(m_id);
+        m_view = view;
         view->setIsPeeked(peeked);
         view->setShowCustomizer(customizer);
         if (leftSlide != 0) {
             view->setLeftTuckSlideOffset(leftSlide);
             view->setIsAnimatingLeftTuckSlide(true);
         }
+        view->show();
         QCoreApplication::processEvents();
         QTEST(view->size(), "expected");
         QCOMPARE(view->isCollapsedToStrip(), collapsed);
@@ -267,6 +271,88 @@ private Q_SLOTS:
         QCOMPARE(view->size(), QSize(24, 132));
         update([](Shelf& s) { s.tuckedEdge.reset(); });
         QCOMPARE(view->width(), 260);
+    }
+
+    // The window's height follows the peek, the customizer and the number of files along their springs,
+    // frame by frame on the manual clock, with its top edge where it was; then nothing ticks.
+    void heightFollowsItsSprings_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<double>("response");
+        QTest::addColumn<double>("damping");
+        QTest::newRow("peeks out of its strip") << "peek" << 0.32 << 0.78;
+        QTest::newRow("back into its strip") << "unpeek" << 0.28 << 0.85;
+        QTest::newRow("the customizer opens") << "open customizer" << 0.25 << 0.85;
+        QTest::newRow("the customizer closes") << "close customizer" << 0.25 << 0.85;
+        QTest::newRow("the first file arrives") << "first file" << 0.3 << 0.8;
+        QTest::newRow("the last file leaves") << "last file leaves" << 0.3 << 0.8;
+    }
+    void heightFollowsItsSprings() {
+        QFETCH(QString, change);
+        QFETCH(double, response);
+        QFETCH(double, damping);
+        const bool tucked = change.contains(QLatin1String("peek"));
+        if (tucked)
+            update([](Shelf& s) { s.tuckedEdge = TuckEdge::right; });
+        if (change == QLatin1String("last file leaves"))
+            setFileCount(8);
+        ShelfWindowView* view = open(m_id);
+        if (change == QLatin1String("unpeek"))
+            view->setIsPeeked(true);
+        if (change == QLatin1String("close customizer"))
+            view->setShowCustomizer(true);
+        // Settled: for a tucked shelf the stored tuck has been restored by now.
+        m_scheduler->get().advance(2000);
+        QVERIFY(!view->isResizing());
+        const int from = view->height();
+        const int top = view->y();
+
+        if (change == QLatin1String("peek"))
+            view->setIsPeeked(true);
+        else if (change == QLatin1String("unpeek"))
+            view->setIsPeeked(false);
+        else if (change.contains(QLatin1String("customizer")))
+            view->toggleCustomizer();
+        else
+            setFileCount(change == QLatin1String("first file") ? 1 : 0);
+        const int to = view->targetHeight();
+        QVERIFY2(qAbs(to - from) > 20, qPrintable(QStringLiteral("%1 -> %2").arg(from).arg(to)));
+        QCOMPARE(view->height(), from);
+
+        const SpringCurve spring(response, damping);
+        qint64 at = 0;
+        for (const qint64 moment : {16, 48, 96, 160, 240}) {
+            m_scheduler->get().advance(moment - at);
+            at = moment;
+            const int expected = qRound(from + (to - from) * spring.valueAt(moment / 1000.0));
+            QVERIFY2(qAbs(view->height() - expected) <= 1,
+                     qPrintable(QStringLiteral("at %1 ms: %2, expected %3")
+                                    .arg(moment)
+                                    .arg(view->height())
+                                    .arg(expected)));
+            QCOMPARE(view->y(), top);
+        }
+        QVERIFY(view->isResizing());
+        m_scheduler->get().advance(spring.settleMs() - at);
+        QCOMPARE(view->height(), to);
+        QCOMPARE(view->y(), top);
+        QVERIFY(!view->isResizing());
+        // A floating shelf at rest leaves nothing on the clock (a tucked one keeps its pointer watch).
+        if (!tucked)
+            QCOMPARE(m_scheduler->get().pendingCount(), 0);
+    }
+
+    // Tucking, floating and the start and end of a slide switch between strip and shelf at once.
+    void stripAndShelfSwitchAtOnce() {
+        ShelfWindowView* view = open(m_id);
+        m_scheduler->get().advance(1000);
+        update([](Shelf& s) { s.tuckedEdge = TuckEdge::left; });
+        QCOMPARE(view->size(), QSize(24, 116));
+        view->setLeftTuckSlideOffset(-196);
+        view->setIsAnimatingLeftTuckSlide(true);
+        QCOMPARE(view->size(), QSize(220, emptyShelfHeight));
+        view->setIsAnimatingLeftTuckSlide(false);
+        QCOMPARE(view->size(), QSize(24, 116));
+        QVERIFY(!view->isResizing());
     }
 
     // --- Open and closed bookkeeping ---
@@ -336,6 +422,13 @@ private Q_SLOTS:
         const QUuid missing = QUuid::createUuid();
         open(missing);
         QVERIFY(m_view);
+        // Until it goes, the window is clear: no header, no frame, not one painted pixel.
+        QVERIFY(!m_view->findChild<QWidget*>(QStringLiteral("windowChrome"))->isVisible());
+        const QImage image = m_view->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                QCOMPARE(qAlpha(image.pixel(x, y)), 0);
+        }
         m_scheduler->get().advance(0);
         flushDeletes();
         QVERIFY(!m_view);

@@ -89,4 +89,10 @@ inline QString visibleWindowWithRole(const QString& role) {
     return {};
 }
 
+// Moves the real pointer to `p`, in root coordinates.
+inline void pointerTo(QPoint p) {
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+}
+
 } // namespace X11Probe

@@ -4,8 +4,11 @@
 #include "DesktopBackdrop.h"
 #include "X11Probe.h"
 #include "model/ShelfManager.h"
+#include "platform/Scheduler.h"
 #include "platform/ScreenSpace.h"
 #include "settings/AppSettings.h"
+#include "shelf/ElidedLabel.h"
+#include "shelf/ShelfHeaderBar.h"
 #include "shelf/ShelfWindowView.h"
 #include "windows/ShelfGeometry.h"
 #include "windows/ShelfWindowPlacementHints.h"
@@ -172,6 +175,89 @@ private Q_SLOTS:
             QVERIFY2(inside.lightness() > 150, qPrintable(inside.name()));
         if (theme == AppTheme::dark)
             QVERIFY2(inside.lightness() < 80, qPrintable(inside.name()));
+    }
+
+    // With the real pointer over the header, a short name shows whole and a long one ends in "…" beside
+    // the count, the ring and the tuck buttons, in every theme (saved for people to look at).
+    void hoveredHeaderInEveryTheme_data() { looksRightInEveryTheme_data(); }
+    void hoveredHeaderInEveryTheme() {
+        QFETCH(AppTheme, theme);
+        AppSettings::shared().setTheme(theme);
+        AppSettings::shared().setShelfSize(ShelfSize::compact);
+        const QString dir = QStringLiteral(BRIMVALE_BIN_DIR "/../screenshots");
+        QDir().mkpath(dir);
+        const QList<std::pair<QString, QString>> names = {
+            {QStringLiteral("short"), QStringLiteral("Inbox")},
+            {QStringLiteral("long"), QStringLiteral("Conference handouts 2026")}};
+        for (const auto& [kind, name] : names) {
+            Shelf shelf = *m_manager->shelf(m_id);
+            shelf.name = name;
+            shelf.files.clear();
+            for (int i = 0; i < 12; ++i)
+                shelf.files.append(ShelfFile{QUuid::createUuid(),
+                                             QUrl::fromLocalFile(QStringLiteral("/tmp/notes-%1.txt").arg(i)),
+                                             std::nullopt, std::nullopt});
+            QVERIFY(m_manager->updateShelf(shelf));
+            ShelfWindowView* view =
+                openAt(ScreenSpace::pointFromQt(QPointF(960, 300), ScreenSpace::primaryGeometry()));
+            QVERIFY(QTest::qWaitForWindowExposed(view));
+            QTRY_VERIFY_WITH_TIMEOUT(!view->isResizing(), 5000);
+            const QRect frame = X11Probe::clientGeometry(view->winId());
+            xdotool({QStringLiteral("mousemove"), QString::number(frame.x() + 110),
+                     QString::number(frame.y() + 20)});
+            QTRY_VERIFY_WITH_TIMEOUT(view->headerBar()->headerHovering(), 5000);
+            auto* label = view->findChild<ElidedLabel*>(QStringLiteral("shelfName"));
+            QVERIFY(label);
+            if (kind == QLatin1String("short"))
+                QTRY_COMPARE_WITH_TIMEOUT(label->shownText(), name, 2000);
+            else
+                QTRY_VERIFY_WITH_TIMEOUT(label->shownText().endsWith(QStringLiteral("…")), 2000);
+            QTest::qWait(200);
+            const QImage shot = QGuiApplication::primaryScreen()
+                                    ->grabWindow(0, frame.x(), frame.y(), frame.width(), 60)
+                                    .toImage();
+            QVERIFY(shot.save(dir + QStringLiteral("/header-hovered-%1-%2.png").arg(themeName(theme), kind)));
+            xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
+            delete view;
+        }
+        Shelf shelf = *m_manager->shelf(m_id);
+        shelf.name = QStringLiteral("Inbox");
+        shelf.files.clear();
+        QVERIFY(m_manager->updateShelf(shelf));
+    }
+
+    // A window opened for a shelf that is gone shows nothing at all until it closes: the desktop stays
+    // untouched where it stands, also without a compositor to make its pixels clear.
+    void clearViewForAShelfThatIsGone_data() { looksRightInEveryTheme_data(); }
+    void clearViewForAShelfThatIsGone() {
+        QFETCH(AppTheme, theme);
+        AppSettings::shared().setTheme(theme);
+        ScopedManualScheduler clock;
+        m_view = new ShelfWindowView(QUuid::createUuid());
+        m_view->move(860, 300);
+        m_view->show();
+        QTest::qWait(300);
+        const QRect frame = X11Probe::clientGeometry(m_view->winId());
+        QVERIFY(!frame.isEmpty());
+        const QRect area = frame.adjusted(-20, -20, 20, 20);
+        const QImage shot = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                .toImage();
+        const QString dir = QStringLiteral(BRIMVALE_BIN_DIR "/../screenshots");
+        QDir().mkpath(dir);
+        QVERIFY(shot.save(dir + QStringLiteral("/clear-view-%1.png").arg(themeName(theme))));
+        const QColor backdrop(0x5a, 0x7d, 0x9a);
+        for (int y = 0; y < shot.height(); y += 3) {
+            for (int x = 0; x < shot.width(); x += 3) {
+                const QColor c = shot.pixelColor(x, y);
+                QVERIFY2(qAbs(c.red() - backdrop.red()) <= 3 && qAbs(c.green() - backdrop.green()) <= 3 &&
+                             qAbs(c.blue() - backdrop.blue()) <= 3,
+                         qPrintable(QStringLiteral("%1 at %2,%3").arg(c.name()).arg(x).arg(y)));
+            }
+        }
+        // Then it goes.
+        clock->advance(0);
+        QTRY_VERIFY(!m_view);
     }
 };
 

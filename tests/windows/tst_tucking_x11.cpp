@@ -15,6 +15,7 @@
 #include <QThread>
 
 namespace {
+using X11Probe::pointerTo;
 using X11Probe::run;
 
 const QString shelfID = QStringLiteral("5A1F0C3E-7B2D-4E6A-9C11-2D3E4F5A6B7C");
@@ -26,11 +27,6 @@ QString shelfWindow() {
 
 QRect geometryOf(const QString& window) {
     return window.isEmpty() ? QRect() : X11Probe::clientGeometry(window.toULongLong());
-}
-
-void pointerTo(QPoint p) {
-    run(QStringLiteral("xdotool"),
-        {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
 }
 
 QString storage(const QString& file) {

@@ -31,18 +31,27 @@ int main(int argc, char** argv) {
     view.show();
     runFor(500);
 
-    std::printf("%-6s %11s %11s %9s  %s\n", "topic", "longest ms", "its CPU ms", "p99 ms", "longest step");
+    std::printf("%-6s %-8s %11s %11s %9s  %s\n", "topic", "part", "longest ms", "its CPU ms", "p99 ms",
+                "longest step");
     bool withinFrame = true;
-    for (const TutorialTopic& topic : TutorialTopic::allCases()) {
-        app.reset();
-        // From the click: the page's spring, then the scene (every scene ends by 4.3 s, its last moves
-        // settle within a second after).
-        view.selectTopic(topic);
-        runFor(5250);
+    const auto report = [&](const TutorialTopic& topic, const char* part) {
         const double longest = app.longestMs();
         withinFrame = withinFrame && longest <= 16;
-        std::printf("%-6d %11.2f %11.2f %9.2f  %s\n", topic.id() + 1, longest, app.longestCpuMs(),
+        std::printf("%-6d %-8s %11.2f %11.2f %9.2f  %s\n", topic.id() + 1, part, longest, app.longestCpuMs(),
                     app.percentile99Ms(), qPrintable(app.longestWhat()));
+    };
+    for (const TutorialTopic& topic : TutorialTopic::allCases()) {
+        // From the click: the page's spring (settled by 0.55 s), then the scene (every scene ends by
+        // 4.3 s, its last moves settle within a second after).
+        app.reset();
+        view.selectTopic(topic);
+        runFor(600);
+        report(topic, "opening");
+        if (view.pageMotion()->isRunning())
+            std::printf("  the page still moves 0.6 s after the click\n");
+        app.reset();
+        runFor(4650);
+        report(topic, "scene");
         if (view.page() && view.page()->demonstration() && view.page()->demonstration()->isPlaying())
             std::printf("  still playing after 5.25 s\n");
     }

@@ -116,16 +116,7 @@ public:
             m_leaving = QPixmap();
         if (m_demonstration) {
             placeDemonstration();
-            if (sliding) {
-                auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_demonstration->graphicsEffect());
-                if (!fade) {
-                    fade = new QGraphicsOpacityEffect(m_demonstration);
-                    m_demonstration->setGraphicsEffect(fade);
-                }
-                fade->setOpacity(std::clamp(progress, 0.0, 1.0));
-            } else {
-                m_demonstration->setGraphicsEffect(nullptr);
-            }
+            fadeWidget(m_demonstration, sliding ? progress : 1);
         }
         update();
     }
@@ -281,6 +272,19 @@ TutorialTopicPage::TutorialTopicPage(TutorialTopic topic, QWidget* parent)
     connect(m_slide, &SpringProgress::changed, this, [this] { m_slot->setSlide(m_slide->value()); });
     connect(m_slide, &SpringProgress::finished, this, [this] { m_slot->setSlide(1); });
     connect(m_dots, &SpringProgress::changed, this, [this] { m_progressDots->setProgress(m_dots->value()); });
+}
+
+void fadeWidget(QWidget* widget, double opacity) {
+    if (opacity >= 1) {
+        widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (!fade) {
+        fade = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(fade);
+    }
+    fade->setOpacity(std::max(0.0, opacity));
 }
 
 void TutorialTopicPage::arriveFrom(TutorialTopic previous, const QPixmap& leavingDemonstration,

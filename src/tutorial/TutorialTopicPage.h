@@ -47,5 +47,8 @@ private:
     SpringProgress* m_dots = nullptr;
 };
 
+// Shows `widget` at `opacity`; at full opacity it is drawn directly again, with nothing in between.
+void fadeWidget(QWidget* widget, double opacity);
+
 // Makes the demonstration of a topic, with its start state.
 Demonstration* makeDemonstration(TutorialTopic topic, QWidget* parent);

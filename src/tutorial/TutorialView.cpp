@@ -5,7 +5,6 @@
 #include "tutorial/TutorialTopicCard.h"
 #include "tutorial/TutorialTopicPage.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -226,16 +225,7 @@ void TutorialView::layoutFrame() {
         // Entering, the page moves in from the bottom edge going forward (the top edge going back).
         const int offset = m_entering ? int(std::lround(m_direction * (1 - progress) * m_pageHeight)) : 0;
         m_page->setGeometry(m_room->x(), m_room->y() + rowGap + offset, m_room->width(), m_pageHeight);
-        if (m_entering && m_motion->isRunning()) {
-            auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_page->graphicsEffect());
-            if (!fade) {
-                fade = new QGraphicsOpacityEffect(m_page);
-                m_page->setGraphicsEffect(fade);
-            }
-            fade->setOpacity(std::clamp(progress, 0.0, 1.0));
-        } else if (m_page->graphicsEffect()) {
-            m_page->setGraphicsEffect(nullptr);
-        }
+        fadeWidget(m_page, m_entering && m_motion->isRunning() ? progress : 1);
         if (m_bringIntoView) {
             // Where the page will end, as far as the content reaches by now.
             const int top = m_room->y() + rowGap;

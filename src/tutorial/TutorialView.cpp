@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -153,13 +152,12 @@ void TutorialView::selectTopic(TutorialTopic topic) {
     }
     m_direction = !m_expanded || m_expanded->id() < topic.id() ? 1 : -1;
     changeTo(topic);
-    // Keep the keyboard on the way forward.
-    QTimer::singleShot(0, m_page, [page = m_page] {
-        if (auto* forward = page->findChild<QPushButton*>(QStringLiteral("nextTopic")))
-            forward->setFocus();
-        else if (auto* done = page->findChild<QPushButton*>(QStringLiteral("doneTutorial")))
-            done->setFocus();
-    });
+    // Keep the keyboard on the way forward; the page is on screen already, so a key pressed right after
+    // reaches its button, not a card.
+    if (auto* forward = m_page->findChild<QPushButton*>(QStringLiteral("nextTopic")))
+        forward->setFocus();
+    else if (auto* done = m_page->findChild<QPushButton*>(QStringLiteral("doneTutorial")))
+        done->setFocus();
 }
 
 void TutorialView::collapse() {

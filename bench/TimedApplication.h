@@ -22,6 +22,8 @@ class TimedApplication final : public QApplication {
 public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::Timer && receiver != m_driver)
+            ++m_timerEvents;
         if (m_depth++ > 0) {
             const bool handled = QApplication::notify(receiver, event);
             --m_depth;
@@ -37,12 +39,13 @@ public:
         const qint64 ns = clock.nsecsElapsed();
         if (ns > m_longestNs) {
             m_longestNs = ns;
+            m_longestCpuNs = threadCpuNs() - cpuBefore;
             // Wall time far above the thread's own CPU time is the machine's doing, not ours.
             m_longestWhat = QStringLiteral("%1 event %2 (step %3 of %5, %4 ms on the CPU)")
                                 .arg(QLatin1String(receiverClass))
                                 .arg(int(type))
                                 .arg(m_steps.size() + 1)
-                                .arg(double(threadCpuNs() - cpuBefore) / 1e6, 0, 'f', 1);
+                                .arg(double(m_longestCpuNs) / 1e6, 0, 'f', 1);
         }
         m_steps.push_back(ns);
         if (type == QEvent::Paint)
@@ -52,11 +55,15 @@ public:
     }
     void reset() {
         m_longestNs = 0;
+        m_longestCpuNs = 0;
+        m_timerEvents = 0;
         m_longestWhat.clear();
         m_painted = false;
         m_steps.clear();
     }
     double longestMs() const { return double(m_longestNs) / 1e6; }
+    // The main thread's own CPU time in the longest step.
+    double longestCpuMs() const { return double(m_longestCpuNs) / 1e6; }
     // The receiver and event type of the longest step, its place among the steps and its CPU time.
     QString longestWhat() const { return m_longestWhat.arg(m_steps.size()); }
     // A shared machine preempts now and then: the step below which 99 % of them stay.
@@ -68,6 +75,9 @@ public:
     }
     std::size_t stepCount() const { return m_steps.size(); }
     bool painted() const { return m_painted; }
+    // Timer events since reset(), but for those of the driver's own waits.
+    int timerEvents() const { return m_timerEvents; }
+    void setDriver(const QObject* driver) { m_driver = driver; }
 
     static TimedApplication* instance() {
         return static_cast<TimedApplication*>(QCoreApplication::instance());
@@ -76,6 +86,9 @@ public:
 private:
     int m_depth = 0;
     qint64 m_longestNs = 0;
+    qint64 m_longestCpuNs = 0;
+    int m_timerEvents = 0;
+    const QObject* m_driver = nullptr;
     QString m_longestWhat;
     std::vector<qint64> m_steps;
     bool m_painted = false;

@@ -52,9 +52,11 @@ const std::array<TopicText, TutorialTopic::count> texts{{
     {"Flying Shelf Hotkeys", "Bring a shelf to your cursor", "bolt.fill", NamedColor::indigo,
      "Assign a per-shelf hotkey in Settings > Shortcuts. Press it from anywhere and that shelf flies to "
      "your cursor, with an option to keep it there until you toggle it again."},
-    {"Send from File Manager", "Use File Manager Services", "folder.fill", NamedColor::pink,
-     "In File Manager, right-click files and use Services > Send to Brimvale. Files can land in your default "
-     "shelf automatically, or the app can create an Inbox-style shelf when needed."},
+    {"Send from File Manager", "Right-click files, then Send to Brimvale", "folder.fill", NamedColor::pink,
+     "In Nautilus, right-click files and use Scripts > Send to Brimvale; Dolphin and Thunar show Send to "
+     "Brimvale in their right-click menus. Files can land in your default shelf automatically, or the app "
+     "can "
+     "create an Inbox-style shelf when needed."},
     {"Run Shelf Actions", "Zip, rename, flatten, convert, send", "wand.and.stars", NamedColor::red,
      "Right-click a file or the current selection to zip, batch rename, flatten into a folder, convert "
      "media, or send items to another shelf. The menus adapt to whether you selected one file or many."},

@@ -37,6 +37,15 @@ QSize TutorialTopicCard::sizeHint() const {
 }
 
 int TutorialTopicCard::heightForWidth(int width) const {
+    // Asked on every frame while the page below moves the rows: the wrapped text is measured once a width.
+    if (width == m_measuredWidth)
+        return m_measuredHeight;
+    m_measuredWidth = width;
+    m_measuredHeight = measuredHeight(width);
+    return m_measuredHeight;
+}
+
+int TutorialTopicCard::measuredHeight(int width) const {
     const qreal inner = width - 28;
     const QFontMetricsF subtitle(subtitleFont());
     const qreal subtitleHeight =

@@ -21,6 +21,10 @@ protected:
     bool hitButton(const QPoint& pos) const override;
 
 private:
+    int measuredHeight(int width) const;
+
     TutorialTopic m_topic;
     bool m_selected;
+    mutable int m_measuredWidth = -1;
+    mutable int m_measuredHeight = 0;
 };

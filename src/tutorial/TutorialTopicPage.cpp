@@ -3,8 +3,10 @@
 #include "platform/SymbolImage.h"
 #include "tutorial/Demonstration.h"
 #include "tutorial/MockView.h"
+#include "tutorial/SpringProgress.h"
 #include "tutorial/TutorialListRow.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -12,6 +14,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
@@ -45,6 +50,8 @@ private:
     TutorialTopic m_topic;
 };
 
+} // namespace
+
 class ProgressDots final : public QWidget {
 public:
     ProgressDots(TutorialTopic topic, QWidget* parent)
@@ -53,24 +60,38 @@ public:
         setFixedSize(18 + 13 * (6 + 5), 6);
         setObjectName(QStringLiteral("progressDots"));
     }
+    // The dots on their way from `previous` being current (0) to this topic (1).
+    void setArrival(std::optional<TutorialTopic> previous, double progress) {
+        m_previous = previous;
+        setProgress(progress);
+    }
+    void setProgress(double progress) {
+        m_progress = progress;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        const QColor rest = TutorialColors::withOpacity(TutorialColors::primary(), 0.12);
         qreal x = 0;
         for (const TutorialTopic& topic : TutorialTopic::allCases()) {
-            const bool current = topic == m_topic;
-            const qreal w = current ? 18 : 6;
+            // How current this dot is: 1 for the page's topic, 0 for the others, between while springing.
+            double weight = topic == m_topic ? 1 : 0;
+            if (m_previous && m_progress < 1)
+                weight = topic == m_topic ? m_progress : topic == *m_previous ? 1 - m_progress : 0;
+            const qreal w = 6 + 12 * std::max(0.0, weight);
             MockPaint::capsule(painter, QRectF(x, 0, w, 6),
-                               current ? topic.accent()
-                                       : TutorialColors::withOpacity(TutorialColors::primary(), 0.12));
+                               TutorialColors::mix(rest, topic.accent(), std::clamp(weight, 0.0, 1.0)));
             x += w + 5;
         }
     }
 
 private:
     TutorialTopic m_topic;
+    std::optional<TutorialTopic> m_previous;
+    double m_progress = 1;
 };
 
 // The demonstration's region: a white card and a wash of the accent behind it, clipped to 250 high.
@@ -83,12 +104,25 @@ public:
         setFixedHeight(TutorialTopicPage::slotHeight);
     }
     void setDemonstration(QWidget* demonstration) { m_demonstration = demonstration; }
+    void slideFrom(const QPixmap& leaving, int direction) {
+        m_leaving = leaving;
+        m_direction = direction;
+    }
+    // `progress` 0 shows the old picture in place, 1 the demonstration in place.
+    void setSlide(double progress) {
+        m_progress = progress;
+        const bool sliding = progress < 1;
+        if (!sliding)
+            m_leaving = QPixmap();
+        if (m_demonstration) {
+            placeDemonstration();
+            fadeWidget(m_demonstration, sliding ? progress : 1);
+        }
+        update();
+    }
 
 protected:
-    void resizeEvent(QResizeEvent*) override {
-        if (m_demonstration)
-            m_demonstration->setGeometry(rect());
-    }
+    void resizeEvent(QResizeEvent*) override { placeDemonstration(); }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -98,13 +132,27 @@ protected:
         wash.setColorAt(0, TutorialColors::withOpacity(m_topic.accent(), 0.10));
         wash.setColorAt(1, QColor(255, 255, 255, 20));
         painter.fillRect(rect(), wash);
+        if (!m_leaving.isNull()) {
+            painter.setOpacity(std::clamp(1 - m_progress, 0.0, 1.0));
+            painter.drawPixmap(QPointF(-m_direction * m_progress * width(), 0), m_leaving);
+        }
     }
 
 private:
+    void placeDemonstration() {
+        if (m_demonstration)
+            m_demonstration->setGeometry(
+                rect().translated(int(std::lround(m_direction * (1 - m_progress) * width())), 0));
+    }
+
     TutorialTopic m_topic;
     QWidget* m_demonstration = nullptr;
+    QPixmap m_leaving;
+    int m_direction = 1;
+    double m_progress = 1;
 };
 
+namespace {
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFixedHeight(1);
@@ -130,6 +178,8 @@ TutorialTopicPage::TutorialTopicPage(TutorialTopic topic, QWidget* parent)
     : QWidget(parent)
     , m_topic(topic) {
     setObjectName(QStringLiteral("topicPage"));
+    m_slide = new SpringProgress(this);
+    m_dots = new SpringProgress(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -149,7 +199,8 @@ TutorialTopicPage::TutorialTopicPage(TutorialTopic topic, QWidget* parent)
     titles->addWidget(position);
     header->addLayout(titles);
     header->addStretch(1);
-    header->addWidget(new ProgressDots(topic, this), 0, Qt::AlignVCenter);
+    m_progressDots = new ProgressDots(topic, this);
+    header->addWidget(m_progressDots, 0, Qt::AlignVCenter);
     auto* collapse = new QToolButton(this);
     collapse->setObjectName(QStringLiteral("collapseTopic"));
     collapse->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("xmark"), QSize(12, 12),
@@ -160,13 +211,13 @@ TutorialTopicPage::TutorialTopicPage(TutorialTopic topic, QWidget* parent)
     header->addWidget(collapse, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
-    auto* slot = new DemonstrationSlot(topic, this);
-    m_demonstration = makeDemonstration(topic, slot);
+    m_slot = new DemonstrationSlot(topic, this);
+    m_demonstration = makeDemonstration(topic, m_slot);
     if (m_demonstration) {
         m_demonstration->setObjectName(QStringLiteral("demonstration"));
-        slot->setDemonstration(m_demonstration);
+        m_slot->setDemonstration(m_demonstration);
     }
-    column->addWidget(slot);
+    column->addWidget(m_slot);
     column->addWidget(divider(this));
 
     auto* description = new QVBoxLayout;
@@ -217,6 +268,43 @@ TutorialTopicPage::TutorialTopicPage(TutorialTopic topic, QWidget* parent)
     });
     navigation->addWidget(forward);
     column->addLayout(navigation);
+
+    connect(m_slide, &SpringProgress::changed, this, [this] { m_slot->setSlide(m_slide->value()); });
+    connect(m_slide, &SpringProgress::finished, this, [this] { m_slot->setSlide(1); });
+    connect(m_dots, &SpringProgress::changed, this, [this] { m_progressDots->setProgress(m_dots->value()); });
+}
+
+void fadeWidget(QWidget* widget, double opacity) {
+    if (opacity >= 1) {
+        widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (!fade) {
+        fade = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(fade);
+    }
+    fade->setOpacity(std::max(0.0, opacity));
+}
+
+void TutorialTopicPage::arriveFrom(TutorialTopic previous, const QPixmap& leavingDemonstration,
+                                   int direction) {
+    m_slot->slideFrom(leavingDemonstration, direction);
+    m_progressDots->setArrival(previous, 0);
+    if (isVisible()) {
+        m_slide->start(0.4, 0.84);
+        m_dots->start(0.25, 0.78);
+    } else {
+        m_slot->setSlide(1);
+        m_progressDots->setArrival(previous, 1);
+    }
+}
+
+void TutorialTopicPage::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Nothing moves where nobody sees it.
+    m_slide->finish();
+    m_dots->finish();
 }
 
 void TutorialTopicPage::paintEvent(QPaintEvent*) {

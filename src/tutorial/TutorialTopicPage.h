@@ -6,6 +6,7 @@
 
 class Demonstration;
 class QPushButton;
+class SpringProgress;
 
 // The expanded page of a topic: header with progress dots, the demonstration slot, the description
 // (with its numbered list, if any) and Previous / Next Topic (Done on the last topic).
@@ -20,6 +21,14 @@ public:
     // The demonstration playing in the slot; null for a topic that shows its text alone.
     Demonstration* demonstration() const { return m_demonstration; }
 
+    // Takes the place of `previous`'s page in the same row: the progress dots spring over from it, and
+    // this demonstration slides in from the trailing edge (`direction` > 0, else the leading edge) while
+    // the picture of the old one slides out the other way.
+    void arriveFrom(TutorialTopic previous, const QPixmap& leavingDemonstration, int direction);
+    // The slide of the demonstration and the dots' spring.
+    SpringProgress* slide() const { return m_slide; }
+    SpringProgress* dots() const { return m_dots; }
+
 Q_SIGNALS:
     void collapseRequested();
     void topicRequested(TutorialTopic topic);
@@ -27,11 +36,19 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     TutorialTopic m_topic;
     Demonstration* m_demonstration = nullptr;
+    class DemonstrationSlot* m_slot = nullptr;
+    class ProgressDots* m_progressDots = nullptr;
+    SpringProgress* m_slide = nullptr;
+    SpringProgress* m_dots = nullptr;
 };
+
+// Shows `widget` at `opacity`; at full opacity it is drawn directly again, with nothing in between.
+void fadeWidget(QWidget* widget, double opacity);
 
 // Makes the demonstration of a topic, with its start state.
 Demonstration* makeDemonstration(TutorialTopic topic, QWidget* parent);

@@ -1,5 +1,7 @@
 #include "tutorial/TutorialView.h"
 
+#include "tutorial/Demonstration.h"
+#include "tutorial/SpringProgress.h"
 #include "tutorial/TutorialTopicCard.h"
 #include "tutorial/TutorialTopicPage.h"
 
@@ -9,10 +11,15 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
+// The page sits this far below its row and above the next one.
+constexpr int rowGap = 12;
+
 // The widget may be the one whose click is being handled: hidden now (its demonstration stops), deleted
 // once the event loop comes back.
 void discard(QWidget* widget) {
@@ -21,7 +28,47 @@ void discard(QWidget* widget) {
     widget->hide();
     widget->deleteLater();
 }
+qsizetype rowOf(TutorialTopic topic) {
+    const QList<QList<TutorialTopic>> rows = TutorialTopic::rows();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).contains(topic))
+            return i;
+    }
+    return -1;
+}
 } // namespace
+
+// The picture of a page on its way out: it moves and fades as one piece, and takes no clicks.
+class LeavingPage final : public QWidget {
+public:
+    explicit LeavingPage(QWidget* parent)
+        : QWidget(parent) {
+        setObjectName(QStringLiteral("leavingPage"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+    void setPicture(const QPixmap& picture) {
+        m_picture = picture;
+        if (picture.isNull())
+            hide();
+    }
+    bool hasPicture() const { return !m_picture.isNull(); }
+    void setOpacity(double opacity) {
+        m_opacity = std::clamp(opacity, 0.0, 1.0);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setOpacity(m_opacity);
+        painter.drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    double m_opacity = 1;
+};
 
 TutorialView::TutorialView(std::function<void()> close, QWidget* parent)
     : QWidget(parent)
@@ -87,11 +134,15 @@ TutorialView::TutorialView(std::function<void()> close, QWidget* parent)
     column->addLayout(header);
 
     m_grid = new QVBoxLayout;
-    m_grid->setSpacing(12);
+    m_grid->setSpacing(0);
     column->addLayout(m_grid);
     column->addStretch(1);
     scroll->setWidget(content);
-    rebuildGrid();
+    m_leaving = new LeavingPage(content);
+    m_motion = new SpringProgress(this);
+    connect(m_motion, &SpringProgress::changed, this, &TutorialView::layoutFrame);
+    connect(m_motion, &SpringProgress::finished, this, &TutorialView::endMotion);
+    rebuildGrid(std::nullopt);
 }
 
 void TutorialView::selectTopic(TutorialTopic topic) {
@@ -100,25 +151,113 @@ void TutorialView::selectTopic(TutorialTopic topic) {
         return;
     }
     m_direction = !m_expanded || m_expanded->id() < topic.id() ? 1 : -1;
-    m_expanded = topic;
-    rebuildGrid();
-    // The page opens below another row when the topic changes rows: bring it into view once it is laid
-    // out, and keep the keyboard on its way forward.
-    QTimer::singleShot(0, m_page, [this, page = m_page] {
-        m_scroll->ensureWidgetVisible(page, 0, 12);
-        if (auto* forward = page->findChild<QPushButton*>(QStringLiteral("nextTopic")))
-            forward->setFocus();
-        else if (auto* done = page->findChild<QPushButton*>(QStringLiteral("doneTutorial")))
-            done->setFocus();
-    });
+    changeTo(topic);
+    // Keep the keyboard on the way forward; the page is on screen already, so a key pressed right after
+    // reaches its button, not a card.
+    if (auto* forward = m_page->findChild<QPushButton*>(QStringLiteral("nextTopic")))
+        forward->setFocus();
+    else if (auto* done = m_page->findChild<QPushButton*>(QStringLiteral("doneTutorial")))
+        done->setFocus();
 }
 
 void TutorialView::collapse() {
-    m_expanded.reset();
-    rebuildGrid();
+    changeTo(std::nullopt);
 }
 
-void TutorialView::rebuildGrid() {
+void TutorialView::changeTo(std::optional<TutorialTopic> topic) {
+    // A change while the page still moves starts from where the last one was going.
+    m_motion->finish();
+    const std::optional<TutorialTopic> from = m_expanded;
+    const int shownRoom = m_room ? m_room->height() : 0;
+    const bool sameRow = from && topic && rowOf(*from) == rowOf(*topic);
+    QPixmap pagePicture;
+    QPixmap demonstrationPicture;
+    if (m_page && isVisible()) {
+        if (sameRow && m_page->demonstration())
+            demonstrationPicture = m_page->demonstration()->grab();
+        else if (!sameRow)
+            pagePicture = m_page->grab();
+    }
+
+    m_expanded = topic;
+    rebuildGrid(sameRow ? std::nullopt : from);
+    m_pageWidth = m_page ? m_room->width() : 0;
+    m_pageHeight = m_page ? m_page->heightForWidth(m_pageWidth) : 0;
+    m_roomFrom = sameRow ? shownRoom : 0;
+    m_leavingFrom = m_leavingRoom ? shownRoom : 0;
+    m_entering = m_page && !sameRow;
+    m_bringIntoView = m_page != nullptr;
+    m_leaving->setPicture(pagePicture);
+    if (!pagePicture.isNull()) {
+        m_leaving->show();
+        m_leaving->raise();
+    }
+    if (m_page) {
+        m_page->raise();
+        if (sameRow)
+            m_page->arriveFrom(*from, demonstrationPicture, m_direction);
+    }
+    if (topic)
+        m_motion->start(0.4, 0.84);
+    else
+        m_motion->start(0.35, 0.85);
+    if (!isVisible())
+        m_motion->finish();
+}
+
+void TutorialView::layoutFrame() {
+    const double progress = m_motion->value();
+    if (m_page && m_room && m_room->width() != m_pageWidth) {
+        m_pageWidth = m_room->width();
+        m_pageHeight = m_page->heightForWidth(m_pageWidth);
+    }
+    if (m_room) {
+        const double to = rowGap + m_pageHeight;
+        m_room->setFixedHeight(std::max(0, int(std::lround(m_roomFrom + (to - m_roomFrom) * progress))));
+    }
+    if (m_leavingRoom)
+        m_leavingRoom->setFixedHeight(std::max(0, int(std::lround(m_leavingFrom * (1 - progress)))));
+    fitContent();
+
+    if (m_page && m_room) {
+        // Entering, the page moves in from the bottom edge going forward (the top edge going back).
+        const int offset = m_entering ? int(std::lround(m_direction * (1 - progress) * m_pageHeight)) : 0;
+        m_page->setGeometry(m_room->x(), m_room->y() + rowGap + offset, m_room->width(), m_pageHeight);
+        fadeWidget(m_page, m_entering && m_motion->isRunning() ? progress : 1);
+        if (m_bringIntoView) {
+            // Where the page will end, as far as the content reaches by now.
+            const int top = m_room->y() + rowGap;
+            m_scroll->ensureVisible(m_room->x(), top + m_pageHeight, 0, rowGap);
+            m_scroll->ensureVisible(m_room->x(), top, 0, rowGap);
+        }
+    }
+    if (m_leavingRoom && m_leaving->hasPicture()) {
+        // Leaving, it moves out towards the top edge going forward (the bottom edge going back).
+        const int height = m_leavingFrom - rowGap;
+        const int offset = int(std::lround(-m_direction * progress * height));
+        m_leaving->setGeometry(m_leavingRoom->x(), m_leavingRoom->y() + rowGap + offset,
+                               m_leavingRoom->width(), std::max(0, height));
+        m_leaving->setOpacity(1 - progress);
+    }
+}
+
+void TutorialView::endMotion() {
+    m_entering = false;
+    m_leaving->setPicture(QPixmap());
+    if (m_leavingRoom) {
+        discard(m_leavingRoom);
+        m_leavingRoom = nullptr;
+    }
+    layoutFrame();
+    m_bringIntoView = false;
+}
+
+void TutorialView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_motion->finish();
+}
+
+void TutorialView::rebuildGrid(std::optional<TutorialTopic> leaving) {
     // Cards and page are made anew, so the page's demonstration starts from its beginning.
     while (QLayoutItem* item = m_grid->takeAt(0)) {
         if (QLayout* line = item->layout()) {
@@ -130,9 +269,14 @@ void TutorialView::rebuildGrid() {
         discard(item->widget());
         delete item;
     }
+    discard(m_page);
     m_page = nullptr;
+    m_room = nullptr;
+    m_leavingRoom = nullptr;
     QWidget* content = m_grid->parentWidget();
-    for (const QList<TutorialTopic>& row : TutorialTopic::rows()) {
+    const QList<QList<TutorialTopic>> rows = TutorialTopic::rows();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QList<TutorialTopic>& row = rows.at(i);
         auto* line = new QHBoxLayout;
         line->setSpacing(12);
         for (const TutorialTopic& topic : row) {
@@ -145,8 +289,16 @@ void TutorialView::rebuildGrid() {
             filler->setMinimumHeight(96);
             line->addWidget(filler, 1);
         }
+        // Shown now rather than on the next turn, so that the page's room has its place at once.
+        for (int k = 0; k < line->count(); ++k)
+            line->itemAt(k)->widget()->show();
         m_grid->addLayout(line);
+        // The page is not in the layout: it moves over its room while it comes and goes.
         if (m_expanded && row.contains(*m_expanded)) {
+            m_room = new QWidget(content);
+            m_room->setFixedHeight(0);
+            m_grid->addWidget(m_room);
+            m_room->show();
             m_page = new TutorialTopicPage(*m_expanded, content);
             connect(m_page, &TutorialTopicPage::collapseRequested, this, &TutorialView::collapse);
             connect(m_page, &TutorialTopicPage::topicRequested, this, &TutorialView::selectTopic);
@@ -154,24 +306,35 @@ void TutorialView::rebuildGrid() {
                 if (m_close)
                     m_close();
             });
-            m_grid->addWidget(m_page);
+            m_page->show();
+        } else if (leaving && row.contains(*leaving)) {
+            m_leavingRoom = new QWidget(content);
+            m_leavingRoom->setFixedHeight(0);
+            m_grid->addWidget(m_leavingRoom);
+            m_leavingRoom->show();
         }
+        if (i + 1 < rows.size())
+            m_grid->addSpacing(rowGap);
     }
     fitContent();
 }
 
 void TutorialView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    fitContent();
+    layoutFrame();
 }
 
 void TutorialView::fitContent() {
     // Wrapped texts and cards take their height from the width: the scroll area does not ask for it.
     QLayout* layout = m_content->layout();
-    layout->activate();
     const int width = m_scroll->viewport()->width();
-    m_content->setMinimumHeight(layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
-                                                            : layout->totalSizeHint().height());
+    const int height =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    m_content->setMinimumHeight(height);
+    // Grown now, not when the scroll area gets round to it: the rows must not be squeezed for a frame.
+    if (m_content->height() < height)
+        m_content->resize(m_content->width(), height);
+    layout->activate();
 }
 
 void TutorialView::paintEvent(QPaintEvent*) {

@@ -50,7 +50,7 @@ private Q_SLOTS:
                                 << "Bring a shelf to your cursor"
                                 << "bolt.fill" << NamedColor::indigo;
         QTest::newRow("finder") << 11 << "Send from File Manager"
-                                << "Use File Manager Services"
+                                << "Right-click files, then Send to Brimvale"
                                 << "folder.fill" << NamedColor::pink;
         QTest::newRow("actions") << 12 << "Run Shelf Actions"
                                  << "Zip, rename, flatten, convert, send"
@@ -122,6 +122,21 @@ private Q_SLOTS:
         }
         QCOMPARE(naming,
                  (QList<int>{TutorialTopic::overview, TutorialTopic::screenshot, TutorialTopic::finder}));
+    }
+
+    // The file managers offer "Send to Brimvale" as a script or a menu action: there is no Services menu.
+    void fileManagerTopicNamesTheMenusThatExist() {
+        const TutorialTopic topic(TutorialTopic::finder);
+        QCOMPARE(
+            topic.description(),
+            QStringLiteral("In Nautilus, right-click files and use Scripts > Send to Brimvale; Dolphin and "
+                           "Thunar show Send to Brimvale in their right-click menus. Files can land in your "
+                           "default shelf automatically, or the app can create an Inbox-style shelf when "
+                           "needed."));
+        for (const TutorialTopic& any : TutorialTopic::allCases()) {
+            for (const QString& text : {any.title(), any.subtitle(), any.description()})
+                QVERIFY2(!text.contains(QLatin1StringView("Services")), qPrintable(text));
+        }
     }
 };
 

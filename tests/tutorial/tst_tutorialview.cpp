@@ -1,7 +1,12 @@
 // The topic browser in the tutorial panel: cards, the open topic's page, its navigation, and how the
 // panel's dismissal action runs once whichever way the panel goes.
+#include "DesktopPalette.h"
+#include "ThemeScreenshots.h"
 #include "platform/Scheduler.h"
+#include "platform/SpringCurve.h"
 #include "tutorial/Demonstration.h"
+#include "tutorial/SpringProgress.h"
+#include "tutorial/TutorialColors.h"
 #include "tutorial/TutorialListRow.h"
 #include "tutorial/TutorialTopicCard.h"
 #include "tutorial/TutorialTopicPage.h"
@@ -9,10 +14,12 @@
 #include "tutorial/TutorialWindowController.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -35,6 +42,18 @@ void click(QWidget* widget) {
 
 QString pageText(TutorialView& view, const char* name) {
     return view.page()->findChild<QLabel*>(QLatin1StringView(name))->text();
+}
+
+// Where the room below a topic's row begins: the page sits 12 below it, the next row 12 below the page.
+int belowRow(QWidget* view, int raw) {
+    const int first = raw / 2 * 2;
+    return std::max(card(view, first)->geometry().bottom(), card(view, first + 1)->geometry().bottom()) + 1;
+}
+
+// Opacity of a widget fading along a transition; 1 when it does not fade.
+double opacity(const QWidget* widget) {
+    const auto* fade = qobject_cast<const QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    return fade ? fade->opacity() : 1;
 }
 } // namespace
 
@@ -89,6 +108,8 @@ private Q_SLOTS:
         for (int raw : clicks)
             click(card(&view, raw));
         QCOMPARE(view.expandedTopic() ? view.expandedTopic()->id() : -1, expanded);
+        // Once the page's spring has settled.
+        clock->advance(1000);
         QCOMPARE(view.transitionDirection(), direction);
         QCOMPARE(view.page() != nullptr, expanded >= 0);
         if (expanded < 0)
@@ -99,6 +120,157 @@ private Q_SLOTS:
         QVERIFY(view.page()->y() > card(&view, expanded)->geometry().bottom());
         if (expanded < 12)
             QVERIFY(view.page()->geometry().bottom() < card(&view, (expanded / 2 + 1) * 2)->y());
+    }
+
+    // One frame of each kind of change, against its spring: the page entering from the bottom (forward)
+    // or the top (backward) while its room opens, a page leaving the other way while its room closes, and
+    // within a row the demonstration sliding in from the trailing or leading edge.
+    void pageMovesAlongItsSpring_data() {
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<double>("response");
+        QTest::addColumn<double>("damping");
+        QTest::addColumn<int>("direction");
+        QTest::newRow("opening, early") << QList<int>{3} << 48 << 0.4 << 0.84 << 1;
+        QTest::newRow("opening, overshoot") << QList<int>{3} << 368 << 0.4 << 0.84 << 1;
+        QTest::newRow("forward to another row") << QList<int>{1, 10} << 96 << 0.4 << 0.84 << 1;
+        QTest::newRow("backward to another row") << QList<int>{10, 3} << 96 << 0.4 << 0.84 << -1;
+        QTest::newRow("closing") << QList<int>{3, 3} << 112 << 0.35 << 0.85 << 1;
+        QTest::newRow("closing after going back") << QList<int>{10, 3, 3} << 112 << 0.35 << 0.85 << -1;
+        QTest::newRow("same row, forward") << QList<int>{4, 5} << 128 << 0.4 << 0.84 << 1;
+        QTest::newRow("same row, backward") << QList<int>{7, 6} << 128 << 0.4 << 0.84 << -1;
+    }
+    void pageMovesAlongItsSpring() {
+        QFETCH(QList<int>, clicks);
+        QFETCH(int, ms);
+        QFETCH(double, response);
+        QFETCH(double, damping);
+        QFETCH(int, direction);
+        ScopedManualScheduler clock;
+        TutorialView view({});
+        view.resize(700, 740);
+        view.show();
+        for (qsizetype i = 0; i + 1 < clicks.size(); ++i) {
+            click(card(&view, clicks.at(i)));
+            clock->advance(1000);
+        }
+        const int from = view.expandedTopic() ? view.expandedTopic()->id() : -1;
+        const int oldHeight = view.page() ? view.page()->height() : 0;
+        click(card(&view, clicks.constLast()));
+        const int to = view.expandedTopic() ? view.expandedTopic()->id() : -1;
+        const bool sameRow = from >= 0 && to >= 0 && from / 2 == to / 2;
+        clock->advance(ms);
+
+        const double v = SpringCurve(response, damping).valueAt(ms / 1000.0);
+        QCOMPARE(view.transitionDirection(), direction);
+        QVERIFY(qAbs(view.pageMotion()->value() - v) < 1e-9);
+        QVERIFY(view.pageMotion()->isRunning());
+        auto* leaving = view.findChild<QWidget*>(QStringLiteral("leavingPage"));
+        QVERIFY(leaving);
+        QCOMPARE(leaving->isVisible(), from >= 0 && !sameRow);
+        if (leaving->isVisible()) {
+            // It leaves towards the top going forward, the bottom going back, and fades.
+            QCOMPARE(leaving->y() - belowRow(&view, from) - 12, int(std::lround(-direction * v * oldHeight)));
+            // Its room closes: the next row comes up.
+            QCOMPARE(card(&view, from / 2 * 2 + 2)->y() - belowRow(&view, from) - 12,
+                     int(std::lround((12 + oldHeight) * (1 - v))));
+        }
+        TutorialTopicPage* page = view.page();
+        if (page) {
+            const int height = page->height();
+            const int offset = page->y() - belowRow(&view, to) - 12;
+            const int room = card(&view, to / 2 * 2 + 2)->y() - belowRow(&view, to) - 12;
+            if (sameRow) {
+                // The page stays; its room follows the new page's height and the scene slides in.
+                QCOMPARE(offset, 0);
+                QCOMPARE(opacity(page), 1.0);
+                QCOMPARE(room, int(std::lround(12 + oldHeight + (height - oldHeight) * v)));
+                QVERIFY(qAbs(page->slide()->value() - v) < 1e-9);
+                QCOMPARE(page->demonstration()->x(), int(std::lround(direction * (1 - v) * page->width())));
+                QVERIFY(qAbs(opacity(page->demonstration()) - std::min(v, 1.0)) < 1e-9);
+                QVERIFY(page->dots()->isRunning() == (ms < SpringCurve(0.25, 0.78).settleMs()));
+            } else {
+                QCOMPARE(offset, int(std::lround(direction * (1 - v) * height)));
+                QVERIFY2(qAbs(opacity(page) - std::min(v, 1.0)) < 1e-9,
+                         qPrintable(QStringLiteral("%1 vs %2").arg(opacity(page)).arg(v)));
+                QCOMPARE(room, int(std::lround((12 + height) * v)));
+            }
+        }
+
+        // The end: everything in place, nothing fading, nothing ticking but the scene.
+        clock->advance(SpringCurve(response, damping).settleMs() - ms);
+        QVERIFY(!view.pageMotion()->isRunning());
+        QVERIFY(!leaving->isVisible());
+        if (page) {
+            QCOMPARE(page->y(), belowRow(&view, to) + 12);
+            QVERIFY(!page->graphicsEffect());
+            QVERIFY(!page->slide()->isRunning());
+            QCOMPARE(page->demonstration()->x(), 0);
+            QVERIFY(!page->demonstration()->graphicsEffect());
+            QCOMPARE(card(&view, to / 2 * 2 + 2)->y(), page->geometry().bottom() + 1 + 12);
+        } else {
+            QCOMPARE(clock->pendingCount(), 0);
+            QCOMPARE(card(&view, from / 2 * 2 + 2)->y(), belowRow(&view, from) + 12);
+        }
+    }
+
+    // A change in the middle of a move starts from where that move was going; a page closed in the
+    // middle of opening leaves nothing ticking.
+    void aChangeInMidMotionLeavesNothingBehind() {
+        ScopedManualScheduler clock;
+        TutorialView view({});
+        view.resize(700, 740);
+        view.show();
+        click(card(&view, 3));
+        clock->advance(64);
+        click(card(&view, 8));
+        clock->advance(64);
+        click(card(&view, 9));
+        clock->advance(64);
+        click(card(&view, 9));
+        QVERIFY(!view.page());
+        clock->advance(SpringCurve(0.35, 0.85).settleMs());
+        QCOMPARE(clock->pendingCount(), 0);
+        QVERIFY(!view.findChild<QWidget*>(QStringLiteral("leavingPage"))->isVisible());
+        // Every row back in its place, 12 apart.
+        for (int raw = 2; raw < 14; raw += 2)
+            QCOMPARE(card(&view, raw)->y(), belowRow(&view, raw - 2) + 12);
+    }
+
+    // A page on its way in and open, in every theme on a light and a dark desktop; BRIMVALE_SCREENSHOTS
+    // names a folder to keep the pictures in. Half way in, the page already shows through its fade.
+    void pageLooksInEachTheme_data() { ThemeScreenshots::addRows(); }
+    void pageLooksInEachTheme() {
+        QFETCH(AppTheme, theme);
+        QFETCH(bool, darkDesktop);
+        QApplication::setPalette(darkDesktop ? DesktopPalette::dark() : DesktopPalette::light());
+        TutorialColors::setThemeForTesting(theme);
+        ScopedManualScheduler clock;
+        TutorialView view({});
+        view.resize(700, 740);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        click(card(&view, 2));
+        clock->advance(112);
+        const QImage closed = [&] {
+            TutorialView plain({});
+            plain.resize(700, 740);
+            return plain.grab().toImage();
+        }();
+        const QImage opening = view.grab().toImage();
+        QVERIFY(ThemeScreenshots::keep(opening, QStringLiteral("tutorial-page-opening"), theme, darkDesktop));
+        clock->advance(1500);
+        const QImage open = view.grab().toImage();
+        QVERIFY(ThemeScreenshots::keep(open, QStringLiteral("tutorial-page-open"), theme, darkDesktop));
+        TutorialColors::setThemeForTesting(std::nullopt);
+        QApplication::setPalette(DesktopPalette::light());
+
+        // Below the opened card's row, the three pictures differ: the page has come part of the way.
+        const QRect below(
+            0, belowRow(&view, 2) + 40 - view.findChild<QScrollArea*>()->verticalScrollBar()->value(), 600,
+            200);
+        QVERIFY(opening.copy(below) != closed.copy(below));
+        QVERIFY(opening.copy(below) != open.copy(below));
     }
 
     void nextWalksEveryTopicToDoneAndPreviousComesBack() {

@@ -29,9 +29,9 @@ QByteArray imageBytes(const char* format) {
 }
 
 QByteArray wavBytes(const QString& scratch) {
-    fixtures::AudioSpec spec;
-    spec.seconds = 0.3;
-    if (!fixtures::writeAudio(scratch, spec))
+    fixtures::AudioSpec wanted;
+    wanted.seconds = 0.3;
+    if (!fixtures::writeAudio(scratch, wanted))
         qFatal("cannot make %s", qPrintable(scratch));
     QFile f(scratch);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -27,6 +27,10 @@ QColor SystemColors::purple(bool dark) {
     return dark ? QColor(191, 90, 242) : QColor(175, 82, 222);
 }
 
+QColor SystemColors::orange(bool dark) {
+    return dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
+}
+
 QColor SystemColors::secondaryLabel(bool dark) {
     return dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128);
 }

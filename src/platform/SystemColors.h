@@ -17,6 +17,8 @@ public:
     static QColor accent() { return accent(isDark()); }
     static QColor purple(bool dark);
     static QColor purple() { return purple(isDark()); }
+    static QColor orange(bool dark);
+    static QColor orange() { return orange(isDark()); }
     static QColor secondaryLabel(bool dark);
     static QColor secondaryLabel() { return secondaryLabel(isDark()); }
     static QColor tertiaryLabel(bool dark);

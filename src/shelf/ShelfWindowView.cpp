@@ -104,9 +104,11 @@ ShelfWindowView::ShelfWindowView(const QUuid& shelfID, QWidget* parent)
     // A closed shelf window is gone; the window group opens a new one when asked again.
     setAttribute(Qt::WA_DeleteOnClose);
     buildContent();
-    if (ShelfManager* manager = ShelfManager::shared())
+    if (ShelfManager* manager = ShelfManager::shared()) {
         m_favoriteRunner =
             new FavoriteRunner(*manager, m_shelfID, *m_shelfFileArea->selection(), *m_shelfProgress, this);
+        m_headerBar->attachFavoriteRunner(m_favoriteRunner);
+    }
     new ShelfTuckReactions(this);
     connect(m_shownSlideOffset, &AnimatedValue::changed, this, &ShelfWindowView::placeContent);
     new ShelfDropTarget(this);

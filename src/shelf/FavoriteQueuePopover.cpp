@@ -121,19 +121,24 @@ FavoriteQueuePopover::FavoriteQueuePopover(FavoriteRunner& runner, QWidget* pare
     column->setSpacing(spacing);
     column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(rowSpacing);
+    m_header = new QHBoxLayout;
+    m_header->setSpacing(rowSpacing);
     m_title = styledLabel(QStringLiteral("favoriteQueueTitle"), TextStyle::headline, false, this);
     m_title->setText(FavoriteQueueContent::popoverTitle);
+    m_buttons = new QWidget(this);
+    auto* buttons = new QHBoxLayout(m_buttons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(rowSpacing);
     m_cancelCurrent = borderlessButton(QStringLiteral("cancelCurrentButton"),
-                                       FavoriteQueueContent::cancelCurrentText, this);
-    m_clearWaiting =
-        borderlessButton(QStringLiteral("clearWaitingButton"), FavoriteQueueContent::clearWaitingText, this);
-    header->addWidget(m_title);
-    header->addWidget(m_cancelCurrent);
-    header->addWidget(m_clearWaiting);
-    header->addStretch(1);
-    column->addLayout(header);
+                                       FavoriteQueueContent::cancelCurrentText, m_buttons);
+    m_clearWaiting = borderlessButton(QStringLiteral("clearWaitingButton"),
+                                      FavoriteQueueContent::clearWaitingText, m_buttons);
+    buttons->addWidget(m_cancelCurrent);
+    buttons->addWidget(m_clearWaiting);
+    m_header->addWidget(m_title);
+    m_header->addWidget(m_buttons);
+    m_header->addStretch(1);
+    column->addLayout(m_header);
     connect(m_cancelCurrent, &QToolButton::clicked, this, [this] {
         if (m_runner)
             FavoriteQueueContent::cancelCurrentFavoriteRun(*m_runner);
@@ -188,6 +193,7 @@ void FavoriteQueuePopover::refresh() {
     const FavoriteQueueContent::Popover content = FavoriteQueueContent::favoriteQueuePopover(*m_runner);
     m_cancelCurrent->setVisible(content.showsCancelCurrent);
     m_clearWaiting->setVisible(content.showsClearWaiting);
+    placeButtons();
     m_runningRow->setVisible(content.runningLabel.has_value());
     setOneLine(m_runningLabel, content.runningLabel.value_or(QString()));
     if (content.waiting.isEmpty() && !m_shownRows.isEmpty() && m_springNextClear) {
@@ -200,6 +206,28 @@ void FavoriteQueuePopover::refresh() {
     m_emptyText->setText(content.emptyText);
     m_emptyText->setVisible(!content.emptyText.isEmpty());
     fitToContent();
+}
+
+// The buttons follow the title on its row while they fit there, else they take the row under it.
+void FavoriteQueuePopover::placeButtons() {
+    int needed = m_title->sizeHint().width();
+    for (QToolButton* button : {m_cancelCurrent, m_clearWaiting}) {
+        if (!button->isHidden())
+            needed += rowSpacing + button->sizeHint().width();
+    }
+    m_buttons->setVisible(!m_cancelCurrent->isHidden() || !m_clearWaiting->isHidden());
+    const bool ownRow = needed > popoverWidth - 2 * inset;
+    if (ownRow == m_buttonsOnOwnRow)
+        return;
+    m_buttonsOnOwnRow = ownRow;
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    if (ownRow) {
+        m_header->removeWidget(m_buttons);
+        column->insertWidget(1, m_buttons, 0, Qt::AlignLeft);
+    } else {
+        column->removeWidget(m_buttons);
+        m_header->insertWidget(1, m_buttons);
+    }
 }
 
 void FavoriteQueuePopover::rebuildWaitingRows(const QList<FavoriteQueueContent::PopoverRow>& rows) {

@@ -8,6 +8,7 @@
 #include <QRect>
 
 class FavoriteRunner;
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -50,6 +51,7 @@ protected:
 
 private:
     void refresh();
+    void placeButtons();
     void rebuildWaitingRows(const QList<FavoriteQueueContent::PopoverRow>& rows);
     void clearWaiting();
     void leaveStep();
@@ -57,7 +59,10 @@ private:
 
     QPointer<FavoriteRunner> m_runner;
     QRect m_anchor;
+    QHBoxLayout* m_header;
     QLabel* m_title;
+    QWidget* m_buttons;
+    bool m_buttonsOnOwnRow = false;
     QToolButton* m_cancelCurrent;
     QToolButton* m_clearWaiting;
     QWidget* m_runningRow;

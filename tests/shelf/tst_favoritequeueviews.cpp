@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -279,6 +280,16 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(ThemeScreenshots::keep(shown->grab().toImage(), QStringLiteral("favoritequeue-popover"),
                                        theme, darkDesktop));
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            // The popover where it opens, under the ring of its window, as the screen shows it.
+            QTest::qWait(100);
+            const QRect area = m_view->frameGeometry().united(shown->geometry()).adjusted(-8, -8, 8, 8);
+            const QImage screen = QGuiApplication::primaryScreen()
+                                      ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                      .toImage();
+            QVERIFY(
+                ThemeScreenshots::keep(screen, QStringLiteral("favoritequeue-window"), theme, darkDesktop));
+        }
         FavoriteQueueMenu menu(runner(), m_view);
         menu.popup(QPoint(0, 0));
         QCoreApplication::processEvents();

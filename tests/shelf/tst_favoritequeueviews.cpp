@@ -3,6 +3,7 @@
 #include "DesktopPalette.h"
 #include "FakeUserPrompts.h"
 #include "FavoriteTestShelf.h"
+#include "MenuActions.h"
 #include "ThemeScreenshots.h"
 
 #include "favorites/FavoriteRunner.h"
@@ -25,15 +26,6 @@
 #include <memory>
 
 using Phase = ShelfProgressState::Phase;
-
-namespace {
-QStringList actionTexts(const QMenu& menu) {
-    QStringList out;
-    for (const QAction* action : menu.actions())
-        out << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    return out;
-}
-} // namespace
 
 class TestFavoriteQueueViews final : public QObject {
     Q_OBJECT
@@ -241,7 +233,7 @@ private Q_SLOTS:
             QStringList seen;
             QTimer::singleShot(0, this, [&seen] {
                 if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                    seen = actionTexts(*menu);
+                    seen = menuActionTexts(*menu);
                     for (QAction* action : menu->actions())
                         if (action->text() == QLatin1String("Clear Queue"))
                             action->trigger();

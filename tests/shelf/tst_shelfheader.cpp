@@ -1,5 +1,7 @@
 // A shelf window's header, shelf menu and customizer, and its answers to the tuck manager's
 // notifications, offscreen over a real shelf manager and settings, on the manual clock.
+#include "MenuActions.h"
+
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
 #include "platform/JsonCodec.h"
@@ -34,13 +36,6 @@ Q_DECLARE_METATYPE(std::optional<TuckEdge>)
 namespace {
 QVariantMap idInfo(const QVariant& id) {
     return {{QStringLiteral("id"), id}};
-}
-
-QStringList actionTexts(const QMenu& menu) {
-    QStringList out;
-    for (const QAction* action : menu.actions())
-        out << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    return out;
 }
 } // namespace
 
@@ -363,7 +358,7 @@ private Q_SLOTS:
         if (isDefault)
             settings.setDefaultShelfID(m_id);
         ShelfMenu menu(m_view);
-        QCOMPARE(actionTexts(menu), items);
+        QCOMPARE(menuActionTexts(menu), items);
         for (QAction* action : menu.actions()) {
             if (action->text().endsWith(QLatin1String("Custom Shortcut\u2026")))
                 QVERIFY(action->isEnabled());

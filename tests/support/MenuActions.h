@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QString>
+#include <QStringList>
 
 // The first entry titled `text` in a menu or its submenus, as the user would find it.
 inline QAction* findMenuAction(const QMenu* menu, const QString& text) {
@@ -15,4 +16,12 @@ inline QAction* findMenuAction(const QMenu* menu, const QString& text) {
         }
     }
     return nullptr;
+}
+
+// A menu's entries in order, "-" for a separator.
+inline QStringList menuActionTexts(const QMenu& menu) {
+    QStringList out;
+    for (const QAction* action : menu.actions())
+        out << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return out;
 }

@@ -1,6 +1,7 @@
 #include "app/ShelfListPopup.h"
 
 #include "platform/Scheduler.h"
+#include "windows/PopupPlacement.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -8,7 +9,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int gap = 2;
 constexpr qint64 reopenGuardMs = 250;
 } // namespace
 
@@ -23,13 +23,7 @@ ShelfListPopup::ShelfListPopup(QWidget* content, QWidget* parent)
 }
 
 QPoint ShelfListPopup::placement(const QRect& icon, QSize size, const QRect& available) {
-    int x = icon.center().x() - size.width() / 2;
-    x = std::max(available.left(), std::min(x, available.right() + 1 - size.width()));
-    int y = icon.bottom() + 1 + gap;
-    if (y + size.height() > available.bottom() + 1)
-        y = icon.top() - gap - size.height();
-    y = std::max(available.top(), std::min(y, available.bottom() + 1 - size.height()));
-    return {x, y};
+    return popupPlacement(icon, size, available);
 }
 
 void ShelfListPopup::popUp(const QRect& iconGeometry) {

@@ -23,7 +23,7 @@ QColor blue() {
 }
 
 QColor orange() {
-    return SystemColors::isDark() ? QColor(255, 159, 10) : QColor(255, 149, 0);
+    return SystemColors::orange();
 }
 
 QColor green() {

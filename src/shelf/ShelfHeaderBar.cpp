@@ -1,5 +1,7 @@
 #include "shelf/ShelfHeaderBar.h"
 
+#include "favorites/FavoriteQueueContent.h"
+#include "favorites/FavoriteRunner.h"
 #include "model/ShelfManager.h"
 #include "platform/Scheduler.h"
 #include "platform/SymbolImage.h"
@@ -7,6 +9,8 @@
 #include "settings/AppSettings.h"
 #include "settings/AppTheme.h"
 #include "shelf/ElidedLabel.h"
+#include "shelf/FavoriteQueueMenu.h"
+#include "shelf/FavoriteQueuePopover.h"
 #include "shelf/ShelfMenu.h"
 #include "shelf/ShelfProgressRingButton.h"
 #include "shelf/ShelfWindowView.h"
@@ -149,14 +153,18 @@ ShelfHeaderBar::ShelfHeaderBar(ShelfWindowView* view)
 
     m_ring = new ShelfProgressRingButton(view->shelfProgress(), this);
     m_ring->setObjectName(QStringLiteral("progressRingButton"));
-    m_ring->setOnRunningTap([view] {
-        if (ShelfProgressState* progress = view->shelfProgress()) {
-            if (const auto cancel = progress->cancelHandler())
-                cancel();
-            progress->reset();
-        }
+    m_ring->setOnRunningTap([this, view] {
+        if (openFavoriteQueueIfActive())
+            return;
+        if (ShelfProgressState* progress = view->shelfProgress())
+            progress->cancel();
     });
-    m_ring->setOnIdleTap([view] { view->toggleCustomizer(); });
+    m_ring->setOnIdleTap([this, view] {
+        if (!openFavoriteQueueIfActive())
+            view->toggleCustomizer();
+    });
+    m_ring->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ring, &QWidget::customContextMenuRequested, this, &ShelfHeaderBar::showFavoriteQueueMenu);
     layout->addWidget(m_ring);
 
     m_tuckLeft = iconButton(QStringLiteral("tuckLeftButton"),
@@ -326,4 +334,51 @@ void ShelfHeaderBar::applyShelfRename(const QString& typed) {
         if (ShelfManager* manager = ShelfManager::shared())
             manager->saveShelves();
     }
+}
+
+void ShelfHeaderBar::attachFavoriteRunner(FavoriteRunner* runner) {
+    m_favoriteRunner = runner;
+    if (!runner)
+        return;
+    connect(runner, &FavoriteRunner::stateChanged, this, &ShelfHeaderBar::favoriteStateChanged);
+    connect(runner, &FavoriteRunner::showFavoriteQueuePopoverChanged, this,
+            &ShelfHeaderBar::syncFavoriteQueuePopover);
+    favoriteStateChanged();
+    syncFavoriteQueuePopover();
+}
+
+void ShelfHeaderBar::favoriteStateChanged() {
+    m_ring->setFavoriteActivity(FavoriteQueueContent::hasFavoriteActivity(*m_favoriteRunner));
+    m_ring->setQueueCount(int(m_favoriteRunner->favoriteQueue().size()));
+}
+
+bool ShelfHeaderBar::openFavoriteQueueIfActive() {
+    if (!m_favoriteRunner || !FavoriteQueueContent::hasFavoriteActivity(*m_favoriteRunner))
+        return false;
+    m_favoriteRunner->setShowFavoriteQueuePopover(true);
+    return true;
+}
+
+void ShelfHeaderBar::syncFavoriteQueuePopover() {
+    if (!m_favoriteRunner)
+        return;
+    if (!m_favoriteRunner->showFavoriteQueuePopover()) {
+        if (m_favoriteQueuePopover && m_favoriteQueuePopover->isVisible())
+            m_favoriteQueuePopover->close();
+        return;
+    }
+    if (m_favoriteQueuePopover && m_favoriteQueuePopover->isVisible())
+        return;
+    if (m_favoriteQueuePopover)
+        m_favoriteQueuePopover->deleteLater();
+    m_favoriteQueuePopover = new FavoriteQueuePopover(*m_favoriteRunner, this);
+    m_favoriteQueuePopover->popUp(QRect(m_ring->mapToGlobal(QPoint(0, 0)), m_ring->size()));
+}
+
+void ShelfHeaderBar::showFavoriteQueueMenu(const QPoint& pos) {
+    if (!m_favoriteRunner)
+        return;
+    FavoriteQueueMenu menu(*m_favoriteRunner, this);
+    if (!menu.isEmpty())
+        menu.exec(m_ring->mapToGlobal(pos));
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
 class ElidedLabel;
+class FavoriteQueuePopover;
+class FavoriteRunner;
 class QLabel;
 class QToolButton;
 class ShelfProgressRingButton;
@@ -30,6 +33,8 @@ public:
     static std::optional<QString> cleanedShelfName(const QString& typed);
     // Asks for the new name one event-loop turn after the click, then stores it.
     void presentRenameShelfAlert();
+    // The window's favourite runs on the ring: their activity and count, the queue menu and popover.
+    void attachFavoriteRunner(FavoriteRunner* runner);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,6 +47,11 @@ protected:
 private:
     void setHovering(bool hovering);
     void applyShelfRename(const QString& typed);
+    void favoriteStateChanged();
+    // Asks for the queue popover when favourites run or wait; false otherwise.
+    bool openFavoriteQueueIfActive();
+    void syncFavoriteQueuePopover();
+    void showFavoriteQueueMenu(const QPoint& pos);
 
     ShelfWindowView* m_view;
     WindowDragHandle* m_dragHandle;
@@ -54,6 +64,8 @@ private:
     QToolButton* m_tuckLeft;
     QToolButton* m_tuckRight;
     QToolButton* m_float;
+    QPointer<FavoriteRunner> m_favoriteRunner;
+    QPointer<FavoriteQueuePopover> m_favoriteQueuePopover;
     bool m_hovering = false;
     bool m_retro = false;
 };

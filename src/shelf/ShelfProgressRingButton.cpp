@@ -133,11 +133,7 @@ void ShelfProgressRingButton::tapped() {
         if (m_onRunningTap) {
             m_onRunningTap();
         } else {
-            const QPointer<ShelfProgressState> progress = m_progress;
-            if (const ShelfProgressState::CancelHandler cancel = progress->cancelHandler())
-                cancel();
-            if (progress)
-                progress->reset();
+            m_progress->cancel();
         }
         break;
     case Case::done:

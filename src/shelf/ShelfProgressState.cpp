@@ -2,6 +2,8 @@
 
 #include "platform/Scheduler.h"
 
+#include <QPointer>
+
 ShelfProgressState::ShelfProgressState(QObject* parent)
     : QObject(parent) {
 }
@@ -66,6 +68,14 @@ void ShelfProgressState::reset() {
     setFileCountLabel(QString());
     setEtaString(QString());
     m_cancelHandler = {};
+}
+
+void ShelfProgressState::cancel() {
+    const QPointer<ShelfProgressState> guard(this);
+    if (const CancelHandler handler = m_cancelHandler)
+        handler();
+    if (guard)
+        reset();
 }
 
 void ShelfProgressState::fail() {

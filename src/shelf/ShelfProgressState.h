@@ -65,6 +65,9 @@ public:
     void update(double fraction, const QString& fileCountLabel, const QString& etaString);
     void setIndeterminate(const QString& fileCountLabel);
     void reset();
+    // What a tap on a running ring does: the cancel handler when one is set, then idle at once, whatever
+    // the handler does later.
+    void cancel();
     // Shows the error, then returns to idle after failureDisplayMs unless something else has been
     // shown since.
     void fail();

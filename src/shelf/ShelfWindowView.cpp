@@ -106,11 +106,12 @@ ShelfWindowView::ShelfWindowView(const QUuid& shelfID, QWidget* parent)
     // A closed shelf window is gone; the window group opens a new one when asked again.
     setAttribute(Qt::WA_DeleteOnClose);
     buildContent();
-    if (ShelfManager* manager = ShelfManager::shared())
+    if (ShelfManager* manager = ShelfManager::shared()) {
         m_favoriteRunner =
             new FavoriteRunner(*manager, m_shelfID, *m_shelfFileArea->selection(), *m_shelfProgress, this);
-    if (m_favoriteRunner)
+        m_headerBar->attachFavoriteRunner(m_favoriteRunner);
         m_shelfFileArea->showFavoritesBar(*m_favoriteRunner);
+    }
     new ShelfTuckReactions(this);
     connect(m_shownSlideOffset, &AnimatedValue::changed, this, &ShelfWindowView::placeContent);
     connect(m_shownHeight, &AnimatedValue::changed, this, &ShelfWindowView::applyContentSize);

@@ -60,11 +60,7 @@ void TuckHandleProgressMini::mouseReleaseEvent(QMouseEvent* event) {
         return;
     if (!m_progress->phase().isRunning())
         return;
-    const QPointer<ShelfProgressState> progress = m_progress;
-    if (const ShelfProgressState::CancelHandler cancel = progress->cancelHandler())
-        cancel();
-    if (progress)
-        progress->reset();
+    m_progress->cancel();
 }
 
 void TuckHandleProgressMini::enterEvent(QEnterEvent* event) {

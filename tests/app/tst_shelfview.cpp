@@ -16,6 +16,7 @@
 #include "windows/ShelfWindowPlacementHints.h"
 
 #include "DesktopPalette.h"
+#include "MenuActions.h"
 #include "ThemeScreenshots.h"
 #include "WidgetLabels.h"
 
@@ -79,13 +80,6 @@ void enter(QWidget* row) {
     const QPointF local(row->width() / 2.0, row->height() / 2.0);
     QEnterEvent event(local, local, row->mapToGlobal(local));
     QApplication::sendEvent(row, &event);
-}
-
-QStringList menuTexts(QMenu* menu) {
-    QStringList out;
-    for (QAction* action : menu->actions())
-        out << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    return out;
 }
 } // namespace
 
@@ -334,7 +328,7 @@ private Q_SLOTS:
         AppSettings::shared().setDefaultShelfID(QUuid::createUuid());
         for (int i : {0, 1}) {
             QVERIFY(!in<QLabel>(row(i), "defaultStar")->isVisibleTo(row(i)));
-            QVERIFY(menuTexts(row(i)->contextMenuItems())
+            QVERIFY(menuActionTexts(*row(i)->contextMenuItems())
                         .contains(QStringLiteral("Set as Default for File Manager")));
         }
         std::unique_ptr<QMenu>(row(0)->contextMenuItems())->actions().at(5)->trigger();
@@ -346,7 +340,7 @@ private Q_SLOTS:
         QCOMPARE(in<QLabel>(row(1), "defaultStar")->toolTip(),
                  QStringLiteral("Default shelf for \"Send to Brimvale\""));
 
-        QCOMPARE(menuTexts(std::unique_ptr<QMenu>(row(1)->contextMenuItems()).get()),
+        QCOMPARE(menuActionTexts(*std::unique_ptr<QMenu>(row(1)->contextMenuItems()).get()),
                  (QStringList{"Open Shelf", QStringLiteral("Rename Shelf\u2026"), "-",
                               QStringLiteral("Set Custom Shortcut\u2026"), "-", "Remove as Default", "-",
                               "Remove Shelf Permanently"}));
@@ -356,7 +350,8 @@ private Q_SLOTS:
         AppSettings::shared().setShelfCombo(combo, b);
         QVERIFY(badge->isVisibleTo(row(1)));
         QCOMPARE(badge->text(), combo.displayText());
-        const QStringList withCombo = menuTexts(std::unique_ptr<QMenu>(row(1)->contextMenuItems()).get());
+        const QStringList withCombo =
+            menuActionTexts(*std::unique_ptr<QMenu>(row(1)->contextMenuItems()).get());
         QCOMPARE(withCombo.at(3), QStringLiteral("Change Custom Shortcut\u2026"));
         QCOMPARE(withCombo.at(4),
                  QStringLiteral("Clear Shortcut (") + combo.displayText() + QLatin1Char(')'));

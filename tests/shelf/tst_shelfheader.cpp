@@ -10,8 +10,8 @@
 #include "platform/Scheduler.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyCombo.h"
-#include "shelf/FavoriteMenus.h"
 #include "shelf/ElidedLabel.h"
+#include "shelf/FavoriteMenus.h"
 #include "shelf/ShelfCustomizer.h"
 #include "shelf/ShelfHeaderBar.h"
 #include "shelf/ShelfMenu.h"
@@ -41,13 +41,6 @@ Q_DECLARE_METATYPE(std::optional<TuckEdge>)
 namespace {
 QVariantMap idInfo(const QVariant& id) {
     return {{QStringLiteral("id"), id}};
-}
-
-QStringList actionTexts(const QMenu& menu) {
-    QStringList out;
-    for (const QAction* action : menu.actions())
-        out << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    return out;
 }
 } // namespace
 
@@ -460,7 +453,7 @@ private Q_SLOTS:
         if (isDefault)
             settings.setDefaultShelfID(m_id);
         ShelfMenu menu(m_view);
-        QCOMPARE(actionTexts(menu), items);
+        QCOMPARE(menuActionTexts(menu), items);
         for (QAction* action : menu.actions()) {
             if (action->text().endsWith(QLatin1String("Custom Shortcut\u2026")))
                 QVERIFY(action->isEnabled());

@@ -58,3 +58,11 @@ inline QAction* menuActionAt(const QMenu* menu, const QString& path) {
     }
     return nullptr;
 }
+
+// A menu's entries in order, "-" for a separator.
+inline QStringList menuActionTexts(const QMenu& menu) {
+    QStringList out;
+    for (const QAction* action : menu.actions())
+        out << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return out;
+}

@@ -83,11 +83,13 @@ class TestShelfDropX11 final : public QObject {
     // ring button) and its divider, then the list's padding and the rows of the default shelf size.
     QPoint rowPoint(int row) const {
         constexpr int headerHeight = 48;
+        // The favourites row above the files: its top inset and the select-all button's height.
+        constexpr int favoritesRow = 4 + 20;
         constexpr int listPadding = 6;
         constexpr int rowHeight = 26;
         constexpr int rowGap = 2;
-        return m_shelf.topLeft() +
-               QPoint(60, headerHeight + listPadding + row * (rowHeight + rowGap) + rowHeight / 2);
+        return m_shelf.topLeft() + QPoint(60, headerHeight + favoritesRow + listPadding +
+                                                  row * (rowHeight + rowGap) + rowHeight / 2);
     }
 
     // Points at the shelf, clicks it so that it has the keyboard, and presses Ctrl+V.

@@ -49,6 +49,19 @@ void X11Window::setWindowRole(QWindow* window, const QString& role) {
     xcb_flush(c);
 }
 
+void X11Window::setCompositorShadow(QWindow* window, bool on) {
+    xcb_connection_t* c = connection();
+    if (!c || !window || !window->handle())
+        return;
+    const xcb_atom_t shadow = atom(c, "_COMPTON_SHADOW");
+    if (shadow == XCB_ATOM_NONE)
+        return;
+    const uint32_t value = on ? 1 : 0;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), shadow, XCB_ATOM_CARDINAL,
+                        32, 1, &value);
+    xcb_flush(c);
+}
+
 bool X11Window::hasCompositor() {
     xcb_connection_t* c = connection();
     if (!c)

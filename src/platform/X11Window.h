@@ -26,6 +26,10 @@ public:
     // clicked, without giving it the focus. Qt writes its own value when it maps a window, so this is
     // for a window on screen. The window needs its native handle.
     static void setTransientForGroup(QWindow* window);
+    // Asks a compositing manager to draw the window's drop shadow or to leave it out (_COMPTON_SHADOW,
+    // which picom and its forerunners read; window managers that draw shadows themselves ignore it).
+    // The window needs its native handle.
+    static void setCompositorShadow(QWindow* window, bool on);
     // Whether the left mouse button is down anywhere on the display, also over other programs' windows;
     // false when the server cannot be asked.
     static bool leftButtonPressed();

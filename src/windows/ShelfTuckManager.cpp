@@ -206,6 +206,8 @@ void ShelfTuckManager::removeExpandedFrame(const QUuid& id) {
 
 void ShelfTuckManager::setShadow(const QUuid& id, bool on) {
     m_shadows.insert(id, on);
+    if (QWidget* window = m_windows.value(id))
+        X11Window::setCompositorShadow(window->windowHandle(), on);
     emit shadowChanged(id, on);
 }
 

@@ -1,6 +1,6 @@
 // The real program on an X display: a shelf tucked from its menu becomes a 24-wide strip at the right
 // edge, peeks out under the pointer, goes back when the pointer leaves, and is tucked again after a
-// restart.
+// restart; the strip asks a compositor for no shadow.
 #include "RunningBrimvale.h"
 #include "X11Probe.h"
 
@@ -27,6 +27,11 @@ QString shelfWindow() {
 
 QRect geometryOf(const QString& window) {
     return window.isEmpty() ? QRect() : X11Probe::clientGeometry(window.toULongLong());
+}
+
+// xprop's line for the shadow the window asks of a compositor.
+QString shadowOf(const QString& window) {
+    return X11Probe::property(window.toULongLong(), QStringLiteral("_COMPTON_SHADOW"));
 }
 
 QString storage(const QString& file) {
@@ -93,6 +98,9 @@ private Q_SLOTS:
                          .value(QStringLiteral("tuckedEdge"))
                          .toString(),
                      QStringLiteral("right"));
+            // A strip asks the compositor for no shadow; the shelf out of it has one again.
+            QTRY_COMPARE_WITH_TIMEOUT(shadowOf(window), QStringLiteral("_COMPTON_SHADOW(CARDINAL) = 0"),
+                                      2'000);
 
             // The pointer on the strip peeks the shelf out.
             QElapsedTimer timer;
@@ -104,6 +112,8 @@ private Q_SLOTS:
             qInfo("peeking began after %lld ms", timer.elapsed());
             QTRY_COMPARE_WITH_TIMEOUT(geometryOf(window).width(), 220, 2'000);
             QTRY_COMPARE_WITH_TIMEOUT(geometryOf(window).x(), 1700, 2'000);
+            QTRY_COMPARE_WITH_TIMEOUT(shadowOf(window), QStringLiteral("_COMPTON_SHADOW(CARDINAL) = 1"),
+                                      2'000);
 
             // Out and back in within 0.6 s: it stays out.
             pointerTo({700, 700});

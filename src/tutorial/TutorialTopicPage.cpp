@@ -6,11 +6,11 @@
 #include "tutorial/SpringProgress.h"
 #include "tutorial/TutorialListRow.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -274,17 +274,78 @@ TutorialTopicPage::TutorialTopicPage(TutorialTopic topic, QWidget* parent)
     connect(m_dots, &SpringProgress::changed, this, [this] { m_progressDots->setProgress(m_dots->value()); });
 }
 
+namespace {
+// Stands over a fading widget with a picture of it taken once: the widget keeps running underneath but
+// is not painted, so a frame costs one blended picture instead of the widget and all its children.
+class FadePicture final : public QWidget {
+public:
+    explicit FadePicture(QWidget* target)
+        : QWidget(target->parentWidget())
+        , m_target(target) {
+        setObjectName(QStringLiteral("fadePicture"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        target->setUpdatesEnabled(false);
+        connect(target, &QObject::destroyed, this, &QObject::deleteLater);
+        raise();
+        show();
+    }
+    ~FadePicture() override {
+        if (m_target)
+            m_target->setUpdatesEnabled(true);
+    }
+    static FadePicture* of(const QWidget* target) {
+        if (!target->parentWidget())
+            return nullptr;
+        for (QObject* child : target->parentWidget()->children()) {
+            auto* picture = dynamic_cast<FadePicture*>(child);
+            if (picture && picture->m_target == target)
+                return picture;
+        }
+        return nullptr;
+    }
+    double opacity() const { return m_opacity; }
+    void setOpacity(double opacity) {
+        m_opacity = std::clamp(opacity, 0.0, 1.0);
+        // Taken at the first visible frame, not at once: by then the widget has its focus and layout.
+        if (m_picture.isNull() && m_opacity > 0 && m_target) {
+            m_target->setUpdatesEnabled(true);
+            m_picture = m_target->grab();
+            m_target->setUpdatesEnabled(false);
+        }
+        setGeometry(m_target->geometry());
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (m_picture.isNull())
+            return;
+        QPainter painter(this);
+        painter.setOpacity(m_opacity);
+        painter.drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    QPointer<QWidget> m_target;
+    QPixmap m_picture;
+    double m_opacity = 0;
+};
+} // namespace
+
 void fadeWidget(QWidget* widget, double opacity) {
+    FadePicture* picture = FadePicture::of(widget);
     if (opacity >= 1) {
-        widget->setGraphicsEffect(nullptr);
+        delete picture;
         return;
     }
-    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
-    if (!fade) {
-        fade = new QGraphicsOpacityEffect(widget);
-        widget->setGraphicsEffect(fade);
-    }
-    fade->setOpacity(std::max(0.0, opacity));
+    if (!picture)
+        picture = new FadePicture(widget);
+    picture->setOpacity(opacity);
+}
+
+double fadeOf(const QWidget* widget) {
+    const FadePicture* picture = FadePicture::of(widget);
+    return picture ? picture->opacity() : 1;
 }
 
 void TutorialTopicPage::arriveFrom(TutorialTopic previous, const QPixmap& leavingDemonstration,

@@ -49,6 +49,8 @@ private:
 
 // Shows `widget` at `opacity`; at full opacity it is drawn directly again, with nothing in between.
 void fadeWidget(QWidget* widget, double opacity);
+// The opacity `widget` is shown at; 1 when it does not fade.
+double fadeOf(const QWidget* widget);
 
 // Makes the demonstration of a topic, with its start state.
 Demonstration* makeDemonstration(TutorialTopic topic, QWidget* parent);

@@ -100,6 +100,8 @@ TutorialView::TutorialView(std::function<void()> close, QWidget* parent)
     auto* content = new QWidget(scroll);
     m_content = content;
     content->setAutoFillBackground(false);
+    // It grows with every frame of an opening page; only what a frame exposes needs painting.
+    content->setAttribute(Qt::WA_StaticContents);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(18);

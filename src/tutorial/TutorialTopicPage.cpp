@@ -108,15 +108,19 @@ public:
         m_leaving = leaving;
         m_direction = direction;
     }
-    // `progress` 0 shows the old picture in place, 1 the demonstration in place.
-    void setSlide(double progress) {
+    // `progress` 0 shows the old picture in place, 1 the demonstration in place; `moving` false ends
+    // the slide.
+    void setSlide(double progress, bool moving) {
         m_progress = progress;
-        const bool sliding = progress < 1;
-        if (!sliding)
+        if (progress >= 1)
             m_leaving = QPixmap();
         if (m_demonstration) {
             placeDemonstration();
-            fadeWidget(m_demonstration, sliding ? progress : 1);
+            // Through the spring's overshoot too: the picture is taken once per slide.
+            if (moving)
+                fadeWidget(m_demonstration, progress);
+            else
+                endFade(m_demonstration);
         }
         update();
     }
@@ -269,8 +273,9 @@ TutorialTopicPage::TutorialTopicPage(TutorialTopic topic, QWidget* parent)
     navigation->addWidget(forward);
     column->addLayout(navigation);
 
-    connect(m_slide, &SpringProgress::changed, this, [this] { m_slot->setSlide(m_slide->value()); });
-    connect(m_slide, &SpringProgress::finished, this, [this] { m_slot->setSlide(1); });
+    connect(m_slide, &SpringProgress::changed, this,
+            [this] { m_slot->setSlide(m_slide->value(), m_slide->isRunning()); });
+    connect(m_slide, &SpringProgress::finished, this, [this] { m_slot->setSlide(1, false); });
     connect(m_dots, &SpringProgress::changed, this, [this] { m_progressDots->setProgress(m_dots->value()); });
 }
 
@@ -334,13 +339,13 @@ private:
 
 void fadeWidget(QWidget* widget, double opacity) {
     FadePicture* picture = FadePicture::of(widget);
-    if (opacity >= 1) {
-        delete picture;
-        return;
-    }
     if (!picture)
         picture = new FadePicture(widget);
     picture->setOpacity(opacity);
+}
+
+void endFade(QWidget* widget) {
+    delete FadePicture::of(widget);
 }
 
 double fadeOf(const QWidget* widget) {
@@ -356,7 +361,7 @@ void TutorialTopicPage::arriveFrom(TutorialTopic previous, const QPixmap& leavin
         m_slide->start(0.4, 0.84);
         m_dots->start(0.25, 0.78);
     } else {
-        m_slot->setSlide(1);
+        m_slot->setSlide(1, false);
         m_progressDots->setArrival(previous, 1);
     }
 }

@@ -47,8 +47,11 @@ private:
     SpringProgress* m_dots = nullptr;
 };
 
-// Shows `widget` at `opacity`; at full opacity it is drawn directly again, with nothing in between.
+// Shows `widget` at `opacity` (held within 0 and 1) until `endFade`, from when it is drawn directly again.
 void fadeWidget(QWidget* widget, double opacity);
+void endFade(QWidget* widget);
+// The opacity `widget` is shown at; 1 when it does not fade.
+double fadeOf(const QWidget* widget);
 
 // Makes the demonstration of a topic, with its start state.
 Demonstration* makeDemonstration(TutorialTopic topic, QWidget* parent);

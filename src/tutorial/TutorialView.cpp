@@ -100,6 +100,8 @@ TutorialView::TutorialView(std::function<void()> close, QWidget* parent)
     auto* content = new QWidget(scroll);
     m_content = content;
     content->setAutoFillBackground(false);
+    // It grows with every frame of an opening page; only what a frame exposes needs painting.
+    content->setAttribute(Qt::WA_StaticContents);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(18);
@@ -223,7 +225,10 @@ void TutorialView::layoutFrame() {
         // Entering, the page moves in from the bottom edge going forward (the top edge going back).
         const int offset = m_entering ? int(std::lround(m_direction * (1 - progress) * m_pageHeight)) : 0;
         m_page->setGeometry(m_room->x(), m_room->y() + rowGap + offset, m_room->width(), m_pageHeight);
-        fadeWidget(m_page, m_entering && m_motion->isRunning() ? progress : 1);
+        if (m_entering && m_motion->isRunning())
+            fadeWidget(m_page, progress);
+        else
+            endFade(m_page);
         if (m_bringIntoView) {
             // Where the page will end, as far as the content reaches by now.
             const int top = m_room->y() + rowGap;

@@ -14,7 +14,6 @@
 #include "tutorial/TutorialWindowController.h"
 
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -52,8 +51,7 @@ int belowRow(QWidget* view, int raw) {
 
 // Opacity of a widget fading along a transition; 1 when it does not fade.
 double opacity(const QWidget* widget) {
-    const auto* fade = qobject_cast<const QGraphicsOpacityEffect*>(widget->graphicsEffect());
-    return fade ? fade->opacity() : 1;
+    return fadeOf(widget);
 }
 } // namespace
 
@@ -188,11 +186,14 @@ private Q_SLOTS:
                 QVERIFY(qAbs(page->slide()->value() - v) < 1e-9);
                 QCOMPARE(page->demonstration()->x(), int(std::lround(direction * (1 - v) * page->width())));
                 QVERIFY(qAbs(opacity(page->demonstration()) - std::min(v, 1.0)) < 1e-9);
+                // Faded as a picture: the live scene below it is not painted.
+                QVERIFY(!page->demonstration()->updatesEnabled());
                 QVERIFY(page->dots()->isRunning() == (ms < SpringCurve(0.25, 0.78).settleMs()));
             } else {
                 QCOMPARE(offset, int(std::lround(direction * (1 - v) * height)));
                 QVERIFY2(qAbs(opacity(page) - std::min(v, 1.0)) < 1e-9,
                          qPrintable(QStringLiteral("%1 vs %2").arg(opacity(page)).arg(v)));
+                QVERIFY(!page->updatesEnabled());
                 QCOMPARE(room, int(std::lround((12 + height) * v)));
             }
         }
@@ -203,10 +204,12 @@ private Q_SLOTS:
         QVERIFY(!leaving->isVisible());
         if (page) {
             QCOMPARE(page->y(), belowRow(&view, to) + 12);
-            QVERIFY(!page->graphicsEffect());
+            QCOMPARE(opacity(page), 1.0);
+            QVERIFY(page->updatesEnabled());
             QVERIFY(!page->slide()->isRunning());
             QCOMPARE(page->demonstration()->x(), 0);
-            QVERIFY(!page->demonstration()->graphicsEffect());
+            QCOMPARE(opacity(page->demonstration()), 1.0);
+            QVERIFY(page->demonstration()->updatesEnabled());
             QCOMPARE(card(&view, to / 2 * 2 + 2)->y(), page->geometry().bottom() + 1 + 12);
         } else {
             QCOMPARE(clock->pendingCount(), 0);

@@ -372,7 +372,15 @@ void ShelfWindowView::refresh() {
     const bool collapsed = isCollapsedToStrip();
     const bool hasFiles = shelf && !shelf->files.isEmpty();
 
+    const bool headerWasShown = m_headerSection->isVisibleTo(m_stack);
     m_headerSection->setVisible(!collapsed);
+    // Peeking out brings the header down from the top edge with its divider fading in; a slide shows it at
+    // once.
+    if (!headerWasShown && !collapsed && m_isPeeked && m_appeared && m_layoutKeys &&
+        m_layoutKeys->collapsed && !m_isAnimatingLeftTuckSlide && !m_isAnimatingRightTuckSlide) {
+        SectionTransition::enter(m_headerBar, SectionTransition::Motion::moveFromTop, 1, peekOutSpring());
+        SectionTransition::enter(m_headerDivider, SectionTransition::Motion::fade, 1, peekOutSpring());
+    }
     if (collapsed)
         SectionTransition::finishAll(m_stack);
     showSection(m_customizerSection, m_showCustomizer && !collapsed, collapsed,

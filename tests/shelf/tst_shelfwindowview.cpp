@@ -7,6 +7,7 @@
 #include "platform/SpringCurve.h"
 #include "settings/AppSettings.h"
 #include "shelf/SectionTransition.h"
+#include "shelf/ShelfHeaderBar.h"
 #include "shelf/ShelfWindowView.h"
 #include "windows/ShelfGeometry.h"
 #include "windows/ShelfTuckManager.h"
@@ -437,6 +438,22 @@ private Q_SLOTS:
         QVERIFY(!picture);
         QVERIFY(!view->isResizing());
         QCOMPARE(m_scheduler->get().pendingCount(), 0);
+    }
+
+    // Peeking out of the strip brings the header down with the peek spring.
+    void peekingOutBringsTheHeaderDown() {
+        update([](Shelf& s) { s.tuckedEdge = TuckEdge::right; });
+        ShelfWindowView* view = open(m_id);
+        m_scheduler->get().advance(2000);
+        view->setIsPeeked(true);
+        auto* header = qobject_cast<SectionTransition*>(view->headerBar()->graphicsEffect());
+        QVERIFY(header && header->isEnabled());
+        const SpringCurve spring = ShelfWindowView::peekOutSpring();
+        m_scheduler->get().advance(48);
+        QVERIFY(qAbs(header->shown() - spring.valueAt(0.048)) < 0.01);
+        m_scheduler->get().advance(spring.settleMs());
+        QCOMPARE(header->shown(), 1.0);
+        QVERIFY(!header->isEnabled());
     }
 
     // The window collapsing to its strip ends a section's leave at once.

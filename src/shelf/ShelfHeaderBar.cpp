@@ -227,10 +227,11 @@ void ShelfHeaderBar::refresh() {
 
     // Tucked shelves offer floating; floating ones (and a shelf that has gone) the two edges.
     const bool tucked = shelf && shelf->tuckedEdge;
-    m_pencil->setVisible(m_hovering);
-    m_tuckLeft->setVisible(m_hovering && !tucked);
-    m_tuckRight->setVisible(m_hovering && !tucked);
-    m_float->setVisible(m_hovering && tucked);
+    using Motion = SectionTransition::Motion;
+    showHoverPart(m_pencil, m_hovering, Motion::fade, 1);
+    showHoverPart(m_tuckLeft, m_hovering && !tucked, Motion::scaleFromCentre, placementButtonFromScale);
+    showHoverPart(m_tuckRight, m_hovering && !tucked, Motion::scaleFromCentre, placementButtonFromScale);
+    showHoverPart(m_float, m_hovering && tucked, Motion::scaleFromCentre, placementButtonFromScale);
     update();
 }
 
@@ -238,7 +239,22 @@ void ShelfHeaderBar::setHovering(bool hovering) {
     if (m_hovering == hovering)
         return;
     m_hovering = hovering;
+    m_hoverChanging = true;
     refresh();
+    m_hoverChanging = false;
+}
+
+void ShelfHeaderBar::showHoverPart(QWidget* part, bool show, SectionTransition::Motion motion,
+                                   double fromScale) {
+    if (part->isVisibleTo(this) == show)
+        return;
+    // Only the pointer's coming and going is animated, and only on a header on screen.
+    const bool animated = m_hoverChanging && isVisible();
+    if (animated && !show)
+        SectionTransition::leave(part, this, motion, fromScale, hoverSpring());
+    part->setVisible(show);
+    if (animated && show)
+        SectionTransition::enter(part, motion, fromScale, hoverSpring());
 }
 
 void ShelfHeaderBar::paintEvent(QPaintEvent*) {

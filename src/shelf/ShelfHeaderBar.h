@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/SpringCurve.h"
+#include "shelf/SectionTransition.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -25,6 +28,10 @@ public:
 
     ShelfProgressRingButton* ringButton() const { return m_ring; }
     bool headerHovering() const { return m_hovering; }
+    // What the pointer coming and going shows and hides moves along this spring; the placement buttons
+    // grow from nothing about their centres.
+    static SpringCurve hoverSpring() { return SpringCurve(0.2, 0.825); }
+    static constexpr double placementButtonFromScale = 0.00001;
     // Everything the header shows of the shelf, the settings and the window state.
     void refresh();
 
@@ -46,6 +53,7 @@ protected:
 
 private:
     void setHovering(bool hovering);
+    void showHoverPart(QWidget* part, bool show, SectionTransition::Motion motion, double fromScale);
     void applyShelfRename(const QString& typed);
     void favoriteStateChanged();
     // Asks for the queue popover when favourites run or wait; false otherwise.
@@ -67,5 +75,7 @@ private:
     QPointer<FavoriteRunner> m_favoriteRunner;
     QPointer<FavoriteQueuePopover> m_favoriteQueuePopover;
     bool m_hovering = false;
+    // Set while a change of the hover refreshes the header.
+    bool m_hoverChanging = false;
     bool m_retro = false;
 };

@@ -11,6 +11,7 @@
 #include "shelf/AnimatedValue.h"
 #include "shelf/EmptyDropZone.h"
 #include "shelf/RingStyle.h"
+#include "shelf/SectionTransition.h"
 #include "shelf/ShelfCustomizer.h"
 #include "shelf/ShelfDropTarget.h"
 #include "shelf/ShelfFileArea.h"
@@ -371,10 +372,23 @@ void ShelfWindowView::refresh() {
     const bool collapsed = isCollapsedToStrip();
     const bool hasFiles = shelf && !shelf->files.isEmpty();
 
+    const bool headerWasShown = m_headerSection->isVisibleTo(m_stack);
     m_headerSection->setVisible(!collapsed);
-    m_customizerSection->setVisible(m_showCustomizer && !collapsed);
-    m_emptyDropZoneFrame->setVisible(!collapsed && !hasFiles);
-    m_shelfFileArea->setVisible(!collapsed && hasFiles);
+    // Peeking out brings the header down from the top edge with its divider fading in; a slide shows it at
+    // once.
+    if (!headerWasShown && !collapsed && m_isPeeked && m_appeared && m_layoutKeys &&
+        m_layoutKeys->collapsed && !m_isAnimatingLeftTuckSlide && !m_isAnimatingRightTuckSlide) {
+        SectionTransition::enter(m_headerBar, SectionTransition::Motion::moveFromTop, 1, peekOutSpring());
+        SectionTransition::enter(m_headerDivider, SectionTransition::Motion::fade, 1, peekOutSpring());
+    }
+    if (collapsed)
+        SectionTransition::finishAll(m_stack);
+    showSection(m_customizerSection, m_showCustomizer && !collapsed, collapsed,
+                SectionTransition::Motion::moveFromTop, 1, customizerSpring());
+    showSection(m_emptyDropZoneFrame, !collapsed && !hasFiles, collapsed,
+                SectionTransition::Motion::scaleFromCentre, emptyDropZoneFromScale, filesSpring());
+    showSection(m_shelfFileArea, !collapsed && hasFiles, collapsed, SectionTransition::Motion::fade, 1,
+                filesSpring());
     m_emptyDropZone->setTargeted(m_isTargeted);
     if (shelf)
         m_ringButton->setIcon(shelf->icon);
@@ -397,6 +411,22 @@ void ShelfWindowView::refresh() {
     const ShelfWindowTheme look = windowTheme();
     m_chrome->setLook(look, collapsed ? currentTuckEdge() : std::nullopt, !m_translucent);
     applyContentSize();
+}
+
+void ShelfWindowView::showSection(QWidget* section, bool show, bool collapsed,
+                                  SectionTransition::Motion motion, double fromScale,
+                                  const SpringCurve& spring) {
+    if (section->isVisibleTo(m_stack) == show)
+        return;
+    // Switching between strip and shelf, and the header during a slide, change at once; so does a window
+    // not yet on screen.
+    const bool animated = m_appeared && !collapsed && m_layoutKeys && !m_layoutKeys->collapsed &&
+                          !m_isAnimatingLeftTuckSlide && !m_isAnimatingRightTuckSlide;
+    if (animated && !show)
+        SectionTransition::leave(section, m_stack, motion, fromScale, spring);
+    section->setVisible(show);
+    if (animated && show)
+        SectionTransition::enter(section, motion, fromScale, spring);
 }
 
 std::optional<SpringCurve> ShelfWindowView::heightSpring(bool collapsed, int fileCount) {

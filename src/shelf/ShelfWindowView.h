@@ -4,6 +4,7 @@
 #include "platform/Scheduler.h"
 #include "platform/SpringCurve.h"
 #include "shelf/AnimatedValue.h"
+#include "shelf/SectionTransition.h"
 #include "shelf/ShelfProgressState.h"
 #include "shelf/ShelfWindowTheme.h"
 #include "windows/WindowMover.h"
@@ -60,6 +61,8 @@ public:
     static SpringCurve peekInSpring() { return SpringCurve(0.28, 0.85); }
     static SpringCurve filesSpring() { return SpringCurve(0.3, 0.8); }
     static SpringCurve customizerSpring() { return SpringCurve(0.25, 0.85); }
+    // The empty drop zone grows in from this share of its size, and shrinks to it leaving.
+    static constexpr double emptyDropZoneFromScale = 0.97;
 
     explicit ShelfWindowView(const QUuid& shelfID, QWidget* parent = nullptr);
     ~ShelfWindowView() override;
@@ -172,6 +175,9 @@ private:
     void applyBorder();
     // The spring for a height change caused by what changed since the last layout; none: at once.
     std::optional<SpringCurve> heightSpring(bool collapsed, int fileCount);
+    // Shows or hides a section, coming or going along `spring` while the window is a full shelf on screen.
+    void showSection(QWidget* section, bool show, bool collapsed, SectionTransition::Motion motion,
+                     double fromScale, const SpringCurve& spring);
     void handleAppear();
     void handleDisappear();
     void handleShelvesChange();

@@ -8,10 +8,12 @@
 #include "platform/JsonCodec.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
+#include "platform/SpringCurve.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyCombo.h"
 #include "shelf/ElidedLabel.h"
 #include "shelf/FavoriteMenus.h"
+#include "shelf/SectionTransition.h"
 #include "shelf/ShelfCustomizer.h"
 #include "shelf/ShelfHeaderBar.h"
 #include "shelf/ShelfMenu.h"
@@ -273,6 +275,65 @@ private Q_SLOTS:
         QApplication::sendEvent(header, &leave);
         QCOMPARE(shown(), QStringList());
         QCOMPARE(child<QToolButton>(QStringLiteral("hideButton"))->toolTip(), QStringLiteral("Hide shelf"));
+    }
+
+    // The pencil fades and the placement buttons grow from nothing (or shrink to it) as the pointer comes
+    // and goes, along the hover spring; the leaving ones as pictures that are gone at the end.
+    void hoverPartsComeAndGoAlongTheHoverSpring_data() {
+        QTest::addColumn<bool>("entering");
+        QTest::newRow("the pointer comes") << true;
+        QTest::newRow("the pointer goes") << false;
+    }
+    void hoverPartsComeAndGoAlongTheHoverSpring() {
+        QFETCH(bool, entering);
+        ShelfHeaderBar* header = m_view->headerBar();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QEvent leave(QEvent::Leave);
+        if (!entering)
+            QApplication::sendEvent(header, &enter);
+        // The window settles first.
+        m_clock->get().advance(1000);
+        QApplication::sendEvent(header, entering ? static_cast<QEvent*>(&enter) : &leave);
+        const QStringList parts = {"tuckLeftButton", "tuckRightButton", "renamePencil"};
+        QList<QPointer<QWidget>> drawn;
+        for (const QString& part : parts) {
+            QWidget* widget =
+                entering ? child<QWidget>(part) : child<QWidget>(QStringLiteral("leaving-") + part);
+            QVERIFY2(widget && widget->isVisible(), qPrintable(part));
+            QVERIFY(qobject_cast<SectionTransition*>(widget->graphicsEffect()));
+            drawn << widget;
+        }
+        const SpringCurve spring = ShelfHeaderBar::hoverSpring();
+        QCOMPARE(spring.valueAt(0.1), SpringCurve(0.2, 0.825).valueAt(0.1));
+        qint64 at = 0;
+        for (const qint64 moment : {16, 48, 96}) {
+            m_clock->get().advance(moment - at);
+            at = moment;
+            const double expected =
+                entering ? spring.valueAt(moment / 1000.0) : 1 - spring.valueAt(moment / 1000.0);
+            for (const QPointer<QWidget>& widget : drawn) {
+                QVERIFY(widget && widget->isVisible());
+                const double shown = static_cast<SectionTransition*>(widget->graphicsEffect())->shown();
+                QVERIFY2(qAbs(shown - expected) < 0.01,
+                         qPrintable(QStringLiteral("%1 at %2 ms: %3, expected %4")
+                                        .arg(widget->objectName())
+                                        .arg(moment)
+                                        .arg(shown)
+                                        .arg(expected)));
+            }
+        }
+        QVERIFY(!header->grab().isNull());
+        m_clock->get().advance(spring.settleMs() - at);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QPointer<QWidget>& widget : drawn) {
+            if (entering) {
+                QVERIFY(widget->isVisible());
+                QVERIFY(!widget->graphicsEffect()->isEnabled());
+            } else {
+                QVERIFY(!widget);
+            }
+        }
+        QCOMPARE(m_clock->get().pendingCount(), 0);
     }
 
     // With the pointer over the header of a shelf holding files, a short name shows whole and a long one

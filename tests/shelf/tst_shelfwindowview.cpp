@@ -6,6 +6,8 @@
 #include "platform/ScreenSpace.h"
 #include "platform/SpringCurve.h"
 #include "settings/AppSettings.h"
+#include "shelf/SectionTransition.h"
+#include "shelf/ShelfHeaderBar.h"
 #include "shelf/ShelfWindowView.h"
 #include "windows/ShelfGeometry.h"
 #include "windows/ShelfTuckManager.h"
@@ -339,6 +341,133 @@ private Q_SLOTS:
         // A floating shelf at rest leaves nothing on the clock (a tucked one keeps its pointer watch).
         if (!tucked)
             QCOMPARE(m_scheduler->get().pendingCount(), 0);
+    }
+
+    // A section that comes is drawn through its transition; one that goes is a picture of it above the
+    // others. Both follow the spring of the change that caused them and leave nothing behind.
+    void sectionsComeAndGoAlongTheirSprings_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("entering");
+        QTest::addColumn<QString>("leaving");
+        QTest::addColumn<double>("response");
+        QTest::addColumn<double>("damping");
+        QTest::addColumn<AppTheme>("theme");
+        QTest::newRow("the customizer opens") << "open customizer"
+                                              << "customizerSection"
+                                              << "" << 0.25 << 0.85 << AppTheme::light;
+        QTest::newRow("the customizer closes") << "close customizer"
+                                               << ""
+                                               << "customizerSection" << 0.25 << 0.85 << AppTheme::dark;
+        QTest::newRow("the first file arrives") << "first file"
+                                                << "shelfFileArea"
+                                                << "emptyDropZoneFrame" << 0.3 << 0.8 << AppTheme::onyx;
+        QTest::newRow("the last file leaves") << "last file leaves"
+                                              << "emptyDropZoneFrame"
+                                              << "shelfFileArea" << 0.3 << 0.8 << AppTheme::retro;
+    }
+    void sectionsComeAndGoAlongTheirSprings() {
+        QFETCH(QString, change);
+        QFETCH(QString, entering);
+        QFETCH(QString, leaving);
+        QFETCH(double, response);
+        QFETCH(double, damping);
+        QFETCH(AppTheme, theme);
+        AppSettings::shared().setTheme(theme);
+        if (change == QLatin1String("last file leaves"))
+            setFileCount(3);
+        ShelfWindowView* view = open(m_id);
+        if (change == QLatin1String("close customizer"))
+            view->setShowCustomizer(true);
+        m_scheduler->get().advance(2000);
+        // Sections already there when the window came up stand still.
+        for (const QWidget* widget : view->findChildren<QWidget*>()) {
+            if (auto* effect = qobject_cast<SectionTransition*>(widget->graphicsEffect()))
+                QVERIFY(!effect->isEnabled());
+        }
+
+        if (change.contains(QLatin1String("customizer")))
+            view->toggleCustomizer();
+        else
+            setFileCount(change == QLatin1String("first file") ? 1 : 0);
+
+        SectionTransition* comes = nullptr;
+        if (!entering.isEmpty()) {
+            auto* section = view->findChild<QWidget*>(entering);
+            QVERIFY(section && section->isVisible());
+            comes = qobject_cast<SectionTransition*>(section->graphicsEffect());
+            QVERIFY(comes && comes->isEnabled());
+        }
+        QPointer<QWidget> picture;
+        if (!leaving.isEmpty()) {
+            QVERIFY(view->findChild<QWidget*>(leaving)->isHidden());
+            picture = view->findChild<QWidget*>(QStringLiteral("leaving-") + leaving);
+            QVERIFY(picture && picture->isVisible());
+        }
+        const SpringCurve spring(response, damping);
+        qint64 at = 0;
+        for (const qint64 moment : {16, 48, 96, 160}) {
+            m_scheduler->get().advance(moment - at);
+            at = moment;
+            const double expected = spring.valueAt(moment / 1000.0);
+            if (comes)
+                QVERIFY2(qAbs(comes->shown() - expected) < 0.01,
+                         qPrintable(QStringLiteral("at %1 ms: %2, expected %3")
+                                        .arg(moment)
+                                        .arg(comes->shown())
+                                        .arg(expected)));
+            if (!leaving.isEmpty()) {
+                QVERIFY(picture && picture->isVisible());
+                auto* goes = qobject_cast<SectionTransition*>(picture->graphicsEffect());
+                QVERIFY(qAbs(goes->shown() - (1 - expected)) < 0.01);
+            }
+            if (moment == 48) {
+                // A frame in the middle paints; BRIMVALE_SCREENSHOTS names a folder to keep it in.
+                const QPixmap frame = view->grab();
+                QVERIFY(!frame.isNull());
+                if (const QString folder = qEnvironmentVariable("BRIMVALE_SCREENSHOTS"); !folder.isEmpty())
+                    QVERIFY(frame.save(QStringLiteral("%1/transition-%2.png")
+                                           .arg(folder, QString(change).replace(u' ', u'-'))));
+            }
+        }
+        m_scheduler->get().advance(spring.settleMs() - at);
+        if (comes) {
+            QCOMPARE(comes->shown(), 1.0);
+            QVERIFY(!comes->isEnabled());
+        }
+        flushDeletes();
+        QVERIFY(!picture);
+        QVERIFY(!view->isResizing());
+        QCOMPARE(m_scheduler->get().pendingCount(), 0);
+    }
+
+    // Peeking out of the strip brings the header down with the peek spring.
+    void peekingOutBringsTheHeaderDown() {
+        update([](Shelf& s) { s.tuckedEdge = TuckEdge::right; });
+        ShelfWindowView* view = open(m_id);
+        m_scheduler->get().advance(2000);
+        view->setIsPeeked(true);
+        auto* header = qobject_cast<SectionTransition*>(view->headerBar()->graphicsEffect());
+        QVERIFY(header && header->isEnabled());
+        const SpringCurve spring = ShelfWindowView::peekOutSpring();
+        m_scheduler->get().advance(48);
+        QVERIFY(qAbs(header->shown() - spring.valueAt(0.048)) < 0.01);
+        m_scheduler->get().advance(spring.settleMs());
+        QCOMPARE(header->shown(), 1.0);
+        QVERIFY(!header->isEnabled());
+    }
+
+    // The window collapsing to its strip ends a section's leave at once.
+    void collapsingEndsALeavingSection() {
+        ShelfWindowView* view = open(m_id);
+        view->setShowCustomizer(true);
+        m_scheduler->get().advance(2000);
+        view->setShowCustomizer(false);
+        QPointer<QWidget> picture = view->findChild<QWidget*>(QStringLiteral("leaving-customizerSection"));
+        QVERIFY(picture);
+        m_scheduler->get().advance(48);
+        update([](Shelf& s) { s.tuckedEdge = TuckEdge::left; });
+        flushDeletes();
+        QVERIFY(!picture);
     }
 
     // Tucking, floating and the start and end of a slide switch between strip and shelf at once.

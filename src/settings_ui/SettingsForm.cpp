@@ -27,7 +27,7 @@ QColor orange() {
 }
 
 QColor green() {
-    return SystemColors::isDark() ? QColor(48, 209, 88) : QColor(52, 199, 89);
+    return SystemColors::green();
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #include "shelf/ShelfFileArea.h"
 
-#include "model/PresetStore.h"
+#include "favorites/FavoriteNames.h"
 #include "model/ShelfManager.h"
 #include "settings/AppSettings.h"
 #include "shelf/FavoritesBar.h"
@@ -20,12 +20,6 @@
 #include <QResizeEvent>
 
 #include <algorithm>
-
-namespace {
-template <typename Preset> bool containsPreset(const QList<Preset>& presets, const QUuid& id) {
-    return std::any_of(presets.cbegin(), presets.cend(), [&](const Preset& p) { return p.id == id; });
-}
-} // namespace
 
 ShelfFileArea::ShelfFileArea(const QUuid& shelfID, QWidget* parent)
     : QWidget(parent)
@@ -222,16 +216,5 @@ void ShelfFileArea::showFileContextMenu(const ShelfFile& file, const QPoint& glo
 }
 
 bool ShelfFileArea::favoritePresetExists(const ShelfFavoriteAction& favorite) {
-    const PresetStore& store = PresetStore::shared();
-    switch (favorite.tool) {
-    case ShelfFavoriteToolKind::archive:
-        return containsPreset(store.archivePresets(), favorite.presetID);
-    case ShelfFavoriteToolKind::flatten:
-        return containsPreset(store.flattenPresets(), favorite.presetID);
-    case ShelfFavoriteToolKind::rename:
-        return containsPreset(store.renamePresets(), favorite.presetID);
-    case ShelfFavoriteToolKind::convert:
-        return containsPreset(store.conversionPresets(), favorite.presetID);
-    }
-    return false;
+    return FavoriteNames::favoritePresetExists(favorite);
 }

@@ -1,5 +1,6 @@
 // Brimvale's bus object: one owner per session, Reopen, and SendToShelf with its checks on paths.
 #include "IncomingPathTable.h"
+#include "RunningBrimvale.h"
 #include "app/ApplicationBus.h"
 #include "app/IncomingPath.h"
 
@@ -237,7 +238,7 @@ private Q_SLOTS:
         QVERIFY(owned());
 
         first.terminate();
-        QVERIFY(first.waitForFinished(20'000));
+        QVERIFY(RunningBrimvale::ended(first));
     }
 };
 

@@ -1,6 +1,7 @@
 // The real program on an X display with a tray: the tray icon opens the shelf list, a shelf made there
 // gets its window, a quit keeps it recorded so the next start restores it, and a second start hands over
 // to the running one.
+#include "RunningBrimvale.h"
 #include "X11Probe.h"
 
 #include <QDir>
@@ -92,7 +93,7 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("xdotool is missing");
+            QFAIL("xdotool is missing (scripts/setup installs it)");
     }
 
     void createQuitRestoreAndHandOver() {
@@ -125,7 +126,7 @@ private Q_SLOTS:
             run(QStringLiteral("xdotool"),
                 {QStringLiteral("windowactivate"), QStringLiteral("--sync"), list});
             run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+q")});
-            QVERIFY(brimvale.waitForFinished(20'000));
+            QVERIFY(RunningBrimvale::ended(brimvale));
             QCOMPARE(brimvale.exitStatus(), QProcess::NormalExit);
             QCOMPARE(brimvale.exitCode(), 0);
         }
@@ -136,7 +137,7 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(X11Probe::visibleShelfWindowRoles(), QStringList{role}, 20'000);
             // SIGTERM quits as the Quit command does: the shelf stays recorded as open.
             brimvale.terminate();
-            QVERIFY(brimvale.waitForFinished(20'000));
+            QVERIFY(RunningBrimvale::ended(brimvale));
             QCOMPARE(brimvale.exitCode(), 0);
             QFile open(storage(QStringLiteral("openShelves.json")));
             QVERIFY(open.open(QIODevice::ReadOnly));
@@ -169,7 +170,7 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(X11Probe::visibleShelfWindowRoles(), QStringList{role}, 10'000);
             QCOMPARE(first.state(), QProcess::Running);
             first.terminate();
-            QVERIFY(first.waitForFinished(20'000));
+            QVERIFY(RunningBrimvale::ended(first));
         }
     }
 
@@ -204,7 +205,7 @@ private Q_SLOTS:
 
         session.write("logout\n");
         QVERIFY(session.waitForBytesWritten(10'000));
-        QVERIFY(brimvale.waitForFinished(20'000));
+        QVERIFY(RunningBrimvale::ended(brimvale));
         QCOMPARE(brimvale.exitStatus(), QProcess::NormalExit);
         QCOMPARE(brimvale.exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(session.canReadLine(), 10'000);
@@ -218,7 +219,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(X11Probe::visibleShelfWindowRoles(), roles, 20'000);
         // Ctrl+C in a terminal ends it the same way.
         ::kill(pid_t(nextLogin.processId()), SIGINT);
-        QVERIFY(nextLogin.waitForFinished(20'000));
+        QVERIFY(RunningBrimvale::ended(nextLogin));
         QCOMPARE(nextLogin.exitStatus(), QProcess::NormalExit);
         QCOMPARE(nextLogin.exitCode(), 0);
         QVERIFY(openShelvesOnDisk().contains(uuid));

@@ -113,7 +113,7 @@ private Q_SLOTS:
     void initTestCase() {
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() ||
             QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
-            QSKIP("xdotool or unzip is missing");
+            QFAIL("xdotool or unzip is missing (scripts/setup installs it)");
         QVERIFY(m_dir.isValid());
         m_outA = m_dir.filePath(QStringLiteral("out A"));
         m_outB = m_dir.filePath(QStringLiteral("out B"));

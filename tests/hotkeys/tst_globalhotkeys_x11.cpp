@@ -105,7 +105,7 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("xdotool is missing");
+            QFAIL("xdotool is missing (scripts/setup installs it)");
         QVERIFY(GlobalHotkeys::isAvailable());
         ServiceWiring::connectHotkeys();
     }

@@ -101,13 +101,13 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("xdotool is missing");
+            QFAIL("xdotool is missing (scripts/setup installs it)");
     }
 
     void cleanup() {
         RunningBrimvale::quit();
         if (m_brimvale)
-            QVERIFY(m_brimvale->waitForFinished(20'000));
+            QVERIFY(RunningBrimvale::ended(*m_brimvale));
         m_brimvale.reset();
     }
 
@@ -142,7 +142,7 @@ private Q_SLOTS:
         const QString id = role.mid(QStringLiteral("brimvale-shelf-").size());
         QVERIFY(!QUuid::fromString(id).isNull());
         RunningBrimvale::quit();
-        QVERIFY(m_brimvale->waitForFinished(20'000));
+        QVERIFY(RunningBrimvale::ended(*m_brimvale));
 
         // Ctrl+Alt+F for this shelf (macOS key code 3).
         start("{\"" + id.toLatin1() + "\":{\"keyCode\":3,\"modifierFlags\":786432}}");
@@ -175,7 +175,8 @@ private Q_SLOTS:
                                                          .arg(flown.y())
                                                          .arg(flown.width())
                                                          .arg(flown.height())));
-        QVERIFY(qAbs(flown.center().x() - pointer.x()) <= 2);
+        // The flight may still be settling when the frame first covers the pointer.
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(shelfFrame().center().x() - pointer.x()) <= 2, 5'000);
 
         press(QStringLiteral("ctrl+alt+r"));
         xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100")});

@@ -1,5 +1,6 @@
 // The real program on an X display with a tray: Settings opens from the shelf list, every tab shows its
 // own pane, and a new theme, shelf size and hot key take effect at once, without a restart.
+#include "RunningBrimvale.h"
 #include "app/ShelfView.h"
 #include "model/ShelfManager.h"
 #include "settings_ui/AppearancePane.h"
@@ -82,7 +83,7 @@ class TestSettingsWindowX11 final : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("xdotool is missing");
+            QFAIL("xdotool is missing (scripts/setup installs it)");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name :
              {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
@@ -105,7 +106,7 @@ private Q_SLOTS:
         if (m_brimvale.state() == QProcess::NotRunning)
             return;
         m_brimvale.terminate();
-        QVERIFY(m_brimvale.waitForFinished(20'000));
+        QVERIFY(RunningBrimvale::ended(m_brimvale));
     }
 
     void settingsFromTheTrayListTakeEffectAtOnce() {

@@ -117,7 +117,7 @@ private Q_SLOTS:
 
     void heicPhotoIsDecodedScaled() {
         if (!HeifLibrary::canEncodeHevc())
-            QSKIP("libheif cannot encode HEVC here");
+            QFAIL("libheif cannot encode HEVC here (scripts/setup installs it)");
         const QString heic = m_dir.filePath(QStringLiteral("harbour.heic"));
         QVERIFY(ConversionExporter::writeHeif(makePicture(1024, 512), heic, 80));
         const QImage thumb = FreedesktopThumbnails::thumbnail(heic, FreedesktopThumbnails::Flavor::normal);

@@ -455,7 +455,7 @@ private Q_SLOTS:
     void heicRowsShowTheirPicture() {
         QFETCH(ShelfLayout, layout);
         if (!HeifLibrary::canEncodeHevc())
-            QSKIP("libheif cannot encode HEVC here");
+            QFAIL("libheif cannot encode HEVC here (scripts/setup installs it)");
         QImage photo(600, 400, QImage::Format_RGB32);
         photo.fill(QColor(230, 30, 30));
         const QString heic = m_dir.filePath(QStringLiteral("harbour.heic"));

@@ -177,7 +177,7 @@ class TestShelfHeaderX11 final : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("xdotool is missing");
+            QFAIL("xdotool is missing (scripts/setup installs it)");
         RunningBrimvale::writeDefaults("{\"hasSeenTutorial\":true,\"theme\":\"light\"}");
         QVERIFY(QDir().mkpath(storage({})));
         QJsonArray files;
@@ -212,7 +212,7 @@ private Q_SLOTS:
         if (m_brimvale.state() == QProcess::NotRunning)
             return;
         m_brimvale.terminate();
-        QVERIFY(m_brimvale.waitForFinished(20'000));
+        QVERIFY(RunningBrimvale::ended(m_brimvale));
     }
 
     void countShownAndFollowingSentFiles() {

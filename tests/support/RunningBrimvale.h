@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
@@ -48,6 +49,12 @@ inline QStringList storedPaths(const QJsonObject& shelf) {
     for (const QJsonValue& file : shelf.value(QStringLiteral("files")).toArray())
         paths << QUrl(file.toObject().value(QStringLiteral("url")).toString()).toLocalFile();
     return paths;
+}
+
+// Whether the started program has ended within `ms`. QProcess::waitForFinished answers false for a
+// process whose end an earlier event loop has already seen, so the state is asked first.
+inline bool ended(QProcess& process, int ms = 20'000) {
+    return process.state() == QProcess::NotRunning || process.waitForFinished(ms);
 }
 
 // Ends the running program the way a logout does, and waits until it has gone.

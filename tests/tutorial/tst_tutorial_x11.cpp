@@ -1,6 +1,7 @@
 // The real program on a fresh profile: the tutorial opens by itself 0.8 s after the shelf list first
 // shows, a topic card opens a page whose scene plays, Next and Previous walk all fourteen topics, and
 // closing it records that it was seen, so the next start does not show it again.
+#include "RunningBrimvale.h"
 #include "X11Probe.h"
 
 #include <QDir>
@@ -102,7 +103,7 @@ private Q_SLOTS:
         if (QGuiApplication::platformName() != QLatin1StringView("xcb"))
             QSKIP("needs the X display");
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("xdotool is missing");
+            QFAIL("xdotool is missing (scripts/setup installs it)");
     }
 
     void firstStartShowsTheTutorialOnce() {
@@ -145,7 +146,7 @@ private Q_SLOTS:
                                       true, 5'000);
 
             brimvale.terminate();
-            QVERIFY(brimvale.waitForFinished(20'000));
+            QVERIFY(RunningBrimvale::ended(brimvale));
         }
         {
             // The next start leaves the tutorial closed.
@@ -155,7 +156,7 @@ private Q_SLOTS:
             QTest::qWait(2000);
             QVERIFY(panelWindow().isEmpty());
             brimvale.terminate();
-            QVERIFY(brimvale.waitForFinished(20'000));
+            QVERIFY(RunningBrimvale::ended(brimvale));
         }
     }
 };

@@ -50,14 +50,14 @@ class TestTuckingX11 final : public QObject {
     }
     void stop(QProcess& process) {
         process.terminate();
-        QVERIFY(process.waitForFinished(20'000));
+        QVERIFY(RunningBrimvale::ended(process));
         QCOMPARE(process.exitCode(), 0);
     }
 
 private Q_SLOTS:
     void initTestCase() {
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("xdotool is missing");
+            QFAIL("xdotool is missing (scripts/setup installs it)");
         RunningBrimvale::writeDefaults("{\"hasSeenTutorial\":true}");
         QVERIFY(QDir().mkpath(storage({})));
         QFile shelves(storage(QStringLiteral("shelves.json")));

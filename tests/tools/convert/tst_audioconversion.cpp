@@ -198,7 +198,7 @@ private Q_SLOTS:
         QFETCH(int, outChannels);
         const std::optional<QString> lame = lamePath();
         if (!lame)
-            QSKIP("lame is not installed");
+            QFAIL("lame is not installed (scripts/setup installs it)");
         const QString source = path(QStringLiteral("src-%1.wav").arg(QTest::currentDataTag()));
         QVERIFY(fixtures::writeAudio(source, {sourceRate, sourceChannels, AV_CODEC_ID_PCM_S16LE, 2.0}));
         const QString output = path(QStringLiteral("mp3-%1.mp3").arg(QTest::currentDataTag()));
@@ -221,7 +221,7 @@ private Q_SLOTS:
     void aCancelledMp3StopsTheEncoder() {
         const std::optional<QString> lame = lamePath();
         if (!lame)
-            QSKIP("lame is not installed");
+            QFAIL("lame is not installed (scripts/setup installs it)");
         QVERIFY(fixtures::writeAudio(path("long.wav"), {44100, 2, AV_CODEC_ID_PCM_S16LE, 60}));
         auto cancel = std::make_shared<LockedFlag>();
         cancel->set(true);

@@ -105,7 +105,7 @@ private Q_SLOTS:
 
     void flatOutputNumbersNameCollisions() {
         if (!lamePath())
-            QSKIP("lame is not installed");
+            QFAIL("lame is not installed (scripts/setup installs it)");
         const QString a = wav("flat/a/x.wav");
         const QString b = wav("flat/b/x.wav");
         ConversionOptions o;

@@ -100,7 +100,7 @@ private Q_SLOTS:
         QFETCH(int, format);
         QFETCH(bool, keepsAlpha);
         if (ImageOutputFormat(format) == ImageOutputFormat::heic && !HeifLibrary::canEncodeHevc())
-            QSKIP("libheif has no HEVC encoder here");
+            QFAIL("libheif has no HEVC encoder here (scripts/setup installs it)");
         // A dark disc in the middle of a transparent square.
         QImage image(64, 64, QImage::Format_ARGB32);
         image.fill(Qt::transparent);
@@ -220,7 +220,7 @@ private Q_SLOTS:
 
     void heicRoundTrip() {
         if (!HeifLibrary::canEncodeHevc())
-            QSKIP("libheif has no HEVC encoder here");
+            QFAIL("libheif has no HEVC encoder here (scripts/setup installs it)");
         QImage image(96, 64, QImage::Format_RGB32);
         image.fill(QColor(200, 40, 40));
         QVERIFY(image.save(path("red.png")));

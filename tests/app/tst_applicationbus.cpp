@@ -1,6 +1,6 @@
 // Brimvale's bus object: one owner per session, Reopen, and SendToShelf with its checks on paths.
 #include "IncomingPathTable.h"
-#include "RunningBrimvale.h"
+#include "ProgramEnd.h"
 #include "app/ApplicationBus.h"
 #include "app/IncomingPath.h"
 

@@ -1,7 +1,7 @@
 // The real program on an X display with a tray: the tray icon opens the shelf list, a shelf made there
 // gets its window, a quit keeps it recorded so the next start restores it, and a second start hands over
 // to the running one.
-#include "RunningBrimvale.h"
+#include "ProgramEnd.h"
 #include "X11Probe.h"
 
 #include <QDir>

@@ -88,13 +88,8 @@ private:
     // Presses the new-shelf key until the program, once it has grabbed it, answers with a shelf window.
     // Probing the grab with a grab of our own would take the key from the starting program.
     void newShelfOnceReady() {
-        QElapsedTimer waited;
-        waited.start();
-        while (visibleShelves() == 0 && waited.elapsed() < 30'000) {
-            press(QStringLiteral("ctrl+alt+n"));
-            if (QTest::qWaitFor([] { return visibleShelves() > 0; }, 2000))
-                break;
-        }
+        QVERIFY(
+            RunningBrimvale::pressUntilNewShelf([] { press(QStringLiteral("ctrl+alt+n")); }, visibleShelves));
         QCOMPARE(visibleShelves(), 1);
     }
 

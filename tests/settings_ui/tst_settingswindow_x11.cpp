@@ -222,13 +222,12 @@ private Q_SLOTS:
             5'000);
         // Away from the field, so the press reaches the global grab rather than the recorder.
         click(settings.topLeft() + centreIn(&measureSettings, shortcutsTab));
-        const int before = X11Probe::visibleShelfWindowRoles().size();
-        QElapsedTimer waited;
-        waited.start();
-        while (X11Probe::visibleShelfWindowRoles().size() == before && waited.elapsed() < 10'000) {
-            run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+b")});
-            QTest::qWait(500);
-        }
+        const qsizetype before = X11Probe::visibleShelfWindowRoles().size();
+        QVERIFY(RunningBrimvale::pressUntilNewShelf(
+            [] {
+                run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+b")});
+            },
+            [] { return X11Probe::visibleShelfWindowRoles().size(); }));
         QCOMPARE(X11Probe::visibleShelfWindowRoles().size(), before + 1);
     }
 };

@@ -2,19 +2,22 @@
 
 // The program that a test starts, in the test's own home: its settings before the start, its stored
 // shelves, and its end, reached by its name on the session bus.
+#include "ProgramEnd.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
 
 #include <csignal>
+#include <functional>
 
 namespace RunningBrimvale {
 
@@ -43,18 +46,40 @@ inline QJsonObject storedShelf(const QString& name) {
     return {};
 }
 
+// How many shelves the stored list holds.
+inline qsizetype storedShelfCount() {
+    QFile file(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+               QStringLiteral("/BrimvaleApp/shelves.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return QJsonDocument::fromJson(file.readAll()).array().size();
+}
+
+// Presses a key that makes a new shelf until the program takes it, and waits for the new window. A press
+// before the program has grabbed the key goes nowhere, and one it took may be slow to show its window on
+// a busy machine, so a press counts as taken as soon as the stored list grows and is repeated only while
+// neither has happened.
+inline bool pressUntilNewShelf(const std::function<void()>& press, const std::function<qsizetype()>& visible,
+                               int timeoutMs = 30'000) {
+    const qsizetype shownBefore = visible();
+    const qsizetype storedBefore = storedShelfCount();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeoutMs) {
+        press();
+        if (QTest::qWaitFor([&] { return visible() > shownBefore || storedShelfCount() > storedBefore; },
+                            5'000))
+            break;
+    }
+    return QTest::qWaitFor([&] { return visible() > shownBefore; }, timeoutMs);
+}
+
 // The paths of a stored shelf's files, in order.
 inline QStringList storedPaths(const QJsonObject& shelf) {
     QStringList paths;
     for (const QJsonValue& file : shelf.value(QStringLiteral("files")).toArray())
         paths << QUrl(file.toObject().value(QStringLiteral("url")).toString()).toLocalFile();
     return paths;
-}
-
-// Whether the started program has ended within `ms`. QProcess::waitForFinished answers false for a
-// process whose end an earlier event loop has already seen, so the state is asked first.
-inline bool ended(QProcess& process, int ms = 20'000) {
-    return process.state() == QProcess::NotRunning || process.waitForFinished(ms);
 }
 
 // Ends the running program the way a logout does, and waits until it has gone.

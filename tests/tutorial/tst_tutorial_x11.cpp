@@ -1,7 +1,7 @@
 // The real program on a fresh profile: the tutorial opens by itself 0.8 s after the shelf list first
 // shows, a topic card opens a page whose scene plays, Next and Previous walk all fourteen topics, and
 // closing it records that it was seen, so the next start does not show it again.
-#include "RunningBrimvale.h"
+#include "ProgramEnd.h"
 #include "X11Probe.h"
 
 #include <QDir>

@@ -1,6 +1,7 @@
 #include "tools/convert/BackgroundRemover.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QtGlobal>
 
@@ -11,10 +12,12 @@ namespace {
 using RemoveFunction = bool (*)(const QImage*, QImage*);
 
 // The module sits in the lib folder beside the programs' bin folder.
+QString modulePath() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/libbrimvale_bgremoval");
+}
+
 RemoveFunction loadRemover() {
-    const QString path =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/libbrimvale_bgremoval");
-    QLibrary library(path);
+    QLibrary library(modulePath());
     if (!library.load()) {
         qWarning("Background removal is unavailable: %s", qPrintable(library.errorString()));
         return nullptr;
@@ -23,6 +26,14 @@ RemoveFunction loadRemover() {
 }
 
 } // namespace
+
+QString backgroundRemovalUnavailableReason() {
+    // Only whether the module is there: loading it would bring OpenCV into the process long before it is
+    // used.
+    if (QFileInfo::exists(modulePath() + QStringLiteral(".so")))
+        return {};
+    return QStringLiteral("Background removal is not available in this build (it was built without OpenCV).");
+}
 
 std::optional<QImage> removeBackground(const QImage& picture) {
     static const RemoveFunction remove = loadRemover();

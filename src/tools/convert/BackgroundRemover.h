@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 
 #include <optional>
 
@@ -10,6 +11,9 @@ namespace ConversionExporter {
 // no foreground stands out (a uniform picture, or a mask that covers almost nothing or almost everything).
 // OpenCV is large and slow to load, so this lives in its own module, loaded on first use.
 std::optional<QImage> removeBackground(const QImage& picture);
+
+// Why background removal cannot run in this build (its module is not beside the program), or empty.
+QString backgroundRemovalUnavailableReason();
 
 // The work itself, inside the module.
 std::optional<QImage> cutOutForeground(const QImage& picture);

@@ -1,6 +1,7 @@
 #include "tools/convert/MediaOptionSections.h"
 
 #include "platform/SymbolImage.h"
+#include "tools/convert/BackgroundRemover.h"
 #include "tools/convert/ConversionOptionNames.h"
 #include "tools/convert/ConversionSheetParts.h"
 #include "tools/convert/ConversionSheetState.h"
@@ -296,6 +297,9 @@ void MediaOptionSections::buildImage(QWidget* parent) {
     m_backgroundRow = optionRow(QStringLiteral("Background"), m_background, m_image);
     m_backgroundRow->setObjectName(QStringLiteral("backgroundRow"));
     body->addWidget(m_backgroundRow);
+    m_backgroundNote = note(ConversionExporter::backgroundRemovalUnavailableReason(), m_image);
+    m_backgroundNote->setObjectName(QStringLiteral("backgroundUnavailableNote"));
+    body->addWidget(m_backgroundNote);
     m_transparencyNote = note({}, m_image);
     m_transparencyNote->setObjectName(QStringLiteral("transparencyNote"));
     body->addWidget(m_transparencyNote);
@@ -349,8 +353,11 @@ void MediaOptionSections::sync() {
     m_imageAdvancedDivider->setVisible(advanced);
     m_metadataRow->setVisible(advanced);
     m_backgroundRow->setVisible(advanced);
+    const bool canRemove = m_backgroundNote->text().isEmpty();
+    m_background->setEnabled(canRemove);
+    m_backgroundNote->setVisible(advanced && !canRemove);
     const bool flattens =
         o.imageFormat == ImageOutputFormat::jpeg || o.imageFormat == ImageOutputFormat::heic;
-    m_transparencyNote->setVisible(advanced && o.removeImageBackground && flattens);
+    m_transparencyNote->setVisible(advanced && canRemove && o.removeImageBackground && flattens);
     m_transparencyNote->setText(ConversionOptionNames::name(o.imageFormat) + kTransparency);
 }

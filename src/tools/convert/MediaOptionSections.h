@@ -92,5 +92,6 @@ private:
     QCheckBox* m_metadata = nullptr;
     QWidget* m_backgroundRow = nullptr;
     QCheckBox* m_background = nullptr;
+    QLabel* m_backgroundNote = nullptr;
     QLabel* m_transparencyNote = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "MediaFixtures.h"
 
 #include "platform/HeifLibrary.h"
+#include "tools/convert/BackgroundRemover.h"
 #include "tools/convert/ImageConverter.h"
 #include "tools/convert/ImageFiles.h"
 
@@ -151,6 +152,9 @@ private Q_SLOTS:
     void backgroundRemoval() {
         QFETCH(int, format);
         QFETCH(bool, keepsAlpha);
+        // The module beside the programs, as the build leaves it.
+        QVERIFY2(backgroundRemovalUnavailableReason().isEmpty(),
+                 qPrintable(backgroundRemovalUnavailableReason()));
         QVERIFY(discOnPlainBackground().save(path("disc.png")));
         const std::optional<QString> out = runImageConversion(
             path("disc.png"), ImageOutputFormat(format), 95, ImageDimensionsPreset::original, false, true,

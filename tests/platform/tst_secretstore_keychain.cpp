@@ -2,26 +2,16 @@
 // outside with secret-tool.
 #include "platform/SecretStore.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
+#include "PrivateKeyring.h"
+
 #include <QTest>
 
 namespace {
 const QString kService = QStringLiteral("BrimvaleApp.test");
 const QString kAccount = QStringLiteral("archivePassword");
 
-// What secret-tool finds for our item, or no value when it finds none. QtKeychain stores the service
-// as "server" and the key as "user".
 std::optional<QString> lookUpFromOutside() {
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("server"), kService,
-                                               QStringLiteral("user"), kAccount});
-    if (!tool.waitForFinished(20000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromUtf8(tool.readAllStandardOutput());
+    return PrivateKeyring::lookUp(kService, kAccount);
 }
 } // namespace
 
@@ -29,36 +19,11 @@ class TestSecretStoreKeychain final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
-        // Without a writable HOME every call waits for a time-out; with a display the unlock prompt
-        // would open there.
-        QVERIFY(QFileInfo(QDir::homePath()).isWritable());
-        qunsetenv("DISPLAY");
-        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-        QVERIFY2(bus, "no private session bus");
-        QVERIFY2(!bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")),
-                 "a secret service already runs in this private session");
-
-        m_daemon.setProgram(QStringLiteral("gnome-keyring-daemon"));
-        m_daemon.setArguments({QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                               QStringLiteral("--components=secrets")});
-        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_daemon.start();
-        QVERIFY2(m_daemon.waitForStarted(10000), "gnome-keyring-daemon could not be started");
-        m_daemon.write("test-keyring-password");
-        m_daemon.closeWriteChannel();
-        QTRY_VERIFY2_WITH_TIMEOUT(bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")),
-                                  "gnome-keyring-daemon did not come up on the session bus", 15000);
+        m_keyring.start();
         SecretStore::setBackend(nullptr);
     }
 
-    void cleanupTestCase() {
-        if (m_daemon.state() != QProcess::NotRunning) {
-            m_daemon.terminate();
-            if (!m_daemon.waitForFinished(5000))
-                m_daemon.kill();
-            m_daemon.waitForFinished(5000);
-        }
-    }
+    void cleanupTestCase() { m_keyring.stop(); }
 
     void storesReadsOverwritesAndRemovesASecret() {
         SecretStore& store = SecretStore::shared();
@@ -83,7 +48,7 @@ private Q_SLOTS:
     }
 
 private:
-    QProcess m_daemon;
+    PrivateKeyring m_keyring;
 };
 
 QTEST_GUILESS_MAIN(TestSecretStoreKeychain)

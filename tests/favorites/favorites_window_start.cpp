@@ -4,7 +4,8 @@
 //
 // usage: favorites_window_start FILE OUTPUT-FOLDER PRESET-ID
 // Prints "bars", then "ticking" once the event loop has run on for a while after the run started, then
-// "done <success|failure> <longest gap between 10 ms ticks in ms>", and exits.
+// "done <success|failure> <longest gap between 10 ms ticks since the run started, in ms> <the same over
+// the whole start>", and exits.
 #include "favorites/FavoriteRunner.h"
 #include "model/ShelfManager.h"
 #include "shelf/FavoritesBar.h"
@@ -55,13 +56,18 @@ int main(int argc, char** argv) {
     clock.start();
     qint64 lastTick = 0;
     qint64 longestGap = 0;
+    qint64 longestGapSinceRun = 0;
     int ticksSinceRun = -1;
     QTimer tick;
     tick.setInterval(10);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+        const qint64 gap = clock.elapsed() - lastTick;
         lastTick = clock.elapsed();
-        if (ticksSinceRun >= 0 && ++ticksSinceRun == 40)
+        longestGap = std::max(longestGap, gap);
+        if (ticksSinceRun < 0)
+            return;
+        longestGapSinceRun = std::max(longestGapSinceRun, gap);
+        if (++ticksSinceRun == 40)
             say("ticking");
     });
     tick.start();
@@ -73,6 +79,7 @@ int main(int argc, char** argv) {
         bars.push_back(std::make_unique<FavoritesBar>(shelf.id, runner, selection));
         say("bars");
         ticksSinceRun = 0;
+        lastTick = clock.elapsed();
         runner.runOrQueueFavorite(favorite);
     });
     QObject::connect(&runner, &FavoriteRunner::feedbackChanged, [&](const QUuid& id) {
@@ -80,7 +87,7 @@ int main(int argc, char** argv) {
         if (feedback != FavoriteRunFeedback::success && feedback != FavoriteRunFeedback::failure)
             return;
         say("done " + QByteArray(feedback == FavoriteRunFeedback::success ? "success " : "failure ") +
-            QByteArray::number(longestGap));
+            QByteArray::number(longestGapSinceRun) + ' ' + QByteArray::number(longestGap));
         QCoreApplication::exit(0);
     });
     return QApplication::exec();

@@ -114,7 +114,8 @@ private Q_SLOTS:
         const QList<QByteArray> done = start.readLine().trimmed().split(' ');
         QCOMPARE(done.value(0), QByteArray("done"));
         QCOMPARE(done.value(1), QByteArray("success"));
-        qInfo("longest pause of the event loop: %s ms", done.value(2).constData());
+        qInfo("longest pause of the event loop: %s ms while the run waited and archived, %s ms in all",
+              done.value(2).constData(), done.value(3).constData());
         // Far below the time the keyring was held: nothing waited for it.
         QVERIFY(done.value(2).toInt() < 300);
         QVERIFY(start.waitForFinished(10'000));
@@ -123,17 +124,19 @@ private Q_SLOTS:
     }
 
     // Applying a stored preset in the archive window fills in its password from the keyring; a slow
-    // answer arrives after the click, and one that arrives after the window closed does nothing.
+    // answer arrives after the click, and does nothing once the window has closed or the user has typed a
+    // password of their own.
     void archiveWindowFindsThePassword_data() {
         QTest::addColumn<bool>("slow");
-        QTest::addColumn<bool>("closeFirst");
-        QTest::newRow("keyring answers") << false << false;
-        QTest::newRow("keyring slow") << true << false;
-        QTest::newRow("window closed before the answer") << true << true;
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("keyring answers") << false << "";
+        QTest::newRow("keyring slow") << true << "";
+        QTest::newRow("window closed before the answer") << true << "close";
+        QTest::newRow("typed before the answer") << true << "type";
     }
     void archiveWindowFindsThePassword() {
         QFETCH(bool, slow);
-        QFETCH(bool, closeFirst);
+        QFETCH(QString, meanwhile);
         const ArchivePreset preset = lockedPreset();
         storePassword(preset, kPassword);
         FavoriteTestShelf shelf(QStringLiteral("Desk"), {preset});
@@ -153,21 +156,26 @@ private Q_SLOTS:
         QCOMPARE(view->format(), ArchiveFormat::sevenZip);
         QVERIFY(view->usePass());
         if (slow) {
+            // No archive without its password.
             QVERIFY(field->text().isEmpty());
             QVERIFY(!create->isEnabled());
         }
-        if (closeFirst) {
+        if (meanwhile == u"close") {
             delete ZipOptionsWindowController::shared().panel();
             QVERIFY(!view);
+        } else if (meanwhile == u"type") {
+            field->setFocus();
+            QTest::keyClicks(field, QStringLiteral("mine"));
         }
         m_keyring.thaw();
         // The store keeps what it read.
         QTRY_COMPARE_WITH_TIMEOUT(shelf.presets.get().archivePresets().first().password, kPassword, 20'000);
         QCoreApplication::processEvents();
-        if (closeFirst)
+        if (meanwhile == u"close")
             return;
-        QCOMPARE(view->password(), kPassword);
-        QCOMPARE(field->text(), kPassword);
+        const QString expected = meanwhile == u"type" ? QStringLiteral("mine") : kPassword;
+        QCOMPARE(view->password(), expected);
+        QCOMPARE(field->text(), expected);
         QVERIFY(create->isEnabled());
         delete ZipOptionsWindowController::shared().panel();
     }

@@ -24,6 +24,7 @@ private Q_SLOTS:
     }
 
     void cleanupTestCase() { m_keyring.stop(); }
+    void cleanup() { m_keyring.thaw(); }
 
     void storesReadsOverwritesAndRemovesASecret() {
         SecretStore& store = SecretStore::shared();
@@ -45,6 +46,40 @@ private Q_SLOTS:
         QVERIFY(!store.read(kService, kAccount));
         QVERIFY(!lookUpFromOutside());
         QVERIFY(store.isPersistent());
+    }
+
+    // The asynchronous calls return at once, also while the keyring holds still, and answer once it
+    // has answered; an answer for a receiver that is gone is dropped.
+    void asynchronousCallsNeverWait() {
+        SecretStore& store = SecretStore::shared();
+        const QString secret = QStringLiteral("\u00e4sync \"3\"");
+        m_keyring.freeze();
+        std::optional<bool> persisted;
+        QObject context;
+        store.writePersistentlyAsync(kService, kAccount, secret, &context,
+                                     [&](bool kept) { persisted = kept; });
+        std::optional<std::optional<QString>> read;
+        store.readAsync(kService, kAccount, &context, [&](std::optional<QString> found) { read = found; });
+        bool lateAnswer = false;
+        {
+            QObject gone;
+            store.readAsync(kService, kAccount, &gone, [&](std::optional<QString>) { lateAnswer = true; });
+        }
+        QTest::qWait(200);
+        QVERIFY(!persisted && !read);
+
+        m_keyring.thaw();
+        QTRY_COMPARE_WITH_TIMEOUT(persisted, std::optional<bool>(true), 20'000);
+        QTRY_COMPARE_WITH_TIMEOUT(read, std::optional<std::optional<QString>>(secret), 20'000);
+        QCOMPARE(lookUpFromOutside(), secret);
+
+        store.removeAsync(kService, kAccount);
+        QTRY_VERIFY_WITH_TIMEOUT(!lookUpFromOutside(), 20'000);
+        read.reset();
+        store.readAsync(kService, kAccount, &context, [&](std::optional<QString> found) { read = found; });
+        QTRY_VERIFY_WITH_TIMEOUT(read, 20'000);
+        QCOMPARE(*read, std::nullopt);
+        QVERIFY(!lateAnswer);
     }
 
 private:

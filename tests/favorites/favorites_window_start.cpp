@@ -3,9 +3,9 @@
 // a sent file does), and the archive favourite is run. Its test holds the secret service still meanwhile.
 //
 // usage: favorites_window_start FILE OUTPUT-FOLDER PRESET-ID
-// Prints "bars", then "ticking" once the event loop has run on for a while after the run started, then
-// "done <success|failure> <longest gap between 10 ms ticks since the run started, in ms> <the same over
-// the whole start>", and exits.
+// Prints "bars", then "ticking <longest gap between 10 ms ticks since the run started, in ms>" once the
+// event loop has run on for 40 ticks after the run started, then "done <success|failure> <longest gap
+// since the run started> <longest gap of the whole start>", and exits.
 #include "favorites/FavoriteRunner.h"
 #include "model/ShelfManager.h"
 #include "shelf/FavoritesBar.h"
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
             return;
         longestGapSinceRun = std::max(longestGapSinceRun, gap);
         if (++ticksSinceRun == 40)
-            say("ticking");
+            say("ticking " + QByteArray::number(longestGapSinceRun));
     });
     tick.start();
 

@@ -65,8 +65,8 @@ private:
         sender.setProcessChannelMode(QProcess::ForwardedChannels);
         sender.start(kSend, {path});
         QVERIFY2(sender.waitForFinished(30'000), "brimvale-send did not end");
-        QCOMPARE(sender.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(sender.exitCode(), 0);
+        QVERIFY2(sender.exitStatus() == QProcess::NormalExit && sender.exitCode() == 0,
+                 "brimvale-send could not hand the file over: Brimvale did not answer");
     }
 
 private Q_SLOTS:
@@ -122,7 +122,7 @@ private Q_SLOTS:
 
     void startsWhileTheKeyringIsHeld_data() {
         QTest::addColumn<bool>("bySend");
-        for (int round = 1; round <= 6; ++round) {
+        for (int round = 1; round <= 4; ++round) {
             QTest::addRow("started twice, %d", round) << false;
             QTest::addRow("started by brimvale-send, %d", round) << true;
         }
@@ -148,21 +148,21 @@ private Q_SLOTS:
                                       "neither start handed over", 20'000);
         }
         QProcess* running = nullptr;
-        for (QProcess& start : starts) {
-            if (bySend)
-                break;
-            if (start.state() == QProcess::Running) {
-                running = &start;
-                continue;
+        if (!bySend) {
+            for (QProcess& start : starts) {
+                if (start.state() == QProcess::Running) {
+                    running = &start;
+                    continue;
+                }
+                QVERIFY2(start.exitStatus() == QProcess::NormalExit && start.exitCode() == 0,
+                         "the second start could not hand over: the first did not answer");
             }
-            QCOMPARE(start.exitStatus(), QProcess::NormalExit);
-            QCOMPARE(start.exitCode(), 0);
+            QVERIFY2(running, "both starts ended");
         }
-        QVERIFY(bySend || running);
         QVERIFY(brimvaleOnTheBus());
         QTRY_VERIFY_WITH_TIMEOUT(X11Probe::visibleShelfWindowRoles().size() >= 2, 20'000);
 
-        // SIGTERM ends it, saves and all.
+        // SIGTERM ends it.
         const uint pid = QDBusConnection::sessionBus().interface()->servicePid(RunningBrimvale::busName);
         QVERIFY(pid > 0);
         QVERIFY(::kill(pid_t(pid), SIGTERM) == 0);

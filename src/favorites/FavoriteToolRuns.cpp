@@ -88,19 +88,34 @@ void FavoriteToolRuns::runArchiveFavorite(FavoriteRunner& runner, const QueuedFa
     const std::optional<FavoriteResolvedFolder> folder = runner.resolveFavoriteOutputFolder(run.favorite);
     if (!preset || !folder)
         return runner.finishFavoriteRun(run.id, std::nullopt);
+    if (!preset->usePassword || !preset->password.isEmpty())
+        return archiveWithPreset(runner, run, *preset, *folder);
+    // The password comes from the secret store; the run waits for it without holding up the window, and
+    // a run cancelled meanwhile is over.
+    PresetStore::shared().readArchivePassword(
+        preset->id, &runner,
+        [&runner, run, preset = *preset, folder = *folder](const QString& password) mutable {
+            if (runner.runningRunID() != run.id)
+                return;
+            preset.password = password;
+            archiveWithPreset(runner, run, preset, folder);
+        });
+}
 
-    const ArchiveFormat format = parseFormat(preset->format);
-    const bool withPassword = preset->usePassword && !preset->password.isEmpty();
+void FavoriteToolRuns::archiveWithPreset(FavoriteRunner& runner, const QueuedFavoriteRun& run,
+                                         const ArchivePreset& preset, const FavoriteResolvedFolder& folder) {
+    const ArchiveFormat format = parseFormat(preset.format);
+    const bool withPassword = preset.usePassword && !preset.password.isEmpty();
     // Handed over before any check, so the user has it even when 7-Zip turns out to be missing.
     if (format == ArchiveFormat::sevenZip && withPassword && secretClipboard())
-        secretClipboard()(preset->password);
+        secretClipboard()(preset.password);
 
     runner.setFavoriteProgressIsManagedByTool(true);
     const QString baseName = archiveBaseName(run.files, runner);
     if (run.files.isEmpty())
         return runner.finishFavoriteRun(run.id, std::nullopt);
     if (format == ArchiveFormat::sevenZip && !archiveToolPath(format)) {
-        const QString message = ArchiveBuilder::missingSevenZipMessage(!preset->zipIndividually);
+        const QString message = ArchiveBuilder::missingSevenZipMessage(!preset.zipIndividually);
         UserPrompts::shared().showWarning(ArchiveExport::exportFailedTitle(), message);
         return runner.finishFavoriteRun(run.id, false, message);
     }
@@ -109,11 +124,11 @@ void FavoriteToolRuns::runArchiveFavorite(FavoriteRunner& runner, const QueuedFa
     for (const ShelfFile& file : run.files)
         job.inputs.append(file.resolvedURL());
     job.format = format;
-    job.level = parseLevel(preset->compressionLevel);
-    job.usePassword = preset->usePassword;
-    job.password = preset->password;
+    job.level = parseLevel(preset.compressionLevel);
+    job.usePassword = preset.usePassword;
+    job.password = preset.password;
     job.progressState = &runner.progress();
-    job.removeOriginals = preset->removeOriginals;
+    job.removeOriginals = preset.removeOriginals;
     const QString safeBaseName = ArchiveExport::safeName(baseName);
     runner.progress().start(ArchiveExport::progressLabel(), [token = job.token] { token->cancel(); });
 
@@ -131,12 +146,12 @@ void FavoriteToolRuns::runArchiveFavorite(FavoriteRunner& runner, const QueuedFa
         if (guard)
             guard->removeFilesFromShelf(ids);
     };
-    if (preset->zipIndividually) {
-        ArchiveExport::archiveEachFileToFolder(std::move(job), safeBaseName, folder->url, completion,
+    if (preset.zipIndividually) {
+        ArchiveExport::archiveEachFileToFolder(std::move(job), safeBaseName, folder.url, completion,
                                                removeArchivedFilesFromShelf);
     } else {
         const QUrl temporary = ArchiveExport::temporaryArchiveURL(safeBaseName, format);
-        ArchiveExport::archiveFilesToFolder(std::move(job), temporary, folder->url, safeBaseName, completion,
+        ArchiveExport::archiveFilesToFolder(std::move(job), temporary, folder.url, safeBaseName, completion,
                                             removeArchivedFilesFromShelf);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "favorites/FavoriteRunner.h"
+#include "model/ArchivePreset.h"
 
 #include <QString>
 
@@ -35,6 +36,9 @@ public:
 
 private:
     static void runArchiveFavorite(FavoriteRunner& runner, const QueuedFavoriteRun& run);
+    // The archive run once the preset's password is known.
+    static void archiveWithPreset(FavoriteRunner& runner, const QueuedFavoriteRun& run,
+                                  const ArchivePreset& preset, const FavoriteResolvedFolder& folder);
     static void runRenameFavorite(FavoriteRunner& runner, const QueuedFavoriteRun& run);
     static void runFlattenFavorite(FavoriteRunner& runner, const QueuedFavoriteRun& run);
 };

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 
 namespace {
 
@@ -16,15 +17,17 @@ PresetStore* g_shared = nullptr;
 
 const QString kUnreadableTag = QStringLiteral("unreadable");
 
-template <typename Preset> void upsert(QList<Preset>& list, Preset preset) {
+// Returns the id the preset is stored under.
+template <typename Preset> QUuid upsert(QList<Preset>& list, Preset preset) {
     for (Preset& existing : list) {
         if (canonicallyEqual(existing.name, preset.name)) {
             preset.id = existing.id;
             existing = std::move(preset);
-            return;
+            return existing.id;
         }
     }
     list.append(std::move(preset));
+    return list.last().id;
 }
 
 } // namespace
@@ -38,7 +41,8 @@ PresetStore::PresetStore(UserDefaults& defaults, QObject* parent)
 PresetStore& PresetStore::shared() {
     if (g_shared)
         return *g_shared;
-    // Never destroyed: it lives as long as the process.
+    // Never destroyed: it lives as long as the process. Its creation only reads the defaults; were it to
+    // wait for anything, a call made meanwhile (a window opened by a timer) would wait on it for ever.
     static PresetStore* store = new PresetStore(UserDefaults::standard());
     return *store;
 }
@@ -136,14 +140,12 @@ template <typename Preset> bool PresetStore::loadList(const QString& key, QList<
 void PresetStore::load() {
     moveOldCopiesOutOfDefaults();
     if (loadList(archiveKey(), m_archivePresets)) {
-        for (ArchivePreset& preset : m_archivePresets) {
+        for (const ArchivePreset& preset : std::as_const(m_archivePresets)) {
             m_archiveIDsWithSecrets.insert(preset.id);
-            if (!preset.password.isEmpty()) {
+            if (preset.password.isEmpty())
+                m_unreadPasswords.insert(preset.id);
+            else
                 m_passwordsInJson.insert(preset.id, preset.password);
-                continue;
-            }
-            preset.password =
-                SecretStore::shared().read(passwordService(), passwordAccount(preset.id)).value_or(QString());
         }
         Q_EMIT archivePresetsChanged();
     }
@@ -164,44 +166,87 @@ template <typename Preset> void PresetStore::saveList(const QString& key, const 
     m_defaults.setData(key, QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
-void PresetStore::saveArchivePasswords(QList<ArchivePreset>& stored) {
+ArchivePreset* PresetStore::findArchivePreset(const QUuid& id) {
+    for (ArchivePreset& preset : m_archivePresets) {
+        if (preset.id == id)
+            return &preset;
+    }
+    return nullptr;
+}
+
+void PresetStore::storeArchivePasswords() {
     SecretStore& secrets = SecretStore::shared();
     QSet<QUuid> present;
-    for (ArchivePreset& preset : stored) {
+    for (const ArchivePreset& preset : std::as_const(m_archivePresets)) {
         present.insert(preset.id);
+        if (m_unreadPasswords.contains(preset.id)) {
+            if (preset.password.isEmpty())
+                continue;
+            m_unreadPasswords.remove(preset.id);
+        }
         if (preset.password.isEmpty()) {
-            secrets.remove(passwordService(), passwordAccount(preset.id));
+            secrets.removeAsync(passwordService(), passwordAccount(preset.id));
             m_passwordsInJson.remove(preset.id);
-        } else if (secrets.writePersistently(passwordService(), passwordAccount(preset.id),
-                                             preset.password)) {
-            m_passwordsInJson.remove(preset.id);
-            m_archiveIDsWithSecrets.insert(preset.id);
-        } else {
-            // Not kept beyond this session: a password that older versions kept in the JSON stays there,
-            // and a new one is never written to it.
-            preset.password = m_passwordsInJson.value(preset.id);
             continue;
         }
-        preset.password.clear();
+        secrets.writePersistentlyAsync(passwordService(), passwordAccount(preset.id), preset.password, this,
+                                       [this, id = preset.id](bool persisted) {
+                                           // Only a password kept beyond this session may leave the JSON
+                                           // that older versions wrote it to.
+                                           if (persisted && m_passwordsInJson.remove(id) > 0)
+                                               saveArchiveList();
+                                       });
     }
     for (const QUuid& id : std::as_const(m_archiveIDsWithSecrets)) {
         if (!present.contains(id))
-            secrets.remove(passwordService(), passwordAccount(id));
+            secrets.removeAsync(passwordService(), passwordAccount(id));
     }
     m_archiveIDsWithSecrets = present;
+    m_unreadPasswords.intersect(present);
+}
+
+// A password that older versions kept in the JSON stays there until the secret store has taken it; any
+// other is never written to it.
+void PresetStore::saveArchiveList() {
+    QList<ArchivePreset> stored = m_archivePresets;
+    for (ArchivePreset& preset : stored)
+        preset.password = m_passwordsInJson.value(preset.id);
+    saveList(archiveKey(), stored);
 }
 
 void PresetStore::save() {
-    QList<ArchivePreset> archives = m_archivePresets;
-    saveArchivePasswords(archives);
-    saveList(archiveKey(), archives);
+    storeArchivePasswords();
+    saveArchiveList();
     saveList(convKey(), m_conversionPresets);
     saveList(flattenKey(), m_flattenPresets);
     saveList(renameKey(), m_renamePresets);
 }
 
+void PresetStore::readArchivePassword(const QUuid& id, const QObject* context,
+                                      std::function<void(const QString&)> done) {
+    if (!m_unreadPasswords.contains(id)) {
+        const ArchivePreset* preset = findArchivePreset(id);
+        done(preset ? preset->password : QString());
+        return;
+    }
+    SecretStore::shared().readAsync(passwordService(), passwordAccount(id), this,
+                                    [this, id, context = QPointer<const QObject>(context),
+                                     done = std::move(done)](const std::optional<QString>& secret) {
+                                        ArchivePreset* preset = findArchivePreset(id);
+                                        if (secret && preset && m_unreadPasswords.remove(id))
+                                            preset->password = *secret;
+                                        if (!context)
+                                            return;
+                                        // Saved anew while the secret store answered: that password wins.
+                                        if (preset && !m_unreadPasswords.contains(id))
+                                            return done(preset->password);
+                                        done(secret.value_or(QString()));
+                                    });
+}
+
 void PresetStore::upsertArchivePreset(const ArchivePreset& preset) {
-    upsert(m_archivePresets, preset);
+    // The window that saves it knows its password, even an empty one.
+    m_unreadPasswords.remove(upsert(m_archivePresets, preset));
     Q_EMIT archivePresetsChanged();
     save();
 }

@@ -12,10 +12,14 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
+
 class UserDefaults;
 
 // The named presets of the four tools, kept as JSON data in the user defaults. Archive passwords live
-// in the secret store, one item per preset. Main thread only.
+// in the secret store, one item per preset; nothing here waits for it: a preset's password is read when
+// the preset is used (readArchivePassword), and saving hands passwords over without waiting. Main
+// thread only.
 class PresetStore final : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +39,8 @@ public:
     static QString passwordService();
     static QString passwordAccount(const QUuid& presetID);
 
+    // An archive preset's `password` is empty until its password is known: from older stored JSON, from
+    // the tool window that saved it, or from readArchivePassword.
     const QList<ArchivePreset>& archivePresets() const { return m_archivePresets; }
     const QList<ConversionPreset>& conversionPresets() const { return m_conversionPresets; }
     const QList<FlattenPreset>& flattenPresets() const { return m_flattenPresets; }
@@ -55,6 +61,12 @@ public:
     void upsertFlattenPreset(const FlattenPreset& preset);
     void upsertConversionPreset(const ConversionPreset& preset);
 
+    // Hands the password of the archive preset `id` to `done`: at once when it is known, else once the
+    // secret store answers (the empty text when it has none or does not answer), and then not at all
+    // when `context` is gone.
+    void readArchivePassword(const QUuid& id, const QObject* context,
+                             std::function<void(const QString&)> done);
+
 Q_SIGNALS:
     void archivePresetsChanged();
     void conversionPresetsChanged();
@@ -67,7 +79,9 @@ private:
     bool keepAsFile(const QString& valueKey, const QString& listKey);
     void keepUnreadable(const QString& key);
     void moveOldCopiesOutOfDefaults();
-    void saveArchivePasswords(QList<ArchivePreset>& stored);
+    void storeArchivePasswords();
+    void saveArchiveList();
+    ArchivePreset* findArchivePreset(const QUuid& id);
 
     UserDefaults& m_defaults;
     QList<ArchivePreset> m_archivePresets;
@@ -78,6 +92,9 @@ private:
     QHash<QUuid, QString> m_passwordsInJson;
     // The archive presets whose secret-store item may exist.
     QSet<QUuid> m_archiveIDsWithSecrets;
+    // Archive presets whose password is in the secret store and has not been read: their empty
+    // `password` says nothing, and saving leaves their item alone.
+    QSet<QUuid> m_unreadPasswords;
     // Lists whose unreadable stored value could not be kept elsewhere.
     QSet<QString> m_keysNotToWrite;
 };

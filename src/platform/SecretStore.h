@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,16 +13,27 @@ namespace QKeychain {
 class Job;
 }
 
-// Where a secret is really kept. Calls are synchronous; `false`/no value means the backend did not
-// confirm (or has no such item).
+// Where a secret is really kept. The plain calls wait for the answer; `false`/no value means the backend
+// did not confirm (or has no such item). The asynchronous ones answer on a later turn of the event loop,
+// never inside the call.
 class SecretBackend {
 public:
+    using ReadDone = std::function<void(std::optional<QString> secret)>;
+    // True only when the secret was kept beyond this session.
+    using WriteDone = std::function<void(bool persisted)>;
+
     virtual ~SecretBackend() = default;
     virtual std::optional<QString> read(const QString& service, const QString& account) = 0;
     virtual bool write(const QString& service, const QString& account, const QString& secret) = 0;
     virtual bool remove(const QString& service, const QString& account) = 0;
     // False when secrets only live in memory for this session.
     virtual bool isPersistent() const = 0;
+
+    // By default the plain call is made at once and only its answer waits for the next turn.
+    virtual void readAsync(const QString& service, const QString& account, ReadDone done);
+    virtual void writePersistentlyAsync(const QString& service, const QString& account, const QString& secret,
+                                        WriteDone done);
+    virtual void removeAsync(const QString& service, const QString& account);
 };
 
 class MemorySecretBackend final : public SecretBackend {
@@ -38,9 +51,10 @@ private:
     bool m_persistent;
 };
 
-// The desktop's secret service (Secret Service or KWallet, through QtKeychain). Each call waits for the
-// service's answer. When no service answers, secrets live in memory for the rest of the session and
-// isPersistent() turns false.
+// The desktop's secret service (Secret Service or KWallet, through QtKeychain). Each plain call waits
+// for the service's answer in a local event loop; the asynchronous calls run the same jobs without one.
+// When no service answers, secrets live in memory for the rest of the session and isPersistent() turns
+// false.
 class KeychainSecretBackend final : public SecretBackend {
 public:
     std::optional<QString> read(const QString& service, const QString& account) override;
@@ -49,15 +63,33 @@ public:
     // Asks the service once when nothing has been asked yet.
     bool isPersistent() const override;
 
+    void readAsync(const QString& service, const QString& account, ReadDone done) override;
+    void writePersistentlyAsync(const QString& service, const QString& account, const QString& secret,
+                                WriteDone done) override;
+    void removeAsync(const QString& service, const QString& account) override;
+
 private:
+    enum class Outcome { Done, Refused, NoService };
+    static Outcome outcomeOf(const QKeychain::Job& job);
+    // Runs `job` to its end in a local event loop that leaves user input queued. On NoService the job is
+    // gone (one that did not finish in time deletes itself whenever it does); otherwise the caller owns
+    // it.
+    static Outcome runToEnd(QKeychain::Job* job);
+
     // Runs `job` (taking it) unless the service is known to be away. No value when the service did not
     // answer (the job is gone then); else whether it succeeded, the job left for the caller to read
     // and delete.
     std::optional<bool> ask(QKeychain::Job* job) const;
+    // Starts `job` (taking it) and hands its outcome, with the text a read found, to `finished` on a
+    // later turn; nothing is called once this backend is gone.
+    void start(QKeychain::Job* job, std::function<void(Outcome, const QString& text)> finished);
+    void noteOutcome(Outcome outcome) const;
 
     enum class Availability { Unknown, Available, Unavailable };
     mutable Availability m_availability = Availability::Unknown;
     MemorySecretBackend m_session;
+    // The receiver of the running jobs' answers.
+    QObject m_jobs;
 };
 
 // The user's secrets (archive passwords). Never written to a file, a log or a command line.
@@ -74,6 +106,14 @@ public:
     bool writePersistently(const QString& service, const QString& account, const QString& secret);
     bool remove(const QString& service, const QString& account);
     bool isPersistent() const;
+
+    // For code that may not wait: `done` runs on a later turn of the event loop, and not at all once
+    // `context` is gone. A read without an answer from the service gives no value.
+    void readAsync(const QString& service, const QString& account, const QObject* context,
+                   SecretBackend::ReadDone done);
+    void writePersistentlyAsync(const QString& service, const QString& account, const QString& secret,
+                                const QObject* context, SecretBackend::WriteDone done);
+    void removeAsync(const QString& service, const QString& account);
 
 private:
     SecretBackend& backend() const;

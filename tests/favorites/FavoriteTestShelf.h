@@ -14,16 +14,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QUrl>
 
 // A shelf of real files in a temporary folder, with the model, the preset store and manual time of the
-// test's own.
+// test's own. The preset store starts with `storedArchivePresets` as a program's start finds them stored.
 class FavoriteTestShelf final {
 public:
-    explicit FavoriteTestShelf(const QString& shelfName = QStringLiteral("Desk"))
-        : presets(m_dir.filePath(QStringLiteral("presets.json"))) {
+    explicit FavoriteTestShelf(const QString& shelfName = QStringLiteral("Desk"),
+                               const QList<ArchivePreset>& storedArchivePresets = {})
+        : presets(storedPresetsFile(m_dir.filePath(QStringLiteral("presets.json")), storedArchivePresets)) {
         Shelf shelf = ModelTestEnvironment::makeShelf(shelfName);
         id = shelf.id;
         manager.appendShelf(shelf);
@@ -64,7 +67,23 @@ public:
         return f;
     }
 
+    static QByteArray archivePresetList(const QList<ArchivePreset>& presets) {
+        QJsonArray list;
+        for (const ArchivePreset& preset : presets)
+            list.append(preset.toJson());
+        return QJsonDocument(list).toJson(QJsonDocument::Compact);
+    }
+
 private:
+    static QString storedPresetsFile(const QString& path, const QList<ArchivePreset>& archivePresets) {
+        if (!archivePresets.isEmpty()) {
+            UserDefaults defaults(path);
+            defaults.setData(PresetStore::archiveKey(), archivePresetList(archivePresets));
+            defaults.synchronize();
+        }
+        return path;
+    }
+
     QTemporaryDir m_dir;
 
 public:
@@ -78,8 +97,9 @@ public:
 // the failures' beeps counted and an output folder "out".
 class FavoriteRunFixture {
 public:
-    explicit FavoriteRunFixture(const QString& shelfName)
-        : shelf(shelfName)
+    explicit FavoriteRunFixture(const QString& shelfName,
+                                const QList<ArchivePreset>& storedArchivePresets = {})
+        : shelf(shelfName, storedArchivePresets)
         , runner(shelf.manager, shelf.id, selection, progress) {
         FavoriteRunner::setFailureBeep([this] { ++beeps; });
         out = shelf.folder(QStringLiteral("out"));

@@ -77,6 +77,14 @@ private:
     std::optional<QString> secret(const QUuid& id) const {
         return SecretStore::shared().read(PresetStore::passwordService(), PresetStore::passwordAccount(id));
     }
+    // What a tool that uses the preset gets as its password.
+    static std::optional<QString> passwordWhenUsed(PresetStore& store, const QUuid& id) {
+        std::optional<QString> found;
+        QObject context;
+        store.readArchivePassword(id, &context, [&found](const QString& password) { found = password; });
+        (void)QTest::qWaitFor([&found] { return found.has_value(); }, 5000);
+        return found;
+    }
     QStringList sideKeys(const QString& key) const {
         QStringList out;
         for (const QString& k : m_defaults->keys()) {
@@ -118,8 +126,10 @@ private slots:
     void unreadableListIsKeptOncePerContent();
     void renameRoundTrip();
     void upsert();
+    void removal_data();
     void removal();
     void archivePasswordsLiveInTheSecretStore();
+    void passwordSavedWhileBeingReadWins();
     void legacyPasswordMovesToTheSecretStore();
     void refusedSecretStoreKeepsPasswordsOutOfTheJson_data();
     void refusedSecretStoreKeepsPasswordsOutOfTheJson();
@@ -278,21 +288,33 @@ void TestPresetStore::upsert() {
         QVERIFY(m_defaults->data(key));
 }
 
+void TestPresetStore::removal_data() {
+    QTest::addColumn<bool>("restart");
+    QTest::newRow("same session") << false;
+    // The passwords of the presets that stay have not been read: their items stay all the same.
+    QTest::newRow("after a restart") << true;
+}
+
 void TestPresetStore::removal() {
-    PresetStore store(*m_defaults);
+    QFETCH(bool, restart);
+    auto store = std::make_unique<PresetStore>(*m_defaults);
     const ArchivePreset a = archivePreset(QStringLiteral("A"), QStringLiteral("pw-a"));
     const ArchivePreset b = archivePreset(QStringLiteral("B"), QStringLiteral("pw-b"));
-    store.upsertArchivePreset(a);
-    store.upsertArchivePreset(b);
+    store->upsertArchivePreset(a);
+    store->upsertArchivePreset(b);
     QCOMPARE(secret(a.id), QStringLiteral("pw-a"));
+    if (restart)
+        store = std::make_unique<PresetStore>(*m_defaults);
 
-    QList<ArchivePreset> remaining = store.archivePresets();
+    QList<ArchivePreset> remaining = store->archivePresets();
     remaining.removeIf([&a](const ArchivePreset& p) { return p.id == a.id; });
-    store.setArchivePresets(remaining);
-    store.save();
+    store->setArchivePresets(remaining);
+    store->save();
+    QCoreApplication::processEvents();
     QCOMPARE(stored(PresetStore::archiveKey()).size(), 1);
     QCOMPARE(secret(a.id), std::nullopt);
     QCOMPARE(secret(b.id), QStringLiteral("pw-b"));
+    QCOMPARE(passwordWhenUsed(*store, b.id), QStringLiteral("pw-b"));
 }
 
 void TestPresetStore::archivePasswordsLiveInTheSecretStore() {
@@ -307,13 +329,30 @@ void TestPresetStore::archivePasswordsLiveInTheSecretStore() {
     QCOMPARE(secret(preset.id), QStringLiteral("s3cret"));
     {
         PresetStore store(*m_defaults); // a restart
+        QCOMPARE(passwordWhenUsed(store, preset.id), QStringLiteral("s3cret"));
         QCOMPARE(store.archivePresets()[0].password, QStringLiteral("s3cret"));
         preset.password.clear();
         store.upsertArchivePreset(preset);
     }
     QCOMPARE(secret(preset.id), std::nullopt);
     PresetStore store(*m_defaults);
-    QCOMPARE(store.archivePresets()[0].password, QString());
+    QCOMPARE(passwordWhenUsed(store, preset.id), QString());
+}
+
+// A preset saved anew while its stored password is still being read keeps the new password.
+void TestPresetStore::passwordSavedWhileBeingReadWins() {
+    ArchivePreset preset = archivePreset(QStringLiteral("Locked"), QStringLiteral("old"));
+    PresetStore(*m_defaults).upsertArchivePreset(preset);
+    PresetStore store(*m_defaults);
+    std::optional<QString> found;
+    QObject context;
+    store.readArchivePassword(preset.id, &context, [&found](const QString& password) { found = password; });
+    preset.password = QStringLiteral("new");
+    store.upsertArchivePreset(preset);
+    QTRY_VERIFY(found);
+    QCOMPARE(*found, QStringLiteral("new"));
+    QCOMPARE(store.archivePresets()[0].password, QStringLiteral("new"));
+    QCOMPARE(secret(preset.id), QStringLiteral("new"));
 }
 
 void TestPresetStore::legacyPasswordMovesToTheSecretStore() {
@@ -322,7 +361,8 @@ void TestPresetStore::legacyPasswordMovesToTheSecretStore() {
     QCOMPARE(store.archivePresets()[0].password, QStringLiteral("hunter2"));
     QCOMPARE(store.archivePresets()[1].password, QString());
     store.save();
-    QCOMPARE(stored(PresetStore::archiveKey())[0].toObject().value("password").toString(), QString());
+    // Out of the JSON once the secret store has confirmed it.
+    QTRY_COMPARE(stored(PresetStore::archiveKey())[0].toObject().value("password").toString(), QString());
     QCOMPARE(secret(kSecret), QStringLiteral("hunter2"));
     QCOMPARE(store.archivePresets()[0].password, QStringLiteral("hunter2"));
 }
@@ -342,6 +382,7 @@ void TestPresetStore::refusedSecretStoreKeepsPasswordsOutOfTheJson() {
     m_defaults->setData(PresetStore::archiveKey(), fixture(QStringLiteral("presets-archive-legacy.json")));
     PresetStore store(*m_defaults);
     store.upsertArchivePreset(archivePreset(QStringLiteral("New"), QStringLiteral("brand-new")));
+    QCoreApplication::processEvents();
     const QJsonArray written = stored(PresetStore::archiveKey());
     // The older password stays where it was until the secret store takes it; the new one is never written.
     QCOMPARE(written[0].toObject().value("password").toString(), QStringLiteral("hunter2"));

@@ -71,6 +71,37 @@ private Q_SLOTS:
         QVERIFY(!backend.isPersistent());
         QCOMPARE(backend.read(QStringLiteral("svc"), QStringLiteral("b")), QStringLiteral("late"));
     }
+
+    // The asynchronous calls answer on a later turn, never inside the call; without a secret service a
+    // written secret is kept for the session only.
+    void asynchronousCallsAnswerLater_data() {
+        QTest::addColumn<bool>("keychain");
+        QTest::newRow("memory") << false;
+        QTest::newRow("keychain without a secret service") << true;
+    }
+    void asynchronousCallsAnswerLater() {
+        QFETCH(bool, keychain);
+        if (!keychain)
+            SecretStore::setBackend(std::make_unique<MemorySecretBackend>());
+        SecretStore& store = SecretStore::shared();
+        QObject context;
+        std::optional<bool> persisted;
+        store.writePersistentlyAsync(QStringLiteral("svc"), QStringLiteral("a"), QStringLiteral("kept"),
+                                     &context, [&](bool kept) { persisted = kept; });
+        std::optional<std::optional<QString>> read;
+        store.readAsync(QStringLiteral("svc"), QStringLiteral("a"), &context,
+                        [&](std::optional<QString> found) { read = found; });
+        QVERIFY(!persisted && !read);
+        QTRY_COMPARE(persisted, std::optional<bool>(false));
+        QTRY_COMPARE(read, std::optional<std::optional<QString>>(QStringLiteral("kept")));
+
+        store.removeAsync(QStringLiteral("svc"), QStringLiteral("a"));
+        read.reset();
+        store.readAsync(QStringLiteral("svc"), QStringLiteral("a"), &context,
+                        [&](std::optional<QString> found) { read = found; });
+        QTRY_VERIFY(read);
+        QCOMPARE(*read, std::nullopt);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSecretStore)

@@ -2,26 +2,16 @@
 // outside with secret-tool.
 #include "platform/SecretStore.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
+#include "PrivateKeyring.h"
+
 #include <QTest>
 
 namespace {
 const QString kService = QStringLiteral("BrimvaleApp.test");
 const QString kAccount = QStringLiteral("archivePassword");
 
-// What secret-tool finds for our item, or no value when it finds none. QtKeychain stores the service
-// as "server" and the key as "user".
 std::optional<QString> lookUpFromOutside() {
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("server"), kService,
-                                               QStringLiteral("user"), kAccount});
-    if (!tool.waitForFinished(20000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromUtf8(tool.readAllStandardOutput());
+    return PrivateKeyring::lookUp(kService, kAccount);
 }
 } // namespace
 
@@ -29,36 +19,12 @@ class TestSecretStoreKeychain final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
-        // Without a writable HOME every call waits for a time-out; with a display the unlock prompt
-        // would open there.
-        QVERIFY(QFileInfo(QDir::homePath()).isWritable());
-        qunsetenv("DISPLAY");
-        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-        QVERIFY2(bus, "no private session bus");
-        QVERIFY2(!bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")),
-                 "a secret service already runs in this private session");
-
-        m_daemon.setProgram(QStringLiteral("gnome-keyring-daemon"));
-        m_daemon.setArguments({QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                               QStringLiteral("--components=secrets")});
-        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_daemon.start();
-        QVERIFY2(m_daemon.waitForStarted(10000), "gnome-keyring-daemon could not be started");
-        m_daemon.write("test-keyring-password");
-        m_daemon.closeWriteChannel();
-        QTRY_VERIFY2_WITH_TIMEOUT(bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")),
-                                  "gnome-keyring-daemon did not come up on the session bus", 15000);
+        m_keyring.start();
         SecretStore::setBackend(nullptr);
     }
 
-    void cleanupTestCase() {
-        if (m_daemon.state() != QProcess::NotRunning) {
-            m_daemon.terminate();
-            if (!m_daemon.waitForFinished(5000))
-                m_daemon.kill();
-            m_daemon.waitForFinished(5000);
-        }
-    }
+    void cleanupTestCase() { m_keyring.stop(); }
+    void cleanup() { m_keyring.thaw(); }
 
     void storesReadsOverwritesAndRemovesASecret() {
         SecretStore& store = SecretStore::shared();
@@ -82,8 +48,42 @@ private Q_SLOTS:
         QVERIFY(store.isPersistent());
     }
 
+    // The asynchronous calls return at once, also while the keyring holds still, and answer once it
+    // has answered; an answer for a receiver that is gone is dropped.
+    void asynchronousCallsNeverWait() {
+        SecretStore& store = SecretStore::shared();
+        const QString secret = QStringLiteral("\u00e4sync \"3\"");
+        m_keyring.freeze();
+        std::optional<bool> persisted;
+        QObject context;
+        store.writePersistentlyAsync(kService, kAccount, secret, &context,
+                                     [&](bool kept) { persisted = kept; });
+        std::optional<std::optional<QString>> read;
+        store.readAsync(kService, kAccount, &context, [&](std::optional<QString> found) { read = found; });
+        bool lateAnswer = false;
+        {
+            QObject gone;
+            store.readAsync(kService, kAccount, &gone, [&](std::optional<QString>) { lateAnswer = true; });
+        }
+        QTest::qWait(200);
+        QVERIFY(!persisted && !read);
+
+        m_keyring.thaw();
+        QTRY_COMPARE_WITH_TIMEOUT(persisted, std::optional<bool>(true), 20'000);
+        QTRY_COMPARE_WITH_TIMEOUT(read, std::optional<std::optional<QString>>(secret), 20'000);
+        QCOMPARE(lookUpFromOutside(), secret);
+
+        store.removeAsync(kService, kAccount);
+        QTRY_VERIFY_WITH_TIMEOUT(!lookUpFromOutside(), 20'000);
+        read.reset();
+        store.readAsync(kService, kAccount, &context, [&](std::optional<QString> found) { read = found; });
+        QTRY_VERIFY_WITH_TIMEOUT(read, 20'000);
+        QCOMPARE(*read, std::nullopt);
+        QVERIFY(!lateAnswer);
+    }
+
 private:
-    QProcess m_daemon;
+    PrivateKeyring m_keyring;
 };
 
 QTEST_GUILESS_MAIN(TestSecretStoreKeychain)

@@ -326,6 +326,8 @@ void ZipOptionsView::build() {
     m_passwordField->setPlaceholderText(QStringLiteral("Password\u2026"));
     m_passwordField->setAccessibleName(m_passwordField->placeholderText());
     connect(m_passwordField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text != m_password)
+            m_awaitedPresetPassword = QUuid();
         m_password = text;
         sync();
     });
@@ -563,6 +565,20 @@ void ZipOptionsView::applyPreset(const ArchivePreset& preset) {
     m_password = preset.password;
     m_zipIndividually = preset.zipIndividually;
     m_removeOriginals = preset.removeOriginals;
+    m_awaitedPresetPassword = QUuid();
+    if (preset.usePassword && preset.password.isEmpty()) {
+        // Kept in the secret store: it fills the field when it comes, unless the user has typed or chosen
+        // another preset by then.
+        m_awaitedPresetPassword = preset.id;
+        PresetStore::shared().readArchivePassword(preset.id, this,
+                                                  [this, id = preset.id](const QString& found) {
+                                                      if (m_awaitedPresetPassword != id)
+                                                          return;
+                                                      m_awaitedPresetPassword = QUuid();
+                                                      m_password = found;
+                                                      sync();
+                                                  });
+    }
     sync();
 }
 
@@ -586,6 +602,7 @@ void ZipOptionsView::cancelSavePreset() {
 
 void ZipOptionsView::generatePassword() {
     const QString generated = AppSettings::shared().generatePassword().value_or(kNoCharSet);
+    m_awaitedPresetPassword = QUuid();
     m_password = generated;
     m_generatedPreview = generated;
     m_showPwPlain = true;

@@ -96,6 +96,8 @@ private:
     bool m_zipIndividually = false;
     bool m_removeOriginals = false;
     bool m_appliedInitialPreset = false;
+    // The applied preset whose password the secret store is still to hand over.
+    QUuid m_awaitedPresetPassword;
     bool m_springSections = false;
 
     ToolPresetBar* m_presetBar = nullptr;

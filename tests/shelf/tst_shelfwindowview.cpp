@@ -16,6 +16,7 @@
 
 #include "DesktopPalette.h"
 #include "IdleProbe.h"
+#include "ScopedPresetStore.h"
 #include "WidgetLabels.h"
 
 #include <QApplication>
@@ -70,6 +71,7 @@ class TestShelfWindowView final : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_folder;
+    std::unique_ptr<ScopedPresetStore> m_presets;
     std::unique_ptr<ScopedManualScheduler> m_scheduler;
     std::unique_ptr<ShelfManager> m_manager;
     QPointer<ShelfWindowView> m_view;
@@ -109,8 +111,8 @@ class TestShelfWindowView final : public QObject {
 
     static constexpr const char* placements[] = {"floating", "customizer open", "tucked", "peeked"};
 
-    // A window of three real files and a recent colour, settled: "floating", "customizer open",
-    // "tucked" (its strip) or "peeked" out of its strip. None when the files could not be made.
+    // A window of three real files, a zip favourite and a recent colour, settled: "floating", "customizer
+    // open", "tucked" (its strip) or "peeked" out of its strip. None when the files could not be made.
     ShelfWindowView* openSettledShelfOfFiles(const QString& placement) {
         QList<ShelfFile> files;
         for (const char* name : {"a.txt", "b.png", "c"}) {
@@ -120,9 +122,19 @@ class TestShelfWindowView final : public QObject {
             files.append(ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(file.fileName()), std::nullopt,
                                    std::nullopt});
         }
+        m_presets = std::make_unique<ScopedPresetStore>(m_folder.filePath(QStringLiteral("presets.json")));
+        ArchivePreset zip;
+        zip.id = QUuid::createUuid();
+        zip.name = QStringLiteral("Weekly");
+        m_presets->get().setArchivePresets({zip});
+        ShelfFavoriteAction favorite;
+        favorite.id = QUuid::createUuid();
+        favorite.presetID = zip.id;
+        favorite.presetName = zip.name;
         const bool tucked = placement == QLatin1String("tucked") || placement == QLatin1String("peeked");
         update([&](Shelf& s) {
             s.files = files;
+            s.favorites = {favorite};
             if (tucked)
                 s.tuckedEdge = TuckEdge::right;
         });
@@ -138,7 +150,9 @@ class TestShelfWindowView final : public QObject {
             runFrames(2000);
         }
         ShelfTuckManager::shared().setPointer({[p = pointer] { return p; }, [] { return false; }});
-        if (view->isCollapsedToStrip() != (placement == QLatin1String("tucked")) || view->isResizing())
+        const QWidget* favoriteButtons = view->findChild<QWidget*>(QStringLiteral("favoritesStrip"));
+        if (view->isCollapsedToStrip() != (placement == QLatin1String("tucked")) || view->isResizing() ||
+            !favoriteButtons || favoriteButtons->isVisible() == view->isCollapsedToStrip())
             return nullptr;
         return view;
     }
@@ -170,6 +184,7 @@ private Q_SLOTS:
         ShelfTuckManager::shared().setPointer({});
         delete m_view;
         flushDeletes();
+        m_presets.reset();
         m_manager.reset();
         m_scheduler.reset();
     }

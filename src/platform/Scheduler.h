@@ -58,6 +58,8 @@ public:
 
     void advance(qint64 ms);
     int pendingCount() const { return int(m_calls.size()); }
+    // Every call asked for since the start, whether it ran, was cancelled or still waits.
+    quint64 callsMade() const { return m_next - 1; }
 
 private:
     struct Call {

@@ -33,6 +33,8 @@ public:
         setToolTip(color.name());
     }
     void setSelected(bool selected) {
+        if (selected == m_selected)
+            return;
         m_selected = selected;
         update();
     }
@@ -73,6 +75,8 @@ public:
         setToolTip(name);
     }
     void setLook(bool selected, const QColor& shelfColor) {
+        if (selected == m_selected && shelfColor == m_shelfColor)
+            return;
         m_selected = selected;
         m_shelfColor = shelfColor;
         update();
@@ -231,28 +235,38 @@ void ShelfCustomizer::refresh() {
     const std::optional<Shelf> shelf = ShelfWindowView::ShelfBinding(m_view->shelfID()).read();
     const ShelfColorData current = shelf ? shelf->colorData : ShelfColorData::fromColor(Qt::blue);
     const QColor shelfColor = current.color();
-    m_picker->setStyleSheet(QStringLiteral("QToolButton#colorPicker { background: %1; border: 1px solid "
-                                           "rgba(0,0,0,60); border-radius: 4px; }")
-                                .arg(QColor(shelfColor.red(), shelfColor.green(), shelfColor.blue()).name()));
+    // A style sheet set again, even the same one, lays the panel out again.
+    const QString pickerStyle =
+        QStringLiteral("QToolButton#colorPicker { background: %1; border: 1px solid "
+                       "rgba(0,0,0,60); border-radius: 4px; }")
+            .arg(QColor(shelfColor.red(), shelfColor.green(), shelfColor.blue()).name());
+    if (m_picker->styleSheet() != pickerStyle)
+        m_picker->setStyleSheet(pickerStyle);
     for (QToolButton* button : std::as_const(m_presetSwatches)) {
         auto* swatch = static_cast<Swatch*>(button);
         swatch->setSelected(ShelfColorData::fromColor(swatch->color()) == current);
     }
 
-    // The recent swatches follow the stored list, newest first.
-    while (m_recentSwatches->count() > 1) {
-        QLayoutItem* item = m_recentSwatches->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    // The recent swatches follow the stored list, newest first; they are made anew only when it changed.
     const QList<QList<double>>& recent = AppSettings::shared().savedCustomColors();
-    for (int i = 0; i < recent.size(); ++i) {
-        const QColor color = recentColor(recent.at(i));
-        auto* swatch = new Swatch(color, true, m_recentRow);
-        swatch->setObjectName(QStringLiteral("recentSwatch%1").arg(i));
-        swatch->setSelected(ShelfColorData::fromColor(color) == current);
-        connect(swatch, &QToolButton::clicked, this, [this, color] { applyShelfColor(color); });
-        m_recentSwatches->insertWidget(i, swatch);
+    if (recent != m_shownRecentColors) {
+        m_shownRecentColors = recent;
+        while (m_recentSwatches->count() > 1) {
+            QLayoutItem* item = m_recentSwatches->takeAt(0);
+            delete item->widget();
+            delete item;
+        }
+        for (int i = 0; i < recent.size(); ++i) {
+            const QColor color = recentColor(recent.at(i));
+            auto* swatch = new Swatch(color, true, m_recentRow);
+            swatch->setObjectName(QStringLiteral("recentSwatch%1").arg(i));
+            connect(swatch, &QToolButton::clicked, this, [this, color] { applyShelfColor(color); });
+            m_recentSwatches->insertWidget(i, swatch);
+        }
+    }
+    for (int i = 0; i + 1 < m_recentSwatches->count(); ++i) {
+        auto* swatch = static_cast<Swatch*>(m_recentSwatches->itemAt(i)->widget());
+        swatch->setSelected(ShelfColorData::fromColor(swatch->color()) == current);
     }
     m_recentRow->setVisible(!recent.isEmpty());
 

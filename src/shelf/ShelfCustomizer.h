@@ -34,5 +34,6 @@ private:
     QList<QToolButton*> m_presetSwatches;
     QWidget* m_recentRow;
     QHBoxLayout* m_recentSwatches;
+    QList<QList<double>> m_shownRecentColors;
     QList<QToolButton*> m_iconCells;
 };

@@ -189,37 +189,21 @@ ShelfHeaderBar::ShelfHeaderBar(ShelfWindowView* view)
 void ShelfHeaderBar::refresh() {
     const std::optional<Shelf> shelf = ShelfWindowView::ShelfBinding(m_view->shelfID()).read();
     const AppSettings& settings = AppSettings::shared();
-    m_retro = settings.theme() == AppTheme::retro;
+    const bool retro = settings.theme() == AppTheme::retro;
     const bool dark = palette().color(QPalette::WindowText).lightnessF() > 0.5;
-    const qreal dpr = devicePixelRatioF();
-    const QColor iconColor =
-        m_retro ? QColor::fromRgbF(0.2f, 0.2f, 0.2f) : withOpacity(SystemColors::label(dark), 0.55);
-    const QColor pencilColor = m_retro ? QColor::fromRgbF(0.4f, 0.4f, 0.4f) : iconColor;
-
-    const auto symbol = [&](QToolButton* button, const QString& name) {
-        button->setIcon(SymbolImage::pixmap(name, button->iconSize(), iconColor, dpr));
-    };
-    symbol(m_hideButton, QStringLiteral("eye.slash.fill"));
-    symbol(m_tuckLeft, QStringLiteral("arrow.left.to.line"));
-    symbol(m_tuckRight, QStringLiteral("arrow.right.to.line"));
-    symbol(m_float, QStringLiteral("arrow.up.and.down.and.arrow.left.and.right"));
-    m_pencil->setPixmap(SymbolImage::pixmap(QStringLiteral("pencil"), QSize(10, 10), pencilColor, dpr));
-
-    m_name->setText(shelf ? shelf->name : QString());
-    m_name->setFont(titleFont(settings.theme(), settings.shelfSize()));
-    QPalette namePalette = m_name->palette();
-    namePalette.setColor(QPalette::WindowText, m_retro ? QColor(Qt::black) : SystemColors::label(dark));
-    m_name->setPalette(namePalette);
-
-    const qsizetype count = shelf ? shelf->files.size() : 0;
-    m_count->setVisible(count > 0);
-    m_count->setText(QString::number(count));
-    m_count->setFont(countFont(settings.theme()));
-    const QColor shelfColor = shelf ? shelf->colorData.color() : QColor(Qt::gray);
-    m_count->setStyleSheet(
-        QStringLiteral("QLabel#fileCountBadge { color: white; background: %1; border-radius: %2px; }")
-            .arg(withOpacity(shelfColor, 0.6).name(QColor::HexArgb))
-            .arg(m_retro ? 0 : 6));
+    Look look;
+    look.retro = retro;
+    look.iconColor =
+        retro ? QColor::fromRgbF(0.2f, 0.2f, 0.2f) : withOpacity(SystemColors::label(dark), 0.55);
+    look.pencilColor = retro ? QColor::fromRgbF(0.4f, 0.4f, 0.4f) : look.iconColor;
+    look.devicePixelRatio = devicePixelRatioF();
+    look.name = shelf ? shelf->name : QString();
+    look.nameFont = titleFont(settings.theme(), settings.shelfSize());
+    look.nameColor = retro ? QColor(Qt::black) : SystemColors::label(dark);
+    look.count = shelf ? shelf->files.size() : 0;
+    look.countFont = countFont(settings.theme());
+    look.shelfColor = shelf ? shelf->colorData.color() : QColor(Qt::gray);
+    applyLook(look);
 
     if (shelf)
         m_ring->setIcon(shelf->icon);
@@ -232,7 +216,54 @@ void ShelfHeaderBar::refresh() {
     showHoverPart(m_tuckLeft, m_hovering && !tucked, Motion::scaleFromCentre, placementButtonFromScale);
     showHoverPart(m_tuckRight, m_hovering && !tucked, Motion::scaleFromCentre, placementButtonFromScale);
     showHoverPart(m_float, m_hovering && tucked, Motion::scaleFromCentre, placementButtonFromScale);
-    update();
+}
+
+// Each part is set only when what it shows changed: setting an icon, a pixmap or a style sheet lays the
+// header out again even when it is the same, and the window then follows its content once more.
+void ShelfHeaderBar::applyLook(const Look& look) {
+    const std::optional<Look> before = std::exchange(m_look, look);
+    const auto changed = [&](auto Look::*part) { return !before || (*before).*part != look.*part; };
+    m_retro = look.retro;
+
+    if (changed(&Look::iconColor) || changed(&Look::devicePixelRatio)) {
+        const auto symbol = [&](QToolButton* button, const QString& name) {
+            button->setIcon(
+                SymbolImage::pixmap(name, button->iconSize(), look.iconColor, look.devicePixelRatio));
+        };
+        symbol(m_hideButton, QStringLiteral("eye.slash.fill"));
+        symbol(m_tuckLeft, QStringLiteral("arrow.left.to.line"));
+        symbol(m_tuckRight, QStringLiteral("arrow.right.to.line"));
+        symbol(m_float, QStringLiteral("arrow.up.and.down.and.arrow.left.and.right"));
+    }
+    if (changed(&Look::pencilColor) || changed(&Look::devicePixelRatio))
+        m_pencil->setPixmap(SymbolImage::pixmap(QStringLiteral("pencil"), QSize(10, 10), look.pencilColor,
+                                                look.devicePixelRatio));
+
+    if (changed(&Look::name))
+        m_name->setText(look.name);
+    if (changed(&Look::nameFont))
+        m_name->setFont(look.nameFont);
+    if (changed(&Look::nameColor)) {
+        QPalette namePalette = m_name->palette();
+        namePalette.setColor(QPalette::WindowText, look.nameColor);
+        m_name->setPalette(namePalette);
+    }
+
+    if (changed(&Look::count)) {
+        m_count->setVisible(look.count > 0);
+        m_count->setText(QString::number(look.count));
+    }
+    if (changed(&Look::countFont))
+        m_count->setFont(look.countFont);
+    if (changed(&Look::shelfColor) || changed(&Look::retro))
+        m_count->setStyleSheet(
+            QStringLiteral("QLabel#fileCountBadge { color: white; background: %1; border-radius: %2px; }")
+                .arg(withOpacity(look.shelfColor, 0.6).name(QColor::HexArgb))
+                .arg(look.retro ? 0 : 6));
+
+    // The background is painted in the shelf's colour, square in the retro theme.
+    if (changed(&Look::shelfColor) || changed(&Look::retro))
+        update();
 }
 
 void ShelfHeaderBar::setHovering(bool hovering) {

@@ -3,6 +3,8 @@
 #include "platform/SpringCurve.h"
 #include "shelf/SectionTransition.h"
 
+#include <QColor>
+#include <QFont>
 #include <QPointer>
 #include <QWidget>
 
@@ -52,6 +54,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the header shows of the shelf, the settings and the screen.
+    struct Look {
+        bool retro = false;
+        QColor iconColor;
+        QColor pencilColor;
+        qreal devicePixelRatio = 1;
+        QString name;
+        QFont nameFont;
+        QColor nameColor;
+        qsizetype count = 0;
+        QFont countFont;
+        QColor shelfColor;
+    };
+    void applyLook(const Look& look);
     void setHovering(bool hovering);
     void showHoverPart(QWidget* part, bool show, SectionTransition::Motion motion, double fromScale);
     void applyShelfRename(const QString& typed);
@@ -78,4 +94,6 @@ private:
     // Set while a change of the hover refreshes the header.
     bool m_hoverChanging = false;
     bool m_retro = false;
+    // As last applied; none before the first refresh.
+    std::optional<Look> m_look;
 };

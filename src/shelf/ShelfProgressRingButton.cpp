@@ -48,11 +48,15 @@ QSize ShelfProgressRingButton::sizeHint() const {
 }
 
 void ShelfProgressRingButton::setIcon(const QString& symbolName) {
+    if (symbolName == m_icon)
+        return;
     m_icon = symbolName;
     update();
 }
 
 void ShelfProgressRingButton::setCustomizerOpen(bool open) {
+    if (open == m_isCustomizerOpen)
+        return;
     m_isCustomizerOpen = open;
     m_customizer.springTo(open ? 1 : 0, customizerSpring);
     refresh();

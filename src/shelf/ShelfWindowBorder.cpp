@@ -10,6 +10,8 @@ ShelfWindowBorder::ShelfWindowBorder(QWidget* parent)
 }
 
 void ShelfWindowBorder::setBorder(const ShelfWindowTheme::Border& border, const QPainterPath& shape) {
+    if (border == m_border && shape == m_shape)
+        return;
     m_border = border;
     m_shape = shape;
     update();

@@ -21,6 +21,8 @@ ShelfWindowChrome::ShelfWindowChrome(QWidget* parent)
 
 void ShelfWindowChrome::setLook(const ShelfWindowTheme& theme, std::optional<TuckEdge> collapsedEdge,
                                 bool opaqueFill) {
+    if (theme == m_theme && collapsedEdge == m_collapsedEdge && opaqueFill == m_opaqueFill)
+        return;
     m_theme = theme;
     m_collapsedEdge = collapsedEdge;
     m_opaqueFill = opaqueFill;

@@ -23,6 +23,7 @@ struct ShelfWindowTheme final {
     QColor shadowColor;
     qreal shadowRadius;
     QColor customizerTint;
+    bool operator==(const ShelfWindowTheme&) const = default;
     // Offset of the drop shadow, downwards on the screen.
     static constexpr qreal shadowOffsetY = 4;
 
@@ -37,6 +38,7 @@ struct ShelfWindowTheme final {
         qreal lineWidth;
         QColor glowColor;
         qreal glowRadius;
+        bool operator==(const Border&) const = default;
     };
     // 1: the strong blink, 2: the soft one. A blink wins over a hovering drag, both over the theme.
     static Border border(int highlightPhase, bool isTargeted, const QColor& shelfColor,

@@ -393,16 +393,7 @@ void ShelfWindowView::refresh() {
     if (shelf)
         m_ringButton->setIcon(shelf->icon);
 
-    m_contentWidthPx = qRound(contentWidth());
-    qreal idealHeight = std::min(maxContentHeight(), qreal(m_stackLayout->sizeHint().height()));
-    if (const std::optional<qreal> minimum = minContentHeight())
-        idealHeight = std::max(*minimum, idealHeight);
-    const int height = qRound(idealHeight);
-    const std::optional<SpringCurve> spring = heightSpring(collapsed, shelf ? int(shelf->files.size()) : 0);
-    if (spring)
-        m_shownHeight->springTo(height, *spring);
-    else if (m_shownHeight->target() != height || m_shownHeight->isMoving())
-        m_shownHeight->setImmediately(height);
+    followContentSize(collapsed, shelf ? int(shelf->files.size()) : 0);
 
     m_headerBar->refresh();
     m_customizer->refresh();
@@ -411,6 +402,19 @@ void ShelfWindowView::refresh() {
     const ShelfWindowTheme look = windowTheme();
     m_chrome->setLook(look, collapsed ? currentTuckEdge() : std::nullopt, !m_translucent);
     applyContentSize();
+}
+
+void ShelfWindowView::followContentSize(bool collapsed, int fileCount) {
+    m_contentWidthPx = qRound(contentWidth());
+    qreal idealHeight = std::min(maxContentHeight(), qreal(m_stackLayout->sizeHint().height()));
+    if (const std::optional<qreal> minimum = minContentHeight())
+        idealHeight = std::max(*minimum, idealHeight);
+    const int height = qRound(idealHeight);
+    const std::optional<SpringCurve> spring = heightSpring(collapsed, fileCount);
+    if (spring)
+        m_shownHeight->springTo(height, *spring);
+    else if (m_shownHeight->target() != height || m_shownHeight->isMoving())
+        m_shownHeight->setImmediately(height);
 }
 
 void ShelfWindowView::showSection(QWidget* section, bool show, bool collapsed,
@@ -466,7 +470,9 @@ void ShelfWindowView::applyContentSize() {
     m_border->setGeometry(content);
     m_tuckHandleStrip->setGeometry(content);
     m_tuckHandleStrip->setVisible(isCollapsedToStrip());
-    m_tuckHandleStrip->raise();
+    // Raising repaints the strip even when it is on top already.
+    if (m_chrome->children().constLast() != m_tuckHandleStrip)
+        m_tuckHandleStrip->raise();
     placeContent();
     applyBorder();
 }
@@ -495,9 +501,13 @@ void ShelfWindowView::updateMask() {
 }
 
 bool ShelfWindowView::eventFilter(QObject* watched, QEvent* event) {
-    // The sections' sizes changed: the window follows its content.
-    if (watched == m_stack && event->type() == QEvent::LayoutRequest)
-        refresh();
+    // The sections' sizes changed, nothing else: the window follows its content. Refreshing more here
+    // would touch the sections, which ask for another layout, and so on for as long as the window shows.
+    if (watched == m_stack && event->type() == QEvent::LayoutRequest) {
+        const std::optional<Shelf> shelf = ShelfBinding(m_shelfID).read();
+        followContentSize(isCollapsedToStrip(), shelf ? int(shelf->files.size()) : 0);
+        applyContentSize();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -173,6 +173,8 @@ private:
     // Sizes the window and its layers to the width and the height shown at this moment.
     void applyContentSize();
     void applyBorder();
+    // Sets the content's width and moves the shown height to what the sections ask for.
+    void followContentSize(bool collapsed, int fileCount);
     // The spring for a height change caused by what changed since the last layout; none: at once.
     std::optional<SpringCurve> heightSpring(bool collapsed, int fileCount);
     // Shows or hides a section, coming or going along `spring` while the window is a full shelf on screen.

@@ -30,6 +30,8 @@ TuckHandleProgressMini::TuckHandleProgressMini(ShelfProgressState* progress, con
 }
 
 void TuckHandleProgressMini::setIcon(const QString& symbolName) {
+    if (symbolName == m_icon)
+        return;
     m_icon = symbolName;
     update();
 }

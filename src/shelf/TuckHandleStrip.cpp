@@ -33,12 +33,20 @@ qreal TuckHandleStrip::labelRowLength(qreal h) {
 }
 
 void TuckHandleStrip::refresh() {
-    if (const std::optional<Shelf> shelf = ShelfWindowView::ShelfBinding(m_view->shelfID()).read()) {
+    const std::optional<Shelf> shelf = ShelfWindowView::ShelfBinding(m_view->shelfID()).read();
+    if (shelf) {
         m_progress->setColor(shelf->colorData.color());
         m_progress->setIcon(shelf->icon);
     }
     placeBadge();
-    update();
+    // Painted again only when what it draws of the shelf and the theme changed; the palette repaints by
+    // itself.
+    Look look;
+    if (shelf)
+        look = {shelf->name, shelf->files.size(), shelf->colorData.color(), shelf->tuckedEdge};
+    look.theme = AppSettings::shared().theme();
+    if (look != std::exchange(m_look, look))
+        update();
 }
 
 void TuckHandleStrip::placeBadge() {

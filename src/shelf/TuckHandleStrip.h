@@ -1,6 +1,13 @@
 #pragma once
 
+#include "model/TuckEdge.h"
+#include "settings/AppTheme.h"
+
+#include <QColor>
+#include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class ShelfWindowView;
 class TuckHandleProgressMini;
@@ -24,8 +31,18 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // What the strip draws.
+    struct Look {
+        QString name;
+        qsizetype count = 0;
+        QColor color;
+        std::optional<TuckEdge> edge;
+        AppTheme theme = AppTheme::system;
+        bool operator==(const Look&) const = default;
+    };
     void placeBadge();
 
     ShelfWindowView* m_view;
     TuckHandleProgressMini* m_progress;
+    std::optional<Look> m_look;
 };

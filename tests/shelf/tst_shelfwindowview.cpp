@@ -15,19 +15,24 @@
 #include "windows/WindowDragHandle.h"
 
 #include "DesktopPalette.h"
+#include "IdleProbe.h"
+#include "ScopedPresetStore.h"
 #include "WidgetLabels.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 Q_DECLARE_METATYPE(ShelfSize)
+Q_DECLARE_METATYPE(ShelfLayout)
 Q_DECLARE_METATYPE(AppTheme)
 Q_DECLARE_METATYPE(std::optional<TuckEdge>)
 Q_DECLARE_METATYPE(std::optional<QPointF>)
@@ -65,6 +70,8 @@ void drag(QWidget* target, QPoint delta) {
 class TestShelfWindowView final : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_folder;
+    std::unique_ptr<ScopedPresetStore> m_presets;
     std::unique_ptr<ScopedManualScheduler> m_scheduler;
     std::unique_ptr<ShelfManager> m_manager;
     QPointer<ShelfWindowView> m_view;
@@ -94,6 +101,62 @@ class TestShelfWindowView final : public QObject {
     }
     bool isOpen() const { return m_manager->openShelfIDs().contains(m_id); }
 
+    // Frames of the manual clock, each with the events it leaves.
+    void runFrames(int ms) {
+        for (int at = 0; at < ms; at += AnimatedValue::frameMs) {
+            m_scheduler->get().advance(AnimatedValue::frameMs);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    static constexpr const char* placements[] = {"floating", "customizer open", "tucked", "peeked"};
+
+    // A window of three real files, a zip favourite and a recent colour, settled: "floating", "customizer
+    // open", "tucked" (its strip) or "peeked" out of its strip. None when the files could not be made.
+    ShelfWindowView* openSettledShelfOfFiles(const QString& placement) {
+        QList<ShelfFile> files;
+        for (const char* name : {"a.txt", "b.png", "c"}) {
+            QFile file(m_folder.filePath(QString::fromLatin1(name)));
+            if (!file.open(QIODevice::WriteOnly) || file.write("x") != 1)
+                return nullptr;
+            files.append(ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(file.fileName()), std::nullopt,
+                                   std::nullopt});
+        }
+        m_presets = std::make_unique<ScopedPresetStore>(m_folder.filePath(QStringLiteral("presets.json")));
+        ArchivePreset zip;
+        zip.id = QUuid::createUuid();
+        zip.name = QStringLiteral("Weekly");
+        m_presets->get().setArchivePresets({zip});
+        ShelfFavoriteAction favorite;
+        favorite.id = QUuid::createUuid();
+        favorite.presetID = zip.id;
+        favorite.presetName = zip.name;
+        const bool tucked = placement == QLatin1String("tucked") || placement == QLatin1String("peeked");
+        update([&](Shelf& s) {
+            s.files = files;
+            s.favorites = {favorite};
+            if (tucked)
+                s.tuckedEdge = TuckEdge::right;
+        });
+        AppSettings::shared().setSavedCustomColors({{0.1, 0.6, 0.3, 1}});
+        // The pointer stays away, or goes on to the strip and stays on the shelf that peeks out for it.
+        QPointF pointer(10, 10);
+        ShelfTuckManager::shared().setPointer({[&pointer] { return pointer; }, [] { return false; }});
+        ShelfWindowView* view = open(m_id);
+        view->setShowCustomizer(placement == QLatin1String("customizer open"));
+        runFrames(2000);
+        if (placement == QLatin1String("peeked")) {
+            pointer = ScreenSpace::frameOf(view).center();
+            runFrames(2000);
+        }
+        ShelfTuckManager::shared().setPointer({[p = pointer] { return p; }, [] { return false; }});
+        const QWidget* favoriteButtons = view->findChild<QWidget*>(QStringLiteral("favoritesStrip"));
+        if (view->isCollapsedToStrip() != (placement == QLatin1String("tucked")) || view->isResizing() ||
+            !favoriteButtons || favoriteButtons->isVisible() == view->isCollapsedToStrip())
+            return nullptr;
+        return view;
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         ShelfWindowView::setTerminationQuery([this] { return m_terminating; });
@@ -109,15 +172,19 @@ private Q_SLOTS:
         AppSettings& settings = AppSettings::shared();
         settings.setTheme(AppTheme::system);
         settings.setShelfSize(ShelfSize::compact);
+        settings.setShelfLayout(ShelfLayout::list);
         settings.setCloseWhenEmpty(false);
+        settings.setSavedCustomColors({});
         m_terminating = false;
         ShelfWindowPlacementHints::pendingShelfWindowPlacement.reset();
         ShelfWindowPlacementHints::centerNextShelfWindow = false;
     }
 
     void cleanup() {
+        ShelfTuckManager::shared().setPointer({});
         delete m_view;
         flushDeletes();
+        m_presets.reset();
         m_manager.reset();
         m_scheduler.reset();
     }
@@ -482,6 +549,79 @@ private Q_SLOTS:
         view->setIsAnimatingLeftTuckSlide(false);
         QCOMPARE(view->size(), QSize(24, 116));
         QVERIFY(!view->isResizing());
+    }
+
+    // --- At rest ---
+
+    // A shelf of files that nothing changes, settled on the manual clock, neither paints nor lays out
+    // again, nor asks the clock for anything but a strip's pointer watch.
+    void idleWindowOfFilesStaysAtRest_data() {
+        QTest::addColumn<ShelfLayout>("layout");
+        QTest::addColumn<AppTheme>("theme");
+        QTest::addColumn<QString>("placement");
+        for (const ShelfLayout layout : {ShelfLayout::list, ShelfLayout::grid}) {
+            for (const auto& [theme, themeName] : RawEnumTraits<AppTheme>::cases) {
+                for (const char* placement : placements)
+                    QTest::addRow("%s, %s, %s", layout == ShelfLayout::list ? "list" : "grid",
+                                  qPrintable(QString::fromUtf16(themeName)), placement)
+                        << layout << theme << QString::fromLatin1(placement);
+            }
+        }
+    }
+    void idleWindowOfFilesStaysAtRest() {
+        QFETCH(ShelfLayout, layout);
+        QFETCH(AppTheme, theme);
+        QFETCH(QString, placement);
+        AppSettings::shared().setShelfLayout(layout);
+        AppSettings::shared().setTheme(theme);
+        ShelfWindowView* view = openSettledShelfOfFiles(placement);
+        QVERIFY(view);
+
+        const quint64 callsBefore = m_scheduler->get().callsMade();
+        const IdleProbe probe(view);
+        runFrames(1000);
+        QVERIFY2(probe.paints() == 0 && probe.layoutRequests() == 0 && probe.timerEvents() == 0,
+                 qPrintable(probe.summary()));
+        // A tucked shelf's strip has the tuck manager look where the pointer is, once a frame.
+        const quint64 pointerWatch = ShelfTuckManager::shared().isWatchingPointer()
+                                         ? quint64(1000 / ShelfTuckManager::pointerPollMs + 1)
+                                         : 0;
+        QVERIFY2(m_scheduler->get().callsMade() - callsBefore <= pointerWatch,
+                 qPrintable(QStringLiteral("%1 calls").arg(m_scheduler->get().callsMade() - callsBefore)));
+        QCOMPARE(m_scheduler->get().pendingCount(), pointerWatch > 0 ? 1 : 0);
+    }
+
+    // Another shelf coming and changing leaves a settled window as it was: nothing painted, nothing laid
+    // out. Its own shelf renamed, the new name is drawn.
+    void changesOfOtherShelvesLeaveTheWindowAlone_data() {
+        QTest::addColumn<QString>("placement");
+        for (const char* placement : placements)
+            QTest::newRow(placement) << QString::fromLatin1(placement);
+    }
+    void changesOfOtherShelvesLeaveTheWindowAlone() {
+        QFETCH(QString, placement);
+        ShelfWindowView* view = openSettledShelfOfFiles(placement);
+        QVERIFY(view);
+        {
+            const IdleProbe probe(view);
+            Shelf other = Shelf::create(QStringLiteral("Other"), ShelfColorData::fromColor(Qt::blue),
+                                        QStringLiteral("star"));
+            m_manager->appendShelf(other);
+            other.name = QStringLiteral("Elsewhere");
+            other.files.append(ShelfFile{QUuid::createUuid(),
+                                         QUrl::fromLocalFile(m_folder.filePath(QStringLiteral("a.txt"))),
+                                         std::nullopt, std::nullopt});
+            QVERIFY(m_manager->updateShelf(other));
+            runFrames(500);
+            QVERIFY2(probe.paints() == 0 && probe.layoutRequests() == 0, qPrintable(probe.summary()));
+        }
+        const IdleProbe probe(view);
+        update([](Shelf& s) { s.name = QStringLiteral("Renamed"); });
+        runFrames(500);
+        QVERIFY(probe.paints() > 0);
+        if (!view->isCollapsedToStrip())
+            QCOMPARE(view->findChild<QLabel*>(QStringLiteral("shelfName"))->text(),
+                     QStringLiteral("Renamed"));
     }
 
     // --- Open and closed bookkeeping ---

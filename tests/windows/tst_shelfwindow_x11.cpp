@@ -2,6 +2,7 @@
 // always-on-top state, decorations, frame), moving it by its background with the real pointer, and
 // what it looks like on screen in each theme (saved as PNGs in the build folder).
 #include "DesktopBackdrop.h"
+#include "IdleProbe.h"
 #include "X11Probe.h"
 #include "model/ShelfManager.h"
 #include "platform/Scheduler.h"
@@ -19,11 +20,13 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 Q_DECLARE_METATYPE(AppTheme)
+Q_DECLARE_METATYPE(ShelfLayout)
 
 namespace {
 void xdotool(const QStringList& arguments) {
@@ -224,6 +227,80 @@ private Q_SLOTS:
         shelf.name = QStringLiteral("Inbox");
         shelf.files.clear();
         QVERIFY(m_manager->updateShelf(shelf));
+    }
+
+    // A shelf window of a few files on screen, once it has settled, sleeps: over a whole second not one
+    // paint, layout request or timer event, in both layouts, with the customizer open, and with the pointer
+    // resting on it.
+    void idleWindowOfFilesSleeps_data() {
+        QTest::addColumn<ShelfLayout>("layout");
+        QTest::addColumn<AppTheme>("theme");
+        QTest::addColumn<bool>("customizer");
+        QTest::addColumn<QString>("pointer");
+        QTest::newRow("list") << ShelfLayout::list << AppTheme::light << false << "away";
+        QTest::newRow("grid") << ShelfLayout::grid << AppTheme::onyx << false << "away";
+        QTest::newRow("list, customizer open") << ShelfLayout::list << AppTheme::retro << true << "away";
+        QTest::newRow("grid, customizer open") << ShelfLayout::grid << AppTheme::dark << true << "away";
+        QTest::newRow("list, pointer on the header")
+            << ShelfLayout::list << AppTheme::system << false << "header";
+        QTest::newRow("list, pointer on a file") << ShelfLayout::list << AppTheme::dark << false << "file";
+        QTest::newRow("grid, pointer on a file") << ShelfLayout::grid << AppTheme::light << false << "file";
+    }
+    void idleWindowOfFilesSleeps() {
+        QFETCH(ShelfLayout, layout);
+        QFETCH(AppTheme, theme);
+        QFETCH(bool, customizer);
+        QFETCH(QString, pointer);
+        AppSettings::shared().setTheme(theme);
+        AppSettings::shared().setShelfLayout(layout);
+        AppSettings::shared().setShelfSize(ShelfSize::compact);
+        QTemporaryDir folder;
+        Shelf shelf = *m_manager->shelf(m_id);
+        shelf.files.clear();
+        for (const QString& name :
+             {QStringLiteral("notes.txt"), QStringLiteral("photo.png"), QStringLiteral("report.pdf")}) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+            shelf.files.append(ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(file.fileName()),
+                                         std::nullopt, std::nullopt});
+        }
+        QVERIFY(m_manager->updateShelf(shelf));
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
+        ShelfWindowView* view =
+            openAt(ScreenSpace::pointFromQt(QPointF(960, 300), ScreenSpace::primaryGeometry()));
+        view->setShowCustomizer(customizer);
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isResizing(), 5000);
+        if (pointer != QLatin1String("away")) {
+            const QWidget* list = view->findChild<QWidget*>(QStringLiteral("shelfFileList"));
+            QVERIFY(list && list->isVisible());
+            const QPoint at = pointer == QLatin1String("header")
+                                  ? X11Probe::clientGeometry(view->winId()).topLeft() + QPoint(110, 20)
+                                  : list->mapToGlobal(QPoint(list->width() / 2, 30));
+            xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+            if (pointer == QLatin1String("header"))
+                QTRY_VERIFY_WITH_TIMEOUT(view->headerBar()->headerHovering(), 5000);
+        }
+        // Settled: half a second without a paint, a layout request or a timer event (Qt's tool-tip wake-up
+        // comes once, 0.7 s after the pointer's last move), within a few seconds.
+        bool settled = false;
+        for (int i = 0; i < 10 && !settled; ++i) {
+            const IdleProbe quiet(view);
+            QTest::qWait(500);
+            settled = quiet.paints() == 0 && quiet.layoutRequests() == 0 && quiet.timerEvents() == 0;
+        }
+        QVERIFY(!view->isResizing());
+
+        const IdleProbe probe(view);
+        QTest::qWait(1000);
+        QVERIFY2(settled && probe.paints() == 0 && probe.layoutRequests() == 0 && probe.timerEvents() == 0,
+                 qPrintable(probe.summary()));
+
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
+        shelf.files.clear();
+        QVERIFY(m_manager->updateShelf(shelf));
+        AppSettings::shared().setShelfLayout(ShelfLayout::list);
     }
 
     // A window opened for a shelf that is gone shows nothing at all until it closes: the desktop stays

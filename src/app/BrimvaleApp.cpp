@@ -15,8 +15,8 @@
 #include "platform/DockPolicy.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
-#include "platform/ScreenSpace.h"
 #include "platform/UserDefaults.h"
+#include "platform_ui/DesktopScreens.h"
 #include "settings/AppSettings.h"
 #include "settings_ui/SettingsView.h"
 #include "shelf/ShelfWindowView.h"
@@ -173,7 +173,7 @@ void BrimvaleApp::setHasSeenTutorial(bool seen) {
 }
 
 void BrimvaleApp::toggleShelvesAtCursor() {
-    const QPointF pointer = ScreenSpace::cursorPosition();
+    const QPointF pointer = DesktopScreens::cursorPosition();
     const QList<QWidget*> windows = shelfWindows();
     const bool anyVisible =
         std::any_of(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); });

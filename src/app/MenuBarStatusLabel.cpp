@@ -1,14 +1,14 @@
 #include "app/MenuBarStatusLabel.h"
 
-#include "platform/AppNotifications.h"
 #include "app/NewShelf.h"
 #include "app/ShelfWindowGroup.h"
 #include "model/ShelfManager.h"
+#include "platform/AppNotifications.h"
 #include "platform/ColorSchemeWatcher.h"
 #include "platform/InputMonitoring.h"
 #include "platform/Scheduler.h"
-#include "platform/SymbolImage.h"
 #include "platform/SystemColors.h"
+#include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
 #include "windows/ShelfTuckManager.h"
 

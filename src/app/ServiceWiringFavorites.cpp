@@ -2,7 +2,7 @@
 
 #include "favorites/FavoriteRunner.h"
 #include "favorites/FavoriteToolRuns.h"
-#include "platform/SecretClipboard.h"
+#include "platform_ui/SecretClipboard.h"
 
 #include <QApplication>
 

@@ -3,7 +3,7 @@
 #include "app/ShelfRowView.h"
 #include "hotkeys/HotkeyManager.h"
 #include "hotkeys_ui/ShelfShortcutAlert.h"
-#include "platform/GlobalHotkeys.h"
+#include "platform_ui/GlobalHotkeys.h"
 #include "windows/ShelfTuckManager.h"
 
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "app/ShelfRowView.h"
 
 #include "platform/LabelText.h"
-#include "platform/SymbolImage.h"
 #include "platform/SystemColors.h"
+#include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
 #include "windows/ShelfTuckManager.h"
 

@@ -1,8 +1,8 @@
 #include "settings_ui/SettingsView.h"
 
 #include "platform/ColorSchemeWatcher.h"
-#include "platform/SymbolImage.h"
 #include "platform/SystemColors.h"
+#include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
 #include "settings_ui/AboutPane.h"
 #include "settings_ui/AppearancePane.h"

@@ -1,8 +1,8 @@
 #include "shelf/FavoriteButton.h"
 
 #include "favorites/FavoriteNames.h"
-#include "platform/SymbolImage.h"
 #include "platform/SystemColors.h"
+#include "platform_ui/SymbolImage.h"
 #include "shelf/AnimatedValue.h"
 #include "shelf/FavoriteMenus.h"
 #include "shelf/FavoriteShakeEffect.h"

@@ -5,7 +5,7 @@
 #include "model/PresetStore.h"
 #include "model/ShelfManager.h"
 #include "platform/LabelText.h"
-#include "platform/SymbolImage.h"
+#include "platform_ui/SymbolImage.h"
 
 #include <QMenu>
 

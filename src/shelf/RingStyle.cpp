@@ -1,6 +1,6 @@
 #include "shelf/RingStyle.h"
 
-#include "platform/SymbolImage.h"
+#include "platform_ui/SymbolImage.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "shelf/ShelfCustomizer.h"
 
 #include "model/ShelfColorData.h"
-#include "platform/SymbolImage.h"
+#include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
 #include "shelf/ShelfWindowView.h"
 

@@ -2,7 +2,7 @@
 
 #include "model/ShelfManager.h"
 #include "platform/UserPrompts.h"
-#include "platform/Workspace.h"
+#include "platform_ui/Workspace.h"
 #include "shelf/ShelfSelection.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "shelf/ShelfFileContextMenu.h"
 
 #include "platform/LabelText.h"
-#include "platform/SymbolImage.h"
+#include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
 #include "shelf/QuickLook.h"
 #include "shelf/ShelfFileActions.h"

@@ -1,7 +1,7 @@
 #include "shelf/ShelfFileDrag.h"
 
 #include "platform/Scheduler.h"
-#include "platform/Workspace.h"
+#include "platform_ui/Workspace.h"
 
 #include <QCoreApplication>
 #include <QDrag>

@@ -1,7 +1,7 @@
 #include "shelf/ShelfFileItemLook.h"
 
-#include "platform/SymbolImage.h"
 #include "platform/SystemColors.h"
+#include "platform_ui/SymbolImage.h"
 #include "shelf/ShelfWindowTheme.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "shelf/ShelfFileListView.h"
 
-#include "platform/Workspace.h"
+#include "platform_ui/Workspace.h"
 #include "settings/AppSettings.h"
 #include "shelf/GridFileCellDelegate.h"
 #include "shelf/ShelfFileDrag.h"

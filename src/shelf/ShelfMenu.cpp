@@ -3,7 +3,7 @@
 #include "hotkeys_ui/ShelfShortcutAlert.h"
 #include "model/ShelfManager.h"
 #include "platform/JsonCodec.h"
-#include "platform/SymbolImage.h"
+#include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
 #include "shelf/FavoriteMenus.h"
 #include "shelf/ShelfWindowView.h"

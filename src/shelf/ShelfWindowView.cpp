@@ -4,9 +4,9 @@
 #include "model/ShelfManager.h"
 #include "model/ShelfWindowLocator.h"
 #include "platform/ColorSchemeWatcher.h"
-#include "platform/ScreenSpace.h"
 #include "platform/SystemColors.h"
-#include "platform/X11Window.h"
+#include "platform_ui/DesktopScreens.h"
+#include "platform_ui/X11Window.h"
 #include "settings/AppSettings.h"
 #include "shelf/AnimatedValue.h"
 #include "shelf/EmptyDropZone.h"
@@ -659,8 +659,8 @@ void ShelfWindowView::applyTuckPlacement(std::optional<TuckEdge> edge) {
     const std::optional<TuckEdge> previous = shelf->tuckedEdge;
     shelf->tuckedEdge = edge;
     QScreen* screen = edge ? tuckManager.screenForTuck(m_shelfID, *edge) : nullptr;
-    shelf->tuckedScreenID = screen ? ScreenSpace::displayNumberString(screen) : std::nullopt;
-    shelf->tuckedScreenName = screen ? std::optional(ScreenSpace::name(screen)) : std::nullopt;
+    shelf->tuckedScreenID = screen ? DesktopScreens::displayNumberString(screen) : std::nullopt;
+    shelf->tuckedScreenName = screen ? std::optional(DesktopScreens::name(screen)) : std::nullopt;
     manager->updateShelf(*shelf);
     manager->saveShelves();
     if (!edge) {

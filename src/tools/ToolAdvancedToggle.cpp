@@ -1,6 +1,6 @@
 #include "tools/ToolAdvancedToggle.h"
 
-#include "platform/SymbolImage.h"
+#include "platform_ui/SymbolImage.h"
 
 ToolAdvancedToggle::ToolAdvancedToggle(const QFont& font, QWidget* parent)
     : QToolButton(parent) {

@@ -1,6 +1,6 @@
 #include "tools/ToolPresetBar.h"
 
-#include "platform/SymbolImage.h"
+#include "platform_ui/SymbolImage.h"
 
 #include <QEvent>
 #include <QFrame>

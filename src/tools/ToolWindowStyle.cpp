@@ -1,7 +1,7 @@
 #include "tools/ToolWindowStyle.h"
 
 #include "platform/SystemColors.h"
-#include "platform/X11Window.h"
+#include "platform_ui/X11Window.h"
 #include "settings/AppSettings.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "tutorial/MockView.h"
 
-#include "platform/SymbolImage.h"
+#include "platform_ui/SymbolImage.h"
 
 #include <QFontMetricsF>
 #include <QHash>

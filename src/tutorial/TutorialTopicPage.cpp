@@ -1,6 +1,6 @@
 #include "tutorial/TutorialTopicPage.h"
 
-#include "platform/SymbolImage.h"
+#include "platform_ui/SymbolImage.h"
 #include "tutorial/Demonstration.h"
 #include "tutorial/MockView.h"
 #include "tutorial/SpringProgress.h"

@@ -1,7 +1,7 @@
 #include "windows/FloatingWindowAccessor.h"
 
 #include "model/ShelfWindowLocator.h"
-#include "platform/X11Window.h"
+#include "platform_ui/X11Window.h"
 #include "windows/ShelfTuckManager.h"
 #include "windows/ShelfWindowPlacementHints.h"
 #include "windows/WindowPlacement.h"

@@ -6,7 +6,8 @@
 #include "platform/ScreenSpace.h"
 #include "platform/SystemSleepWatcher.h"
 #include "platform/TimingCurve.h"
-#include "platform/X11Window.h"
+#include "platform_ui/DesktopScreens.h"
+#include "platform_ui/X11Window.h"
 #include "settings/AppSettings.h"
 #include "windows/ShelfGeometry.h"
 
@@ -20,23 +21,23 @@
 
 namespace {
 QScreen* screenAt(int index) {
-    const QList<QScreen*> screens = ScreenSpace::screens();
+    const QList<QScreen*> screens = DesktopScreens::screens();
     return index >= 0 && index < screens.size() ? screens.at(index) : nullptr;
 }
 
 int indexOf(const QScreen* screen) {
-    return int(ScreenSpace::screens().indexOf(const_cast<QScreen*>(screen)));
+    return int(DesktopScreens::screens().indexOf(const_cast<QScreen*>(screen)));
 }
 
 int mainScreenIndex() {
-    return indexOf(ScreenSpace::mainScreen());
+    return indexOf(DesktopScreens::mainScreen());
 }
 
 // The screen Qt reports for the window, but only while the window is on it: a window moved wholly
 // off every screen has none, as on the platform the formulas come from.
 int ownScreenIndex(const QWidget* window, const QRectF& frame) {
     const QScreen* own = window->screen();
-    if (!own || !ScreenSpace::frame(own).intersects(frame))
+    if (!own || !DesktopScreens::frame(own).intersects(frame))
         return -1;
     return indexOf(own);
 }
@@ -121,7 +122,7 @@ void ShelfTuckManager::setPointer(Pointer pointer) {
 }
 
 QPointF ShelfTuckManager::pointerPosition() const {
-    return m_pointer.position ? m_pointer.position() : ScreenSpace::cursorPosition();
+    return m_pointer.position ? m_pointer.position() : DesktopScreens::cursorPosition();
 }
 
 bool ShelfTuckManager::leftButtonDown() const {
@@ -247,7 +248,8 @@ void ShelfTuckManager::installTrackingView(QWidget* window, const QUuid& id) {
     if (!window)
         return;
     // A pointer already inside is no entry; the end of a tuck peeks for it itself.
-    m_trackingViews.insert(id, ShelfGeometry::containsPoint(ScreenSpace::frameOf(window), pointerPosition()));
+    m_trackingViews.insert(id,
+                           ShelfGeometry::containsPoint(DesktopScreens::frameOf(window), pointerPosition()));
     updatePointerWatch();
 }
 
@@ -286,7 +288,7 @@ void ShelfTuckManager::pollPointer() {
         if (it == m_trackingViews.end() || !window)
             continue;
         const bool inside =
-            window->isVisible() && ShelfGeometry::containsPoint(ScreenSpace::frameOf(window), p);
+            window->isVisible() && ShelfGeometry::containsPoint(DesktopScreens::frameOf(window), p);
         if (inside == *it)
             continue;
         *it = inside;
@@ -305,7 +307,8 @@ void ShelfTuckManager::pollPointer() {
                 continue;
             const CursorMonitor monitor = *it;
             if (m_peekedIDs.contains(id) && monitor.window &&
-                !ShelfGeometry::containsPoint(ScreenSpace::frameOf(monitor.window), p) && !leftButtonDown()) {
+                !ShelfGeometry::containsPoint(DesktopScreens::frameOf(monitor.window), p) &&
+                !leftButtonDown()) {
                 const TuckEdge edge = monitor.edge;
                 Scheduler::shared().after(0, this, [this, id, edge] { retuckFromCursor(id, edge); });
             }
@@ -317,25 +320,25 @@ void ShelfTuckManager::pollPointer() {
 // --- Screens ---
 
 QScreen* ShelfTuckManager::screenWithNumberString(const std::optional<QString>& number) {
-    return screenAt(ShelfGeometry::screenWithNumberString(ScreenSpace::describeScreens(), number));
+    return screenAt(ShelfGeometry::screenWithNumberString(DesktopScreens::describeScreens(), number));
 }
 
 QScreen* ShelfTuckManager::screenOfWindow(const QWidget* window) {
-    const QRectF frame = ScreenSpace::frameOf(window);
-    return screenAt(ShelfGeometry::screenOfWindow(ScreenSpace::describeScreens(), frame,
+    const QRectF frame = DesktopScreens::frameOf(window);
+    return screenAt(ShelfGeometry::screenOfWindow(DesktopScreens::describeScreens(), frame,
                                                   ownScreenIndex(window, frame), mainScreenIndex()));
 }
 
 QScreen* ShelfTuckManager::bestTuckScreen(const QWidget* window, TuckEdge edge) {
-    const QRectF frame = ScreenSpace::frameOf(window);
-    return screenAt(ShelfGeometry::bestTuckScreen(ScreenSpace::describeScreens(), frame, edge,
+    const QRectF frame = DesktopScreens::frameOf(window);
+    return screenAt(ShelfGeometry::bestTuckScreen(DesktopScreens::describeScreens(), frame, edge,
                                                   ownScreenIndex(window, frame), mainScreenIndex()));
 }
 
 QScreen* ShelfTuckManager::screenForTuck(const QUuid& id, TuckEdge edge) const {
     if (const QWidget* window = windowForShelf(id))
         return bestTuckScreen(window, edge);
-    if (QScreen* main = ScreenSpace::mainScreen())
+    if (QScreen* main = DesktopScreens::mainScreen())
         return main;
     return screenAt(0);
 }
@@ -344,7 +347,7 @@ QScreen* ShelfTuckManager::savedTuckScreen(const QUuid& id) const {
     const std::optional<Shelf> shelf = storedShelf(id);
     if (!shelf)
         return nullptr;
-    return screenAt(ShelfGeometry::savedTuckScreen(ScreenSpace::describeScreens(), shelf->tuckedEdge,
+    return screenAt(ShelfGeometry::savedTuckScreen(DesktopScreens::describeScreens(), shelf->tuckedEdge,
                                                    shelf->tuckedScreenID, shelf->tuckedScreenName));
 }
 
@@ -369,8 +372,8 @@ void ShelfTuckManager::rememberTuckScreen(const QUuid& id, const QScreen* screen
     std::optional<Shelf> shelf = manager ? manager->shelf(id) : std::nullopt;
     if (!shelf || !shelf->tuckedEdge || !screen)
         return;
-    const std::optional<QString> number = ScreenSpace::displayNumberString(screen);
-    const QString name = ScreenSpace::name(screen);
+    const std::optional<QString> number = DesktopScreens::displayNumberString(screen);
+    const QString name = DesktopScreens::name(screen);
     if (shelf->tuckedScreenID == number && shelf->tuckedScreenName == name)
         return;
     shelf->tuckedScreenID = number;
@@ -389,8 +392,8 @@ QRectF ShelfTuckManager::expandedFrameOnScreen(const QScreen* fromScreen, const 
                                                const QRectF& frame) const {
     if (!fromScreen || !toScreen)
         return frame;
-    return ShelfGeometry::expandedFrameOnScreen(ScreenSpace::describe(fromScreen),
-                                                ScreenSpace::describe(toScreen), frame, currentShelfWidth());
+    return ShelfGeometry::expandedFrameOnScreen(
+        DesktopScreens::describe(fromScreen), DesktopScreens::describe(toScreen), frame, currentShelfWidth());
 }
 
 void ShelfTuckManager::ensureExpandedFrame(const QUuid& id, TuckEdge edge) {
@@ -405,30 +408,30 @@ void ShelfTuckManager::ensureExpandedFrame(const QUuid& id, TuckEdge edge) {
         to = bestTuckScreen(window, edge);
     if (!from || !to)
         return;
-    setExpandedFrame(id, expandedFrameOnScreen(from, to, ScreenSpace::frameOf(window)));
+    setExpandedFrame(id, expandedFrameOnScreen(from, to, DesktopScreens::frameOf(window)));
 }
 
 QRectF ShelfTuckManager::stripFrame(const QScreen* screen, TuckEdge edge, qreal expandedY, qreal h) {
-    return ShelfGeometry::stripFrame(ScreenSpace::visibleFrame(screen), edge, expandedY, h);
+    return ShelfGeometry::stripFrame(DesktopScreens::visibleFrame(screen), edge, expandedY, h);
 }
 
 QRectF ShelfTuckManager::peekedFrame(const QScreen* screen, TuckEdge edge, qreal expandedY, qreal w,
                                      qreal h) {
-    return ShelfGeometry::peekedFrame(ScreenSpace::visibleFrame(screen), edge, expandedY, w, h);
+    return ShelfGeometry::peekedFrame(DesktopScreens::visibleFrame(screen), edge, expandedY, w, h);
 }
 
 QRectF ShelfTuckManager::tuckTarget(const QUuid& id, TuckEdge edge, bool peeked) const {
     const QWidget* window = windowForShelf(id);
-    const QRectF expanded = expandedFrame(id).value_or(ScreenSpace::frameOf(window));
+    const QRectF expanded = expandedFrame(id).value_or(DesktopScreens::frameOf(window));
     const QScreen* screen = tuckScreenOfShelf(id);
     if (!screen)
-        return ScreenSpace::frameOf(window);
+        return DesktopScreens::frameOf(window);
     return peeked ? peekedFrame(screen, edge, expanded.y(), expanded.width(), expanded.height())
                   : stripFrame(screen, edge, expanded.y(), expanded.height());
 }
 
 void ShelfTuckManager::placeWindow(QWidget* window, const QRectF& frame) {
-    const QRect qt = ScreenSpace::rectToQt(frame, ScreenSpace::primaryGeometry()).toRect();
+    const QRect qt = ScreenSpace::rectToQt(frame, DesktopScreens::primaryGeometry()).toRect();
     window->setGeometry(qt.x(), qt.y(), qt.width(), window->height());
 }
 
@@ -442,7 +445,7 @@ void ShelfTuckManager::animateWindowFrame(QWidget* window, const QRectF& target,
         quint64 serial;
         std::function<void()> completion;
     };
-    auto slide = std::make_shared<Slide>(Slide{window, ScreenSpace::frameOf(window), target,
+    auto slide = std::make_shared<Slide>(Slide{window, DesktopScreens::frameOf(window), target,
                                                Scheduler::shared().monotonicMs(), ++m_slideSerial,
                                                std::move(completion)});
     m_slideOwners.insert(window, slide->serial);
@@ -483,8 +486,8 @@ void ShelfTuckManager::setTuckEdge(const QUuid& id, std::optional<TuckEdge> edge
     const std::optional<TuckEdge> oldEdge = shelf->tuckedEdge;
     shelf->tuckedEdge = edge;
     QScreen* screen = edge ? screenForTuck(id, *edge) : nullptr;
-    shelf->tuckedScreenID = screen ? ScreenSpace::displayNumberString(screen) : std::nullopt;
-    shelf->tuckedScreenName = screen ? std::optional(ScreenSpace::name(screen)) : std::nullopt;
+    shelf->tuckedScreenID = screen ? DesktopScreens::displayNumberString(screen) : std::nullopt;
+    shelf->tuckedScreenName = screen ? std::optional(DesktopScreens::name(screen)) : std::nullopt;
     manager->updateShelf(*shelf);
     manager->saveShelves();
     if (windowForShelf(id))
@@ -513,7 +516,7 @@ std::optional<QUuid> ShelfTuckManager::targetShelfForHotkey() {
     }
     const QPointF p = pointerPosition();
     for (const QUuid& id : std::as_const(frontToBack)) {
-        if (ShelfGeometry::containsPoint(ScreenSpace::frameOf(windowForShelf(id)), p)) {
+        if (ShelfGeometry::containsPoint(DesktopScreens::frameOf(windowForShelf(id)), p)) {
             m_activeShelfID = id;
             return id;
         }
@@ -544,7 +547,7 @@ void ShelfTuckManager::tuck(const QUuid& id, TuckEdge edge, QScreen* screen) {
         target = bestTuckScreen(window, edge);
     if (!target)
         return;
-    const QRectF expanded = expandedFrameOnScreen(from, target, ScreenSpace::frameOf(window));
+    const QRectF expanded = expandedFrameOnScreen(from, target, DesktopScreens::frameOf(window));
     setExpandedFrame(id, expanded);
     const QRectF strip = stripFrame(target, edge, expanded.y(), expanded.height());
     QPointer<QWidget> guarded(window);
@@ -557,7 +560,7 @@ void ShelfTuckManager::tuck(const QUuid& id, TuckEdge edge, QScreen* screen) {
         Scheduler::shared().after(0, this, [this, id, guarded] {
             if (!guarded || windowForShelf(id) != guarded || !m_expandedFrames.contains(id))
                 return;
-            if (ShelfGeometry::containsPoint(ScreenSpace::frameOf(guarded), pointerPosition()))
+            if (ShelfGeometry::containsPoint(DesktopScreens::frameOf(guarded), pointerPosition()))
                 peek(id);
         });
     });
@@ -567,7 +570,7 @@ void ShelfTuckManager::tuckOnNamedScreen(const std::optional<QString>& number,
                                          const std::optional<QString>& name, const QUuid& id, TuckEdge edge) {
     QScreen* screen = screenWithNumberString(number);
     if (!screen && name)
-        screen = screenAt(ShelfGeometry::screenWithName(ScreenSpace::describeScreens(), *name));
+        screen = screenAt(ShelfGeometry::screenWithName(DesktopScreens::describeScreens(), *name));
     tuck(id, edge, screen);
 }
 
@@ -667,12 +670,12 @@ void ShelfTuckManager::endHeaderDrag(const QUuid& id) {
         return;
     const std::optional<TuckEdge> edge = tuckedEdgeOfShelf(id);
     if (const std::optional<QRectF> expanded = expandedFrame(id)) {
-        const QRectF frame = ScreenSpace::frameOf(window);
+        const QRectF frame = DesktopScreens::frameOf(window);
         qreal y = frame.bottom() - expanded->height();
         if (edge) {
             if (const QScreen* screen = bestTuckScreen(window, *edge)) {
                 rememberTuckScreen(id, screen);
-                y = ShelfGeometry::verticalClamp(y, expanded->height(), ScreenSpace::visibleFrame(screen));
+                y = ShelfGeometry::verticalClamp(y, expanded->height(), DesktopScreens::visibleFrame(screen));
             }
         }
         setExpandedFrame(id, QRectF(expanded->x(), y, expanded->width(), expanded->height()));
@@ -699,7 +702,7 @@ void ShelfTuckManager::revealTuckedShelf(const QUuid& id, bool fromHotkey) {
         const TuckEdge e = *edge;
         armCollapseTimer(id, floatCheckMs, [this, id, e] {
             const QWidget* window = windowForShelf(id);
-            if (window && !ShelfGeometry::containsPoint(ScreenSpace::frameOf(window), pointerPosition()))
+            if (window && !ShelfGeometry::containsPoint(DesktopScreens::frameOf(window), pointerPosition()))
                 retuckFromCursor(id, e);
         });
         return;
@@ -754,13 +757,13 @@ void ShelfTuckManager::floatTuckedShelfToCursor(const QUuid& id, TuckEdge edge) 
     m_cursorFloatIDs.insert(id);
     removeTrackingView(id);
     const QPointF p = pointerPosition();
-    const ShelfGeometry::ScreenList screens = ScreenSpace::describeScreens();
+    const ShelfGeometry::ScreenList screens = DesktopScreens::describeScreens();
     int screen = ShelfGeometry::screenContaining(screens, p);
     if (screen < 0)
         screen = indexOf(screenOfWindow(window));
     if (screen < 0)
         return;
-    const QSizeF size = expandedFrame(id).value_or(ScreenSpace::frameOf(window)).size();
+    const QSizeF size = expandedFrame(id).value_or(DesktopScreens::frameOf(window)).size();
     const QPointF origin = ShelfGeometry::flownOrigin(screens.at(screen).visibleFrame, p, size);
     animateWindowFrame(window, QRectF(origin, size), [this, id, edge] {
         setShadow(id, true);
@@ -803,10 +806,10 @@ void ShelfTuckManager::floatShelfToCursor(const QUuid& id) {
     if (!window || tuckedEdgeOfShelf(id))
         return;
     const bool pin = AppSettings::shared().hotkeyPinEnabled();
-    const QRectF frame = ScreenSpace::frameOf(window);
+    const QRectF frame = DesktopScreens::frameOf(window);
     m_floatingOriginalFrames.insert(id, frame);
     const QPointF p = pointerPosition();
-    const ShelfGeometry::ScreenList screens = ScreenSpace::describeScreens();
+    const ShelfGeometry::ScreenList screens = DesktopScreens::describeScreens();
     int screen = ShelfGeometry::screenContaining(screens, p);
     if (screen < 0)
         screen = indexOf(screenOfWindow(window));
@@ -875,14 +878,14 @@ void ShelfTuckManager::forEachTuckedWindow(
 
 void ShelfTuckManager::resizeTuckedWindows() {
     forEachTuckedWindow([this](const QUuid& id, QWidget* window, TuckEdge edge) {
-        const QRectF expanded = expandedFrame(id).value_or(ScreenSpace::frameOf(window));
+        const QRectF expanded = expandedFrame(id).value_or(DesktopScreens::frameOf(window));
         const QScreen* screen = savedTuckScreen(id);
         if (!screen)
             screen = screenOfWindow(window);
         if (!screen)
             return;
-        const qreal y =
-            ShelfGeometry::verticalClamp(expanded.y(), expanded.height(), ScreenSpace::visibleFrame(screen));
+        const qreal y = ShelfGeometry::verticalClamp(expanded.y(), expanded.height(),
+                                                     DesktopScreens::visibleFrame(screen));
         setExpandedFrame(id, QRectF(expanded.x(), y, currentShelfWidth(), expanded.height()));
         animateWindowFrame(window, stripFrame(screen, edge, y, expanded.height()),
                            [this, id] { setShadow(id, false); });
@@ -897,8 +900,8 @@ void ShelfTuckManager::relayoutTuckedWindows() {
         if (!screen)
             return;
         const QRectF expanded = *expandedFrame(id);
-        const qreal y =
-            ShelfGeometry::verticalClamp(expanded.y(), expanded.height(), ScreenSpace::visibleFrame(screen));
+        const qreal y = ShelfGeometry::verticalClamp(expanded.y(), expanded.height(),
+                                                     DesktopScreens::visibleFrame(screen));
         setExpandedFrame(id, QRectF(expanded.x(), y, expanded.width(), expanded.height()));
         rememberTuckScreen(id, screen);
         if (!m_cursorFloatIDs.contains(id)) {

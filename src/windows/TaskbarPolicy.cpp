@@ -1,6 +1,6 @@
 #include "windows/TaskbarPolicy.h"
 
-#include "platform/X11Window.h"
+#include "platform_ui/X11Window.h"
 
 #include <QApplication>
 #include <QEvent>

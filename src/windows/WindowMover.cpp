@@ -1,14 +1,14 @@
 #include "windows/WindowMover.h"
 
-#include "platform/ScreenSpace.h"
-#include "platform/X11Window.h"
+#include "platform_ui/DesktopScreens.h"
+#include "platform_ui/X11Window.h"
 
 #include <QWidget>
 #include <QWindow>
 
 bool WindowMover::begin(QWidget* window) {
-    m_dragStartMousePos = ScreenSpace::cursorPosition();
-    const QRectF frame = window ? ScreenSpace::frameOf(window) : QRectF();
+    m_dragStartMousePos = DesktopScreens::cursorPosition();
+    const QRectF frame = window ? DesktopScreens::frameOf(window) : QRectF();
     m_dragStartWindowTop = window ? frame.bottom() : 0;
     m_dragStartWindowX = window ? frame.left() : 0;
     // On X11 the window follows the pointer by our own hand: Qt 6.4 sometimes hands the window manager
@@ -22,8 +22,8 @@ bool WindowMover::begin(QWidget* window) {
 void WindowMover::follow(QWidget* window) const {
     if (!window || m_systemMove)
         return;
-    const QPointF p = ScreenSpace::cursorPosition();
-    const qreal h = ScreenSpace::frameOf(window).height();
-    ScreenSpace::setFrameOrigin(window, {m_dragStartWindowX + (p.x() - m_dragStartMousePos.x()),
-                                         m_dragStartWindowTop + (p.y() - m_dragStartMousePos.y()) - h});
+    const QPointF p = DesktopScreens::cursorPosition();
+    const qreal h = DesktopScreens::frameOf(window).height();
+    DesktopScreens::setFrameOrigin(window, {m_dragStartWindowX + (p.x() - m_dragStartMousePos.x()),
+                                            m_dragStartWindowTop + (p.y() - m_dragStartMousePos.y()) - h});
 }

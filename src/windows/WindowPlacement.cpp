@@ -1,31 +1,31 @@
 #include "windows/WindowPlacement.h"
 
-#include "platform/ScreenSpace.h"
+#include "platform_ui/DesktopScreens.h"
 #include "windows/ShelfGeometry.h"
 
 #include <QWidget>
 
 namespace {
 int mainScreenIndex() {
-    return int(ScreenSpace::screens().indexOf(ScreenSpace::mainScreen()));
+    return int(DesktopScreens::screens().indexOf(DesktopScreens::mainScreen()));
 }
 } // namespace
 
 void positionWindow(QWidget* window, QPointF point) {
-    const ShelfGeometry::ScreenList screens = ScreenSpace::describeScreens();
+    const ShelfGeometry::ScreenList screens = DesktopScreens::describeScreens();
     const int screen = ShelfGeometry::placementScreen(screens, point, mainScreenIndex());
     if (screen < 0)
         return;
-    const QSizeF size = ScreenSpace::frameOf(window).size();
-    ScreenSpace::setFrameOrigin(
+    const QSizeF size = DesktopScreens::frameOf(window).size();
+    DesktopScreens::setFrameOrigin(
         window, ShelfGeometry::positionedOrigin(screens.at(screen).visibleFrame, point, size));
 }
 
 void centerWindowOnMainScreen(QWidget* window) {
-    const QScreen* screen = ScreenSpace::mainScreen();
+    const QScreen* screen = DesktopScreens::mainScreen();
     if (!screen)
         return;
-    const QSizeF size = ScreenSpace::frameOf(window).size();
-    ScreenSpace::setFrameOrigin(window,
-                                ShelfGeometry::centeredOrigin(ScreenSpace::visibleFrame(screen), size));
+    const QSizeF size = DesktopScreens::frameOf(window).size();
+    DesktopScreens::setFrameOrigin(window,
+                                   ShelfGeometry::centeredOrigin(DesktopScreens::visibleFrame(screen), size));
 }

@@ -5,7 +5,7 @@
 #include "app/ServiceWiring.h"
 #include "hotkeys/HotkeyManager.h"
 #include "hotkeys_ui/HotkeyRecorderField.h"
-#include "platform/GlobalHotkeys.h"
+#include "platform_ui/GlobalHotkeys.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>

@@ -1,5 +1,5 @@
 // Symbol images drawn from the compiled-in Phosphor icons, in the asked colour and size.
-#include "platform/SymbolImage.h"
+#include "platform_ui/SymbolImage.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The program's own alerts with buttons and with a text field, answered by a user through the real
 // dialog offscreen: which button came back, with what text, and nothing when the alert was closed.
-#include "platform/WidgetUserPrompts.h"
+#include "platform_ui/WidgetUserPrompts.h"
 
 #include <QApplication>
 #include <QDialog>

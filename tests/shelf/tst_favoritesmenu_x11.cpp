@@ -9,6 +9,7 @@
 
 #include "model/ShelfManager.h"
 #include "platform/ScreenSpace.h"
+#include "platform_ui/DesktopScreens.h"
 #include "settings/AppSettings.h"
 #include "shelf/ShelfMenu.h"
 #include "shelf/ShelfWindowView.h"
@@ -87,7 +88,7 @@ private Q_SLOTS:
         QApplication::setPalette(darkDesktop ? DesktopPalette::dark() : DesktopPalette::light());
         AppSettings::shared().setTheme(theme);
         ShelfWindowPlacementHints::pendingShelfWindowPlacement =
-            ScreenSpace::pointFromQt(QPointF(500, 250), ScreenSpace::primaryGeometry());
+            ScreenSpace::pointFromQt(QPointF(500, 250), DesktopScreens::primaryGeometry());
         m_view = new ShelfWindowView(m_id);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view));

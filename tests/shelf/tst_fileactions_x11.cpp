@@ -5,6 +5,7 @@
 #include "model/ShelfManager.h"
 #include "platform/Bookmark.h"
 #include "platform/ScreenSpace.h"
+#include "platform_ui/DesktopScreens.h"
 #include "settings/AppSettings.h"
 #include "shelf/ShelfFileActions.h"
 #include "shelf/ShelfFileArea.h"
@@ -100,7 +101,7 @@ private Q_SLOTS:
         QVERIFY(backdrop);
         AppSettings::shared().setTheme(theme);
         ShelfWindowPlacementHints::pendingShelfWindowPlacement =
-            ScreenSpace::pointFromQt(QPointF(700, 300), ScreenSpace::primaryGeometry());
+            ScreenSpace::pointFromQt(QPointF(700, 300), DesktopScreens::primaryGeometry());
         const std::unique_ptr<ShelfWindowView> view = std::make_unique<ShelfWindowView>(shelf.id);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));

@@ -5,6 +5,7 @@
 #include "X11Probe.h"
 #include "model/ShelfManager.h"
 #include "platform/ScreenSpace.h"
+#include "platform_ui/DesktopScreens.h"
 #include "settings/AppSettings.h"
 #include "shelf/GridFileCellDelegate.h"
 #include "shelf/ShelfFileArea.h"
@@ -108,7 +109,7 @@ private Q_SLOTS:
         settings.setShelfSize(ShelfSize::large);
         settings.setShelfLayout(layout);
         ShelfWindowPlacementHints::pendingShelfWindowPlacement =
-            ScreenSpace::pointFromQt(QPointF(960, 300), ScreenSpace::primaryGeometry());
+            ScreenSpace::pointFromQt(QPointF(960, 300), DesktopScreens::primaryGeometry());
         m_view = new ShelfWindowView(m_id);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view));

@@ -4,6 +4,7 @@
 #include "model/PresetStore.h"
 #include "model/ShelfManager.h"
 #include "platform/HeifLibrary.h"
+#include "platform/ImageFiles.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
@@ -20,7 +21,6 @@
 #include "shelf/ShelfKeyMonitor.h"
 #include "shelf/ShelfSelection.h"
 #include "shelf/ShelfWindowView.h"
-#include "tools/convert/ImageFiles.h"
 
 #include <QApplication>
 #include <QFile>
@@ -459,7 +459,7 @@ private Q_SLOTS:
         QImage photo(600, 400, QImage::Format_RGB32);
         photo.fill(QColor(230, 30, 30));
         const QString heic = m_dir.filePath(QStringLiteral("harbour.heic"));
-        QVERIFY(ConversionExporter::writeHeif(photo, heic, 80));
+        QVERIFY(ImageFiles::writeHeif(photo, heic, 80));
         AppSettings::shared().setShelfLayout(layout);
         setFiles({heic});
         open();

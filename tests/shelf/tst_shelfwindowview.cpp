@@ -3,8 +3,8 @@
 // closes itself, how it is moved, and its frame painted in each theme.
 #include "model/ShelfManager.h"
 #include "platform/Scheduler.h"
-#include "platform/ScreenSpace.h"
 #include "platform/SpringCurve.h"
+#include "platform_ui/DesktopScreens.h"
 #include "settings/AppSettings.h"
 #include "shelf/SectionTransition.h"
 #include "shelf/ShelfHeaderBar.h"
@@ -146,7 +146,7 @@ class TestShelfWindowView final : public QObject {
         view->setShowCustomizer(placement == QLatin1String("customizer open"));
         runFrames(2000);
         if (placement == QLatin1String("peeked")) {
-            pointer = ScreenSpace::frameOf(view).center();
+            pointer = DesktopScreens::frameOf(view).center();
             runFrames(2000);
         }
         ShelfTuckManager::shared().setPointer({[p = pointer] { return p; }, [] { return false; }});
@@ -243,17 +243,17 @@ private Q_SLOTS:
         auto* view = new ShelfWindowView(m_id);
         m_view = view;
         view->move(17, 23);
-        const QRectF before = ScreenSpace::frameOf(view);
+        const QRectF before = DesktopScreens::frameOf(view);
         view->show();
 
         const QSizeF size(ShelfGeometry::compactShelfWidth, emptyShelfHeight);
-        const QRectF visible = ScreenSpace::visibleFrame(QGuiApplication::primaryScreen());
+        const QRectF visible = DesktopScreens::visibleFrame(QGuiApplication::primaryScreen());
         QPointF origin = before.topLeft();
         if (expected == QLatin1String("point"))
             origin = ShelfGeometry::positionedOrigin(visible, *point, size);
         else if (expected == QLatin1String("centre"))
             origin = ShelfGeometry::centeredOrigin(visible, size);
-        QCOMPARE(ScreenSpace::frameOf(view), QRectF(origin, size));
+        QCOMPARE(DesktopScreens::frameOf(view), QRectF(origin, size));
         // One-shot: both hints are consumed by the first window.
         QVERIFY(!ShelfWindowPlacementHints::pendingShelfWindowPlacement);
         QVERIFY(!ShelfWindowPlacementHints::centerNextShelfWindow);
@@ -760,38 +760,38 @@ private Q_SLOTS:
         handle->setOnDragBegan([&] { calls << QStringLiteral("began"); });
         handle->setOnDragEnded([&] { calls << QStringLiteral("ended"); });
         window.show();
-        const QRectF start = ScreenSpace::frameOf(&window);
+        const QRectF start = DesktopScreens::frameOf(&window);
 
         // Pressed and released without moving: both calls, no move.
         const QPoint at = handle->mapToGlobal(QPoint(20, 20));
         sendMouse(handle, QEvent::MouseButtonPress, at, Qt::LeftButton);
         sendMouse(handle, QEvent::MouseButtonRelease, at, Qt::NoButton);
         QCOMPARE(calls, QStringList({"began", "ended"}));
-        QCOMPARE(ScreenSpace::frameOf(&window), start);
+        QCOMPARE(DesktopScreens::frameOf(&window), start);
 
         // 30 right and 20 up.
         drag(handle, QPoint(30, -20));
-        QCOMPARE(ScreenSpace::frameOf(&window).topLeft(), start.topLeft() + QPointF(30, 20));
+        QCOMPARE(DesktopScreens::frameOf(&window).topLeft(), start.topLeft() + QPointF(30, 20));
 
         // A height change during the drag keeps the top edge where the pointer takes it.
-        const QRectF before = ScreenSpace::frameOf(&window);
+        const QRectF before = DesktopScreens::frameOf(&window);
         const QPoint press = handle->mapToGlobal(handle->rect().center());
         sendMouse(handle, QEvent::MouseButtonPress, press, Qt::LeftButton);
         window.resize(240, 220);
         sendMouse(handle, QEvent::MouseMove, press + QPoint(0, 10), Qt::LeftButton);
         sendMouse(handle, QEvent::MouseButtonRelease, press + QPoint(0, 10), Qt::NoButton);
-        const QRectF after = ScreenSpace::frameOf(&window);
+        const QRectF after = DesktopScreens::frameOf(&window);
         QCOMPARE(after.bottom(), before.bottom() - 10);
         QCOMPARE(after.height(), 220.0);
     }
 
     void backgroundMovesTheWindowButNotTheDropZone() {
         ShelfWindowView* view = open(m_id);
-        const QRectF start = ScreenSpace::frameOf(view);
+        const QRectF start = DesktopScreens::frameOf(view);
         drag(view->findChild<QWidget*>(QStringLiteral("headerBar")), QPoint(25, 15));
-        QCOMPARE(ScreenSpace::frameOf(view).topLeft(), start.topLeft() + QPointF(25, -15));
+        QCOMPARE(DesktopScreens::frameOf(view).topLeft(), start.topLeft() + QPointF(25, -15));
         drag(view->findChild<QWidget*>(QStringLiteral("emptyDropZone")), QPoint(40, 40));
-        QCOMPARE(ScreenSpace::frameOf(view).topLeft(), start.topLeft() + QPointF(25, -15));
+        QCOMPARE(DesktopScreens::frameOf(view).topLeft(), start.topLeft() + QPointF(25, -15));
     }
 
     // --- The frame as painted ---

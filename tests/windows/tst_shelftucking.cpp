@@ -4,7 +4,7 @@
 #include "platform/AppNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
-#include "platform/ScreenSpace.h"
+#include "platform_ui/DesktopScreens.h"
 #include "settings/AppSettings.h"
 #include "shelf/ShelfWindowView.h"
 #include "windows/ShelfTuckManager.h"
@@ -69,7 +69,7 @@ class TestShelfTucking final : public QObject {
         m_views.append(view);
         return view;
     }
-    QRectF frame(const QWidget* w) const { return ScreenSpace::frameOf(w); }
+    QRectF frame(const QWidget* w) const { return DesktopScreens::frameOf(w); }
     void advance(int ms) { m_clock->get().advance(ms); }
     void pointAt(QPointF p) {
         m_pointer = p;
@@ -88,7 +88,7 @@ class TestShelfTucking final : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QCOMPARE(ScreenSpace::visibleFrame(QGuiApplication::primaryScreen()), QRectF(0, 0, 1920, 1080));
+        QCOMPARE(DesktopScreens::visibleFrame(QGuiApplication::primaryScreen()), QRectF(0, 0, 1920, 1080));
         tuck().setPointer({[this] { return m_pointer; }, [this] { return m_leftDown; }});
     }
 

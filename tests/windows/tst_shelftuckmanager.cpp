@@ -1,6 +1,6 @@
 // The tuck manager's registry and its screen and frame helpers on real (offscreen) windows.
 #include "model/ShelfManager.h"
-#include "platform/ScreenSpace.h"
+#include "platform_ui/DesktopScreens.h"
 #include "settings/AppSettings.h"
 #include "windows/ShelfTuckManager.h"
 #include "windows/WindowPlacement.h"
@@ -85,7 +85,7 @@ private Q_SLOTS:
 
         QVERIFY(!manager.expandedFrame(id));
         manager.ensureExpandedFrame(id, TuckEdge::left);
-        const QRectF frame = ScreenSpace::frameOf(window.get());
+        const QRectF frame = DesktopScreens::frameOf(window.get());
         QCOMPARE(manager.expandedFrame(id), std::optional(QRectF(frame.x(), frame.y(), expectedWidth, 200)));
 
         // Only while the shelf has none; unregistering drops it.
@@ -108,7 +108,7 @@ private Q_SLOTS:
         // Without a shelf, or untucked: none.
         QVERIFY(!manager.savedTuckScreen(id));
         shelves.appendShelf(shelf);
-        shelf.tuckedScreenID = ScreenSpace::displayNumberString(only);
+        shelf.tuckedScreenID = DesktopScreens::displayNumberString(only);
         shelf.tuckedScreenName = only->name();
         store();
         QVERIFY(!manager.savedTuckScreen(id));
@@ -137,7 +137,7 @@ private Q_SLOTS:
         // Remembering the same screen again writes nothing.
         manager.rememberTuckScreen(id, only);
         QCOMPARE(shelves.shelf(id)->tuckedScreenName, std::optional(only->name()));
-        QCOMPARE(shelves.shelf(id)->tuckedScreenID, ScreenSpace::displayNumberString(only));
+        QCOMPARE(shelves.shelf(id)->tuckedScreenID, DesktopScreens::displayNumberString(only));
         bool changed = false;
         connect(&shelves, &ShelfManager::shelvesChanged, this, [&] { changed = true; });
         manager.rememberTuckScreen(id, only);
@@ -146,7 +146,7 @@ private Q_SLOTS:
 
     void stripOnTheRealScreen() {
         QScreen* screen = QGuiApplication::primaryScreen();
-        const QRectF v = ScreenSpace::visibleFrame(screen);
+        const QRectF v = DesktopScreens::visibleFrame(screen);
         QCOMPARE(ShelfTuckManager::stripFrame(screen, TuckEdge::right, v.y() + 10, 100),
                  QRectF(v.right() - 24, v.y() + 10, 24, 100));
         QCOMPARE(ShelfTuckManager::peekedFrame(screen, TuckEdge::left, v.y() - 50, 260, 100),
@@ -155,12 +155,12 @@ private Q_SLOTS:
 
     void placesAWindowAtAPoint() {
         auto window = shelfWindow({200, 150});
-        const QRectF v = ScreenSpace::visibleFrame(QGuiApplication::primaryScreen());
+        const QRectF v = DesktopScreens::visibleFrame(QGuiApplication::primaryScreen());
         positionWindow(window.get(), v.center());
-        QCOMPARE(ScreenSpace::frameOf(window.get()).topLeft(),
+        QCOMPARE(DesktopScreens::frameOf(window.get()).topLeft(),
                  QPointF(v.center().x() - 100, v.center().y() - 158));
         centerWindowOnMainScreen(window.get());
-        QCOMPARE(ScreenSpace::frameOf(window.get()).center(), v.center());
+        QCOMPARE(DesktopScreens::frameOf(window.get()).center(), v.center());
     }
 };
 

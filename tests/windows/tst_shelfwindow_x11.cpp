@@ -7,6 +7,7 @@
 #include "model/ShelfManager.h"
 #include "platform/Scheduler.h"
 #include "platform/ScreenSpace.h"
+#include "platform_ui/DesktopScreens.h"
 #include "settings/AppSettings.h"
 #include "shelf/ElidedLabel.h"
 #include "shelf/ShelfHeaderBar.h"
@@ -76,7 +77,7 @@ private Q_SLOTS:
     void serverSeesAFloatingBorderlessShelfWindow() {
         AppSettings::shared().setTheme(AppTheme::system);
         AppSettings::shared().setShelfSize(ShelfSize::compact);
-        const QPointF point = ScreenSpace::pointFromQt(QPointF(700, 300), ScreenSpace::primaryGeometry());
+        const QPointF point = ScreenSpace::pointFromQt(QPointF(700, 300), DesktopScreens::primaryGeometry());
         ShelfWindowView* view = openAt(point);
         QVERIFY(QTest::qWaitForWindowExposed(view));
         const WId id = view->winId();
@@ -94,7 +95,7 @@ private Q_SLOTS:
 
         // The frame where the placement puts a window of this size, converted by hand.
         const QSizeF size(220, view->height());
-        const QRectF visible = ScreenSpace::visibleFrame(QGuiApplication::primaryScreen());
+        const QRectF visible = DesktopScreens::visibleFrame(QGuiApplication::primaryScreen());
         const QPointF origin = ShelfGeometry::positionedOrigin(visible, point, size);
         const QRect expected(qRound(origin.x()), qRound(1080 - origin.y() - size.height()), 220,
                              view->height());
@@ -105,7 +106,7 @@ private Q_SLOTS:
 
     void movesByItsBackgroundWithTheRealPointer() {
         ShelfWindowView* view =
-            openAt(ScreenSpace::pointFromQt(QPointF(400, 200), ScreenSpace::primaryGeometry()));
+            openAt(ScreenSpace::pointFromQt(QPointF(400, 200), DesktopScreens::primaryGeometry()));
         QVERIFY(QTest::qWaitForWindowExposed(view));
         const WId id = view->winId();
         QRect start;
@@ -139,7 +140,7 @@ private Q_SLOTS:
         AppSettings::shared().setTheme(theme);
         AppSettings::shared().setShelfSize(ShelfSize::large);
         ShelfWindowView* view =
-            openAt(ScreenSpace::pointFromQt(QPointF(960, 300), ScreenSpace::primaryGeometry()));
+            openAt(ScreenSpace::pointFromQt(QPointF(960, 300), DesktopScreens::primaryGeometry()));
         QVERIFY(QTest::qWaitForWindowExposed(view));
         const QColor backdrop(0x5a, 0x7d, 0x9a);
         const auto near = [](const QColor& a, const QColor& b) {
@@ -202,7 +203,7 @@ private Q_SLOTS:
                                              std::nullopt, std::nullopt});
             QVERIFY(m_manager->updateShelf(shelf));
             ShelfWindowView* view =
-                openAt(ScreenSpace::pointFromQt(QPointF(960, 300), ScreenSpace::primaryGeometry()));
+                openAt(ScreenSpace::pointFromQt(QPointF(960, 300), DesktopScreens::primaryGeometry()));
             QVERIFY(QTest::qWaitForWindowExposed(view));
             QTRY_VERIFY_WITH_TIMEOUT(!view->isResizing(), 5000);
             const QRect frame = X11Probe::clientGeometry(view->winId());
@@ -268,7 +269,7 @@ private Q_SLOTS:
         QVERIFY(m_manager->updateShelf(shelf));
         xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
         ShelfWindowView* view =
-            openAt(ScreenSpace::pointFromQt(QPointF(960, 300), ScreenSpace::primaryGeometry()));
+            openAt(ScreenSpace::pointFromQt(QPointF(960, 300), DesktopScreens::primaryGeometry()));
         view->setShowCustomizer(customizer);
         QVERIFY(QTest::qWaitForWindowExposed(view));
         QTRY_VERIFY_WITH_TIMEOUT(!view->isResizing(), 5000);

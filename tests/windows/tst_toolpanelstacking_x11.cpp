@@ -4,6 +4,7 @@
 #include "X11Probe.h"
 #include "model/ShelfManager.h"
 #include "platform/ScreenSpace.h"
+#include "platform_ui/DesktopScreens.h"
 #include "shelf/ShelfProgressState.h"
 #include "shelf/ShelfWindowView.h"
 #include "tools/archive/ZipOptionsWindowController.h"
@@ -115,7 +116,7 @@ private Q_SLOTS:
         QFETCH(QString, tool);
         // Left of the centred panel, so that the pointer reaches the shelf itself.
         ShelfWindowPlacementHints::pendingShelfWindowPlacement =
-            ScreenSpace::pointFromQt(QPointF(300, 300), ScreenSpace::primaryGeometry());
+            ScreenSpace::pointFromQt(QPointF(300, 300), DesktopScreens::primaryGeometry());
         m_shelf = new ShelfWindowView(m_id);
         m_shelf->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_shelf));

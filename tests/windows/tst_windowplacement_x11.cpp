@@ -2,6 +2,7 @@
 // frame must be where the placement put it.
 #include "X11Probe.h"
 #include "platform/ScreenSpace.h"
+#include "platform_ui/DesktopScreens.h"
 #include "windows/ShelfGeometry.h"
 #include "windows/WindowPlacement.h"
 
@@ -30,9 +31,9 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        const QPointF point = ScreenSpace::pointFromQt(pointQt, ScreenSpace::primaryGeometry());
+        const QPointF point = ScreenSpace::pointFromQt(pointQt, DesktopScreens::primaryGeometry());
         positionWindow(&window, point);
-        const QRectF visible = ScreenSpace::visibleFrame(screen);
+        const QRectF visible = DesktopScreens::visibleFrame(screen);
         const QPointF origin = ShelfGeometry::positionedOrigin(visible, point, {240, 160});
         // The server's frame, turned into our coordinates by hand: bottom edge measured from the
         // bottom of the 1080-pixel screen.
@@ -44,7 +45,7 @@ private Q_SLOTS:
         const qreal bottomInOurs = 1080 - (frame.top() + frame.height());
         QVERIFY(bottomInOurs >= visible.top() + 4);
         QVERIFY(bottomInOurs + 160 <= visible.bottom() - 4);
-        QCOMPARE(ScreenSpace::frameOf(&window), QRectF(origin, QSizeF(240, 160)));
+        QCOMPARE(DesktopScreens::frameOf(&window), QRectF(origin, QSizeF(240, 160)));
     }
 
     void centredOnTheMainScreen() {

@@ -2,10 +2,10 @@
 
 #include "model/PresetStore.h"
 #include "platform/DockPolicy.h"
-#include "platform/SecretClipboard.h"
-#include "platform/SymbolImage.h"
 #include "platform/SystemColors.h"
 #include "platform/UserPrompts.h"
+#include "platform_ui/SecretClipboard.h"
+#include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
 #include "shelf/ShelfProgressState.h"
 #include "tools/ToolAdvancedToggle.h"

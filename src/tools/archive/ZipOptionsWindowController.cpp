@@ -1,6 +1,6 @@
 #include "tools/archive/ZipOptionsWindowController.h"
 
-#include "platform/WidgetUserPrompts.h"
+#include "platform_ui/WidgetUserPrompts.h"
 #include "tools/ToolWindowStyle.h"
 
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
 #include "tools/convert/ConversionOptionsView.h"
 
 #include "model/PresetStore.h"
-#include "platform/SymbolImage.h"
 #include "platform/UserPrompts.h"
+#include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
 #include "tools/ToolAdvancedToggle.h"
 #include "tools/ToolPresetBar.h"

@@ -1,7 +1,7 @@
 #include "tools/convert/ConversionOptionsWindowController.h"
 
 #include "platform/UserPrompts.h"
-#include "platform/WidgetUserPrompts.h"
+#include "platform_ui/WidgetUserPrompts.h"
 #include "tools/ToolWindowStyle.h"
 #include "tools/convert/ConversionLoadingView.h"
 

@@ -1,7 +1,7 @@
 #include "tools/convert/ConversionOutputSection.h"
 
-#include "platform/SymbolImage.h"
 #include "platform/UserPrompts.h"
+#include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
 #include "tools/ToolWindowStyle.h"
 #include "tools/convert/ConversionOptionNames.h"

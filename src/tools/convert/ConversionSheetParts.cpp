@@ -1,6 +1,6 @@
 #include "tools/convert/ConversionSheetParts.h"
 
-#include "platform/SymbolImage.h"
+#include "platform_ui/SymbolImage.h"
 
 #include <QCheckBox>
 #include <QEvent>

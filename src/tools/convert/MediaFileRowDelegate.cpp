@@ -1,6 +1,6 @@
 #include "tools/convert/MediaFileRowDelegate.h"
 
-#include "platform/SymbolImage.h"
+#include "platform_ui/SymbolImage.h"
 #include "tools/convert/ConversionSheetParts.h"
 #include "tools/convert/MediaFileListModel.h"
 

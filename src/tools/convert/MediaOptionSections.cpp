@@ -1,6 +1,6 @@
 #include "tools/convert/MediaOptionSections.h"
 
-#include "platform/SymbolImage.h"
+#include "platform_ui/SymbolImage.h"
 #include "tools/convert/BackgroundRemover.h"
 #include "tools/convert/ConversionOptionNames.h"
 #include "tools/convert/ConversionSheetParts.h"

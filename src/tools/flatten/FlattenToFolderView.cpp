@@ -2,8 +2,8 @@
 
 #include "model/PresetStore.h"
 #include "platform/LabelText.h"
-#include "platform/SymbolImage.h"
 #include "platform/UserPrompts.h"
+#include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
 #include "settings/RawEnum.h"
 #include "tools/LayoutButton.h"

@@ -1,6 +1,6 @@
 #include "tools/rename/BatchRenameForm.h"
 
-#include "platform/SymbolImage.h"
+#include "platform_ui/SymbolImage.h"
 #include "settings/RawEnum.h"
 #include "tools/rename/BatchRenameView.h"
 #include "tools/rename/RenameEngine.h"

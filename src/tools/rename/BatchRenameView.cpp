@@ -1,7 +1,7 @@
 #include "tools/rename/BatchRenameView.h"
 
 #include "model/PresetStore.h"
-#include "platform/SymbolImage.h"
+#include "platform_ui/SymbolImage.h"
 #include "settings/RawEnum.h"
 #include "tools/ToolPanel.h"
 #include "tools/ToolPresetBar.h"

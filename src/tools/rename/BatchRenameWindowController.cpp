@@ -1,6 +1,6 @@
 #include "tools/rename/BatchRenameWindowController.h"
 
-#include "platform/WidgetUserPrompts.h"
+#include "platform_ui/WidgetUserPrompts.h"
 #include "tools/ToolWindowStyle.h"
 
 #include <QEvent>

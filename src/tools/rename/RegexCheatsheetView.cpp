@@ -1,7 +1,7 @@
 #include "tools/rename/RegexCheatsheetView.h"
 
 #include "platform/Scheduler.h"
-#include "platform/SymbolImage.h"
+#include "platform_ui/SymbolImage.h"
 #include "tools/LayoutButton.h"
 
 #include "tools/ToolPanel.h"

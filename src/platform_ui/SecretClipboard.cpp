@@ -1,4 +1,4 @@
-#include "platform/SecretClipboard.h"
+#include "platform_ui/SecretClipboard.h"
 
 #include "platform/Scheduler.h"
 

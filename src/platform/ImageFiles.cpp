@@ -1,4 +1,4 @@
-#include "tools/convert/ImageFiles.h"
+#include "platform/ImageFiles.h"
 
 #include "platform/HeifLibrary.h"
 #include "platform/PathExtension.h"
@@ -16,7 +16,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace ConversionExporter {
+namespace ImageFiles {
 
 bool isHeifFile(const QString& path) {
     QFile file(path);
@@ -216,4 +216,4 @@ bool writeWebp(const QImage& source, const QString& path, int quality) {
     return file.open(QIODevice::WriteOnly) && file.write(encoded) == encoded.size() && file.commit();
 }
 
-} // namespace ConversionExporter
+} // namespace ImageFiles

@@ -1,6 +1,6 @@
-#include "platform/WidgetUserPrompts.h"
+#include "platform_ui/WidgetUserPrompts.h"
 
-#include "platform/Workspace.h"
+#include "platform_ui/Workspace.h"
 
 #include <QApplication>
 #include <QDialog>

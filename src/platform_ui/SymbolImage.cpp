@@ -1,4 +1,4 @@
-#include "platform/SymbolImage.h"
+#include "platform_ui/SymbolImage.h"
 
 #include <QFile>
 #include <QGuiApplication>

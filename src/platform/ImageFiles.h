@@ -10,7 +10,7 @@ class QImageReader;
 
 // Reading and writing image files beyond what QImageReader and QImageWriter do alone: HEIC and HEIF
 // through libheif, and an honest count of the images a file holds.
-namespace ConversionExporter {
+namespace ImageFiles {
 
 // A HEIC or HEIF file, by its contents (its extension when it cannot be read).
 bool isHeifFile(const QString& path);
@@ -49,4 +49,4 @@ bool writeHeif(const QImage& image, const QString& path, int quality);
 // any failure, leaving no file behind.
 bool writeWebp(const QImage& image, const QString& path, int quality);
 
-} // namespace ConversionExporter
+} // namespace ImageFiles

@@ -1,4 +1,4 @@
-#include "platform/X11Window.h"
+#include "platform_ui/X11Window.h"
 
 #include <QByteArray>
 #include <QGuiApplication>

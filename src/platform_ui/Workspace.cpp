@@ -1,4 +1,4 @@
-#include "platform/Workspace.h"
+#include "platform_ui/Workspace.h"
 
 #include <QClipboard>
 #include <QDBusConnection>

@@ -1,4 +1,4 @@
-#include "platform/GlobalHotkeys.h"
+#include "platform_ui/GlobalHotkeys.h"
 
 #include "platform/KeyCodeMap.h"
 

@@ -2,9 +2,9 @@
 
 #include "settings/AppTheme.h"
 #include "settings/ConversionOptions.h"
+#include "settings/FlattenOptions.h"
 #include "settings/KeyCombo.h"
 #include "settings/SettingEnums.h"
-#include "tools/flatten/FlattenOptions.h"
 
 #include <QColor>
 #include <QList>

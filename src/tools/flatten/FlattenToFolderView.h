@@ -2,7 +2,7 @@
 
 #include "model/FlattenPreset.h"
 #include "model/ShelfFile.h"
-#include "tools/flatten/FlattenOptions.h"
+#include "settings/FlattenOptions.h"
 #include "tools/flatten/FlattenResult.h"
 
 #include <QList>

@@ -19,7 +19,7 @@
 #include "platform_ui/DesktopScreens.h"
 #include "settings/AppSettings.h"
 #include "settings_ui/SettingsView.h"
-#include "shelf/ShelfWindowView.h"
+#include "shelf_ui/ShelfWindowView.h"
 #include "tutorial/TutorialWindowController.h"
 #include "windows/ShelfWindowPlacementHints.h"
 #include "windows/WindowPlacement.h"

@@ -2,7 +2,7 @@
 
 #include "app/AppWindows.h"
 #include "model/ShelfWindowLocator.h"
-#include "shelf/ShelfWindowView.h"
+#include "shelf_ui/ShelfWindowView.h"
 
 #include <QAction>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "tutorial/MockShelfCard.h"
 
-#include "shelf/ShelfWindowTheme.h"
+#include "shelf_ui/ShelfWindowTheme.h"
 #include "tutorial/MockView.h"
 #include "tutorial/TutorialColors.h"
 

@@ -9,7 +9,7 @@
 #include "platform/Updater.h"
 #include "settings/AppSettings.h"
 #include "settings_ui/SettingsView.h"
-#include "shelf/ShelfWindowView.h"
+#include "shelf_ui/ShelfWindowView.h"
 #include "tutorial/TutorialWindowController.h"
 
 #include "WidgetLabels.h"

@@ -8,9 +8,9 @@
 // since the run started> <longest gap of the whole start>", and exits.
 #include "favorites/FavoriteRunner.h"
 #include "model/ShelfManager.h"
-#include "shelf/FavoritesBar.h"
 #include "shelf/ShelfProgressState.h"
 #include "shelf/ShelfSelection.h"
+#include "shelf_ui/FavoritesBar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

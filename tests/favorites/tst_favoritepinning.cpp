@@ -5,7 +5,7 @@
 #include "favorites/FavoriteNames.h"
 #include "favorites/FavoritePinning.h"
 #include "platform/Bookmark.h"
-#include "shelf/FavoriteMenus.h"
+#include "shelf_ui/FavoriteMenus.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

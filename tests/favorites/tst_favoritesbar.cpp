@@ -5,13 +5,13 @@
 
 #include "favorites/FavoriteRunner.h"
 #include "platform/SystemColors.h"
-#include "shelf/FavoriteButton.h"
-#include "shelf/FavoriteShakeEffect.h"
-#include "shelf/FavoritesBar.h"
-#include "shelf/ShelfFileArea.h"
 #include "shelf/ShelfProgressState.h"
 #include "shelf/ShelfSelection.h"
-#include "shelf/ShelfWindowTheme.h"
+#include "shelf_ui/FavoriteButton.h"
+#include "shelf_ui/FavoriteShakeEffect.h"
+#include "shelf_ui/FavoritesBar.h"
+#include "shelf_ui/ShelfFileArea.h"
+#include "shelf_ui/ShelfWindowTheme.h"
 
 #include <QApplication>
 #include <QMenu>

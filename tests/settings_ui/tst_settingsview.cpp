@@ -20,7 +20,7 @@
 #include "settings_ui/SettingsForm.h"
 #include "settings_ui/SettingsView.h"
 #include "settings_ui/ThemeSwatch.h"
-#include "shelf/ShelfWindowView.h"
+#include "shelf_ui/ShelfWindowView.h"
 #include "tutorial/TutorialWindowController.h"
 
 #include "DesktopPalette.h"

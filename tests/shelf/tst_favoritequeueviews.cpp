@@ -7,11 +7,11 @@
 #include "ThemeScreenshots.h"
 
 #include "favorites/FavoriteRunner.h"
-#include "shelf/FavoriteQueueMenu.h"
-#include "shelf/FavoriteQueuePopover.h"
-#include "shelf/ShelfHeaderBar.h"
-#include "shelf/ShelfProgressRingButton.h"
-#include "shelf/ShelfWindowView.h"
+#include "shelf_ui/FavoriteQueueMenu.h"
+#include "shelf_ui/FavoriteQueuePopover.h"
+#include "shelf_ui/ShelfHeaderBar.h"
+#include "shelf_ui/ShelfProgressRingButton.h"
+#include "shelf_ui/ShelfWindowView.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -11,8 +11,8 @@
 #include "platform/ScreenSpace.h"
 #include "platform_ui/DesktopScreens.h"
 #include "settings/AppSettings.h"
-#include "shelf/ShelfMenu.h"
-#include "shelf/ShelfWindowView.h"
+#include "shelf_ui/ShelfMenu.h"
+#include "shelf_ui/ShelfWindowView.h"
 #include "windows/ShelfWindowPlacementHints.h"
 
 #include <QApplication>

@@ -7,10 +7,10 @@
 #include "platform/ScreenSpace.h"
 #include "platform_ui/DesktopScreens.h"
 #include "settings/AppSettings.h"
-#include "shelf/ShelfFileActions.h"
-#include "shelf/ShelfFileArea.h"
 #include "shelf/ShelfSelection.h"
-#include "shelf/ShelfWindowView.h"
+#include "shelf_ui/ShelfFileActions.h"
+#include "shelf_ui/ShelfFileArea.h"
+#include "shelf_ui/ShelfWindowView.h"
 #include "windows/ShelfWindowPlacementHints.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 // The header's progress ring button and the tuck strip's badge, shown offscreen, painted and tapped;
 // their help texts and queue badges as tables; the favourites' shake.
 #include "platform/Scheduler.h"
-#include "shelf/FavoriteShakeEffect.h"
-#include "shelf/ShelfProgressRingButton.h"
-#include "shelf/TuckHandleProgressMini.h"
+#include "shelf_ui/FavoriteShakeEffect.h"
+#include "shelf_ui/ShelfProgressRingButton.h"
+#include "shelf_ui/TuckHandleProgressMini.h"
 
 #include <QAbstractAnimation>
 #include <QApplication>

@@ -7,8 +7,8 @@
 #include "platform/DesktopEntries.h"
 #include "platform/Scheduler.h"
 #include "platform/UserPrompts.h"
-#include "shelf/ShelfFileActions.h"
 #include "shelf/ShelfSelection.h"
+#include "shelf_ui/ShelfFileActions.h"
 
 #include <QApplication>
 #include <QDBusConnection>

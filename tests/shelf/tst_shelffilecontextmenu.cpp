@@ -4,9 +4,9 @@
 #include "model/ShelfManager.h"
 #include "platform/Scheduler.h"
 #include "settings/AppSettings.h"
-#include "shelf/ShelfFileArea.h"
-#include "shelf/ShelfFileListView.h"
 #include "shelf/ShelfSelection.h"
+#include "shelf_ui/ShelfFileArea.h"
+#include "shelf_ui/ShelfFileListView.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

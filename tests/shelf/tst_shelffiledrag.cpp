@@ -3,7 +3,7 @@
 #include "model/ShelfFile.h"
 #include "platform/Bookmark.h"
 #include "platform/Scheduler.h"
-#include "shelf/ShelfFileDrag.h"
+#include "shelf_ui/ShelfFileDrag.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,11 +6,11 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "settings/AppSettings.h"
-#include "shelf/ShelfDropIntake.h"
-#include "shelf/ShelfFileDrag.h"
-#include "shelf/ShelfKeyMonitor.h"
-#include "shelf/ShelfPasteIntake.h"
-#include "shelf/ShelfWindowView.h"
+#include "shelf_ui/ShelfDropIntake.h"
+#include "shelf_ui/ShelfFileDrag.h"
+#include "shelf_ui/ShelfKeyMonitor.h"
+#include "shelf_ui/ShelfPasteIntake.h"
+#include "shelf_ui/ShelfWindowView.h"
 #include "windows/ShelfTuckManager.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The shelf window's frame by theme as tables: scheme, corners, fill, border, shadow and tint; the
 // border's blink and drop-target states; the outline, also collapsed against either screen edge.
 #include "platform/SystemColors.h"
-#include "shelf/ShelfWindowTheme.h"
+#include "shelf_ui/ShelfWindowTheme.h"
 
 #include <QGuiApplication>
 #include <QTest>

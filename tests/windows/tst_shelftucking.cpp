@@ -6,7 +6,7 @@
 #include "platform/Scheduler.h"
 #include "platform_ui/DesktopScreens.h"
 #include "settings/AppSettings.h"
-#include "shelf/ShelfWindowView.h"
+#include "shelf_ui/ShelfWindowView.h"
 #include "windows/ShelfTuckManager.h"
 
 #include <QApplication>

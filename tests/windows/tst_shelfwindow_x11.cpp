@@ -9,9 +9,9 @@
 #include "platform/ScreenSpace.h"
 #include "platform_ui/DesktopScreens.h"
 #include "settings/AppSettings.h"
-#include "shelf/ElidedLabel.h"
-#include "shelf/ShelfHeaderBar.h"
-#include "shelf/ShelfWindowView.h"
+#include "shelf_ui/ElidedLabel.h"
+#include "shelf_ui/ShelfHeaderBar.h"
+#include "shelf_ui/ShelfWindowView.h"
 #include "windows/ShelfGeometry.h"
 #include "windows/ShelfWindowPlacementHints.h"
 

@@ -6,7 +6,7 @@
 #include "platform/ScreenSpace.h"
 #include "platform_ui/DesktopScreens.h"
 #include "shelf/ShelfProgressState.h"
-#include "shelf/ShelfWindowView.h"
+#include "shelf_ui/ShelfWindowView.h"
 #include "tools/archive/ZipOptionsWindowController.h"
 #include "tools/convert/ConversionOptionsWindowController.h"
 #include "tools/flatten/FlattenToFolderWindowController.h"

@@ -7,8 +7,8 @@
 
 #include "model/PresetStore.h"
 #include "model/ShelfManager.h"
-#include "shelf/ShelfProgressRingButton.h"
-#include "shelf/ShelfWindowView.h"
+#include "shelf_ui/ShelfProgressRingButton.h"
+#include "shelf_ui/ShelfWindowView.h"
 #include "tools/convert/ConversionOptionsWindowController.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "app/AppShelfWindowLocator.h"
 
 #include "app/AppWindows.h"
-#include "windows/ShelfTuckManager.h"
+#include "windows_ui/ShelfTuckManager.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -21,8 +21,8 @@
 #include "settings_ui/SettingsView.h"
 #include "shelf_ui/ShelfWindowView.h"
 #include "tutorial/TutorialWindowController.h"
-#include "windows/ShelfWindowPlacementHints.h"
-#include "windows/WindowPlacement.h"
+#include "windows_ui/ShelfWindowPlacementHints.h"
+#include "windows_ui/WindowPlacement.h"
 
 #include <QAction>
 #include <QEvent>

@@ -3,7 +3,7 @@
 #include "app/AppShelfWindowLocator.h"
 #include "platform/AppInfo.h"
 #include "settings_ui/SettingsView.h"
-#include "windows/TaskbarPolicy.h"
+#include "windows_ui/TaskbarPolicy.h"
 
 #include <QObject>
 #include <QPointer>

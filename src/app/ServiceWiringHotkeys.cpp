@@ -4,7 +4,7 @@
 #include "hotkeys/HotkeyManager.h"
 #include "hotkeys_ui/ShelfShortcutAlert.h"
 #include "platform_ui/GlobalHotkeys.h"
-#include "windows/ShelfTuckManager.h"
+#include "windows_ui/ShelfTuckManager.h"
 
 #include <QWidget>
 

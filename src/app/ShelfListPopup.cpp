@@ -1,7 +1,7 @@
 #include "app/ShelfListPopup.h"
 
 #include "platform/Scheduler.h"
-#include "windows/PopupPlacement.h"
+#include "windows_ui/PopupPlacement.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 #include "platform/SystemColors.h"
 #include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
-#include "windows/ShelfTuckManager.h"
+#include "windows_ui/ShelfTuckManager.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -11,8 +11,8 @@
 #include "platform/SystemColors.h"
 #include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
-#include "windows/ShelfTuckManager.h"
-#include "windows/ShelfWindowPlacementHints.h"
+#include "windows_ui/ShelfTuckManager.h"
+#include "windows_ui/ShelfWindowPlacementHints.h"
 
 #include <QApplication>
 #include <QDialog>

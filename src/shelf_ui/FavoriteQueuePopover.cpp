@@ -6,7 +6,7 @@
 #include "settings/AppSettings.h"
 #include "shelf_ui/ShelfWindowTheme.h"
 #include "tools/ToolWindowStyle.h"
-#include "windows/PopupPlacement.h"
+#include "windows_ui/PopupPlacement.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>

@@ -11,8 +11,8 @@
 #include "shelf_ui/ShelfFileListModel.h"
 #include "shelf_ui/ShelfFileListView.h"
 #include "shelf_ui/ShelfWindowView.h"
-#include "windows/NonMovingView.h"
 #include "windows/ShelfGeometry.h"
+#include "windows_ui/NonMovingView.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -14,8 +14,8 @@
 #include "shelf_ui/ShelfMenu.h"
 #include "shelf_ui/ShelfProgressRingButton.h"
 #include "shelf_ui/ShelfWindowView.h"
-#include "windows/ShelfTuckManager.h"
-#include "windows/WindowDragHandle.h"
+#include "windows_ui/ShelfTuckManager.h"
+#include "windows_ui/WindowDragHandle.h"
 
 #include <QContextMenuEvent>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "shelf_ui/ShelfKeyMonitor.h"
 
-#include "windows/ShelfTuckManager.h"
+#include "windows_ui/ShelfTuckManager.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "settings/AppSettings.h"
 #include "shelf_ui/FavoriteMenus.h"
 #include "shelf_ui/ShelfWindowView.h"
-#include "windows/ShelfTuckManager.h"
+#include "windows_ui/ShelfTuckManager.h"
 
 namespace {
 QAction* disabledWithReason(QAction* action, const QString& reason) {

@@ -23,10 +23,10 @@
 #include "shelf_ui/ShelfWindowBorder.h"
 #include "shelf_ui/ShelfWindowChrome.h"
 #include "shelf_ui/TuckHandleStrip.h"
-#include "windows/FloatingWindowAccessor.h"
-#include "windows/NonMovingView.h"
 #include "windows/ShelfGeometry.h"
-#include "windows/ShelfTuckManager.h"
+#include "windows_ui/FloatingWindowAccessor.h"
+#include "windows_ui/NonMovingView.h"
+#include "windows_ui/ShelfTuckManager.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 #include "shelf_ui/AnimatedValue.h"
 #include "shelf_ui/SectionTransition.h"
 #include "shelf_ui/ShelfWindowTheme.h"
-#include "windows/WindowMover.h"
+#include "windows_ui/WindowMover.h"
 
 #include <QUuid>
 #include <QWidget>

@@ -3,13 +3,13 @@
 // and the painted tray icon.
 #include "NotificationPosts.h"
 #include "app/AppDelegate.h"
-#include "platform/AppNotifications.h"
 #include "app/BrimvaleApp.h"
 #include "app/MenuBarStatusLabel.h"
 #include "app/ShelfListPopup.h"
 #include "app/ShelfWindowGroup.h"
 #include "app/TerminationSignals.h"
 #include "model/ShelfManager.h"
+#include "platform/AppNotifications.h"
 #include "platform/AppPaths.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
@@ -17,7 +17,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "tutorial/TutorialWindowController.h"
-#include "windows/ShelfWindowPlacementHints.h"
+#include "windows_ui/ShelfWindowPlacementHints.h"
 
 #include "DesktopPalette.h"
 

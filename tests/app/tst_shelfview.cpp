@@ -12,8 +12,8 @@
 #include "settings/AppSettings.h"
 #include "settings/AppTheme.h"
 #include "settings/RawEnum.h"
-#include "windows/ShelfTuckManager.h"
-#include "windows/ShelfWindowPlacementHints.h"
+#include "windows_ui/ShelfTuckManager.h"
+#include "windows_ui/ShelfWindowPlacementHints.h"
 
 #include "DesktopPalette.h"
 #include "MenuActions.h"

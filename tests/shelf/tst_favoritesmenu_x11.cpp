@@ -13,7 +13,7 @@
 #include "settings/AppSettings.h"
 #include "shelf_ui/ShelfMenu.h"
 #include "shelf_ui/ShelfWindowView.h"
-#include "windows/ShelfWindowPlacementHints.h"
+#include "windows_ui/ShelfWindowPlacementHints.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -11,7 +11,7 @@
 #include "shelf_ui/ShelfFileActions.h"
 #include "shelf_ui/ShelfFileArea.h"
 #include "shelf_ui/ShelfWindowView.h"
-#include "windows/ShelfWindowPlacementHints.h"
+#include "windows_ui/ShelfWindowPlacementHints.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

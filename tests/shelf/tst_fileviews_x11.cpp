@@ -14,7 +14,7 @@
 #include "shelf_ui/ShelfFileListView.h"
 #include "shelf_ui/ShelfFileRowDelegate.h"
 #include "shelf_ui/ShelfWindowView.h"
-#include "windows/ShelfWindowPlacementHints.h"
+#include "windows_ui/ShelfWindowPlacementHints.h"
 
 #include <QApplication>
 #include <QDir>

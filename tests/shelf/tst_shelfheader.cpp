@@ -20,7 +20,7 @@
 #include "shelf_ui/ShelfTuckReactions.h"
 #include "shelf_ui/ShelfWindowTheme.h"
 #include "shelf_ui/ShelfWindowView.h"
-#include "windows/ShelfTuckManager.h"
+#include "windows_ui/ShelfTuckManager.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -11,7 +11,7 @@
 #include "shelf_ui/ShelfKeyMonitor.h"
 #include "shelf_ui/ShelfPasteIntake.h"
 #include "shelf_ui/ShelfWindowView.h"
-#include "windows/ShelfTuckManager.h"
+#include "windows_ui/ShelfTuckManager.h"
 
 #include <QApplication>
 #include <QBuffer>

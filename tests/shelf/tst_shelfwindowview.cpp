@@ -10,9 +10,9 @@
 #include "shelf_ui/ShelfHeaderBar.h"
 #include "shelf_ui/ShelfWindowView.h"
 #include "windows/ShelfGeometry.h"
-#include "windows/ShelfTuckManager.h"
-#include "windows/ShelfWindowPlacementHints.h"
-#include "windows/WindowDragHandle.h"
+#include "windows_ui/ShelfTuckManager.h"
+#include "windows_ui/ShelfWindowPlacementHints.h"
+#include "windows_ui/WindowDragHandle.h"
 
 #include "DesktopPalette.h"
 #include "IdleProbe.h"

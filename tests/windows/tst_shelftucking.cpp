@@ -7,7 +7,7 @@
 #include "platform_ui/DesktopScreens.h"
 #include "settings/AppSettings.h"
 #include "shelf_ui/ShelfWindowView.h"
-#include "windows/ShelfTuckManager.h"
+#include "windows_ui/ShelfTuckManager.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,8 +2,8 @@
 #include "model/ShelfManager.h"
 #include "platform_ui/DesktopScreens.h"
 #include "settings/AppSettings.h"
-#include "windows/ShelfTuckManager.h"
-#include "windows/WindowPlacement.h"
+#include "windows_ui/ShelfTuckManager.h"
+#include "windows_ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -13,7 +13,7 @@
 #include "shelf_ui/ShelfHeaderBar.h"
 #include "shelf_ui/ShelfWindowView.h"
 #include "windows/ShelfGeometry.h"
-#include "windows/ShelfWindowPlacementHints.h"
+#include "windows_ui/ShelfWindowPlacementHints.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "X11Probe.h"
 #include "platform/DockPolicy.h"
 #include "platform/SecretStore.h"
-#include "windows/TaskbarPolicy.h"
+#include "windows_ui/TaskbarPolicy.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -11,7 +11,7 @@
 #include "tools/convert/ConversionOptionsWindowController.h"
 #include "tools/flatten/FlattenToFolderWindowController.h"
 #include "tools/rename/BatchRenameWindowController.h"
-#include "windows/ShelfWindowPlacementHints.h"
+#include "windows_ui/ShelfWindowPlacementHints.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

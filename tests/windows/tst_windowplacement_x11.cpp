@@ -4,7 +4,7 @@
 #include "platform/ScreenSpace.h"
 #include "platform_ui/DesktopScreens.h"
 #include "windows/ShelfGeometry.h"
-#include "windows/WindowPlacement.h"
+#include "windows_ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QScreen>

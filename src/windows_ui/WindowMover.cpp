@@ -1,4 +1,4 @@
-#include "windows/WindowMover.h"
+#include "windows_ui/WindowMover.h"
 
 #include "platform_ui/DesktopScreens.h"
 #include "platform_ui/X11Window.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "windows/WindowMover.h"
+#include "windows_ui/WindowMover.h"
 
 #include <QWidget>
 

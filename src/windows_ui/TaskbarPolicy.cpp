@@ -1,4 +1,4 @@
-#include "windows/TaskbarPolicy.h"
+#include "windows_ui/TaskbarPolicy.h"
 
 #include "platform_ui/X11Window.h"
 

@@ -1,4 +1,4 @@
-#include "windows/PopupPlacement.h"
+#include "windows_ui/PopupPlacement.h"
 
 #include <algorithm>
 

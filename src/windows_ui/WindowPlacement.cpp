@@ -1,4 +1,4 @@
-#include "windows/WindowPlacement.h"
+#include "windows_ui/WindowPlacement.h"
 
 #include "platform_ui/DesktopScreens.h"
 #include "windows/ShelfGeometry.h"

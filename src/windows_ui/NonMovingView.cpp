@@ -1,4 +1,4 @@
-#include "windows/NonMovingView.h"
+#include "windows_ui/NonMovingView.h"
 
 #include <QMouseEvent>
 

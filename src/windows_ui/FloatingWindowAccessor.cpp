@@ -1,10 +1,10 @@
-#include "windows/FloatingWindowAccessor.h"
+#include "windows_ui/FloatingWindowAccessor.h"
 
 #include "model/ShelfWindowLocator.h"
 #include "platform_ui/X11Window.h"
-#include "windows/ShelfTuckManager.h"
-#include "windows/ShelfWindowPlacementHints.h"
-#include "windows/WindowPlacement.h"
+#include "windows_ui/ShelfTuckManager.h"
+#include "windows_ui/ShelfWindowPlacementHints.h"
+#include "windows_ui/WindowPlacement.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "windows/ShelfWindowPlacementHints.h"
+#include "windows_ui/ShelfWindowPlacementHints.h"
 
 std::optional<QPointF> ShelfWindowPlacementHints::pendingShelfWindowPlacement;
 bool ShelfWindowPlacementHints::centerNextShelfWindow = false;

@@ -1,4 +1,4 @@
-#include "windows/ShelfTuckManager.h"
+#include "windows_ui/ShelfTuckManager.h"
 
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"

@@ -1,4 +1,4 @@
-#include "windows/WindowDragHandle.h"
+#include "windows_ui/WindowDragHandle.h"
 
 #include <QMouseEvent>
 

@@ -5,7 +5,7 @@
 #include "platform/SystemColors.h"
 #include "settings/AppSettings.h"
 #include "shelf_ui/ShelfWindowTheme.h"
-#include "tools/ToolWindowStyle.h"
+#include "tools_ui/ToolWindowStyle.h"
 #include "windows_ui/PopupPlacement.h"
 
 #include <QGraphicsOpacityEffect>

@@ -9,12 +9,12 @@
 #include "settings/AppSettings.h"
 #include "shelf/ShelfProgressState.h"
 #include "shelf/ShelfSelection.h"
-#include "tools/archive/ZipOptionsWindowController.h"
-#include "tools/convert/ConversionOptionsWindowController.h"
 #include "tools/convert/ConvertedShelf.h"
-#include "tools/flatten/FlattenToFolderWindowController.h"
-#include "tools/rename/BatchRenameWindowController.h"
 #include "tools/rename/RenameOnDisk.h"
+#include "tools_ui/archive/ZipOptionsWindowController.h"
+#include "tools_ui/convert/ConversionOptionsWindowController.h"
+#include "tools_ui/flatten/FlattenToFolderWindowController.h"
+#include "tools_ui/rename/BatchRenameWindowController.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -10,9 +10,9 @@
 #include "platform/AppPaths.h"
 #include "platform/SecretStore.h"
 #include "platform/UserDefaults.h"
-#include "tools/ToolPresetBar.h"
-#include "tools/archive/ZipOptionsView.h"
-#include "tools/archive/ZipOptionsWindowController.h"
+#include "tools_ui/ToolPresetBar.h"
+#include "tools_ui/archive/ZipOptionsView.h"
+#include "tools_ui/archive/ZipOptionsWindowController.h"
 
 #include <QApplication>
 #include <QDir>

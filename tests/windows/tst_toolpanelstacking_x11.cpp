@@ -7,10 +7,10 @@
 #include "platform_ui/DesktopScreens.h"
 #include "shelf/ShelfProgressState.h"
 #include "shelf_ui/ShelfWindowView.h"
-#include "tools/archive/ZipOptionsWindowController.h"
-#include "tools/convert/ConversionOptionsWindowController.h"
-#include "tools/flatten/FlattenToFolderWindowController.h"
-#include "tools/rename/BatchRenameWindowController.h"
+#include "tools_ui/archive/ZipOptionsWindowController.h"
+#include "tools_ui/convert/ConversionOptionsWindowController.h"
+#include "tools_ui/flatten/FlattenToFolderWindowController.h"
+#include "tools_ui/rename/BatchRenameWindowController.h"
 #include "windows_ui/ShelfWindowPlacementHints.h"
 
 #include <QApplication>

@@ -5,9 +5,9 @@
 #include "platform/UserDefaults.h"
 #include "platform_ui/SecretClipboard.h"
 #include "shelf/ShelfProgressState.h"
-#include "tools/ToolPresetBar.h"
-#include "tools/ToolSectionReveal.h"
-#include "tools/archive/ZipOptionsWindowController.h"
+#include "tools_ui/ToolPresetBar.h"
+#include "tools_ui/ToolSectionReveal.h"
+#include "tools_ui/archive/ZipOptionsWindowController.h"
 
 #include "ArchiveTestTools.h"
 #include "FakeUserPrompts.h"

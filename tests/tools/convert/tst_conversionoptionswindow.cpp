@@ -8,12 +8,12 @@
 #include "platform/AppPaths.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
-#include "tools/ToolPresetBar.h"
-#include "tools/convert/ConversionLoadingView.h"
 #include "tools/convert/ConversionOptionNames.h"
-#include "tools/convert/ConversionOptionsWindowController.h"
 #include "tools/convert/ConversionSheetState.h"
-#include "tools/convert/MediaFileListModel.h"
+#include "tools_ui/ToolPresetBar.h"
+#include "tools_ui/convert/ConversionLoadingView.h"
+#include "tools_ui/convert/ConversionOptionsWindowController.h"
+#include "tools_ui/convert/MediaFileListModel.h"
 
 #include <QApplication>
 #include <QCheckBox>

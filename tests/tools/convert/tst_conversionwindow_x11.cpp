@@ -9,7 +9,7 @@
 #include "model/ShelfManager.h"
 #include "shelf_ui/ShelfProgressRingButton.h"
 #include "shelf_ui/ShelfWindowView.h"
-#include "tools/convert/ConversionOptionsWindowController.h"
+#include "tools_ui/convert/ConversionOptionsWindowController.h"
 
 #include <QApplication>
 #include <QImage>

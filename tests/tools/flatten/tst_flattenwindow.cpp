@@ -2,8 +2,8 @@
 #include "model/PresetStore.h"
 #include "platform/FileOps.h"
 #include "platform/UserDefaults.h"
-#include "tools/ToolPresetBar.h"
-#include "tools/flatten/FlattenToFolderWindowController.h"
+#include "tools_ui/ToolPresetBar.h"
+#include "tools_ui/flatten/FlattenToFolderWindowController.h"
 
 #include "FakeUserPrompts.h"
 #include "ScopedPresetStore.h"

@@ -20,7 +20,7 @@
 #include "settings/AppSettings.h"
 #include "settings_ui/SettingsView.h"
 #include "shelf_ui/ShelfWindowView.h"
-#include "tutorial/TutorialWindowController.h"
+#include "tutorial_ui/TutorialWindowController.h"
 #include "windows_ui/ShelfWindowPlacementHints.h"
 #include "windows_ui/WindowPlacement.h"
 

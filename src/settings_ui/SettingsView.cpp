@@ -12,7 +12,7 @@
 #include "settings_ui/GeneralPane.h"
 #include "settings_ui/SettingsForm.h"
 #include "settings_ui/ShortcutsPane.h"
-#include "tutorial/TutorialWindowController.h"
+#include "tutorial_ui/TutorialWindowController.h"
 
 #include <QApplication>
 #include <QButtonGroup>

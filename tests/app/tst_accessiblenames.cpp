@@ -10,7 +10,7 @@
 #include "settings/AppSettings.h"
 #include "settings_ui/SettingsView.h"
 #include "shelf_ui/ShelfWindowView.h"
-#include "tutorial/TutorialWindowController.h"
+#include "tutorial_ui/TutorialWindowController.h"
 
 #include "WidgetLabels.h"
 

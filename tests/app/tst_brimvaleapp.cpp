@@ -16,7 +16,7 @@
 #include "platform/SecretStore.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
-#include "tutorial/TutorialWindowController.h"
+#include "tutorial_ui/TutorialWindowController.h"
 #include "windows_ui/ShelfWindowPlacementHints.h"
 
 #include "DesktopPalette.h"

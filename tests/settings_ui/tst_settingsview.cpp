@@ -21,7 +21,7 @@
 #include "settings_ui/SettingsView.h"
 #include "settings_ui/ThemeSwatch.h"
 #include "shelf_ui/ShelfWindowView.h"
-#include "tutorial/TutorialWindowController.h"
+#include "tutorial_ui/TutorialWindowController.h"
 
 #include "DesktopPalette.h"
 #include "FeedServer.h"

@@ -1,8 +1,8 @@
 // Every demonstration's script on the manual clock: at the moments its topic's scene names, the
 // fields of the demonstration and of its miniature views hold what the scene shows.
 #include "platform/Scheduler.h"
-#include "tutorial/Demonstration.h"
-#include "tutorial/TutorialTopicPage.h"
+#include "tutorial_ui/Demonstration.h"
+#include "tutorial_ui/TutorialTopicPage.h"
 
 #include <QApplication>
 #include <QTest>

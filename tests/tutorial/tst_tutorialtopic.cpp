@@ -1,5 +1,5 @@
 // The fourteen topics: order, texts in the platform's words, neighbours and rows.
-#include "tutorial/TutorialTopic.h"
+#include "tutorial_ui/TutorialTopic.h"
 
 #include <QGuiApplication>
 #include <QRegularExpression>

@@ -4,14 +4,14 @@
 #include "ThemeScreenshots.h"
 #include "platform/Scheduler.h"
 #include "platform/SpringCurve.h"
-#include "tutorial/Demonstration.h"
-#include "tutorial/SpringProgress.h"
-#include "tutorial/TutorialColors.h"
-#include "tutorial/TutorialListRow.h"
-#include "tutorial/TutorialTopicCard.h"
-#include "tutorial/TutorialTopicPage.h"
-#include "tutorial/TutorialView.h"
-#include "tutorial/TutorialWindowController.h"
+#include "tutorial_ui/Demonstration.h"
+#include "tutorial_ui/SpringProgress.h"
+#include "tutorial_ui/TutorialColors.h"
+#include "tutorial_ui/TutorialListRow.h"
+#include "tutorial_ui/TutorialTopicCard.h"
+#include "tutorial_ui/TutorialTopicPage.h"
+#include "tutorial_ui/TutorialView.h"
+#include "tutorial_ui/TutorialWindowController.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,5 +1,5 @@
 // The tutorial panel's controller: one panel at a time, and one dismissal action that runs once.
-#include "tutorial/TutorialWindowController.h"
+#include "tutorial_ui/TutorialWindowController.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,8 +1,8 @@
 // Every control of the program's windows that a user can act on has a name a screen reader reads:
 // its text, else its tooltip. Each window is built as the program shows it, with every optional
 // control present, and its widgets are walked.
-#include "app/ShelfView.h"
-#include "app/UpdateWindow.h"
+#include "app_ui/ShelfView.h"
+#include "app_ui/UpdateWindow.h"
 #include "model/ShelfManager.h"
 #include "platform/AppPaths.h"
 #include "platform/Scheduler.h"

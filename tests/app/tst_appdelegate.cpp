@@ -2,8 +2,8 @@
 // updater's status posts, and the two focus timers.
 #include "NotificationPosts.h"
 #include "ScopedTestSettings.h"
-#include "app/AppDelegate.h"
-#include "app/UpdaterController.h"
+#include "app_ui/AppDelegate.h"
+#include "app_ui/UpdaterController.h"
 #include "hotkeys/HotkeyManager.h"
 #include "inbound/ScreenshotWatcher.h"
 #include "model/ShelfManager.h"

@@ -2,12 +2,12 @@
 // first opening of the list, the quit command, the restore of open shelves, the requests to open shelves,
 // and the painted tray icon.
 #include "NotificationPosts.h"
-#include "app/AppDelegate.h"
-#include "app/BrimvaleApp.h"
-#include "app/MenuBarStatusLabel.h"
-#include "app/ShelfListPopup.h"
-#include "app/ShelfWindowGroup.h"
 #include "app/TerminationSignals.h"
+#include "app_ui/AppDelegate.h"
+#include "app_ui/BrimvaleApp.h"
+#include "app_ui/MenuBarStatusLabel.h"
+#include "app_ui/ShelfListPopup.h"
+#include "app_ui/ShelfWindowGroup.h"
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
 #include "platform/AppPaths.h"

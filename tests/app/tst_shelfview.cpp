@@ -1,9 +1,9 @@
 // The shelf list in the tray item's window and its rows: creating, opening, hiding, renaming,
 // reordering and removing shelves, and what each row shows.
-#include "app/AppDelegate.h"
-#include "app/ServiceWiring.h"
-#include "app/ShelfRowView.h"
-#include "app/ShelfView.h"
+#include "app_ui/AppDelegate.h"
+#include "app_ui/GuiServiceWiring.h"
+#include "app_ui/ShelfRowView.h"
+#include "app_ui/ShelfView.h"
 #include "hotkeys_ui/HotkeyRecorderField.h"
 #include "model/ShelfManager.h"
 #include "platform/AppPaths.h"
@@ -362,7 +362,7 @@ private Q_SLOTS:
 
     // "Set Custom Shortcut…" asks in the shortcut alert; Save stores the combination for that shelf.
     void rowSetsItsShortcutThroughTheAlert() {
-        ServiceWiring::connectHotkeys();
+        GuiServiceWiring::connectHotkeys();
         const QUuid id = add(QStringLiteral("A"));
         std::unique_ptr<QMenu> menu(row(0)->contextMenuItems());
         QAction* edit = menu->actions().at(3);

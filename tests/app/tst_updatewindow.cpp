@@ -1,5 +1,5 @@
 // The updater's own window, shown offscreen.
-#include "app/UpdateWindow.h"
+#include "app_ui/UpdateWindow.h"
 
 #include <QApplication>
 #include <QLabel>

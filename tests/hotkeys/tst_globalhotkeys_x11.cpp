@@ -2,7 +2,7 @@
 // a held key, a change of the modifier mapping, and a recorder that sees the keys the grabs would take.
 #include "ScopedTestSettings.h"
 #include "X11Probe.h"
-#include "app/ServiceWiring.h"
+#include "app_ui/GuiServiceWiring.h"
 #include "hotkeys/HotkeyManager.h"
 #include "hotkeys_ui/HotkeyRecorderField.h"
 #include "platform_ui/GlobalHotkeys.h"
@@ -107,7 +107,7 @@ private Q_SLOTS:
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             QFAIL("xdotool is missing (scripts/setup installs it)");
         QVERIFY(GlobalHotkeys::isAvailable());
-        ServiceWiring::connectHotkeys();
+        GuiServiceWiring::connectHotkeys();
     }
 
     void init() {

@@ -27,7 +27,7 @@ foreach(source IN LISTS sources)
       set(upward TRUE)
     endif()
     # The application is the top: nothing below it reaches into it.
-    if(target STREQUAL "app" AND NOT folder STREQUAL "app")
+    if(target STREQUAL "app" AND NOT folder MATCHES "^app(_ui)?$")
       set(upward TRUE)
     endif()
     if(upward)

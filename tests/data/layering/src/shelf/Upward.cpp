@@ -1,3 +1,3 @@
 #include "shelf/Upward.h"
-#include "app/AppDelegate.h"
+#include "app_ui/AppDelegate.h"
 #include "windows/ShelfGeometry.h"

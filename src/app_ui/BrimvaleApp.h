@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppShelfWindowLocator.h"
+#include "app_ui/AppShelfWindowLocator.h"
 #include "platform/AppInfo.h"
 #include "settings_ui/SettingsView.h"
 #include "windows_ui/TaskbarPolicy.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UpdateWindow.h"
+#include "app_ui/UpdateWindow.h"
 #include "platform/Updater.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "app/ShelfWindowGroup.h"
+#include "app_ui/ShelfWindowGroup.h"
 
-#include "app/AppWindows.h"
+#include "app_ui/AppWindows.h"
 #include "model/ShelfWindowLocator.h"
 #include "shelf_ui/ShelfWindowView.h"
 

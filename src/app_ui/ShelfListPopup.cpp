@@ -1,4 +1,4 @@
-#include "app/ShelfListPopup.h"
+#include "app_ui/ShelfListPopup.h"
 
 #include "platform/Scheduler.h"
 #include "windows_ui/PopupPlacement.h"

@@ -1,6 +1,6 @@
 #include "app/ApplicationBus.h"
-#include "app/BrimvaleApp.h"
 #include "app/TerminationSignals.h"
+#include "app_ui/BrimvaleApp.h"
 #include "inbound/FinderService.h"
 
 #include <QApplication>

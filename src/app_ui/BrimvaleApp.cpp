@@ -1,14 +1,15 @@
-#include "app/BrimvaleApp.h"
+#include "app_ui/BrimvaleApp.h"
 
-#include "app/AppDelegate.h"
-#include "app/AppWindows.h"
-#include "app/MenuBarStatusLabel.h"
-#include "app/NewShelf.h"
 #include "app/ServiceWiring.h"
-#include "app/ShelfListPopup.h"
-#include "app/ShelfView.h"
-#include "app/ShelfWindowGroup.h"
-#include "app/UpdaterController.h"
+#include "app_ui/AppDelegate.h"
+#include "app_ui/AppWindows.h"
+#include "app_ui/GuiServiceWiring.h"
+#include "app_ui/MenuBarStatusLabel.h"
+#include "app_ui/NewShelf.h"
+#include "app_ui/ShelfListPopup.h"
+#include "app_ui/ShelfView.h"
+#include "app_ui/ShelfWindowGroup.h"
+#include "app_ui/UpdaterController.h"
 #include "hotkeys/HotkeyManager.h"
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
@@ -61,8 +62,8 @@ BrimvaleApp::BrimvaleApp(const AppInfo& info, QObject* parent)
     // Before the first turn of the event loop, where the shelf manager's hot-key upkeep runs.
     ServiceWiring::connectSettings(m_appSettings);
     ServiceWiring::connectShelfManager(*m_manager);
-    ServiceWiring::connectHotkeys();
-    ServiceWiring::connectFavorites();
+    GuiServiceWiring::connectHotkeys();
+    GuiServiceWiring::connectFavorites();
     ShelfWindowView::setTerminationQuery([] {
         const AppDelegate* delegate = AppDelegate::shared();
         return delegate && delegate->isTerminating();

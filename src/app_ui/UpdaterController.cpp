@@ -1,7 +1,7 @@
-#include "app/UpdaterController.h"
+#include "app_ui/UpdaterController.h"
 
-#include "app/AppDelegate.h"
-#include "app/UpdateWindow.h"
+#include "app_ui/AppDelegate.h"
+#include "app_ui/UpdateWindow.h"
 
 UpdaterController::UpdaterController(const AppInfo& info, AppDelegate* delegate)
     : QObject(delegate)

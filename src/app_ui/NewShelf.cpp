@@ -1,4 +1,4 @@
-#include "app/NewShelf.h"
+#include "app_ui/NewShelf.h"
 
 #include "platform/SystemColors.h"
 

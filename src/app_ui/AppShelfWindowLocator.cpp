@@ -1,6 +1,6 @@
-#include "app/AppShelfWindowLocator.h"
+#include "app_ui/AppShelfWindowLocator.h"
 
-#include "app/AppWindows.h"
+#include "app_ui/AppWindows.h"
 #include "windows_ui/ShelfTuckManager.h"
 
 #include <QPointer>

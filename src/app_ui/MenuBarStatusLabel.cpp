@@ -1,7 +1,7 @@
-#include "app/MenuBarStatusLabel.h"
+#include "app_ui/MenuBarStatusLabel.h"
 
-#include "app/NewShelf.h"
-#include "app/ShelfWindowGroup.h"
+#include "app_ui/NewShelf.h"
+#include "app_ui/ShelfWindowGroup.h"
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
 #include "platform/ColorSchemeWatcher.h"

@@ -1,4 +1,4 @@
-#include "app/AppWindows.h"
+#include "app_ui/AppWindows.h"
 
 #include <QApplication>
 #include <QWidget>

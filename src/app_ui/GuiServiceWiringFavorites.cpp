@@ -1,4 +1,4 @@
-#include "app/ServiceWiring.h"
+#include "app_ui/GuiServiceWiring.h"
 
 #include "favorites/FavoriteRunner.h"
 #include "favorites/FavoriteToolRuns.h"
@@ -6,7 +6,7 @@
 
 #include <QApplication>
 
-void ServiceWiring::connectFavorites() {
+void GuiServiceWiring::connectFavorites() {
     FavoriteRunner::setFailureBeep([] { QApplication::beep(); });
     FavoriteToolRuns::setSecretClipboard(&SecretClipboard::copy);
 }

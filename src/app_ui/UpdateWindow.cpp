@@ -1,4 +1,4 @@
-#include "app/UpdateWindow.h"
+#include "app_ui/UpdateWindow.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

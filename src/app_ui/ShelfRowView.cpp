@@ -1,4 +1,4 @@
-#include "app/ShelfRowView.h"
+#include "app_ui/ShelfRowView.h"
 
 #include "platform/LabelText.h"
 #include "platform/SystemColors.h"

@@ -1,6 +1,6 @@
-#include "app/ServiceWiring.h"
+#include "app_ui/GuiServiceWiring.h"
 
-#include "app/ShelfRowView.h"
+#include "app_ui/ShelfRowView.h"
 #include "hotkeys/HotkeyManager.h"
 #include "hotkeys_ui/ShelfShortcutAlert.h"
 #include "platform_ui/GlobalHotkeys.h"
@@ -8,7 +8,7 @@
 
 #include <QWidget>
 
-void ServiceWiring::connectHotkeys() {
+void GuiServiceWiring::connectHotkeys() {
     HotkeyManager& hotkeys = HotkeyManager::shared();
     GlobalHotkeys& grabs = GlobalHotkeys::shared();
     hotkeys.setGrabber({[&grabs](quint32 identifier, const KeyCombo& combo) {

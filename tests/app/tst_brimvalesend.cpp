@@ -1,6 +1,6 @@
 // The real brimvale-send program against Brimvale's bus object on the test's private session bus.
 #include "IncomingPathTable.h"
-#include "../inbound/IntakeFixture.h"
+#include "IntakeFixture.h"
 #include "app/ApplicationBus.h"
 #include "inbound/FinderService.h"
 

@@ -23,7 +23,7 @@
 #include "tools_ui/rename/BatchRenameView.h"
 #include "tools_ui/rename/BatchRenameWindowController.h"
 
-#include "../tools/convert/MediaFixtures.h"
+#include "MediaFixtures.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,11 +5,11 @@
 #include "hotkeys/HotkeyManager.h"
 #include "inbound/ScreenshotWatcher.h"
 #include "platform/AppNotifications.h"
-#include "platform/InputMonitoring.h"
-#include "platform/NotificationCenter.h"
+#include "platform/EventBus.h"
 #include "platform/SystemColors.h"
 #include "platform/Updater.h"
 #include "settings/AppSettings.h"
+#include "settings/InputMonitoring.h"
 #include "settings_ui/SettingsView.h"
 
 #include <QGroupBox>
@@ -68,13 +68,13 @@ AppDelegate* AppDelegate::shared() {
 }
 
 void AppDelegate::refreshInputMonitoring() {
-    AppSettings::shared().setInputMonitoringGranted(InputMonitoring::preflight());
+    InputMonitoring::refreshGranted();
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
     s_shared = this;
     AppSettings& settings = AppSettings::shared();
-    settings.applyDockPolicy();
+    settings.applyTaskbarPolicy();
     refreshInputMonitoring();
     HotkeyManager::shared().registerAll();
     updaterController()->updater()->setAutomaticallyChecksForUpdates(settings.automaticUpdateChecks());
@@ -89,9 +89,8 @@ void AppDelegate::startAppServices(bool restoreShelves) {
     ScreenshotWatcher::shared().startOrStop(AppSettings::shared().screenshotEnabled());
     if (restoreShelves && !m_didRestoreShelves) {
         m_didRestoreShelves = true;
-        Scheduler::shared().after(restoreDelayMs, this, [] {
-            NotificationCenter::defaultCenter().post(AppNotifications::restoreAllShelves);
-        });
+        Scheduler::shared().after(restoreDelayMs, this,
+                                  [] { EventBus::shared().post(AppNotifications::restoreAllShelves); });
     }
     Q_EMIT appServicesStarted();
 }
@@ -103,7 +102,7 @@ void AppDelegate::applicationDidBecomeActive() {
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
     if (!hasVisibleWindows)
-        NotificationCenter::defaultCenter().post(AppNotifications::showAllShelves);
+        EventBus::shared().post(AppNotifications::showAllShelves);
     return true;
 }
 
@@ -127,27 +126,27 @@ std::optional<QString> AppDelegate::feedAddress() const {
 void AppDelegate::updateWindowWillShow(bool willShowOwnWindow, const AppcastItem& item, bool userInitiated) {
     m_updaterWillShowOwnWindow = willShowOwnWindow;
     if (!userInitiated) {
-        NotificationCenter::defaultCenter().post(AppNotifications::updaterStatus,
-                                                 {{QStringLiteral("status"), QStringLiteral("found")},
-                                                  {QStringLiteral("version"), item.displayVersion()}});
+        EventBus::shared().post(AppNotifications::updaterStatus,
+                                {{QStringLiteral("status"), QStringLiteral("found")},
+                                 {QStringLiteral("version"), item.displayVersion()}});
     }
     if (willShowOwnWindow)
         startUpdateWindowFocusTimer();
 }
 
 void AppDelegate::updateFound(const AppcastItem& item) {
-    NotificationCenter::defaultCenter().post(AppNotifications::updaterStatus,
-                                             {{QStringLiteral("status"), QStringLiteral("found")},
-                                              {QStringLiteral("version"), item.displayVersion()}});
+    EventBus::shared().post(AppNotifications::updaterStatus,
+                            {{QStringLiteral("status"), QStringLiteral("found")},
+                             {QStringLiteral("version"), item.displayVersion()}});
 }
 
 void AppDelegate::noUpdateFound() {
-    NotificationCenter::defaultCenter().post(AppNotifications::updaterStatus,
-                                             {{QStringLiteral("status"), QStringLiteral("upToDate")}});
+    EventBus::shared().post(AppNotifications::updaterStatus,
+                            {{QStringLiteral("status"), QStringLiteral("upToDate")}});
 }
 
 void AppDelegate::updateAborted(const QString& message) {
-    NotificationCenter::defaultCenter().post(
+    EventBus::shared().post(
         AppNotifications::updaterStatus,
         {{QStringLiteral("status"), QStringLiteral("error")}, {QStringLiteral("message"), message}});
 }

@@ -4,18 +4,18 @@
 #include "app_ui/AppDelegate.h"
 #include "app_ui/AppWindows.h"
 #include "app_ui/GuiServiceWiring.h"
-#include "app_ui/MenuBarStatusLabel.h"
 #include "app_ui/NewShelf.h"
 #include "app_ui/ShelfListPopup.h"
 #include "app_ui/ShelfView.h"
 #include "app_ui/ShelfWindowGroup.h"
+#include "app_ui/TrayIcon.h"
 #include "app_ui/UpdaterController.h"
 #include "hotkeys/HotkeyManager.h"
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
-#include "platform/DockPolicy.h"
-#include "platform/NotificationCenter.h"
+#include "platform/EventBus.h"
 #include "platform/Scheduler.h"
+#include "platform/TaskbarPolicy.h"
 #include "platform/UserDefaults.h"
 #include "platform_ui/DesktopScreens.h"
 #include "settings/AppSettings.h"
@@ -71,7 +71,7 @@ BrimvaleApp::BrimvaleApp(const AppInfo& info, QObject* parent)
     HotkeyManager& hotkeys = HotkeyManager::shared();
     hotkeys.setOnShowApp([this] { toggleShelvesAtCursor(); });
     hotkeys.setOnNewShelf([this] { createShelfFromHotkey(); });
-    DockPolicy::setApplier([this](bool show) { m_taskbar.setShowInTaskbar(show); });
+    TaskbarPolicy::setApplier([this](bool show) { m_taskbar.setShowInTaskbar(show); });
 
     m_quit = new QAction(QStringLiteral("Quit Brimvale"), this);
     m_quit->setObjectName(QStringLiteral("quitBrimvale"));
@@ -80,12 +80,12 @@ BrimvaleApp::BrimvaleApp(const AppInfo& info, QObject* parent)
     connect(m_quit, &QAction::triggered, this, &BrimvaleApp::terminate);
     m_group->addWindowAction(m_quit);
 
-    m_label = std::make_unique<MenuBarStatusLabel>(*m_manager, *m_group);
-    m_label->setTotalFiles(totalFiles());
+    m_trayIcon = std::make_unique<TrayIcon>(*m_manager, *m_group);
+    m_trayIcon->setTotalFiles(totalFiles());
     connect(m_manager.get(), &ShelfManager::shelvesChanged, this,
-            [this] { m_label->setTotalFiles(totalFiles()); });
+            [this] { m_trayIcon->setTotalFiles(totalFiles()); });
 
-    connect(m_label->trayIcon(), &QSystemTrayIcon::activated, this,
+    connect(m_trayIcon->systemTrayIcon(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {
                 if (why != QSystemTrayIcon::Trigger && why != QSystemTrayIcon::Context)
                     return;
@@ -107,13 +107,13 @@ BrimvaleApp::BrimvaleApp(const AppInfo& info, QObject* parent)
 BrimvaleApp::~BrimvaleApp() {
     HotkeyManager::shared().setOnShowApp(nullptr);
     HotkeyManager::shared().setOnNewShelf(nullptr);
-    DockPolicy::setApplier(nullptr);
+    TaskbarPolicy::setApplier(nullptr);
     // Shelf windows close while the delegate still exists, so a quit keeps them recorded as open.
     m_group->closeAll();
     ShelfWindowView::setTerminationQuery({});
     delete m_settings.data();
     m_popup.reset();
-    m_label.reset();
+    m_trayIcon.reset();
     if (ShelfWindowLocator::shared() == &m_locator)
         ShelfWindowLocator::setShared(nullptr);
 }
@@ -146,7 +146,7 @@ ShelfView& BrimvaleApp::shelfView() {
 }
 
 bool BrimvaleApp::start() {
-    m_hasTray = m_label->show();
+    m_hasTray = m_trayIcon->show();
     if (!m_hasTray)
         std::fprintf(stderr, "brimvale: no system tray here; start brimvale again to open the shelf list\n");
     // After the tray icon: nothing of the launch services delays its showing, nor the keychain that the
@@ -183,7 +183,7 @@ void BrimvaleApp::toggleShelvesAtCursor() {
     // Activating the program brings nothing forward by itself here: each case raises what it shows.
     if (!anyVisible) {
         ShelfWindowPlacementHints::pendingShelfWindowPlacement = pointer;
-        NotificationCenter::defaultCenter().post(AppNotifications::showAllShelves);
+        EventBus::shared().post(AppNotifications::showAllShelves);
         return;
     }
     if (!allVisible) {
@@ -208,10 +208,10 @@ void BrimvaleApp::createShelfFromHotkey() {
     if (ShelfManager* manager = ShelfManager::shared()) {
         const Shelf shelf = makeNewShelf();
         manager->appendShelf(shelf);
-        NotificationCenter::defaultCenter().post(AppNotifications::openSpecificShelf,
-                                                 {{QStringLiteral("id"), QVariant::fromValue(shelf.id)}});
+        EventBus::shared().post(AppNotifications::openSpecificShelf,
+                                {{QStringLiteral("id"), QVariant::fromValue(shelf.id)}});
     } else {
-        NotificationCenter::defaultCenter().post(AppNotifications::createNewShelf);
+        EventBus::shared().post(AppNotifications::createNewShelf);
     }
 }
 
@@ -280,6 +280,6 @@ void BrimvaleApp::reopen() {
 }
 
 void BrimvaleApp::showShelfList() {
-    const QRect icon = m_hasTray ? m_label->trayIcon()->geometry() : QRect();
+    const QRect icon = m_hasTray ? m_trayIcon->systemTrayIcon()->geometry() : QRect();
     shelfList().popUp(icon);
 }

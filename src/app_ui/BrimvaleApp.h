@@ -2,8 +2,8 @@
 
 #include "app_ui/AppShelfWindowLocator.h"
 #include "platform/AppInfo.h"
+#include "platform_ui/TaskbarPolicyX11.h"
 #include "settings_ui/SettingsView.h"
-#include "windows_ui/TaskbarPolicy.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,7 +12,7 @@
 
 class AppDelegate;
 class AppSettings;
-class MenuBarStatusLabel;
+class TrayIcon;
 class QAction;
 class ShelfListPopup;
 class ShelfManager;
@@ -40,7 +40,7 @@ public:
     AppDelegate& delegate() const { return *m_delegate; }
     ShelfManager& manager() const { return *m_manager; }
     ShelfWindowGroup& windowGroup() const { return *m_group; }
-    MenuBarStatusLabel& label() const { return *m_label; }
+    TrayIcon& trayIcon() const { return *m_trayIcon; }
     // The list and its window are made when first asked for: nothing of them is needed before then.
     ShelfListPopup& shelfList();
     ShelfView& shelfView();
@@ -80,11 +80,11 @@ private:
     // half-made application.
     AppSettings& m_appSettings;
     AppShelfWindowLocator m_locator;
-    TaskbarPolicy m_taskbar;
+    TaskbarPolicyX11 m_taskbar;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<ShelfManager> m_manager;
     std::unique_ptr<ShelfWindowGroup> m_group;
-    std::unique_ptr<MenuBarStatusLabel> m_label;
+    std::unique_ptr<TrayIcon> m_trayIcon;
     ShelfView* m_shelfView = nullptr;
     std::unique_ptr<ShelfListPopup> m_popup;
     QPointer<SettingsView> m_settings;

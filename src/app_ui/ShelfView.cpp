@@ -4,13 +4,12 @@
 #include "app_ui/NewShelf.h"
 #include "app_ui/ShelfRowView.h"
 #include "app_ui/UpdaterController.h"
-#include "hotkeys/GlobalHotkeyManager.h"
 #include "model/ShelfManager.h"
 #include "platform/ColorSchemeWatcher.h"
-#include "platform/InputMonitoring.h"
 #include "platform/SystemColors.h"
 #include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
+#include "settings/InputMonitoring.h"
 #include "windows_ui/ShelfTuckManager.h"
 #include "windows_ui/ShelfWindowPlacementHints.h"
 
@@ -424,16 +423,16 @@ void ShelfView::openSettings() {
 }
 
 void ShelfView::requestInputMonitoring() {
-    if (GlobalHotkeyManager::shared().requestInputMonitoring())
+    if (InputMonitoring::refreshGranted())
         return;
     if (m_environment.dismiss)
         m_environment.dismiss();
-    QMessageBox::information(nullptr, GlobalHotkeyManager::refusalTitle, GlobalHotkeyManager::refusalText);
+    QMessageBox::information(nullptr, InputMonitoring::refusalTitle, InputMonitoring::refusalText);
 }
 
 void ShelfView::refreshOnAppear() {
     QTimer::singleShot(0, this, [this] {
-        AppSettings::shared().setInputMonitoringGranted(InputMonitoring::preflight());
+        InputMonitoring::refreshGranted();
         reload();
     });
 }

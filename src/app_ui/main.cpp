@@ -1,7 +1,7 @@
 #include "app/ApplicationBus.h"
 #include "app/TerminationSignals.h"
 #include "app_ui/BrimvaleApp.h"
-#include "inbound/FinderService.h"
+#include "inbound/SendToShelfService.h"
 
 #include <QApplication>
 
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     BrimvaleApp brimvale;
     QObject::connect(&bus, &ApplicationBus::reopenRequested, &brimvale, &BrimvaleApp::reopen);
     // Files sent by brimvale-send or a file-manager action; the shelf's window comes forward by itself.
-    FinderService finder;
+    SendToShelfService finder;
     bus.setIntake([&finder](const QStringList& paths) { return finder.sendToShelf(paths); });
     QObject::connect(&signals_, &TerminationSignals::terminationRequested, &brimvale,
                      &BrimvaleApp::terminate);

@@ -3,8 +3,8 @@
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
 #include "platform/AppPaths.h"
+#include "platform/EventBus.h"
 #include "platform/FileOps.h"
-#include "platform/NotificationCenter.h"
 #include "platform/PathExtension.h"
 #include "platform/Scheduler.h"
 #include "platform/UTType.h"
@@ -287,7 +287,7 @@ QList<QUrl> ShelfDropIntake::completeShelfDrop(const QUuid& shelfID, const QList
         return kept;
     if (manager)
         manager->addFiles(kept, shelfID);
-    NotificationCenter::defaultCenter().post(AppNotifications::shelfReceivedDrop,
-                                             {{QStringLiteral("id"), QVariant::fromValue(shelfID)}});
+    EventBus::shared().post(AppNotifications::shelfReceivedDrop,
+                            {{QStringLiteral("id"), QVariant::fromValue(shelfID)}});
     return kept;
 }

@@ -3,7 +3,7 @@
 #include "model/Shelf.h"
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
-#include "platform/NotificationCenter.h"
+#include "platform/EventBus.h"
 #include "platform/Scheduler.h"
 #include "platform/UserPrompts.h"
 #include "settings/AppSettings.h"
@@ -31,8 +31,8 @@ void installRenameFailureAlert() {
 }
 
 void postOpenSpecificShelf(const QUuid& id) {
-    NotificationCenter::defaultCenter().post(AppNotifications::openSpecificShelf,
-                                             {{QStringLiteral("id"), QVariant::fromValue(id)}});
+    EventBus::shared().post(AppNotifications::openSpecificShelf,
+                            {{QStringLiteral("id"), QVariant::fromValue(id)}});
 }
 } // namespace
 

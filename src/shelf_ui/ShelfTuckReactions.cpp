@@ -1,7 +1,7 @@
 #include "shelf_ui/ShelfTuckReactions.h"
 
 #include "platform/AppNotifications.h"
-#include "platform/NotificationCenter.h"
+#include "platform/EventBus.h"
 #include "platform/Scheduler.h"
 #include "shelf_ui/ShelfWindowView.h"
 #include "windows/ShelfGeometry.h"
@@ -24,7 +24,7 @@ ShelfTuckReactions::ShelfTuckReactions(ShelfWindowView* view)
 }
 
 void ShelfTuckReactions::observe(const QString& name, void (ShelfTuckReactions::*reaction)()) {
-    NotificationCenter::defaultCenter().addObserver(name, this, [this, reaction](const Notification& note) {
+    EventBus::shared().addObserver(name, this, [this, reaction](const Notification& note) {
         if (isForShelf(note))
             (this->*reaction)();
     });

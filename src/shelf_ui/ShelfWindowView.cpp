@@ -24,9 +24,9 @@
 #include "shelf_ui/ShelfWindowChrome.h"
 #include "shelf_ui/TuckHandleStrip.h"
 #include "windows/ShelfGeometry.h"
-#include "windows_ui/FloatingWindowAccessor.h"
 #include "windows_ui/NonMovingView.h"
 #include "windows_ui/ShelfTuckManager.h"
+#include "windows_ui/ShelfWindowSetup.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -103,7 +103,7 @@ ShelfWindowView::ShelfWindowView(const QUuid& shelfID, QWidget* parent)
     , m_shownHeight(new AnimatedValue(0, this, AnimatedValue::Clock::scheduler))
     , m_borderBlend(new AnimatedValue(1, this, AnimatedValue::Clock::scheduler)) {
     setObjectName(ShelfWindowLocator::windowIdentifier(shelfID));
-    FloatingWindowAccessor::applyWindowStyle(this);
+    ShelfWindowSetup::applyWindowStyle(this);
     // A closed shelf window is gone; the window group opens a new one when asked again.
     setAttribute(Qt::WA_DeleteOnClose);
     buildContent();
@@ -526,7 +526,7 @@ void ShelfWindowView::showEvent(QShowEvent* event) {
     }
     m_translucent = X11Window::hasCompositor();
     refresh();
-    FloatingWindowAccessor::configure(this, m_shelfID);
+    ShelfWindowSetup::configure(this, m_shelfID);
     handleAppear();
 }
 

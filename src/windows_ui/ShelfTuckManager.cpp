@@ -2,7 +2,7 @@
 
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
-#include "platform/NotificationCenter.h"
+#include "platform/EventBus.h"
 #include "platform/ScreenSpace.h"
 #include "platform/SystemSleepWatcher.h"
 #include "platform/TimingCurve.h"
@@ -88,7 +88,7 @@ QString ShelfTuckManager::cannotPlaceWindowsText() {
 
 ShelfTuckManager::ShelfTuckManager(QObject* parent)
     : QObject(parent) {
-    NotificationCenter& center = NotificationCenter::defaultCenter();
+    EventBus& center = EventBus::shared();
     center.addObserver(AppNotifications::highlightShelf, this,
                        [this](const Notification& note) { handleHighlightNotification(note); });
     center.addObserver(AppNotifications::shelfReceivedDrop, this, [this](const Notification& note) {
@@ -130,7 +130,7 @@ bool ShelfTuckManager::leftButtonDown() const {
 }
 
 void ShelfTuckManager::post(const QString& name, const QUuid& id) {
-    NotificationCenter::defaultCenter().post(name, {{QStringLiteral("id"), QVariant::fromValue(id)}});
+    EventBus::shared().post(name, {{QStringLiteral("id"), QVariant::fromValue(id)}});
 }
 
 // --- Registry ---

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/NotificationCenter.h"
+#include "platform/EventBus.h"
 
 #include <QList>
 #include <QObject>
@@ -10,8 +10,7 @@
 class NotificationPosts final : public QObject {
 public:
     explicit NotificationPosts(const QString& name) {
-        NotificationCenter::defaultCenter().addObserver(
-            name, this, [this](const Notification& n) { all.append(n.userInfo); });
+        EventBus::shared().addObserver(name, this, [this](const Notification& n) { all.append(n.userInfo); });
     }
     QList<QVariantMap> all;
 };

@@ -8,9 +8,9 @@
 #include "inbound/ScreenshotWatcher.h"
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
-#include "platform/DockPolicy.h"
-#include "platform/NotificationCenter.h"
+#include "platform/EventBus.h"
 #include "platform/Scheduler.h"
+#include "platform/TaskbarPolicy.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "settings_ui/SettingsView.h"
@@ -106,26 +106,26 @@ private Q_SLOTS:
 
     void cleanup() {
         qDeleteAll(QApplication::topLevelWidgets());
-        DockPolicy::setApplier(nullptr);
+        TaskbarPolicy::setApplier(nullptr);
         ScreenshotWatcher::shared().stop();
         m_settings.reset();
         m_scheduler.reset();
     }
 
-    void launchAppliesTheDockPolicyBeforeTheHotKeysAndRestoresOnce_data() {
+    void launchAppliesTheTaskbarPolicyBeforeTheHotKeysAndRestoresOnce_data() {
         QTest::addColumn<bool>("showInDock");
         QTest::addColumn<bool>("screenshots");
         QTest::newRow("taskbar off, screenshots off") << false << false;
         QTest::newRow("taskbar on, screenshots on") << true << true;
     }
-    void launchAppliesTheDockPolicyBeforeTheHotKeysAndRestoresOnce() {
+    void launchAppliesTheTaskbarPolicyBeforeTheHotKeysAndRestoresOnce() {
         QFETCH(bool, showInDock);
         QFETCH(bool, screenshots);
         m_settings->get().setShowInDock(showInDock);
         m_settings->get().setScreenshotEnabled(screenshots);
         ScreenshotWatcher::shared().stop();
         QStringList steps;
-        DockPolicy::setApplier([&](bool show) { steps << QStringLiteral("dock %1").arg(show); });
+        TaskbarPolicy::setApplier([&](bool show) { steps << QStringLiteral("dock %1").arg(show); });
         QMetaObject::Connection registered = connect(&HotkeyManager::shared(), &HotkeyManager::registered,
                                                      this, [&] { steps << QStringLiteral("hotkeys"); });
         NotificationPosts restores(AppNotifications::restoreAllShelves);

@@ -5,13 +5,13 @@
 #include "app/TerminationSignals.h"
 #include "app_ui/AppDelegate.h"
 #include "app_ui/BrimvaleApp.h"
-#include "app_ui/MenuBarStatusLabel.h"
 #include "app_ui/ShelfListPopup.h"
 #include "app_ui/ShelfWindowGroup.h"
+#include "app_ui/TrayIcon.h"
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
 #include "platform/AppPaths.h"
-#include "platform/NotificationCenter.h"
+#include "platform/EventBus.h"
 #include "platform/Scheduler.h"
 #include "platform/SecretStore.h"
 #include "platform/UserDefaults.h"
@@ -330,7 +330,7 @@ private Q_SLOTS:
         manager().hideShelf(hidden);
         manager().setOpenShelfIDs(manager().openShelfIDs() + QSet<QUuid>{gone});
 
-        m_app->label().show();
+        m_app->trayIcon().show();
         QCOMPARE(windowsOf(open), 0);
         clock().advance(0);
         QCOMPARE(windowsOf(open), 1);
@@ -341,13 +341,13 @@ private Q_SLOTS:
 
         // An ordered-out window is left as it is by the later runs.
         m_app->windowGroup().window(open)->hide();
-        clock().advance(MenuBarStatusLabel::restoreAgainDelayMs);
-        NotificationCenter::defaultCenter().post(AppNotifications::restoreAllShelves);
+        clock().advance(TrayIcon::restoreAgainDelayMs);
+        EventBus::shared().post(AppNotifications::restoreAllShelves);
         QCOMPARE(windowsOf(open), 1);
         QVERIFY(!m_app->windowGroup().window(open)->isVisible());
 
         // Show-all brings it back, and opens and unhides the hidden one.
-        NotificationCenter::defaultCenter().post(AppNotifications::showAllShelves);
+        EventBus::shared().post(AppNotifications::showAllShelves);
         QVERIFY(m_app->windowGroup().window(open)->isVisible());
         QCOMPARE(windowsOf(hidden), 1);
         QCOMPARE(windowsOf(closed), 1);
@@ -406,11 +406,11 @@ private Q_SLOTS:
             info.insert(QStringLiteral("fromHotkey"), true);
         if (form == QLatin1String("text"))
             info.insert(QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper());
-        NotificationCenter::defaultCenter().post(AppNotifications::openSpecificShelf, info);
+        EventBus::shared().post(AppNotifications::openSpecificShelf, info);
         QCOMPARE(windowsOf(id), opens ? 1 : 0);
         QCOMPARE(manager().userHiddenShelfIDs().contains(id), !opens);
         // Asked again: the same window comes forward, no second one.
-        NotificationCenter::defaultCenter().post(AppNotifications::openSpecificShelf, info);
+        EventBus::shared().post(AppNotifications::openSpecificShelf, info);
         QCOMPARE(windowsOf(id), opens ? 1 : 0);
     }
 
@@ -424,9 +424,9 @@ private Q_SLOTS:
     void createNewShelfRequestsWithinTheIntervalAreDropped() {
         QFETCH(int, gapMs);
         QFETCH(int, shelves);
-        NotificationCenter::defaultCenter().post(AppNotifications::createNewShelf);
+        EventBus::shared().post(AppNotifications::createNewShelf);
         clock().advance(gapMs);
-        NotificationCenter::defaultCenter().post(AppNotifications::createNewShelf);
+        EventBus::shared().post(AppNotifications::createNewShelf);
         QCOMPARE(manager().shelves().size(), shelves);
         for (const Shelf& shelf : manager().shelves()) {
             QCOMPARE(shelf.name, QStringLiteral("New Shelf"));
@@ -457,8 +457,8 @@ private Q_SLOTS:
         QFETCH(qint64, files);
         QFETCH(bool, warning);
         const int size = 32;
-        const QImage plain = MenuBarStatusLabel::render(0, false, size);
-        const QImage image = MenuBarStatusLabel::render(files, warning, size);
+        const QImage plain = TrayIcon::render(0, false, size);
+        const QImage image = TrayIcon::render(files, warning, size);
         const QRect topRight(size / 2, 0, size / 2, size / 3);
         const int orange = pixelsLike(image, topRight, [](QColor c) {
             return c.red() > 200 && c.blue() < 80 && c.green() > 100 && c.green() < 200;
@@ -467,7 +467,7 @@ private Q_SLOTS:
         QCOMPARE(image == plain, files == 0 && !warning);
         if (files > 0) {
             // The badge widens with the number and never leaves the icon.
-            const QImage one = MenuBarStatusLabel::render(1, false, size);
+            const QImage one = TrayIcon::render(1, false, size);
             const auto width = [&](const QImage& img) {
                 int left = size;
                 for (int x = 0; x < size; ++x)
@@ -478,15 +478,15 @@ private Q_SLOTS:
             QVERIFY(width(image) >= width(one));
             QVERIFY(width(image) <= size);
         }
-        m_app->label().setTotalFiles(files);
-        QCOMPARE(m_app->label().totalFiles(), files);
+        m_app->trayIcon().setTotalFiles(files);
+        QCOMPARE(m_app->trayIcon().totalFiles(), files);
     }
 
     void iconFollowsTheDesktopColours() {
         QApplication::setPalette(DesktopPalette::light());
         QTest::qWait(0);
         const auto symbolPixels = [this](bool whiteOnes) {
-            const QImage image = m_app->label().icon().pixmap(32).toImage();
+            const QImage image = m_app->trayIcon().icon().pixmap(32).toImage();
             return pixelsLike(image, image.rect(), [whiteOnes](QColor c) {
                 return whiteOnes ? c.lightness() > 200 : c.lightness() < 60;
             });
@@ -506,7 +506,7 @@ private Q_SLOTS:
         shelf.files.append(ShelfFile());
         manager().appendShelf(shelf);
         QCOMPARE(m_app->totalFiles(), 2);
-        QCOMPARE(m_app->label().totalFiles(), 2);
+        QCOMPARE(m_app->trayIcon().totalFiles(), 2);
     }
 };
 

@@ -7,7 +7,7 @@
 #include "hotkeys_ui/HotkeyRecorderField.h"
 #include "model/ShelfManager.h"
 #include "platform/AppPaths.h"
-#include "platform/NotificationCenter.h"
+#include "platform/EventBus.h"
 #include "platform/Scheduler.h"
 #include "settings/AppSettings.h"
 #include "settings/AppTheme.h"
@@ -70,8 +70,8 @@ struct HighlightCounter {
     int count = 0;
     QObject context;
     HighlightCounter() {
-        NotificationCenter::defaultCenter().addObserver(QStringLiteral("BrimvaleApp.highlightShelf"),
-                                                        &context, [this](const Notification&) { ++count; });
+        EventBus::shared().addObserver(QStringLiteral("BrimvaleApp.highlightShelf"), &context,
+                                       [this](const Notification&) { ++count; });
     }
 };
 
@@ -402,11 +402,11 @@ private Q_SLOTS:
         m_view->reload();
         int highlights = 0;
         QObject context;
-        NotificationCenter::defaultCenter().addObserver(QStringLiteral("BrimvaleApp.highlightShelf"),
-                                                        &context, [&](const Notification& n) {
-                                                            QCOMPARE(n.uuid(), std::optional<QUuid>(id));
-                                                            ++highlights;
-                                                        });
+        EventBus::shared().addObserver(QStringLiteral("BrimvaleApp.highlightShelf"), &context,
+                                       [&](const Notification& n) {
+                                           QCOMPARE(n.uuid(), std::optional<QUuid>(id));
+                                           ++highlights;
+                                       });
         auto* remove = in<QToolButton>(row(0), "removeButton");
         QVERIFY(!remove->isVisibleTo(row(0)));
         row(0)->handleHover(true);

@@ -3,9 +3,9 @@
 // made or shown again later.
 #include "ScopedTestSettings.h"
 #include "X11Probe.h"
-#include "platform/DockPolicy.h"
 #include "platform/SecretStore.h"
-#include "windows_ui/TaskbarPolicy.h"
+#include "platform/TaskbarPolicy.h"
+#include "platform_ui/TaskbarPolicyX11.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -37,8 +37,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         ScopedTestSettings settings(dir.filePath(QStringLiteral("defaults.json")));
         // As the application installs it.
-        TaskbarPolicy policy;
-        DockPolicy::setApplier([&policy](bool show) { policy.setShowInTaskbar(show); });
+        TaskbarPolicyX11 policy;
+        TaskbarPolicy::setApplier([&policy](bool show) { policy.setShowInTaskbar(show); });
 
         QWidget plain;
         QWidget tool(nullptr, Qt::Tool | Qt::FramelessWindowHint);
@@ -69,7 +69,7 @@ private Q_SLOTS:
         QWidget newest;
         QVERIFY(showAndWait(&newest));
         QTRY_VERIFY(skipsTaskbar(&newest));
-        DockPolicy::setApplier({});
+        TaskbarPolicy::setApplier({});
     }
 };
 

@@ -5,8 +5,8 @@
 
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
+#include "platform/EventBus.h"
 #include "platform/JsonCodec.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/SpringCurve.h"
 #include "settings/AppSettings.h"
@@ -60,9 +60,7 @@ class TestShelfHeader final : public QObject {
         change(s);
         QVERIFY(m_manager->updateShelf(s));
     }
-    void post(const QString& name) {
-        NotificationCenter::defaultCenter().post(name, idInfo(QVariant::fromValue(m_id)));
-    }
+    void post(const QString& name) { EventBus::shared().post(name, idInfo(QVariant::fromValue(m_id))); }
     template <typename T> T* child(const QString& name) const { return m_view->findChild<T*>(name); }
 
 private Q_SLOTS:
@@ -107,8 +105,8 @@ private Q_SLOTS:
             info = idInfo(QVariant::fromValue(m_id));
         if (info.value(QStringLiteral("id")).typeId() == QMetaType::QString)
             info = idInfo(JsonCodec::uuidString(m_id));
-        NotificationCenter::defaultCenter().post(AppNotifications::shelfPeeked, info);
-        NotificationCenter::defaultCenter().post(AppNotifications::highlightShelf, info);
+        EventBus::shared().post(AppNotifications::shelfPeeked, info);
+        EventBus::shared().post(AppNotifications::highlightShelf, info);
         m_clock->get().advance(0);
         QCOMPARE(m_view->isPeeked(), reacts);
         QCOMPARE(m_view->highlightPhase(), reacts ? 1 : 0);

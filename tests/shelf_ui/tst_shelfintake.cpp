@@ -3,7 +3,7 @@
 // pointer.
 #include "model/ShelfManager.h"
 #include "platform/AppPaths.h"
-#include "platform/NotificationCenter.h"
+#include "platform/EventBus.h"
 #include "platform/Scheduler.h"
 #include "settings/AppSettings.h"
 #include "shelf_ui/ShelfDropIntake.h"
@@ -154,8 +154,7 @@ private Q_SLOTS:
         m_view = new ShelfWindowView(m_id);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view));
-        m_posted =
-            std::make_unique<QSignalSpy>(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+        m_posted = std::make_unique<QSignalSpy>(&EventBus::shared(), &EventBus::posted);
         ShelfKeyMonitor::currentPasteTargetShelfID().reset();
         redroppedShelfFileIDs().clear();
         for (const QString& name : desktopFiles())

@@ -5,7 +5,7 @@
 #include "MenuActions.h"
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
-#include "platform/NotificationCenter.h"
+#include "platform/EventBus.h"
 #include "platform/Scheduler.h"
 #include "platform/SystemColors.h"
 #include "platform/UserPrompts.h"
@@ -323,9 +323,8 @@ private Q_SLOTS:
         open();
         QList<QUuid> opened;
         QObject observer;
-        NotificationCenter::defaultCenter().addObserver(
-            AppNotifications::openSpecificShelf, &observer,
-            [&](const Notification& n) { opened << n.uuid().value_or(QUuid()); });
+        EventBus::shared().addObserver(AppNotifications::openSpecificShelf, &observer,
+                                       [&](const Notification& n) { opened << n.uuid().value_or(QUuid()); });
 
         // A second launch closes the panel of the first.
         choose(1, QStringLiteral("Convert All 2 Files in Shelf"));
@@ -399,9 +398,8 @@ private Q_SLOTS:
             urls << QUrl::fromLocalFile(makeFile(QStringLiteral("out/") + out));
         QList<QUuid> opened;
         QObject observer;
-        NotificationCenter::defaultCenter().addObserver(
-            AppNotifications::openSpecificShelf, &observer,
-            [&](const Notification& n) { opened << n.uuid().value_or(QUuid()); });
+        EventBus::shared().addObserver(AppNotifications::openSpecificShelf, &observer,
+                                       [&](const Notification& n) { opened << n.uuid().value_or(QUuid()); });
 
         launcher.handleShelfConversionOutputs({before[0].id, before[1].id}, urls, mode,
                                               QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("out"))));

@@ -2,7 +2,7 @@
 // offscreen 1920 × 1080 screen, a real shelf manager, and a pointer the test moves.
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
-#include "platform/NotificationCenter.h"
+#include "platform/EventBus.h"
 #include "platform/Scheduler.h"
 #include "platform_ui/DesktopScreens.h"
 #include "settings/AppSettings.h"
@@ -27,13 +27,11 @@ namespace {
 class TuckNotes final : public QObject {
 public:
     TuckNotes() {
-        connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
-                [this](const Notification& n) {
-                    times.append(Scheduler::shared().monotonicMs());
-                    if (n.name != AppNotifications::shelfReceivedDrop &&
-                        n.name != AppNotifications::shelfSizeChanged)
-                        names.append(n.name.mid(QStringLiteral("BrimvaleApp.").size()));
-                });
+        connect(&EventBus::shared(), &EventBus::posted, this, [this](const Notification& n) {
+            times.append(Scheduler::shared().monotonicMs());
+            if (n.name != AppNotifications::shelfReceivedDrop && n.name != AppNotifications::shelfSizeChanged)
+                names.append(n.name.mid(QStringLiteral("BrimvaleApp.").size()));
+        });
     }
     QStringList take() {
         times.clear();
@@ -345,7 +343,7 @@ private Q_SLOTS:
         const QRectF before = frame(view);
         m_pointer = pointer;
 
-        NotificationCenter::defaultCenter().post(
+        EventBus::shared().post(
             AppNotifications::highlightShelf,
             {{QStringLiteral("id"), QVariant::fromValue(id)}, {QStringLiteral("fromHotkey"), true}});
         advance(ShelfTuckManager::slideMs);
@@ -355,7 +353,7 @@ private Q_SLOTS:
 
         // Pinned: the next press sends it back, and a shelf the hot key showed is hidden again.
         tuck().rehideAfterHotkeyCycleIDs().insert(id);
-        NotificationCenter::defaultCenter().post(
+        EventBus::shared().post(
             AppNotifications::highlightShelf,
             {{QStringLiteral("id"), QVariant::fromValue(id)}, {QStringLiteral("fromHotkey"), true}});
         advance(ShelfTuckManager::slideMs);
@@ -431,8 +429,8 @@ private Q_SLOTS:
         advance(3000);
         QVERIFY(tuck().isCursorFloated(id));
 
-        NotificationCenter::defaultCenter().post(AppNotifications::shelfReceivedDrop,
-                                                 {{QStringLiteral("id"), QVariant::fromValue(id)}});
+        EventBus::shared().post(AppNotifications::shelfReceivedDrop,
+                                {{QStringLiteral("id"), QVariant::fromValue(id)}});
         advance(ShelfTuckManager::dropRetuckMs + ShelfTuckManager::slideMs);
         QCOMPARE(tuck().isPinned(id), hold);
         QCOMPARE(frame(view).x() == 1896, !hold);

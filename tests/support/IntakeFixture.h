@@ -4,7 +4,7 @@
 // shelves, and a record of the notifications posted.
 #include "ScopedTestSettings.h"
 #include "model/ShelfManager.h"
-#include "platform/NotificationCenter.h"
+#include "platform/EventBus.h"
 #include "platform/SecretStore.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
@@ -29,8 +29,7 @@ protected:
         m_settings = std::make_unique<ScopedTestSettings>(m_dir->filePath("defaults.json"));
         m_manager = std::make_unique<ShelfManager>();
         m_manager->setShelves({});
-        m_posted =
-            std::make_unique<QSignalSpy>(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+        m_posted = std::make_unique<QSignalSpy>(&EventBus::shared(), &EventBus::posted);
     }
 
     void tearDownIntake() {

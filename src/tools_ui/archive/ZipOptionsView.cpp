@@ -1,8 +1,8 @@
 #include "tools_ui/archive/ZipOptionsView.h"
 
 #include "model/PresetStore.h"
-#include "platform/DockPolicy.h"
 #include "platform/SystemColors.h"
+#include "platform/TaskbarPolicy.h"
 #include "platform/UserPrompts.h"
 #include "platform_ui/SecretClipboard.h"
 #include "platform_ui/SymbolImage.h"
@@ -651,11 +651,11 @@ void ZipOptionsView::createArchive() {
     }
     std::optional<QString> folder;
     if (individually) {
-        DockPolicy::apply(true);
+        TaskbarPolicy::apply(true);
         folder = UserPrompts::shared().askFolder(
             {QStringLiteral("Choose destination folder for individual archives"),
              QStringLiteral("Choose Folder")});
-        settings.applyDockPolicy();
+        settings.applyTaskbarPolicy();
         if (!folder || folder->isEmpty())
             return;
     }

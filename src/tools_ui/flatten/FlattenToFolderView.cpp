@@ -8,7 +8,7 @@
 #include "settings/RawEnum.h"
 #include "tools/flatten/FlattenEngine.h"
 #include "tools_ui/LayoutButton.h"
-#include "tools_ui/ToolPanel.h"
+#include "tools_ui/ToolFonts.h"
 #include "tools_ui/ToolPresetBar.h"
 
 #include <QCheckBox>
@@ -43,7 +43,7 @@ const ModeText kModes[] = {
 
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setFont(ToolPanel::font(parent->font(), 10, QFont::DemiBold));
+    label->setFont(ToolFonts::font(parent->font(), 10, QFont::DemiBold));
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
@@ -106,12 +106,12 @@ void FlattenToFolderView::build() {
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto* title = new QLabel(QStringLiteral("Flatten to Folder"), this);
-    title->setFont(ToolPanel::font(font(), 13, QFont::DemiBold));
+    title->setFont(ToolFonts::font(font(), 13, QFont::DemiBold));
     titles->addWidget(title);
     auto* subtitle = new QLabel(subtitleText(m_in.files.size(), m_in.shelfName), this);
     subtitle->setObjectName(QStringLiteral("subtitle"));
     subtitle->setTextFormat(Qt::PlainText);
-    subtitle->setFont(ToolPanel::font(font(), 10));
+    subtitle->setFont(ToolFonts::font(font(), 10));
     subtitle->setForegroundRole(QPalette::PlaceholderText);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
@@ -159,13 +159,13 @@ void FlattenToFolderView::build() {
     m_folderText = new QLabel(destination);
     m_folderText->setObjectName(QStringLiteral("destinationText"));
     m_folderText->setTextFormat(Qt::PlainText);
-    m_folderText->setFont(ToolPanel::font(font(), 11));
+    m_folderText->setFont(ToolFonts::font(font(), 11));
     m_folderText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     destinationRow->addWidget(m_folderText, 1);
     auto* choose = new QPushButton(QStringLiteral("Choose\u2026"), destination);
     choose->setObjectName(QStringLiteral("chooseButton"));
     choose->setAccessibleName(choose->text());
-    choose->setFont(ToolPanel::font(font(), 11));
+    choose->setFont(ToolFonts::font(font(), 11));
     choose->setAutoDefault(false);
     connect(choose, &QPushButton::clicked, this, &FlattenToFolderView::chooseDestination);
     destinationRow->addWidget(choose);
@@ -188,10 +188,10 @@ void FlattenToFolderView::build() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         auto* cardTitle = new QLabel(text.title, card);
-        cardTitle->setFont(ToolPanel::font(font(), 11));
+        cardTitle->setFont(ToolFonts::font(font(), 11));
         texts->addWidget(cardTitle);
         auto* cardDescription = new QLabel(text.description, card);
-        cardDescription->setFont(ToolPanel::font(font(), 10));
+        cardDescription->setFont(ToolFonts::font(font(), 10));
         cardDescription->setForegroundRole(QPalette::PlaceholderText);
         cardDescription->setWordWrap(true);
         texts->addWidget(cardDescription);
@@ -213,7 +213,7 @@ void FlattenToFolderView::build() {
     m_move->setObjectName(QStringLiteral("operation_move"));
     for (QRadioButton* radio : {m_copy, m_move}) {
         radio->setAccessibleName(radio->text());
-        radio->setFont(ToolPanel::font(font(), 11));
+        radio->setFont(ToolFonts::font(font(), 11));
         options->addWidget(radio);
     }
     connect(m_copy, &QRadioButton::clicked, this, [this] { setOperation(FlattenOperation::copy); });
@@ -223,7 +223,7 @@ void FlattenToFolderView::build() {
     m_saveDefault = new QCheckBox(QStringLiteral("Save these settings as default"), this);
     m_saveDefault->setObjectName(QStringLiteral("saveAsDefault"));
     m_saveDefault->setAccessibleName(m_saveDefault->text());
-    m_saveDefault->setFont(ToolPanel::font(font(), 11));
+    m_saveDefault->setFont(ToolFonts::font(font(), 11));
     connect(m_saveDefault, &QCheckBox::toggled, this, [this](bool on) { m_saveAsDefault = on; });
     options->addWidget(m_saveDefault);
 
@@ -238,7 +238,7 @@ void FlattenToFolderView::build() {
     m_statusText->setObjectName(QStringLiteral("statusText"));
     m_statusText->setTextFormat(Qt::PlainText);
     m_statusText->setWordWrap(true);
-    m_statusText->setFont(ToolPanel::font(font(), 10));
+    m_statusText->setFont(ToolFonts::font(font(), 10));
     m_statusText->setForegroundRole(QPalette::PlaceholderText);
     statusRow->addWidget(m_statusText, 1);
     options->addWidget(m_status);
@@ -262,7 +262,7 @@ void FlattenToFolderView::build() {
     m_flattenButton = new QPushButton(this);
     m_flattenButton->setObjectName(QStringLiteral("flattenButton"));
     m_flattenButton->setDefault(true);
-    m_flattenButton->setFont(ToolPanel::font(font(), 12, QFont::DemiBold));
+    m_flattenButton->setFont(ToolFonts::font(font(), 12, QFont::DemiBold));
     m_flattenButton->setMinimumWidth(130);
     connect(m_flattenButton, &QPushButton::clicked, this, &FlattenToFolderView::performFlatten);
     for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}) {

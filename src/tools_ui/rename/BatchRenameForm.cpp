@@ -6,7 +6,7 @@
 #include "tools/rename/RenameOptions.h"
 #include "tools_ui/rename/BatchRenameView.h"
 
-#include "tools_ui/ToolPanel.h"
+#include "tools_ui/ToolFonts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -68,7 +68,7 @@ private:
 
 QLabel* captionLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setFont(ToolPanel::font(parent->font(), 10));
+    label->setFont(ToolFonts::font(parent->font(), 10));
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
@@ -76,7 +76,7 @@ QLabel* captionLabel(const QString& text, QWidget* parent) {
 // A larger face (the retro theme's) widens the column instead of cutting its labels.
 QLabel* rowLabel(const QString& text, int width, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setFont(ToolPanel::font(parent->font(), 11));
+    label->setFont(ToolFonts::font(parent->font(), 11));
     label->setFixedWidth(std::max(width, label->sizeHint().width()));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
@@ -155,7 +155,7 @@ QWidget* BatchRenameForm::section(const QString& title, QLayout* body, int bodyT
     column->setSpacing(0);
     if (!title.isEmpty()) {
         auto* header = new QLabel(title, widget);
-        header->setFont(ToolPanel::font(font(), 10, QFont::DemiBold));
+        header->setFont(ToolFonts::font(font(), 10, QFont::DemiBold));
         header->setForegroundRole(QPalette::PlaceholderText);
         header->setContentsMargins(20, 12, 20, 4);
         column->addWidget(header);
@@ -181,7 +181,7 @@ QCheckBox* BatchRenameForm::toggle(const QString& name, const QString& text) {
     auto* box = new QCheckBox(text, this);
     box->setObjectName(name);
     box->setAccessibleName(text);
-    box->setFont(ToolPanel::font(font(), 11));
+    box->setFont(ToolFonts::font(font(), 11));
     return box;
 }
 
@@ -256,7 +256,7 @@ QWidget* BatchRenameForm::buildFind() {
     m_cheatsheet->setAutoRaise(true);
     m_cheatsheet->setCursor(Qt::PointingHandCursor);
     m_cheatsheet->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_cheatsheet->setFont(ToolPanel::font(font(), 10));
+    m_cheatsheet->setFont(ToolFonts::font(font(), 10));
     m_cheatsheet->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("questionmark.circle.fill"), QSize(13, 13),
                                                     kBlue, devicePixelRatioF())));
     m_cheatsheet->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }").arg(kBlue.name()));
@@ -277,7 +277,7 @@ QWidget* BatchRenameForm::buildFind() {
     status->addWidget(m_regexIcon);
     m_regexText = new QLabel(m_regexStatus);
     m_regexText->setObjectName(QStringLiteral("regexStatusText"));
-    m_regexText->setFont(ToolPanel::font(font(), 10));
+    m_regexText->setFont(ToolFonts::font(font(), 10));
     m_regexText->setWordWrap(true);
     status->addWidget(m_regexText, 1);
     column->addWidget(m_regexStatus);
@@ -296,7 +296,7 @@ QWidget* BatchRenameForm::buildCase() {
         auto* radio = new QRadioButton(label, this);
         radio->setObjectName(QStringLiteral("case_") + rawValue(mode));
         radio->setAccessibleName(label);
-        radio->setFont(ToolPanel::font(font(), 11));
+        radio->setFont(ToolFonts::font(font(), 11));
         m_caseGroup->addButton(radio, int(mode));
         column->addWidget(radio);
     }
@@ -364,7 +364,7 @@ QWidget* BatchRenameForm::buildCounter() {
         segment->setAccessibleName(label);
         segment->setCheckable(true);
         segment->setAutoDefault(false);
-        segment->setFont(ToolPanel::font(font(), 11));
+        segment->setFont(ToolFonts::font(font(), 11));
         m_positionGroup->addButton(segment, int(where));
         segmentRow->addWidget(segment, 1);
     }

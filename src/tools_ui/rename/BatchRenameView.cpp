@@ -4,7 +4,7 @@
 #include "platform_ui/SymbolImage.h"
 #include "settings/RawEnum.h"
 #include "tools/rename/RenameOptions.h"
-#include "tools_ui/ToolPanel.h"
+#include "tools_ui/ToolFonts.h"
 #include "tools_ui/ToolPresetBar.h"
 #include "tools_ui/rename/BatchRenameForm.h"
 #include "tools_ui/rename/RegexCheatsheetView.h"
@@ -100,11 +100,11 @@ void BatchRenameView::build() {
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
     auto* title = new QLabel(QStringLiteral("Batch Rename"), this);
-    title->setFont(ToolPanel::font(font(), 13, QFont::DemiBold));
+    title->setFont(ToolFonts::font(font(), 13, QFont::DemiBold));
     titles->addWidget(title);
     auto* subtitle = new QLabel(subtitleText(m_in.files.size()), this);
     subtitle->setObjectName(QStringLiteral("subtitle"));
-    subtitle->setFont(ToolPanel::font(font(), 10));
+    subtitle->setFont(ToolFonts::font(font(), 10));
     subtitle->setForegroundRole(QPalette::PlaceholderText);
     titles->addWidget(subtitle);
     header->addLayout(titles);
@@ -195,7 +195,7 @@ void BatchRenameView::build() {
     m_applyButton->setObjectName(QStringLiteral("applyButton"));
     m_applyButton->setDefault(true);
     m_applyButton->setAccessibleName(m_applyButton->text());
-    m_applyButton->setFont(ToolPanel::font(font(), 12, QFont::DemiBold));
+    m_applyButton->setFont(ToolFonts::font(font(), 12, QFont::DemiBold));
     connect(m_applyButton, &QPushButton::clicked, this, &BatchRenameView::apply);
     footer->addWidget(m_applyButton);
     // A panel is no dialog: Return reaches Apply through shortcuts of its own.
@@ -218,23 +218,23 @@ QWidget* BatchRenameView::buildPreviewSection() {
     block->setContentsMargins(20, 12, 20, 4);
     block->setSpacing(2);
     auto* heading = new QLabel(QStringLiteral("Preview"), section);
-    heading->setFont(ToolPanel::font(font(), 10, QFont::DemiBold));
+    heading->setFont(ToolFonts::font(font(), 10, QFont::DemiBold));
     heading->setForegroundRole(QPalette::PlaceholderText);
     block->addWidget(heading);
     m_hoverHint = new QLabel(QStringLiteral("Hover a name below to see it in full"), section);
     m_hoverHint->setObjectName(QStringLiteral("hoverHint"));
-    m_hoverHint->setFont(ToolPanel::font(font(), 10, QFont::DemiBold));
+    m_hoverHint->setFont(ToolFonts::font(font(), 10, QFont::DemiBold));
     m_hoverHint->setForegroundRole(QPalette::PlaceholderText);
     block->addWidget(m_hoverHint);
     m_hoverCaption = new QLabel(section);
     m_hoverCaption->setObjectName(QStringLiteral("hoverLabel"));
-    m_hoverCaption->setFont(ToolPanel::font(font(), 9, QFont::DemiBold));
+    m_hoverCaption->setFont(ToolFonts::font(font(), 9, QFont::DemiBold));
     m_hoverCaption->setForegroundRole(QPalette::PlaceholderText);
     block->addWidget(m_hoverCaption);
     m_hoverFull = new QLabel(section);
     m_hoverFull->setObjectName(QStringLiteral("hoverText"));
     m_hoverFull->setTextFormat(Qt::PlainText);
-    const QFont mono = ToolPanel::monospaced(font(), 11);
+    const QFont mono = ToolFonts::monospaced(font(), 11);
     m_hoverFull->setFont(mono);
     block->addWidget(m_hoverFull);
     block->addStretch(1);
@@ -264,7 +264,7 @@ void BatchRenameView::styleModeSwitch() {
     selectedFill.setAlphaF(0.15f);
     for (QPushButton* button : {m_simple, m_advanced}) {
         const bool selected = (button == m_advanced) == m_settings.isAdvanced;
-        button->setFont(ToolPanel::font(font(), 10, selected ? QFont::DemiBold : QFont::Normal));
+        button->setFont(ToolFonts::font(font(), 10, selected ? QFont::DemiBold : QFont::Normal));
         button->setStyleSheet(
             QStringLiteral("QPushButton { border: none; border-radius: 11px; padding: 5px 10px;"
                            " background: %1; color: %2; }")

@@ -4,7 +4,7 @@
 #include "platform_ui/SymbolImage.h"
 #include "tools_ui/LayoutButton.h"
 
-#include "tools_ui/ToolPanel.h"
+#include "tools_ui/ToolFonts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,7 +42,7 @@ public:
         auto* patternLabel = new QLabel(pattern, this);
         patternLabel->setObjectName(QStringLiteral("pattern"));
         patternLabel->setTextFormat(Qt::PlainText);
-        patternLabel->setFont(ToolPanel::monospaced(font(), 10));
+        patternLabel->setFont(ToolFonts::monospaced(font(), 10));
         patternLabel->setFixedWidth(patternWidth);
         patternLabel->setStyleSheet(QStringLiteral("color: %1;").arg(kBlue.name()));
         row->addWidget(patternLabel, 0, Qt::AlignTop);
@@ -50,7 +50,7 @@ public:
         descLabel->setObjectName(QStringLiteral("desc"));
         descLabel->setTextFormat(Qt::PlainText);
         descLabel->setWordWrap(true);
-        descLabel->setFont(ToolPanel::font(font(), 10));
+        descLabel->setFont(ToolFonts::font(font(), 10));
         row->addWidget(descLabel, 1, Qt::AlignTop);
         m_plus = new QLabel(this);
         row->addWidget(m_plus, 0, Qt::AlignTop);
@@ -158,13 +158,13 @@ RegexCheatsheetView::RegexCheatsheetView(InsertTarget insertTarget, std::functio
                                         QSize(14, 14), kBlue, devicePixelRatioF()));
     header->addWidget(code);
     auto* title = new QLabel(QStringLiteral("Regex Quick Reference"), this);
-    title->setFont(ToolPanel::font(font(), 13, QFont::DemiBold));
+    title->setFont(ToolFonts::font(font(), 13, QFont::DemiBold));
     header->addWidget(title);
     header->addStretch(1);
     auto* done = new QPushButton(QStringLiteral("Done"), this);
     done->setObjectName(QStringLiteral("cheatsheetDone"));
     done->setAccessibleName(done->text());
-    done->setFont(ToolPanel::font(font(), 11));
+    done->setFont(ToolFonts::font(font(), 11));
     done->setAutoDefault(false);
     connect(done, &QPushButton::clicked, this, [this] {
         if (m_dismiss)
@@ -188,7 +188,7 @@ RegexCheatsheetView::RegexCheatsheetView(InsertTarget insertTarget, std::functio
     m_findText = new QLabel(strip);
     m_findText->setObjectName(QStringLiteral("findText"));
     m_findText->setTextFormat(Qt::PlainText);
-    m_findText->setFont(ToolPanel::monospaced(font(), 11));
+    m_findText->setFont(ToolFonts::monospaced(font(), 11));
     m_findText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     stripRow->addWidget(m_findText, 1);
     m_clear = new QToolButton(strip);
@@ -207,7 +207,7 @@ RegexCheatsheetView::RegexCheatsheetView(InsertTarget insertTarget, std::functio
 
     auto* hint = new QLabel(
         QStringLiteral("Tap to append  \u00b7  build up complex patterns one piece at a time"), this);
-    hint->setFont(ToolPanel::font(font(), 9));
+    hint->setFont(ToolFonts::font(font(), 9));
     hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary.name(QColor::HexArgb)));
     hint->setContentsMargins(16, 6, 16, 2);
@@ -231,7 +231,7 @@ RegexCheatsheetView::RegexCheatsheetView(InsertTarget insertTarget, std::functio
     for (const Section& section : std::as_const(m_sections)) {
         auto* sectionTitle = new QLabel(section.title.toUpper(), content);
         sectionTitle->setTextFormat(Qt::PlainText);
-        sectionTitle->setFont(ToolPanel::font(font(), 9, QFont::DemiBold));
+        sectionTitle->setFont(ToolFonts::font(font(), 9, QFont::DemiBold));
         sectionTitle->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary.name(QColor::HexArgb)));
         sectionTitle->setContentsMargins(16, 12, 16, 4);
         rows->addWidget(sectionTitle);

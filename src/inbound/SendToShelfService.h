@@ -8,11 +8,12 @@
 
 // Files sent to Brimvale from outside (brimvale-send, file-manager actions) land on a shelf: the default
 // shelf when it exists, else the only shelf, else the first shelf named "Inbox", else a new "Inbox".
-// The files are referenced, not copied, and the shelf's window is asked for. Main thread.
-class FinderService final : public QObject {
+// The files are referenced, not copied, and the shelf's window is asked for. Known on macOS as the
+// Finder service. Main thread.
+class SendToShelfService final : public QObject {
     Q_OBJECT
 public:
-    explicit FinderService(QObject* parent = nullptr);
+    explicit SendToShelfService(QObject* parent = nullptr);
 
     // The entry point, ApplicationBus's intake. `paths` are absolute local paths. Returns how many files
     // will be added: those the shelf already holds, repeats and those beyond its limit do not count.

@@ -1,7 +1,7 @@
 // Files sent from outside: which shelf receives them, the "Inbox" made when needed, the per-shelf
 // limit, and the request for the shelf's window.
 #include "IntakeFixture.h"
-#include "inbound/FinderService.h"
+#include "inbound/SendToShelfService.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,11 +16,11 @@ QStringList fileNames(const Shelf& shelf) {
 }
 } // namespace
 
-class TestFinderService final : public QObject, private IntakeFixture {
+class TestSendToShelfService final : public QObject, private IntakeFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<FinderService> m_service;
+    std::unique_ptr<SendToShelfService> m_service;
     std::unique_ptr<QSignalSpy> m_activated;
 
     QString makeFile(const QString& name) {
@@ -32,8 +32,8 @@ private:
 private Q_SLOTS:
     void init() {
         setUpIntake();
-        m_service = std::make_unique<FinderService>();
-        m_activated = std::make_unique<QSignalSpy>(m_service.get(), &FinderService::activationRequested);
+        m_service = std::make_unique<SendToShelfService>();
+        m_activated = std::make_unique<QSignalSpy>(m_service.get(), &SendToShelfService::activationRequested);
     }
 
     void cleanup() {
@@ -156,5 +156,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFinderService)
-#include "tst_finderservice.moc"
+QTEST_GUILESS_MAIN(TestSendToShelfService)
+#include "tst_sendtoshelfservice.moc"

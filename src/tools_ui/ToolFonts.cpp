@@ -1,13 +1,13 @@
-#include "tools_ui/ToolPanel.h"
+#include "tools_ui/ToolFonts.h"
 
-QFont ToolPanel::font(const QFont& base, qreal points, QFont::Weight weight) {
+QFont ToolFonts::font(const QFont& base, qreal points, QFont::Weight weight) {
     QFont font = base;
     font.setPointSizeF(points);
     font.setWeight(weight);
     return font;
 }
 
-QFont ToolPanel::monospaced(const QFont& base, qreal points) {
+QFont ToolFonts::monospaced(const QFont& base, qreal points) {
     QFont mono = font(base, points);
     mono.setFamily(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);

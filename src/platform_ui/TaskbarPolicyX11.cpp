@@ -1,4 +1,4 @@
-#include "windows_ui/TaskbarPolicy.h"
+#include "platform_ui/TaskbarPolicyX11.h"
 
 #include "platform_ui/X11Window.h"
 
@@ -8,14 +8,14 @@
 #include <QWidget>
 #include <QWindow>
 
-TaskbarPolicy::TaskbarPolicy(QObject* parent)
+TaskbarPolicyX11::TaskbarPolicyX11(QObject* parent)
     : QObject(parent) {
     qApp->installEventFilter(this);
 }
 
-TaskbarPolicy::~TaskbarPolicy() = default;
+TaskbarPolicyX11::~TaskbarPolicyX11() = default;
 
-void TaskbarPolicy::setShowInTaskbar(bool show) {
+void TaskbarPolicyX11::setShowInTaskbar(bool show) {
     m_showInTaskbar = show;
     const QWidgetList tops = QApplication::topLevelWidgets();
     for (QWidget* widget : tops) {
@@ -24,18 +24,18 @@ void TaskbarPolicy::setShowInTaskbar(bool show) {
     }
 }
 
-bool TaskbarPolicy::isTaskbarWindow(const QWidget* widget) {
+bool TaskbarPolicyX11::isTaskbarWindow(const QWidget* widget) {
     if (!widget->isWindow() || widget->inherits("QSystemTrayIconSys"))
         return false;
     const Qt::WindowType type = widget->windowType();
     return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen && type != Qt::Desktop;
 }
 
-void TaskbarPolicy::apply(QWidget* window) const {
+void TaskbarPolicyX11::apply(QWidget* window) const {
     X11Window::setSkipTaskbar(window->windowHandle(), !m_showInTaskbar);
 }
 
-bool TaskbarPolicy::eventFilter(QObject* watched, QEvent* event) {
+bool TaskbarPolicyX11::eventFilter(QObject* watched, QEvent* event) {
     // A top-level widget hears of its showing before its window is mapped: the hint goes into the
     // window's property, which the window manager reads when it takes the window in. It may still be
     // clearing that property from the window's last withdrawal, so the hint is asked for once more

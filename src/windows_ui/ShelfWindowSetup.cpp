@@ -1,4 +1,4 @@
-#include "windows_ui/FloatingWindowAccessor.h"
+#include "windows_ui/ShelfWindowSetup.h"
 
 #include "model/ShelfWindowLocator.h"
 #include "platform_ui/X11Window.h"
@@ -8,13 +8,13 @@
 
 #include <QWidget>
 
-void FloatingWindowAccessor::applyWindowStyle(QWidget* window) {
+void ShelfWindowSetup::applyWindowStyle(QWidget* window) {
     window->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     window->setAttribute(Qt::WA_TranslucentBackground);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
-void FloatingWindowAccessor::configure(QWidget* window, const QUuid& shelfID) {
+void ShelfWindowSetup::configure(QWidget* window, const QUuid& shelfID) {
     const QString identifier = ShelfWindowLocator::windowIdentifier(shelfID);
     window->setObjectName(identifier);
     X11Window::setWindowRole(window->windowHandle(), identifier);

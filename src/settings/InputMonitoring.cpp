@@ -1,4 +1,6 @@
-#include "platform/InputMonitoring.h"
+#include "settings/InputMonitoring.h"
+
+#include "settings/AppSettings.h"
 
 #include <QGuiApplication>
 
@@ -10,4 +12,11 @@ bool InputMonitoring::preflight() {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return QGuiApplication::platformName() == QLatin1String("xcb");
     return !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+bool InputMonitoring::refreshGranted() {
+    // Nothing asks the user here: the session decides.
+    const bool granted = preflight();
+    AppSettings::shared().setInputMonitoringGranted(granted);
+    return granted;
 }

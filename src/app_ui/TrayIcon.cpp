@@ -1,15 +1,15 @@
-#include "app_ui/MenuBarStatusLabel.h"
+#include "app_ui/TrayIcon.h"
 
 #include "app_ui/NewShelf.h"
 #include "app_ui/ShelfWindowGroup.h"
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
 #include "platform/ColorSchemeWatcher.h"
-#include "platform/InputMonitoring.h"
 #include "platform/Scheduler.h"
 #include "platform/SystemColors.h"
 #include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
+#include "settings/InputMonitoring.h"
 #include "windows_ui/ShelfTuckManager.h"
 
 #include <QFont>
@@ -26,18 +26,17 @@ const int iconSizes[] = {16, 22, 24, 32, 48, 64};
 const QColor warningOrange(255, 149, 0);
 } // namespace
 
-MenuBarStatusLabel::MenuBarStatusLabel(ShelfManager& manager, ShelfWindowGroup& group, QObject* parent)
+TrayIcon::TrayIcon(ShelfManager& manager, ShelfWindowGroup& group, QObject* parent)
     : QObject(parent)
     , m_manager(manager)
     , m_group(group)
     , m_tray(new QSystemTrayIcon(this)) {
     m_tray->setToolTip(QStringLiteral("Brimvale"));
-    connect(&AppSettings::shared(), &AppSettings::inputMonitoringGrantedChanged, this,
-            &MenuBarStatusLabel::repaint);
-    connect(&ColorSchemeWatcher::shared(), &ColorSchemeWatcher::changed, this, &MenuBarStatusLabel::repaint);
+    connect(&AppSettings::shared(), &AppSettings::inputMonitoringGrantedChanged, this, &TrayIcon::repaint);
+    connect(&ColorSchemeWatcher::shared(), &ColorSchemeWatcher::changed, this, &TrayIcon::repaint);
     repaint();
 
-    NotificationCenter& center = NotificationCenter::defaultCenter();
+    EventBus& center = EventBus::shared();
     center.addObserver(AppNotifications::restoreAllShelves, this,
                        [this](const Notification&) { restoreAllShelves(); });
     center.addObserver(AppNotifications::showAllShelves, this,
@@ -48,9 +47,9 @@ MenuBarStatusLabel::MenuBarStatusLabel(ShelfManager& manager, ShelfWindowGroup& 
                        [this](const Notification&) { createNewShelf(); });
 }
 
-MenuBarStatusLabel::~MenuBarStatusLabel() = default;
+TrayIcon::~TrayIcon() = default;
 
-bool MenuBarStatusLabel::show() {
+bool TrayIcon::show() {
     const bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
     if (hasTray) {
         m_tray->show();
@@ -63,7 +62,7 @@ bool MenuBarStatusLabel::show() {
     return hasTray;
 }
 
-void MenuBarStatusLabel::restoreOnceIconShows(int waitedMs) {
+void TrayIcon::restoreOnceIconShows(int waitedMs) {
     // Opening the shelf windows must not hold up the icon: the tray places it first. An XEmbed icon has a
     // size from the start, so placed means moved into the tray.
     const QRect icon = m_tray->geometry();
@@ -75,14 +74,14 @@ void MenuBarStatusLabel::restoreOnceIconShows(int waitedMs) {
                               [this, waitedMs] { restoreOnceIconShows(waitedMs + iconPollMs); });
 }
 
-void MenuBarStatusLabel::setTotalFiles(qint64 totalFiles) {
+void TrayIcon::setTotalFiles(qint64 totalFiles) {
     if (totalFiles == m_totalFiles)
         return;
     m_totalFiles = totalFiles;
     repaint();
 }
 
-void MenuBarStatusLabel::repaint() {
+void TrayIcon::repaint() {
     const bool warning = !AppSettings::shared().inputMonitoringGranted();
     QIcon icon;
     for (int size : iconSizes)
@@ -92,7 +91,7 @@ void MenuBarStatusLabel::repaint() {
     Q_EMIT iconChanged();
 }
 
-QImage MenuBarStatusLabel::render(qint64 totalFiles, bool warning, int size, qreal devicePixelRatio) {
+QImage TrayIcon::render(qint64 totalFiles, bool warning, int size, qreal devicePixelRatio) {
     const int pixels = qRound(size * devicePixelRatio);
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
@@ -148,29 +147,29 @@ QImage MenuBarStatusLabel::render(qint64 totalFiles, bool warning, int size, qre
     return image;
 }
 
-void MenuBarStatusLabel::scheduleRestore() {
+void TrayIcon::scheduleRestore() {
     if (m_didScheduleRestore)
         return;
     m_didScheduleRestore = true;
-    AppSettings::shared().setInputMonitoringGranted(InputMonitoring::preflight());
+    InputMonitoring::refreshGranted();
     restoreAllShelves();
     Scheduler::shared().after(restoreAgainDelayMs, this, [this] { restoreAllShelves(); });
 }
 
-bool MenuBarStatusLabel::shouldRestoreShelf(const QUuid& shelfID) const {
+bool TrayIcon::shouldRestoreShelf(const QUuid& shelfID) const {
     const QList<Shelf>& shelves = m_manager.shelves();
     const bool exists =
         std::any_of(shelves.begin(), shelves.end(), [&](const Shelf& shelf) { return shelf.id == shelfID; });
     return exists && !m_manager.userHiddenShelfIDs().contains(shelfID);
 }
 
-QWidget* MenuBarStatusLabel::findShelfWindow(const QUuid& shelfID) const {
+QWidget* TrayIcon::findShelfWindow(const QUuid& shelfID) const {
     if (QWidget* registered = ShelfTuckManager::shared().windowForShelf(shelfID))
         return registered;
     return m_group.window(shelfID);
 }
 
-void MenuBarStatusLabel::restoreAllShelves() {
+void TrayIcon::restoreAllShelves() {
     QSet<QUuid> toRestore;
     for (const QUuid& id : m_manager.openShelfIDs()) {
         if (shouldRestoreShelf(id))
@@ -182,7 +181,7 @@ void MenuBarStatusLabel::restoreAllShelves() {
     }
 }
 
-void MenuBarStatusLabel::openShelfWindow(const QUuid& shelfID) {
+void TrayIcon::openShelfWindow(const QUuid& shelfID) {
     if (QWidget* window = findShelfWindow(shelfID)) {
         window->show();
         window->raise();
@@ -194,18 +193,18 @@ void MenuBarStatusLabel::openShelfWindow(const QUuid& shelfID) {
     m_manager.unhideShelf(shelfID);
 }
 
-void MenuBarStatusLabel::showAllShelves() {
+void TrayIcon::showAllShelves() {
     const QList<Shelf> shelves = m_manager.shelves();
     for (const Shelf& shelf : shelves)
         openShelfWindow(shelf.id);
 }
 
-void MenuBarStatusLabel::handleOpenShelfNotification(const Notification& notification) {
+void TrayIcon::handleOpenShelfNotification(const Notification& notification) {
     if (const std::optional<QUuid> id = notification.uuid())
         openShelfWindow(*id);
 }
 
-void MenuBarStatusLabel::createNewShelf() {
+void TrayIcon::createNewShelf() {
     // A monotonic clock: a change of the wall clock must neither block nor double the request.
     const qint64 now = Scheduler::shared().monotonicMs();
     if (m_lastAddShelfMs && now - *m_lastAddShelfMs <= newShelfIntervalMs)

@@ -1,4 +1,4 @@
-#include "platform/NotificationCenter.h"
+#include "platform/EventBus.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -17,25 +17,24 @@ std::optional<bool> Notification::boolean(const QString& key) const {
     return value.toBool();
 }
 
-NotificationCenter& NotificationCenter::defaultCenter() {
-    static NotificationCenter center;
-    return center;
+EventBus& EventBus::shared() {
+    static EventBus bus;
+    return bus;
 }
 
-QMetaObject::Connection NotificationCenter::addObserver(const QString& name, const QObject* context,
-                                                        Handler handler) {
-    return connect(this, &NotificationCenter::posted, context,
+QMetaObject::Connection EventBus::addObserver(const QString& name, const QObject* context, Handler handler) {
+    return connect(this, &EventBus::posted, context,
                    [name, handler = std::move(handler)](const Notification& n) {
                        if (n.name == name)
                            handler(n);
                    });
 }
 
-void NotificationCenter::removeObserver(const QMetaObject::Connection& token) {
+void EventBus::removeObserver(const QMetaObject::Connection& token) {
     QObject::disconnect(token);
 }
 
-void NotificationCenter::post(const QString& name, const QVariantMap& userInfo, QObject* sender) {
+void EventBus::post(const QString& name, const QVariantMap& userInfo, QObject* sender) {
     Q_ASSERT(!QCoreApplication::instance() ||
              QThread::currentThread() == QCoreApplication::instance()->thread());
     Q_EMIT posted(Notification{name, sender, userInfo});

@@ -1,6 +1,6 @@
 // In-process notifications: delivered before post() returns, observers that end with their context,
 // and user info read by type.
-#include "platform/NotificationCenter.h"
+#include "platform/EventBus.h"
 
 #include <QTest>
 
@@ -11,11 +11,11 @@ const QString kHighlight = QStringLiteral("BrimvaleApp.highlightShelf");
 const QString kRestore = QStringLiteral("BrimvaleApp.restoreAllShelves");
 } // namespace
 
-class TestNotificationCenter final : public QObject {
+class TestEventBus final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void deliveryIsSynchronousAndByName() {
-        NotificationCenter center;
+        EventBus center;
         QObject context;
         QObject sender;
         QStringList log;
@@ -37,7 +37,7 @@ private Q_SLOTS:
     }
 
     void postingFromAnObserverDeliversAtOnce() {
-        NotificationCenter center;
+        EventBus center;
         QObject context;
         QStringList log;
         center.addObserver(kRestore, &context, [&](const Notification&) {
@@ -53,7 +53,7 @@ private Q_SLOTS:
     }
 
     void observersEndWithTheirContextOrWhenRemoved() {
-        NotificationCenter center;
+        EventBus center;
         int calls = 0;
         auto context = std::make_unique<QObject>();
         QObject other;
@@ -66,7 +66,7 @@ private Q_SLOTS:
         center.post(kRestore);
         QCOMPARE(calls, 21);
 
-        NotificationCenter::removeObserver(token);
+        EventBus::removeObserver(token);
         center.post(kRestore);
         QCOMPARE(calls, 21);
     }
@@ -94,14 +94,13 @@ private Q_SLOTS:
     void theDefaultCenterIsOneForTheProcess() {
         QObject context;
         std::optional<QUuid> received;
-        NotificationCenter::defaultCenter().addObserver(kHighlight, &context,
-                                                        [&](const Notification& n) { received = n.uuid(); });
+        EventBus::shared().addObserver(kHighlight, &context,
+                                       [&](const Notification& n) { received = n.uuid(); });
         const QUuid uuid = QUuid::createUuid();
-        NotificationCenter::defaultCenter().post(kHighlight,
-                                                 {{QStringLiteral("id"), QVariant::fromValue(uuid)}});
+        EventBus::shared().post(kHighlight, {{QStringLiteral("id"), QVariant::fromValue(uuid)}});
         QCOMPARE(received, uuid);
     }
 };
 
-QTEST_GUILESS_MAIN(TestNotificationCenter)
-#include "tst_notificationcenter.moc"
+QTEST_GUILESS_MAIN(TestEventBus)
+#include "tst_eventbus.moc"

@@ -1,4 +1,4 @@
-#include "inbound/FinderService.h"
+#include "inbound/SendToShelfService.h"
 
 #include "inbound/ShelfIntake.h"
 #include "model/ShelfManager.h"
@@ -29,11 +29,11 @@ std::optional<QUuid> targetShelf() {
 }
 } // namespace
 
-FinderService::FinderService(QObject* parent)
+SendToShelfService::SendToShelfService(QObject* parent)
     : QObject(parent) {
 }
 
-int FinderService::sendToShelf(const QStringList& paths) {
+int SendToShelfService::sendToShelf(const QStringList& paths) {
     QList<QUrl> urls;
     urls.reserve(paths.size());
     for (const QString& path : paths) {
@@ -47,7 +47,7 @@ int FinderService::sendToShelf(const QStringList& paths) {
     return target ? int(addFilesAndOpenShelf(urls, *target)) : 0;
 }
 
-qsizetype FinderService::addFilesAndOpenShelf(const QList<QUrl>& urls, const QUuid& shelfID) {
+qsizetype SendToShelfService::addFilesAndOpenShelf(const QList<QUrl>& urls, const QUuid& shelfID) {
     qsizetype added = 0;
     if (ShelfManager* manager = ShelfManager::shared())
         added = manager->addFiles(urls, shelfID);

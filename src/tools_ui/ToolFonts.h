@@ -3,9 +3,9 @@
 #include <QFont>
 
 // The type sizes of the rename and flatten forms.
-class ToolPanel final {
+class ToolFonts final {
 public:
-    ToolPanel() = delete;
+    ToolFonts() = delete;
 
     // `base` at `points`, with `weight`.
     static QFont font(const QFont& base, qreal points, QFont::Weight weight = QFont::Normal);

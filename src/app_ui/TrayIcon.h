@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/NotificationCenter.h"
+#include "platform/EventBus.h"
 
 #include <QIcon>
 #include <QImage>
@@ -15,22 +15,22 @@ class QWidget;
 class ShelfManager;
 class ShelfWindowGroup;
 
-// The tray item's label and the one place that opens shelf windows for code that is not a view: it
-// restores the shelves that were open, and answers the requests to show all shelves, open one shelf
-// and create one. The icon is the tray symbol with the Input Monitoring warning mark and the file-count
-// badge painted in. Main thread only.
-class MenuBarStatusLabel final : public QObject {
+// The tray icon (known on macOS as the menu-bar status label) and the one place that opens shelf windows for
+// code that is not a view: it restores the shelves that were open, and answers the requests to show all
+// shelves, open one shelf and create one. The icon is the tray symbol with the Input Monitoring warning mark
+// and the file-count badge painted in. Main thread only.
+class TrayIcon final : public QObject {
     Q_OBJECT
 public:
     static constexpr int restoreAgainDelayMs = 800;
     // A request for a new shelf no more than this long after the last accepted one is dropped.
     static constexpr qint64 newShelfIntervalMs = 400;
 
-    MenuBarStatusLabel(ShelfManager& manager, ShelfWindowGroup& group, QObject* parent = nullptr);
-    ~MenuBarStatusLabel() override;
+    TrayIcon(ShelfManager& manager, ShelfWindowGroup& group, QObject* parent = nullptr);
+    ~TrayIcon() override;
 
     // The tray item; it is shown only where the desktop has a tray.
-    QSystemTrayIcon* trayIcon() const { return m_tray; }
+    QSystemTrayIcon* systemTrayIcon() const { return m_tray; }
     // Shows the tray item when there is a tray, and runs the first-appearance restore once the tray has
     // placed the icon (at most half a second later), or on the next turn without a tray. False when the
     // desktop has no tray.

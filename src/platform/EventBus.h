@@ -20,14 +20,15 @@ struct Notification {
     std::optional<bool> boolean(const QString& key) const;
 };
 
-// In-process notifications on the main thread. Posting is synchronous: every observer has run when
+// In-process notifications on the main thread (known on macOS as the default notification centre); the
+// desktop's own notifications are DesktopNotifier's. Posting is synchronous: every observer has run when
 // post() returns. An observer lives as long as its context object, or until removeObserver().
-class NotificationCenter final : public QObject {
+class EventBus final : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<void(const Notification&)>;
 
-    static NotificationCenter& defaultCenter();
+    static EventBus& shared();
 
     QMetaObject::Connection addObserver(const QString& name, const QObject* context, Handler handler);
     static void removeObserver(const QMetaObject::Connection& token);

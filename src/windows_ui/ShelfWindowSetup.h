@@ -7,9 +7,9 @@ class QWidget;
 // Turns a top-level widget into a shelf window: floating above other windows, borderless,
 // translucent, shown without taking the focus, identified by its shelf, known to the tuck manager and
 // placed by the one-shot placement hints.
-class FloatingWindowAccessor final {
+class ShelfWindowSetup final {
 public:
-    FloatingWindowAccessor() = delete;
+    ShelfWindowSetup() = delete;
 
     // Before the native window exists.
     static void applyWindowStyle(QWidget* window);

@@ -22,6 +22,7 @@
 #include "shelf_ui/ShelfKeyMonitor.h"
 #include "shelf_ui/ShelfWindowView.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
@@ -74,6 +75,7 @@ class TestShelfFileArea final : public QObject {
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<PresetStore> m_presets;
     QPointer<ShelfWindowView> m_view;
+    std::unique_ptr<QAbstractItemModelTester> m_fileModelTester;
     QUuid m_id;
 
     Shelf shelf() const { return *m_manager->shelf(m_id); }
@@ -102,6 +104,9 @@ class TestShelfFileArea final : public QObject {
     }
     ShelfWindowView* open() {
         m_view = new ShelfWindowView(m_id);
+        // Qt's own checks of the item model run over the shelf's files while the test drives the window.
+        m_fileModelTester = std::make_unique<QAbstractItemModelTester>(
+            m_view->fileArea()->fileModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         m_view->show();
         QCoreApplication::processEvents();
         return m_view;
@@ -150,6 +155,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
+        m_fileModelTester.reset();
         if (PreviewPanel* panel = QuickLook::panel())
             panel->hide();
         delete m_view;

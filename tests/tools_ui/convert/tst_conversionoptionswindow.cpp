@@ -15,6 +15,7 @@
 #include "tools_ui/convert/ConversionOptionsWindowController.h"
 #include "tools_ui/convert/MediaFileListModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,6 +85,7 @@ class TestConversionOptionsWindow final : public QObject {
     std::unique_ptr<PresetStore> m_presets;
     std::unique_ptr<SheetTestPrompts> m_prompts;
     std::unique_ptr<ConversionOptionsView> m_view;
+    std::unique_ptr<QAbstractItemModelTester> m_fileListTester;
     std::shared_ptr<Completion> m_done;
     int m_closes = 0;
 
@@ -125,7 +127,15 @@ class TestConversionOptionsWindow final : public QObject {
         m_view = std::make_unique<ConversionOptionsView>(std::move(files), QStringLiteral("Photos"), progress,
                                                          recorder(), preset, [this] { ++m_closes; });
         m_view->show();
+        testFileList(m_view.get());
         return m_view.get();
+    }
+
+    // Qt's own checks of the item model run over the media list while the test drives the sheet.
+    void testFileList(ConversionOptionsView* view) {
+        m_fileListTester = std::make_unique<QAbstractItemModelTester>(
+            child<QListView>(view, "fileListView")->model(),
+            QAbstractItemModelTester::FailureReportingMode::QtTest);
     }
 
     // Opens the panel through the controller and waits for the end of its scan.
@@ -138,6 +148,8 @@ class TestConversionOptionsWindow final : public QObject {
         QWidget* panel = ConversionOptionsWindowController::shared().panel();
         (void)QTest::qWaitFor(
             [&] { return ConversionOptionsWindowController::shared().view() || !panel->isVisible(); }, 60000);
+        if (ConversionOptionsView* view = ConversionOptionsWindowController::shared().view())
+            testFileList(view);
         return ConversionOptionsWindowController::shared().view();
     }
 
@@ -163,6 +175,7 @@ private Q_SLOTS:
         m_closes = 0;
     }
     void cleanup() {
+        m_fileListTester.reset();
         ConversionOptionsView::setLameLookup({});
         if (QWidget* panel = ConversionOptionsWindowController::shared().panel())
             delete panel;

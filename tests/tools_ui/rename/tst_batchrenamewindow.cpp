@@ -19,6 +19,7 @@
 #include "ScopedTestSettings.h"
 #include "WidgetLabels.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -72,6 +73,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<ScopedTestSettings> m_settings;
     std::unique_ptr<ScopedPresetStore> m_presets;
+    std::unique_ptr<QAbstractItemModelTester> m_previewTester;
     QString m_folder;
 
     QList<ShelfFile> files(const QStringList& names) {
@@ -90,8 +92,12 @@ private:
                           std::optional<RenamePreset> preset = std::nullopt) {
         BatchRenameWindowController::shared().show(shelfFiles, preset, std::move(onApply));
         BatchRenameView* view = BatchRenameWindowController::shared().view();
-        if (view)
+        if (view) {
+            // Qt's own checks of the item model run over the preview while the test drives the window.
+            m_previewTester = std::make_unique<QAbstractItemModelTester>(
+                view->previewModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
             (void)QTest::qWaitForWindowExposed(view->window());
+        }
         return view;
     }
     BatchRenameView* open(int count) {
@@ -141,6 +147,7 @@ private Q_SLOTS:
         m_presets = std::make_unique<ScopedPresetStore>(folder + QStringLiteral("/presets.json"));
     }
     void cleanup() {
+        m_previewTester.reset();
         if (QWidget* panel = BatchRenameWindowController::shared().panel())
             delete panel;
         m_presets.reset();

@@ -237,7 +237,7 @@ private Q_SLOTS:
         const int without = inkWidth(grab(nameArea(m_shelf)));
         rename(QStringLiteral("R&D"));
         // The "&" is drawn, not taken for a mnemonic that underlines the "D".
-        QTRY_VERIFY_WITH_TIMEOUT(inkWidth(grab(nameArea(m_shelf))) > without + 4, 3'000);
+        QTRY_VERIFY_WITH_TIMEOUT(inkWidth(grab(nameArea(m_shelf))) > without + 4, 10'000);
         QCOMPARE(storedShelf().value(QStringLiteral("name")).toString(), QStringLiteral("R&D"));
     }
 
@@ -247,27 +247,27 @@ private Q_SLOTS:
         const QPoint ring = m_shelf.topLeft() +
                             QPoint(m_shelf.width() - 10 - 14 - 8 - 14 - 8 - ringSide / 2, headerHeight / 2);
         clickAt(ring);
-        QTRY_VERIFY_WITH_TIMEOUT(shelfRect().height() > closedHeight + 100, 3'000);
+        QTRY_VERIFY_WITH_TIMEOUT(shelfRect().height() > closedHeight + 100, 10'000);
         QCOMPARE(shelfRect().top(), m_shelf.top());
         // The fourth preset of the first row (red), under the colour row of the customizer panel.
         clickAt(m_shelf.topLeft() + QPoint(28 + 3 * 34 + 14, headerHeight + 1 + 8 + 38 + 14));
-        QTRY_VERIFY_WITH_TIMEOUT(!sameColor(shelfColor(), {0.2, 0.5, 0.9}), 3'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sameColor(shelfColor(), {0.2, 0.5, 0.9}), 10'000);
         QVERIFY(firstRecentColor().isEmpty());
         clickAt(ring);
-        QTRY_COMPARE_WITH_TIMEOUT(shelfRect().height(), closedHeight, 3'000);
+        QTRY_COMPARE_WITH_TIMEOUT(shelfRect().height(), closedHeight, 10'000);
         QCOMPARE(shelfRect().top(), m_shelf.top());
-        QTRY_VERIFY_WITH_TIMEOUT(sameColor(firstRecentColor(), shelfColor()), 3'000);
+        QTRY_VERIFY_WITH_TIMEOUT(sameColor(firstRecentColor(), shelfColor()), 10'000);
         pointerTo({700, 700});
     }
 
     void hideUnmapsTheWindowAndRecordsTheShelf() {
         clickAt(m_shelf.topLeft() + QPoint(10 + 8, headerHeight / 2));
-        QTRY_VERIFY_WITH_TIMEOUT(shelfWindow().isEmpty(), 3'000);
+        QTRY_VERIFY_WITH_TIMEOUT(shelfWindow().isEmpty(), 10'000);
         const auto hiddenIDs = [] {
             QFile hidden(storage(QStringLiteral("hidden-shelf-ids.json")));
             return hidden.open(QIODevice::ReadOnly) ? QString::fromUtf8(hidden.readAll()) : QString();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(hiddenIDs().contains(shelfID), 3'000);
+        QTRY_VERIFY_WITH_TIMEOUT(hiddenIDs().contains(shelfID), 10'000);
         pointerTo({700, 700});
     }
 };

@@ -3,7 +3,7 @@
 // 50 ms). The files are real and bookmarked, as on a shelf. Runs offscreen unless a display is chosen.
 #include "model/ShelfFile.h"
 #include "platform/Bookmark.h"
-#include "shelf/ShelfFileDrag.h"
+#include "shelf_ui/ShelfFileDrag.h"
 
 #include <QApplication>
 #include <QDrag>

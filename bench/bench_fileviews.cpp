@@ -8,10 +8,10 @@
 #include "model/ShelfManager.h"
 #include "settings/AppSettings.h"
 #include "shelf/FileDetailLoader.h"
-#include "shelf/ShelfFileArea.h"
-#include "shelf/ShelfFileListModel.h"
-#include "shelf/ShelfFileListView.h"
-#include "shelf/ShelfWindowView.h"
+#include "shelf_ui/ShelfFileArea.h"
+#include "shelf_ui/ShelfFileListModel.h"
+#include "shelf_ui/ShelfFileListView.h"
+#include "shelf_ui/ShelfWindowView.h"
 
 #include "TimedApplication.h"
 

@@ -5,8 +5,8 @@
 // usage: bench_renamepreview [FILES]     (offscreen unless QT_QPA_PLATFORM says otherwise; runs in a
 //                                         temporary home folder)
 #include "model/PresetStore.h"
-#include "tools/rename/BatchRenameWindowController.h"
-#include "tools/rename/RenamePreviewModel.h"
+#include "tools_ui/rename/BatchRenameWindowController.h"
+#include "tools_ui/rename/RenamePreviewModel.h"
 
 #include "TimedApplication.h"
 

@@ -5,8 +5,8 @@
 //
 // usage: bench_settingswindow [RUNS]     (offscreen unless QT_QPA_PLATFORM says otherwise; runs in a
 //                                        temporary home folder)
-#include "app/ShelfListPopup.h"
-#include "app/ShelfView.h"
+#include "app_ui/ShelfListPopup.h"
+#include "app_ui/ShelfView.h"
 #include "model/ShelfManager.h"
 #include "platform/SecretStore.h"
 #include "settings_ui/SettingsView.h"

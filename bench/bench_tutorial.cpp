@@ -6,10 +6,10 @@
 //   QT_QPA_PLATFORM=offscreen bench_tutorial
 #include "TimedApplication.h"
 
-#include "tutorial/Demonstration.h"
-#include "tutorial/SpringProgress.h"
-#include "tutorial/TutorialTopicPage.h"
-#include "tutorial/TutorialView.h"
+#include "tutorial_ui/Demonstration.h"
+#include "tutorial_ui/SpringProgress.h"
+#include "tutorial_ui/TutorialTopicPage.h"
+#include "tutorial_ui/TutorialView.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -10,9 +10,4 @@ class ShelfManager;
 namespace ServiceWiring {
 void connectSettings(AppSettings& settings);
 void connectShelfManager(ShelfManager& manager);
-// The hot-key manager's grabs, presses and shelf-window hooks over X11 and the shelf windows, and the
-// per-shelf shortcut alert of the shelf list. Lives with the windows (brimvale_gui).
-void connectHotkeys();
-// The favourites' failure beep and the secret clipboard of their archive passwords (brimvale_gui).
-void connectFavorites();
 } // namespace ServiceWiring

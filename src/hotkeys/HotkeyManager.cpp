@@ -2,7 +2,7 @@
 
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
-#include "platform/NotificationCenter.h"
+#include "platform/EventBus.h"
 #include "platform/Scheduler.h"
 #include "settings/AppSettings.h"
 
@@ -147,7 +147,7 @@ void HotkeyManager::handleShelfHotKey(const QUuid& id) {
         flyShelfFromHotkey(id);
         return;
     }
-    NotificationCenter::defaultCenter().post(AppNotifications::openSpecificShelf, fromHotkey(id));
+    EventBus::shared().post(AppNotifications::openSpecificShelf, fromHotkey(id));
     waitForShelfWindow(id, windowWaitTries);
 }
 
@@ -163,7 +163,7 @@ void HotkeyManager::waitForShelfWindow(const QUuid& id, int triesLeft) {
 void HotkeyManager::flyShelfFromHotkey(const QUuid& id) {
     if (m_windows.makeActive)
         m_windows.makeActive(id);
-    NotificationCenter::defaultCenter().post(AppNotifications::highlightShelf, fromHotkey(id));
+    EventBus::shared().post(AppNotifications::highlightShelf, fromHotkey(id));
 }
 
 void HotkeyManager::tuckActiveShelf(TuckEdge edge) {

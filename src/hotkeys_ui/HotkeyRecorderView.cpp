@@ -3,8 +3,8 @@
 #include "hotkeys_ui/HotkeyRecorderField.h"
 #include "platform/ColorSchemeWatcher.h"
 #include "platform/SpringCurve.h"
-#include "platform/SymbolImage.h"
 #include "platform/SystemColors.h"
+#include "platform_ui/SymbolImage.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

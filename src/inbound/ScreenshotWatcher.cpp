@@ -3,7 +3,7 @@
 #include "inbound/ShelfIntake.h"
 #include "model/ShelfManager.h"
 #include "platform/AppPaths.h"
-#include "platform/NotificationCenter.h"
+#include "platform/EventBus.h"
 #include "platform/Scheduler.h"
 #include "settings/AppSettings.h"
 
@@ -36,7 +36,7 @@ ScreenshotWatcher::ScreenshotWatcher(QObject* parent)
 }
 
 ScreenshotWatcher::~ScreenshotWatcher() {
-    NotificationCenter::removeObserver(m_notificationObserver);
+    EventBus::removeObserver(m_notificationObserver);
 }
 
 QString ScreenshotWatcher::screenshotNotificationName() {
@@ -47,7 +47,7 @@ void ScreenshotWatcher::start() {
     if (m_running)
         return;
     m_running = true;
-    m_notificationObserver = NotificationCenter::defaultCenter().addObserver(
+    m_notificationObserver = EventBus::shared().addObserver(
         screenshotNotificationName(), this,
         [this](const Notification& notification) { screenshotNotificationFired(notification); });
     startDirectoryWatch();
@@ -71,7 +71,7 @@ void ScreenshotWatcher::stop() {
     if (!m_running)
         return;
     m_running = false;
-    NotificationCenter::removeObserver(m_notificationObserver);
+    EventBus::removeObserver(m_notificationObserver);
     m_notificationObserver = {};
     stopDirectoryWatch();
     m_lastSeenURLs.clear();

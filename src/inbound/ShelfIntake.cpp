@@ -4,7 +4,7 @@
 #include "model/ShelfColorData.h"
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
-#include "platform/NotificationCenter.h"
+#include "platform/EventBus.h"
 
 #include <QColor>
 #include <QVariant>
@@ -41,6 +41,6 @@ QUuid ShelfIntake::appendNewShelf(ShelfManager& manager, const QString& name, co
 }
 
 void ShelfIntake::postOpenSpecificShelf(const QUuid& id) {
-    NotificationCenter::defaultCenter().post(AppNotifications::openSpecificShelf,
-                                             {{QStringLiteral("id"), QVariant::fromValue(id)}});
+    EventBus::shared().post(AppNotifications::openSpecificShelf,
+                            {{QStringLiteral("id"), QVariant::fromValue(id)}});
 }

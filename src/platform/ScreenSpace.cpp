@@ -1,10 +1,6 @@
 #include "platform/ScreenSpace.h"
 
-#include <QCursor>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QWidget>
-#include <QWindow>
+#include <QByteArray>
 
 namespace ScreenSpace {
 
@@ -42,72 +38,6 @@ Screen screenFromQt(const QRectF& geometry, const QRectF& availableGeometry, con
                     const QString& serialNumber, const QRectF& primaryGeometry) {
     return {rectFromQt(geometry, primaryGeometry), rectFromQt(availableGeometry, primaryGeometry),
             numberString(name, serialNumber), name};
-}
-
-QRectF primaryGeometry() {
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    return primary ? QRectF(primary->geometry()) : QRectF();
-}
-
-QList<QScreen*> screens() {
-    return QGuiApplication::screens();
-}
-
-QScreen* mainScreen() {
-    if (const QWindow* active = QGuiApplication::focusWindow(); active && active->screen())
-        return active->screen();
-    return QGuiApplication::primaryScreen();
-}
-
-Screen describe(const QScreen* screen) {
-    return screenFromQt(screen->geometry(), screen->availableGeometry(), screen->name(),
-                        screen->serialNumber(), primaryGeometry());
-}
-
-QList<Screen> describeScreens() {
-    QList<Screen> result;
-    for (const QScreen* screen : screens())
-        result.append(describe(screen));
-    return result;
-}
-
-QRectF frame(const QScreen* screen) {
-    return rectFromQt(screen->geometry(), primaryGeometry());
-}
-
-QRectF visibleFrame(const QScreen* screen) {
-    return rectFromQt(screen->availableGeometry(), primaryGeometry());
-}
-
-std::optional<QString> displayNumberString(const QScreen* screen) {
-    if (!screen)
-        return std::nullopt;
-    return numberString(screen->name(), screen->serialNumber());
-}
-
-QString name(const QScreen* screen) {
-    return screen ? screen->name() : QString();
-}
-
-QPointF cursorPosition() {
-    return pointFromQt(QCursor::pos(), primaryGeometry());
-}
-
-QRectF frameOf(const QWidget* window) {
-    return rectFromQt(window->frameGeometry(), primaryGeometry());
-}
-
-void setFrameOrigin(QWidget* window, QPointF origin) {
-    const QRectF qt = rectToQt({origin, QSizeF(window->frameGeometry().size())}, primaryGeometry());
-    window->move(qt.topLeft().toPoint());
-}
-
-void setFrame(QWidget* window, const QRectF& frame) {
-    const QRect qt = rectToQt(frame, primaryGeometry()).toRect();
-    // The client area is the frame less the decorations the window manager adds.
-    const QSize decorations = window->frameGeometry().size() - window->size();
-    window->resize(qt.size() - decorations);
-    window->move(qt.topLeft());
 }
 
 } // namespace ScreenSpace

@@ -2,13 +2,13 @@
 
 #include "platform/AppNotifications.h"
 #include "platform/Bookmark.h"
-#include "platform/DockPolicy.h"
-#include "platform/InputMonitoring.h"
+#include "platform/EventBus.h"
 #include "platform/JsonCodec.h"
 #include "platform/LoginItem.h"
-#include "platform/NotificationCenter.h"
 #include "platform/SecretStore.h"
+#include "platform/TaskbarPolicy.h"
 #include "platform/UserDefaults.h"
+#include "settings/InputMonitoring.h"
 #include "settings/PasswordGenerator.h"
 
 #include <QCoreApplication>
@@ -503,14 +503,14 @@ void AppSettings::setShelfSize(ShelfSize value) {
     m_shelfSize = value;
     Q_EMIT shelfSizeChanged();
     m_defaults.setString(QStringLiteral("shelfSize"), rawValue(value));
-    NotificationCenter::defaultCenter().post(AppNotifications::shelfSizeChanged);
+    EventBus::shared().post(AppNotifications::shelfSizeChanged);
 }
 
 void AppSettings::setUseNightlyChannel(bool value) {
     m_useNightlyChannel = value;
     Q_EMIT useNightlyChannelChanged();
     m_defaults.setBool(QStringLiteral("useNightlyChannel"), value);
-    NotificationCenter::defaultCenter().post(AppNotifications::updateChannelChanged);
+    EventBus::shared().post(AppNotifications::updateChannelChanged);
 }
 
 void AppSettings::setScreenshotEnabled(bool value) {
@@ -641,7 +641,7 @@ void AppSettings::setShowInDock(bool value) {
     Q_EMIT showInDockChanged();
     m_defaults.setBool(QStringLiteral("showInDock"), value);
     if (m_initialized)
-        applyDockPolicy();
+        applyTaskbarPolicy();
 }
 
 // ---- Operations ----
@@ -806,14 +806,14 @@ void AppSettings::addCustomColor(const QColor& color) {
     setSavedCustomColors(colors);
 }
 
-void AppSettings::applyDockPolicy() {
+void AppSettings::applyTaskbarPolicy() {
     QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
         QMetaObject::invokeMethod(
-            this, [this] { applyDockPolicy(); }, Qt::QueuedConnection);
+            this, [this] { applyTaskbarPolicy(); }, Qt::QueuedConnection);
         return;
     }
-    DockPolicy::apply(m_showInDock);
+    TaskbarPolicy::apply(m_showInDock);
 }
 
 void AppSettings::setLaunchAtLogin(bool enable) {

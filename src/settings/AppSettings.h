@@ -2,9 +2,9 @@
 
 #include "settings/AppTheme.h"
 #include "settings/ConversionOptions.h"
+#include "settings/FlattenOptions.h"
 #include "settings/KeyCombo.h"
 #include "settings/SettingEnums.h"
-#include "tools/flatten/FlattenOptions.h"
 
 #include <QColor>
 #include <QList>
@@ -22,7 +22,7 @@ class UserDefaults;
 // Every user setting of the program. Loaded once from the user defaults, without side effects; from then
 // on every assignment, also of an equal value, announces the change, writes the setting's key at once and
 // runs the setting's side effect. Folders are file URLs (empty for none). Main thread only, except
-// applyDockPolicy().
+// applyTaskbarPolicy().
 class AppSettings final : public QObject {
     Q_OBJECT
 public:
@@ -201,7 +201,7 @@ public:
     // Puts `color` at the front of savedCustomColors, without exact duplicates, at most 5.
     void addCustomColor(const QColor& color);
     // Makes the task-bar presence follow showInDock. Any thread; off the main thread it runs there later.
-    void applyDockPolicy();
+    void applyTaskbarPolicy();
     // Registers or unregisters the login item; on failure nothing changes.
     void setLaunchAtLogin(bool enable);
     // No value when no character is left to choose from.

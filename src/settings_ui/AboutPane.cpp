@@ -1,7 +1,7 @@
 #include "settings_ui/AboutPane.h"
 
 #include "platform/AppNotifications.h"
-#include "platform/NotificationCenter.h"
+#include "platform/EventBus.h"
 #include "settings/AppSettings.h"
 #include "settings_ui/SettingsForm.h"
 
@@ -223,9 +223,8 @@ AboutPane::AboutPane(const AppInfo& info, SettingsUpdaterAccess updater,
                  {"LAME Downloads", "https://lame.sourceforge.io/download.php"},
                  {"GNU LGPL v2.1", "https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html"}}));
 
-    NotificationCenter::defaultCenter().addObserver(
-        AppNotifications::updaterStatus, this,
-        [this](const Notification& n) { handleUpdateStatus(n.userInfo); });
+    EventBus::shared().addObserver(AppNotifications::updaterStatus, this,
+                                   [this](const Notification& n) { handleUpdateStatus(n.userInfo); });
     connect(&settings, &AppSettings::automaticUpdateChecksChanged, this, &AboutPane::refresh);
     connect(&settings, &AppSettings::useNightlyChannelChanged, this, &AboutPane::refresh);
     refresh();

@@ -1,7 +1,7 @@
 #include "settings_ui/CompressionPane.h"
 
-#include "platform/SecretClipboard.h"
-#include "platform/SymbolImage.h"
+#include "platform_ui/SecretClipboard.h"
+#include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
 #include "settings_ui/SettingsForm.h"
 

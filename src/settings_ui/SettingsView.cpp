@@ -1,8 +1,8 @@
 #include "settings_ui/SettingsView.h"
 
 #include "platform/ColorSchemeWatcher.h"
-#include "platform/SymbolImage.h"
 #include "platform/SystemColors.h"
+#include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
 #include "settings_ui/AboutPane.h"
 #include "settings_ui/AppearancePane.h"
@@ -12,7 +12,7 @@
 #include "settings_ui/GeneralPane.h"
 #include "settings_ui/SettingsForm.h"
 #include "settings_ui/ShortcutsPane.h"
-#include "tutorial/TutorialWindowController.h"
+#include "tutorial_ui/TutorialWindowController.h"
 
 #include <QApplication>
 #include <QButtonGroup>

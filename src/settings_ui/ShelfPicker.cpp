@@ -1,7 +1,7 @@
 #include "settings_ui/ShelfPicker.h"
 
 #include "model/ShelfManager.h"
-#include "platform/SymbolImage.h"
+#include "platform_ui/SymbolImage.h"
 #include "settings_ui/SettingsForm.h"
 
 #include <QSignalBlocker>

@@ -4,8 +4,8 @@
 #include "hotkeys_ui/HotkeyRecorderView.h"
 #include "model/ShelfManager.h"
 #include "platform/ColorSchemeWatcher.h"
-#include "platform/SymbolImage.h"
 #include "platform/SystemColors.h"
+#include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "settings_ui/ThemeSwatch.h"
 
-#include "platform/SymbolImage.h"
 #include "platform/SystemColors.h"
+#include "platform_ui/SymbolImage.h"
 #include "settings_ui/SettingsForm.h"
 
 #include <QKeyEvent>

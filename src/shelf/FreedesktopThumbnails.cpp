@@ -1,6 +1,6 @@
 #include "shelf/FreedesktopThumbnails.h"
 
-#include "tools/convert/ImageFiles.h"
+#include "platform/ImageFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -70,8 +70,8 @@ QImage FreedesktopThumbnails::decode(const QString& path, int edge) {
                    : image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     };
     // Qt has no HEIF reader here; libheif decodes the whole primary image, so it is scaled after.
-    if (ConversionExporter::isHeifFile(path))
-        return fitted(ConversionExporter::readHeif(path).image);
+    if (ImageFiles::isHeifFile(path))
+        return fitted(ImageFiles::readHeif(path).image);
     QImageReader reader(path);
     reader.setAutoTransform(true);
     QSize size = reader.size();

@@ -1,8 +1,8 @@
 // The real brimvale-send program against Brimvale's bus object on the test's private session bus.
 #include "IncomingPathTable.h"
-#include "../inbound/IntakeFixture.h"
+#include "IntakeFixture.h"
 #include "app/ApplicationBus.h"
-#include "inbound/FinderService.h"
+#include "inbound/SendToShelfService.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -200,7 +200,7 @@ private Q_SLOTS:
             known.append(QUrl::fromLocalFile(folder + u'/' + name));
         m_manager->addFiles(known, shelves[0].id);
         settle();
-        FinderService finder;
+        SendToShelfService finder;
         ApplicationBus bus;
         bus.setIntake([&finder](const QStringList& paths) { return finder.sendToShelf(paths); });
         QCOMPARE(bus.claimOrHandOver(), ApplicationBus::Claim::Owned);

@@ -4,7 +4,7 @@
 #include "favorites/FavoriteRunner.h"
 #include "favorites/FavoriteToolRuns.h"
 #include "platform/AppPaths.h"
-#include "platform/SecretClipboard.h"
+#include "platform_ui/SecretClipboard.h"
 #include "settings/SettingEnums.h"
 #include "shelf/ShelfProgressState.h"
 #include "shelf/ShelfSelection.h"

@@ -1,13 +1,13 @@
 #include "ScopedTestSettings.h"
-#include "hotkeys/GlobalHotkeyManager.h"
 #include "hotkeys/HotkeyManager.h"
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
 #include "platform/AppPaths.h"
-#include "platform/NotificationCenter.h"
+#include "platform/EventBus.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
+#include "settings/InputMonitoring.h"
 
 #include <QDir>
 
@@ -53,13 +53,12 @@ private:
         for (const auto& [name, word] :
              {std::pair{AppNotifications::openSpecificShelf, QStringLiteral("open")},
               std::pair{AppNotifications::highlightShelf, QStringLiteral("highlight")}}) {
-            NotificationCenter::defaultCenter().addObserver(
-                name, context, [&seen, id, word](const Notification& n) {
-                    QCOMPARE(n.uuid(), std::optional<QUuid>(id));
-                    seen << word + (n.userInfo.value(QStringLiteral("fromHotkey")).toBool()
-                                        ? QStringLiteral(" fromHotkey")
-                                        : QString());
-                });
+            EventBus::shared().addObserver(name, context, [&seen, id, word](const Notification& n) {
+                QCOMPARE(n.uuid(), std::optional<QUuid>(id));
+                seen << word + (n.userInfo.value(QStringLiteral("fromHotkey")).toBool()
+                                    ? QStringLiteral(" fromHotkey")
+                                    : QString());
+            });
         }
     }
 
@@ -308,11 +307,11 @@ private Q_SLOTS:
         m_settings->get().setInputMonitoringGranted(true);
         qunsetenv("XDG_SESSION_TYPE");
         QVERIFY(qputenv("WAYLAND_DISPLAY", "wayland-0"));
-        QCOMPARE(GlobalHotkeyManager::shared().requestInputMonitoring(), false);
+        QCOMPARE(InputMonitoring::refreshGranted(), false);
         QCOMPARE(m_settings->get().inputMonitoringGranted(), false);
         qunsetenv("WAYLAND_DISPLAY");
         qputenv("DISPLAY", ":99");
-        QCOMPARE(GlobalHotkeyManager::shared().requestInputMonitoring(), true);
+        QCOMPARE(InputMonitoring::refreshGranted(), true);
         QCOMPARE(m_settings->get().inputMonitoringGranted(), true);
     }
 

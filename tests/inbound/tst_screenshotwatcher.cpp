@@ -26,7 +26,7 @@ QStringList fileNames(const QList<Shelf>& shelves) {
 }
 
 void postScreenshot(const QVariantMap& userInfo) {
-    NotificationCenter::defaultCenter().post(ScreenshotWatcher::screenshotNotificationName(), userInfo);
+    EventBus::shared().post(ScreenshotWatcher::screenshotNotificationName(), userInfo);
 }
 } // namespace
 

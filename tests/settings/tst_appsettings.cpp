@@ -2,10 +2,10 @@
 #include "hotkeys/HotkeyManager.h"
 #include "inbound/ScreenshotWatcher.h"
 #include "platform/Bookmark.h"
-#include "platform/DockPolicy.h"
-#include "platform/NotificationCenter.h"
+#include "platform/EventBus.h"
 #include "platform/Scheduler.h"
 #include "platform/SecretStore.h"
+#include "platform/TaskbarPolicy.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 
@@ -107,7 +107,7 @@ private:
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<QSignalSpy> m_posted;
     std::unique_ptr<QSignalSpy> m_registered;
-    QList<bool> m_dockApplied;
+    QList<bool> m_taskbarApplied;
     int m_loads = 0;
 
     // A fresh settings object over `stored`, with the store's file already written.
@@ -120,8 +120,7 @@ private:
             m_defaults->setValue(it.key(), it.value());
         if (!stored.isEmpty())
             m_defaults->synchronize();
-        m_posted =
-            std::make_unique<QSignalSpy>(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+        m_posted = std::make_unique<QSignalSpy>(&EventBus::shared(), &EventBus::posted);
         m_registered = std::make_unique<QSignalSpy>(&HotkeyManager::shared(), &HotkeyManager::registered);
         m_settings = std::make_unique<AppSettings>(*m_defaults);
         AppSettings::setShared(m_settings.get());
@@ -147,8 +146,8 @@ private Q_SLOTS:
         SecretStore::setBackend(std::make_unique<MemorySecretBackend>());
         HotkeyManager::shared().setExistingShelfKeysQuery({});
         ScreenshotWatcher::shared().stop();
-        m_dockApplied.clear();
-        DockPolicy::setApplier([this](bool show) { m_dockApplied.append(show); });
+        m_taskbarApplied.clear();
+        TaskbarPolicy::setApplier([this](bool show) { m_taskbarApplied.append(show); });
         QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                       QStringLiteral("/autostart/brimvale.desktop"));
     }
@@ -158,7 +157,7 @@ private Q_SLOTS:
         m_settings.reset();
         m_defaults.reset();
         m_scheduler.reset();
-        DockPolicy::setApplier({});
+        TaskbarPolicy::setApplier({});
     }
 
     void emptyProfileLoadsDefaults() {
@@ -234,7 +233,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_defaults->filePath()));
         QVERIFY(m_posted->isEmpty());
         QVERIFY(m_registered->isEmpty());
-        QVERIFY(m_dockApplied.isEmpty());
+        QVERIFY(m_taskbarApplied.isEmpty());
         QVERIFY(!ScreenshotWatcher::shared().isRunning());
     }
 
@@ -699,23 +698,23 @@ private Q_SLOTS:
             QByteArray(R"({"11111111-1111-1111-1111-111111111111":{"keyCode":18,"modifierFlags":262144}})"));
     }
 
-    void dockPolicy() {
+    void taskbarPolicy() {
         AppSettings& s = load({{"showInDock", true}});
-        QVERIFY(m_dockApplied.isEmpty());
+        QVERIFY(m_taskbarApplied.isEmpty());
         s.setShowInDock(true);
-        QCOMPARE(m_dockApplied, QList<bool>{true});
-        s.applyDockPolicy();
-        QCOMPARE(m_dockApplied, (QList<bool>{true, true}));
+        QCOMPARE(m_taskbarApplied, QList<bool>{true});
+        s.applyTaskbarPolicy();
+        QCOMPARE(m_taskbarApplied, (QList<bool>{true, true}));
 
-        m_dockApplied.clear();
-        QThread* worker = QThread::create([&s] { s.applyDockPolicy(); });
+        m_taskbarApplied.clear();
+        QThread* worker = QThread::create([&s] { s.applyTaskbarPolicy(); });
         worker->start();
         QVERIFY(worker->wait(5000));
         delete worker;
-        QVERIFY(m_dockApplied.isEmpty());
+        QVERIFY(m_taskbarApplied.isEmpty());
         s.setShowInDock(false); // applied at once; the queued call then reads false too
         QCoreApplication::processEvents();
-        QCOMPARE(m_dockApplied, (QList<bool>{false, false}));
+        QCOMPARE(m_taskbarApplied, (QList<bool>{false, false}));
     }
 
     void customColors() {

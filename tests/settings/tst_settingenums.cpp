@@ -1,8 +1,8 @@
 #include "platform/UTType.h"
 #include "settings/AppTheme.h"
 #include "settings/ConversionOptions.h"
+#include "settings/FlattenOptions.h"
 #include "settings/SettingEnums.h"
-#include "tools/flatten/FlattenOptions.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,14 +3,14 @@
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
 #include "platform/AppPaths.h"
+#include "platform/EventBus.h"
 #include "platform/LoginItem.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
-#include "platform/SecretClipboard.h"
 #include "platform/SecretStore.h"
 #include "platform/SystemColors.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserPrompts.h"
+#include "platform_ui/SecretClipboard.h"
 #include "settings/AppSettings.h"
 #include "settings/RawEnum.h"
 #include "settings_ui/AboutPane.h"
@@ -20,8 +20,8 @@
 #include "settings_ui/SettingsForm.h"
 #include "settings_ui/SettingsView.h"
 #include "settings_ui/ThemeSwatch.h"
-#include "shelf/ShelfWindowView.h"
-#include "tutorial/TutorialWindowController.h"
+#include "shelf_ui/ShelfWindowView.h"
+#include "tutorial_ui/TutorialWindowController.h"
 
 #include "DesktopPalette.h"
 #include "FeedServer.h"
@@ -412,9 +412,8 @@ private Q_SLOTS:
         QCOMPARE(in<QRadioButton>(pane, "shelfSize1")->text(), QStringLiteral("Large"));
         int sizeNotes = 0;
         QObject context;
-        NotificationCenter::defaultCenter().addObserver(QStringLiteral("BrimvaleApp.shelfSizeChanged"),
-                                                        &context,
-                                                        [&sizeNotes](const Notification&) { ++sizeNotes; });
+        EventBus::shared().addObserver(QStringLiteral("BrimvaleApp.shelfSizeChanged"), &context,
+                                       [&sizeNotes](const Notification&) { ++sizeNotes; });
         click(in<QRadioButton>(pane, "shelfSize1"));
         click(in<QRadioButton>(pane, "shelfLayout1"));
         QCOMPARE(settings().shelfSize(), ShelfSize::large);
@@ -731,7 +730,7 @@ private Q_SLOTS:
         auto* errorText = in<QLabel>(pane, "updateErrorText");
         auto* check = in<QPushButton>(pane, "checkForUpdates");
         auto post = [](const QVariantMap& info) {
-            NotificationCenter::defaultCenter().post(AppNotifications::updaterStatus, info);
+            EventBus::shared().post(AppNotifications::updaterStatus, info);
         };
         QVERIFY(!found->isVisible() && !upToDate->isVisible() && !error->isVisible());
 
@@ -795,9 +794,8 @@ private Q_SLOTS:
         QCOMPARE(badge->text(), QStringLiteral("Stable Channel"));
         int channelNotes = 0;
         QObject context;
-        NotificationCenter::defaultCenter().addObserver(
-            AppNotifications::updateChannelChanged, &context,
-            [&channelNotes](const Notification&) { ++channelNotes; });
+        EventBus::shared().addObserver(AppNotifications::updateChannelChanged, &context,
+                                       [&channelNotes](const Notification&) { ++channelNotes; });
         click(in<QCheckBox>(pane, "useNightlyChannel"));
         QCOMPARE(badge->text(), QStringLiteral("Nightly Channel"));
         QVERIFY(badge->styleSheet().contains(SettingsForm::orange().name()));
@@ -896,9 +894,9 @@ private Q_SLOTS:
             settings().setTheme(theme);
             keep(QStringLiteral("appearance-") + rawValue(theme));
         }
-        NotificationCenter::defaultCenter().post(AppNotifications::updaterStatus,
-                                                 {{QStringLiteral("status"), QStringLiteral("found")},
-                                                  {QStringLiteral("version"), QStringLiteral("3.1.0")}});
+        EventBus::shared().post(AppNotifications::updaterStatus,
+                                {{QStringLiteral("status"), QStringLiteral("found")},
+                                 {QStringLiteral("version"), QStringLiteral("3.1.0")}});
         showTab(QStringLiteral("About & Notices"));
         keep(QStringLiteral("about-found"));
     }

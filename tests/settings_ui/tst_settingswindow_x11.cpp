@@ -1,7 +1,7 @@
 // The real program on an X display with a tray: Settings opens from the shelf list, every tab shows its
 // own pane, and a new theme, shelf size and hot key take effect at once, without a restart.
 #include "RunningBrimvale.h"
-#include "app/ShelfView.h"
+#include "app_ui/ShelfView.h"
 #include "model/ShelfManager.h"
 #include "settings_ui/AppearancePane.h"
 #include "settings_ui/SettingsView.h"

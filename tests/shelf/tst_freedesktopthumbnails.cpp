@@ -2,9 +2,9 @@
 // written with its URI and modification time, a stale one is made anew; and the loader hands them out
 // off the main thread, cropped to squares.
 #include "platform/HeifLibrary.h"
+#include "platform/ImageFiles.h"
 #include "shelf/FileDetailLoader.h"
 #include "shelf/FreedesktopThumbnails.h"
-#include "tools/convert/ImageFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -119,7 +119,7 @@ private Q_SLOTS:
         if (!HeifLibrary::canEncodeHevc())
             QFAIL("libheif cannot encode HEVC here (scripts/setup installs it)");
         const QString heic = m_dir.filePath(QStringLiteral("harbour.heic"));
-        QVERIFY(ConversionExporter::writeHeif(makePicture(1024, 512), heic, 80));
+        QVERIFY(ImageFiles::writeHeif(makePicture(1024, 512), heic, 80));
         const QImage thumb = FreedesktopThumbnails::thumbnail(heic, FreedesktopThumbnails::Flavor::normal);
         QCOMPARE(thumb.size(), QSize(128, 64));
         const QColor left = thumb.pixelColor(16, 32);

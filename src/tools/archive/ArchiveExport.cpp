@@ -1,8 +1,8 @@
 #include "tools/archive/ArchiveExport.h"
 
 #include "platform/AppPaths.h"
-#include "platform/DockPolicy.h"
 #include "platform/FileOps.h"
+#include "platform/TaskbarPolicy.h"
 #include "platform/UserPrompts.h"
 #include "settings/AppSettings.h"
 #include "shelf/ShelfProgressState.h"
@@ -170,11 +170,11 @@ private:
             return finish();
         }
         done();
-        DockPolicy::apply(true);
+        TaskbarPolicy::apply(true);
         const std::optional<QString> chosen = UserPrompts::shared().askSavePath(
             {m_safeName + QLatin1Char('.') + ArchiveExport::archiveExtension(m_job.format),
              QStringLiteral("Save \"%1\" archive").arg(m_archiveName), savePatterns(m_job.format)});
-        AppSettings::shared().applyDockPolicy();
+        AppSettings::shared().applyTaskbarPolicy();
         reset();
         if (!chosen || chosen->isEmpty()) {
             QFile::remove(m_temporary);

@@ -1,7 +1,7 @@
 #include "tools/convert/ImageConverter.h"
 
+#include "platform/ImageFiles.h"
 #include "tools/convert/BackgroundRemover.h"
-#include "tools/convert/ImageFiles.h"
 #include "tools/convert/ImageMetadata.h"
 
 #include <QColorSpace>
@@ -36,14 +36,14 @@ double presetRatio(ImageDimensionsPreset preset) {
 
 // The upright picture, once: Qt turns JPEG and TIFF by their EXIF orientation, libheif turns HEIC.
 QImage readUpright(const QString& path) {
-    if (isHeifFile(path)) {
-        HeifPicture picture = readHeif(path);
+    if (ImageFiles::isHeifFile(path)) {
+        ImageFiles::HeifPicture picture = ImageFiles::readHeif(path);
         return picture.topLevelImages == 1 ? picture.image : QImage();
     }
-    raiseImageAllocationLimit();
+    ImageFiles::raiseImageAllocationLimit();
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    if (!reader.canRead() || imageCountOf(path, reader) != 1)
+    if (!reader.canRead() || ImageFiles::imageCountOf(path, reader) != 1)
         return {};
     return reader.read();
 }
@@ -109,12 +109,12 @@ std::optional<QString> runImageConversion(const QString& input, ImageOutputForma
         // Our HEIC files carry no colour profile: their pixels are sRGB.
         if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))
             image.convertToColorSpace(QColorSpace::SRgb);
-        if (!writeHeif(onWhite(image), output, clamped))
+        if (!ImageFiles::writeHeif(onWhite(image), output, clamped))
             return std::nullopt;
         return output;
     }
     if (format == ImageOutputFormat::webp) {
-        if (!writeWebp(image, output, clamped))
+        if (!ImageFiles::writeWebp(image, output, clamped))
             return std::nullopt;
         writeImageMetadata(input, output, preserveMetadata);
         return output;

@@ -1,9 +1,9 @@
 #include "tools/convert/MediaProbe.h"
 
 #include "platform/HeifLibrary.h"
+#include "platform/ImageFiles.h"
 #include "platform/PathExtension.h"
 #include "tools/convert/FFmpegSupport.h"
-#include "tools/convert/ImageFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,7 +43,7 @@ std::optional<int> bitsPerComponent(QImage::Format format) {
 
 MediaInfo probeHeif(const QString& path) {
     MediaInfo info;
-    const HeifFile file(path);
+    const ImageFiles::HeifFile file(path);
     if (!file.isOpen())
         return info;
     const HeifLibrary::Api& heif = HeifLibrary::api();
@@ -204,16 +204,16 @@ QString imageFormatName(const QByteArray& readerFormat, const QString& path, int
 }
 
 MediaInfo probeImage(const QString& path) {
-    if (isHeifFile(path))
+    if (ImageFiles::isHeifFile(path))
         return probeHeif(path);
     MediaInfo info;
     QImageReader reader(path);
     reader.setAutoTransform(false);
-    raiseImageAllocationLimit();
+    ImageFiles::raiseImageAllocationLimit();
     if (!reader.canRead())
         return info;
     const QByteArray format = reader.format();
-    const int count = imageCountOf(path, reader);
+    const int count = ImageFiles::imageCountOf(path, reader);
     const QImageIOHandler::Transformations transform = reader.transformation();
     const QSize stored = reader.size();
     // The reader knows the pixel format of most files from their header: a large photo is decoded only

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/ShelfFile.h"
-#include "tools/flatten/FlattenOptions.h"
+#include "settings/FlattenOptions.h"
 #include "tools/flatten/FlattenResult.h"
 
 #include <QList>

@@ -1,5 +1,5 @@
-#include "platform/DockPolicy.h"
 #include "platform/Scheduler.h"
+#include "platform/TaskbarPolicy.h"
 #include "shelf/ShelfProgressState.h"
 #include "tools/archive/ArchiveBuilder.h"
 #include "tools/archive/ArchiveExport.h"
@@ -66,7 +66,7 @@ class TestArchiveExport final : public QObject {
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<ScopedTestSettings> m_settings;
-    QList<bool> m_dockCalls;
+    QList<bool> m_taskbarCalls;
     QString m_inputs;
     QString m_out;
 
@@ -84,12 +84,12 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
         m_settings = std::make_unique<ScopedTestSettings>(m_dir.filePath(QStringLiteral("defaults.json")));
-        DockPolicy::setApplier([this](bool show) { m_dockCalls.append(show); });
+        TaskbarPolicy::setApplier([this](bool show) { m_taskbarCalls.append(show); });
     }
-    void cleanupTestCase() { DockPolicy::setApplier({}); }
+    void cleanupTestCase() { TaskbarPolicy::setApplier({}); }
 
     void init() {
-        m_dockCalls.clear();
+        m_taskbarCalls.clear();
         const QString root = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) +
                                             QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
         QDir(root).removeRecursively();
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QVERIFY(completeCalled);
         QCOMPARE(completed, j.inputs);
         QCOMPARE(prompts.revealed, QStringList{destination});
-        QCOMPARE(m_dockCalls.value(0), true);
+        QCOMPARE(m_taskbarCalls.value(0), true);
         QCOMPARE(state.phase().kind(), ShelfProgressState::Phase::Case::idle);
         QVERIFY(!QFileInfo::exists(temporary.toLocalFile()));
         for (const QUrl& input : j.inputs)
@@ -241,7 +241,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(temporary.toLocalFile()));
         QVERIFY(QFileInfo::exists(j.inputs[0].toLocalFile()));
         QCOMPARE(state.phase().kind(), ShelfProgressState::Phase::Case::idle);
-        QCOMPARE(m_dockCalls, (QList<bool>{true, false}));
+        QCOMPARE(m_taskbarCalls, (QList<bool>{true, false}));
     }
 
     // A save that cannot be made (here: a folder holds the chosen name) keeps what was there.

@@ -4,9 +4,9 @@
 #include "MediaFixtures.h"
 
 #include "platform/HeifLibrary.h"
+#include "platform/ImageFiles.h"
 #include "tools/convert/BackgroundRemover.h"
 #include "tools/convert/ImageConverter.h"
-#include "tools/convert/ImageFiles.h"
 
 #include <QColorSpace>
 #include <QImageReader>
@@ -113,7 +113,7 @@ private Q_SLOTS:
             path("clear.png"), ImageOutputFormat(format), 95, ImageDimensionsPreset::original, false, false,
             path(QStringLiteral("clear-out-%1").arg(format)));
         QVERIFY(out);
-        const QImage read = isHeifFile(*out) ? readHeif(*out).image : QImage(*out);
+        const QImage read = ImageFiles::isHeifFile(*out) ? ImageFiles::readHeif(*out).image : QImage(*out);
         QVERIFY(!read.isNull());
         const QRgb corner = read.pixel(1, 1);
         if (keepsAlpha) {
@@ -230,7 +230,7 @@ private Q_SLOTS:
         QVERIFY(image.save(path("red.png")));
         const std::optional<QString> heic = convert(path("red.png"), ImageOutputFormat::heic, "red.heic");
         QVERIFY(heic);
-        QVERIFY(isHeifFile(*heic));
+        QVERIFY(ImageFiles::isHeifFile(*heic));
         const std::optional<QString> back =
             convert(*heic, ImageOutputFormat::png, "back.png", ImageDimensionsPreset::square);
         QVERIFY(back);

@@ -1,0 +1,67 @@
+#include "app_ui/ShelfWindowGroup.h"
+
+#include "app_ui/AppWindows.h"
+#include "model/ShelfWindowLocator.h"
+#include "shelf_ui/ShelfWindowView.h"
+
+#include <QAction>
+#include <QWidget>
+
+ShelfWindowGroup::ShelfWindowGroup(QObject* parent)
+    : QObject(parent) {
+}
+
+ShelfWindowGroup::~ShelfWindowGroup() {
+    closeAll();
+}
+
+void ShelfWindowGroup::closeAll() {
+    const auto windows = m_windows;
+    m_windows.clear();
+    for (const QPointer<QWidget>& window : windows)
+        delete window.data();
+}
+
+QWidget* ShelfWindowGroup::window(const QUuid& shelfID) const {
+    if (QWidget* made = m_windows.value(shelfID))
+        return made;
+    const QList<QWidget*> windows = AppWindows::all();
+    for (QWidget* window : windows) {
+        if (ShelfWindowLocator::identifierBelongsToShelf(AppWindows::identifier(window), shelfID))
+            return window;
+    }
+    return nullptr;
+}
+
+void ShelfWindowGroup::addWindowAction(QAction* action) {
+    m_actions.append(action);
+    for (const QPointer<QWidget>& window : std::as_const(m_windows)) {
+        if (window)
+            window->addAction(action);
+    }
+}
+
+void ShelfWindowGroup::open(const QUuid& shelfID) {
+    if (shelfID.isNull() || m_creating.contains(shelfID))
+        return;
+    if (QWidget* existing = window(shelfID)) {
+        existing->show();
+        existing->raise();
+        return;
+    }
+    m_creating.insert(shelfID);
+    auto* view = new ShelfWindowView(shelfID);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    for (const QPointer<QAction>& action : std::as_const(m_actions)) {
+        if (action)
+            view->addAction(action);
+    }
+    m_windows.insert(shelfID, view);
+    connect(view, &QObject::destroyed, this, [this, shelfID] {
+        if (!m_windows.value(shelfID))
+            m_windows.remove(shelfID);
+    });
+    view->show();
+    m_creating.remove(shelfID);
+    Q_EMIT windowOpened(shelfID, view);
+}

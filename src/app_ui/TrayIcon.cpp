@@ -1,0 +1,218 @@
+#include "app_ui/TrayIcon.h"
+
+#include "app_ui/NewShelf.h"
+#include "app_ui/ShelfWindowGroup.h"
+#include "model/ShelfManager.h"
+#include "platform/AppNotifications.h"
+#include "platform/ColorSchemeWatcher.h"
+#include "platform/Scheduler.h"
+#include "platform/SystemColors.h"
+#include "platform_ui/SymbolImage.h"
+#include "settings/AppSettings.h"
+#include "settings/InputMonitoring.h"
+#include "windows_ui/ShelfTuckManager.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+const int iconSizes[] = {16, 22, 24, 32, 48, 64};
+const QColor warningOrange(255, 149, 0);
+} // namespace
+
+TrayIcon::TrayIcon(ShelfManager& manager, ShelfWindowGroup& group, QObject* parent)
+    : QObject(parent)
+    , m_manager(manager)
+    , m_group(group)
+    , m_tray(new QSystemTrayIcon(this)) {
+    m_tray->setToolTip(QStringLiteral("Brimvale"));
+    connect(&AppSettings::shared(), &AppSettings::inputMonitoringGrantedChanged, this, &TrayIcon::repaint);
+    connect(&ColorSchemeWatcher::shared(), &ColorSchemeWatcher::changed, this, &TrayIcon::repaint);
+    repaint();
+
+    EventBus& center = EventBus::shared();
+    center.addObserver(AppNotifications::restoreAllShelves, this,
+                       [this](const Notification&) { restoreAllShelves(); });
+    center.addObserver(AppNotifications::showAllShelves, this,
+                       [this](const Notification&) { showAllShelves(); });
+    center.addObserver(AppNotifications::openSpecificShelf, this,
+                       [this](const Notification& n) { handleOpenShelfNotification(n); });
+    center.addObserver(AppNotifications::createNewShelf, this,
+                       [this](const Notification&) { createNewShelf(); });
+}
+
+TrayIcon::~TrayIcon() = default;
+
+bool TrayIcon::show() {
+    const bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
+    if (hasTray) {
+        m_tray->show();
+        // Where the icon stands before the tray has taken it in.
+        m_unplacedIconGeometry = m_tray->geometry();
+        restoreOnceIconShows(0);
+    } else {
+        Scheduler::shared().after(0, this, [this] { scheduleRestore(); });
+    }
+    return hasTray;
+}
+
+void TrayIcon::restoreOnceIconShows(int waitedMs) {
+    // Opening the shelf windows must not hold up the icon: the tray places it first. An XEmbed icon has a
+    // size from the start, so placed means moved into the tray.
+    const QRect icon = m_tray->geometry();
+    if ((!icon.isEmpty() && icon != m_unplacedIconGeometry) || waitedMs >= iconWaitLimitMs) {
+        scheduleRestore();
+        return;
+    }
+    Scheduler::shared().after(iconPollMs, this,
+                              [this, waitedMs] { restoreOnceIconShows(waitedMs + iconPollMs); });
+}
+
+void TrayIcon::setTotalFiles(qint64 totalFiles) {
+    if (totalFiles == m_totalFiles)
+        return;
+    m_totalFiles = totalFiles;
+    repaint();
+}
+
+void TrayIcon::repaint() {
+    const bool warning = !AppSettings::shared().inputMonitoringGranted();
+    QIcon icon;
+    for (int size : iconSizes)
+        icon.addPixmap(QPixmap::fromImage(render(m_totalFiles, warning, size)));
+    m_icon = icon;
+    m_tray->setIcon(m_icon);
+    Q_EMIT iconChanged();
+}
+
+QImage TrayIcon::render(qint64 totalFiles, bool warning, int size, qreal devicePixelRatio) {
+    const int pixels = qRound(size * devicePixelRatio);
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    const bool dark = SystemColors::isDark();
+    const QColor primary = SystemColors::label(dark);
+
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    // The symbol leaves room at the top right for the warning mark.
+    const qreal symbolSize = s * 0.82;
+    painter.drawPixmap(QPointF(0, s - symbolSize),
+                       SymbolImage::pixmap(QStringLiteral("tray.fill"),
+                                           QSize(qRound(symbolSize), qRound(symbolSize)), primary,
+                                           devicePixelRatio));
+    if (warning) {
+        const qreal markSize = std::max<qreal>(6, s * 0.5);
+        painter.drawPixmap(QPointF(s - markSize, 0),
+                           SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"),
+                                               QSize(qRound(markSize), qRound(markSize)), warningOrange,
+                                               devicePixelRatio));
+    }
+    if (totalFiles >= 1) {
+        const QString text = QString::number(totalFiles);
+        QFont font;
+        font.setBold(true);
+        font.setStyleHint(QFont::Monospace);
+        // Every digit is shown: the text shrinks to fit the icon's width.
+        qreal pointSize = s * 0.42;
+        font.setPixelSize(std::max(4, qRound(pointSize)));
+        qreal padX = std::max<qreal>(1, s * 0.08);
+        QFontMetricsF metrics(font);
+        while (metrics.horizontalAdvance(text) + 2 * padX > s && font.pixelSize() > 4) {
+            font.setPixelSize(font.pixelSize() - 1);
+            metrics = QFontMetricsF(font);
+        }
+        const qreal height = std::min(s, metrics.height() + 2);
+        const qreal width = std::min(s, std::max(height, metrics.horizontalAdvance(text) + 2 * padX));
+        const QRectF badge(s - width, s - height, width, height);
+        QPainterPath capsule;
+        capsule.addRoundedRect(badge, height / 2, height / 2);
+        // Opaque underneath so the digits stay readable over the symbol.
+        painter.fillPath(capsule, dark ? QColor(40, 40, 40) : QColor(245, 245, 245));
+        QColor tint = primary;
+        tint.setAlphaF(0.12f);
+        painter.fillPath(capsule, tint);
+        painter.setFont(font);
+        painter.setPen(primary);
+        painter.drawText(badge, Qt::AlignCenter, text);
+    }
+    painter.end();
+    return image;
+}
+
+void TrayIcon::scheduleRestore() {
+    if (m_didScheduleRestore)
+        return;
+    m_didScheduleRestore = true;
+    InputMonitoring::refreshGranted();
+    restoreAllShelves();
+    Scheduler::shared().after(restoreAgainDelayMs, this, [this] { restoreAllShelves(); });
+}
+
+bool TrayIcon::shouldRestoreShelf(const QUuid& shelfID) const {
+    const QList<Shelf>& shelves = m_manager.shelves();
+    const bool exists =
+        std::any_of(shelves.begin(), shelves.end(), [&](const Shelf& shelf) { return shelf.id == shelfID; });
+    return exists && !m_manager.userHiddenShelfIDs().contains(shelfID);
+}
+
+QWidget* TrayIcon::findShelfWindow(const QUuid& shelfID) const {
+    if (QWidget* registered = ShelfTuckManager::shared().windowForShelf(shelfID))
+        return registered;
+    return m_group.window(shelfID);
+}
+
+void TrayIcon::restoreAllShelves() {
+    QSet<QUuid> toRestore;
+    for (const QUuid& id : m_manager.openShelfIDs()) {
+        if (shouldRestoreShelf(id))
+            toRestore.insert(id);
+    }
+    for (const QUuid& id : std::as_const(toRestore)) {
+        if (!findShelfWindow(id))
+            openShelfWindow(id);
+    }
+}
+
+void TrayIcon::openShelfWindow(const QUuid& shelfID) {
+    if (QWidget* window = findShelfWindow(shelfID)) {
+        window->show();
+        window->raise();
+        if (ShelfTuckManager::shared().windowForShelf(shelfID))
+            ShelfTuckManager::shared().setActiveShelfID(shelfID);
+    } else {
+        m_group.open(shelfID);
+    }
+    m_manager.unhideShelf(shelfID);
+}
+
+void TrayIcon::showAllShelves() {
+    const QList<Shelf> shelves = m_manager.shelves();
+    for (const Shelf& shelf : shelves)
+        openShelfWindow(shelf.id);
+}
+
+void TrayIcon::handleOpenShelfNotification(const Notification& notification) {
+    if (const std::optional<QUuid> id = notification.uuid())
+        openShelfWindow(*id);
+}
+
+void TrayIcon::createNewShelf() {
+    // A monotonic clock: a change of the wall clock must neither block nor double the request.
+    const qint64 now = Scheduler::shared().monotonicMs();
+    if (m_lastAddShelfMs && now - *m_lastAddShelfMs <= newShelfIntervalMs)
+        return;
+    m_lastAddShelfMs = now;
+    m_manager.setLastAddShelfDate(Scheduler::shared().now());
+    const Shelf shelf = makeNewShelf();
+    m_manager.appendShelf(shelf);
+    m_manager.markShelfOpen(shelf.id);
+    openShelfWindow(shelf.id);
+}

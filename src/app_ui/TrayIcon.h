@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/EventBus.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QObject>
+#include <QRect>
+#include <QUuid>
+
+#include <optional>
+
+class QSystemTrayIcon;
+class QWidget;
+class ShelfManager;
+class ShelfWindowGroup;
+
+// The tray icon (known on macOS as the menu-bar status label) and the one place that opens shelf windows for
+// code that is not a view: it restores the shelves that were open, and answers the requests to show all
+// shelves, open one shelf and create one. The icon is the tray symbol with the Input Monitoring warning mark
+// and the file-count badge painted in. Main thread only.
+class TrayIcon final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int restoreAgainDelayMs = 800;
+    // A request for a new shelf no more than this long after the last accepted one is dropped.
+    static constexpr qint64 newShelfIntervalMs = 400;
+
+    TrayIcon(ShelfManager& manager, ShelfWindowGroup& group, QObject* parent = nullptr);
+    ~TrayIcon() override;
+
+    // The tray item; it is shown only where the desktop has a tray.
+    QSystemTrayIcon* systemTrayIcon() const { return m_tray; }
+    // Shows the tray item when there is a tray, and runs the first-appearance restore once the tray has
+    // placed the icon (at most half a second later), or on the next turn without a tray. False when the
+    // desktop has no tray.
+    bool show();
+
+    qint64 totalFiles() const { return m_totalFiles; }
+    void setTotalFiles(qint64 totalFiles);
+    // The icon as it is painted now.
+    QIcon icon() const { return m_icon; }
+    // One size of the icon: the tray symbol, the warning mark at its top right while `warning`, and a
+    // badge with `totalFiles` in full at its bottom right when it is at least 1.
+    static QImage render(qint64 totalFiles, bool warning, int size, qreal devicePixelRatio = 1);
+
+    void scheduleRestore();
+    void restoreAllShelves();
+    void showAllShelves();
+    void openShelfWindow(const QUuid& shelfID);
+    void handleOpenShelfNotification(const Notification& notification);
+    void createNewShelf();
+    bool shouldRestoreShelf(const QUuid& shelfID) const;
+    QWidget* findShelfWindow(const QUuid& shelfID) const;
+
+Q_SIGNALS:
+    void iconChanged();
+
+private:
+    static constexpr int iconPollMs = 5;
+    static constexpr int iconWaitLimitMs = 500;
+
+    void repaint();
+    void restoreOnceIconShows(int waitedMs);
+
+    ShelfManager& m_manager;
+    ShelfWindowGroup& m_group;
+    QSystemTrayIcon* m_tray;
+    QIcon m_icon;
+    qint64 m_totalFiles = 0;
+    QRect m_unplacedIconGeometry;
+    bool m_didScheduleRestore = false;
+    std::optional<qint64> m_lastAddShelfMs;
+};

@@ -1,0 +1,43 @@
+#include "app/ApplicationBus.h"
+#include "app/TerminationSignals.h"
+#include "app_ui/BrimvaleApp.h"
+#include "inbound/SendToShelfService.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brimvale"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // One Brimvale per user session: a second start asks the first to reopen and leaves at once.
+    ApplicationBus bus;
+    switch (bus.claimOrHandOver()) {
+    case ApplicationBus::Claim::HandedOver:
+        return 0;
+    case ApplicationBus::Claim::Failed:
+        std::fprintf(stderr, "brimvale: another Brimvale holds the session bus name but does not answer\n");
+        return 1;
+    case ApplicationBus::Claim::NoBus:
+        std::fprintf(stderr, "brimvale: no session bus; other programs cannot send files to Brimvale\n");
+        break;
+    case ApplicationBus::Claim::Owned:
+        break;
+    }
+
+    // Ending by SIGTERM or SIGINT is a quit like any other: open shelves stay recorded, saves are written.
+    // Caught from here on; acted on once the event loop runs.
+    TerminationSignals signals_;
+    BrimvaleApp brimvale;
+    QObject::connect(&bus, &ApplicationBus::reopenRequested, &brimvale, &BrimvaleApp::reopen);
+    // Files sent by brimvale-send or a file-manager action; the shelf's window comes forward by itself.
+    SendToShelfService finder;
+    bus.setIntake([&finder](const QStringList& paths) { return finder.sendToShelf(paths); });
+    QObject::connect(&signals_, &TerminationSignals::terminationRequested, &brimvale,
+                     &BrimvaleApp::terminate);
+
+    brimvale.start();
+    return QApplication::exec();
+}

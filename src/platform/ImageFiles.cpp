@@ -1,0 +1,219 @@
+#include "platform/ImageFiles.h"
+
+#include "platform/HeifLibrary.h"
+#include "platform/PathExtension.h"
+
+#include <QColorSpace>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace ImageFiles {
+
+bool isHeifFile(const QString& path) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray head = file.read(32);
+        if (head.size() >= 12 && head.mid(4, 4) == "ftyp") {
+            const QByteArray brand = head.mid(8, 4);
+            return brand == "heic" || brand == "heix" || brand == "heim" || brand == "heis" ||
+                   brand == "hevc" || brand == "hevx" || brand == "mif1" || brand == "msf1";
+        }
+        if (!head.isEmpty())
+            return false;
+    }
+    const QString extension = pathExtension(QFileInfo(path).fileName()).toLower();
+    return extension == QLatin1String("heic") || extension == QLatin1String("heif");
+}
+
+void raiseImageAllocationLimit() {
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(4096); });
+}
+
+namespace {
+// Frames of an animated PNG: its acTL chunk, which comes before the first image data.
+int apngFrameCount(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return 0;
+    for (int chunks = 0; chunks < 1000; ++chunks) {
+        const QByteArray header = file.read(8);
+        if (header.size() < 8)
+            return 0;
+        const quint32 length = qFromBigEndian<quint32>(header.constData());
+        const QByteArray type = header.mid(4, 4);
+        if (type == "IDAT" || type == "IEND")
+            return 0;
+        if (type == "acTL") {
+            const QByteArray data = file.read(4);
+            return data.size() == 4 ? int(qFromBigEndian<quint32>(data.constData())) : 0;
+        }
+        if (!file.seek(file.pos() + qint64(length) + 4))
+            return 0;
+    }
+    return 0;
+}
+} // namespace
+
+int imageCountOf(const QString& path, QImageReader& reader) {
+    if (reader.format() == "png")
+        return std::max(1, apngFrameCount(path));
+    return std::max(1, reader.imageCount());
+}
+
+HeifFile::HeifFile(const QString& path) {
+    const HeifLibrary::Api& heif = HeifLibrary::api();
+    if (!heif.loaded())
+        return;
+    m_context = heif.heif_context_alloc();
+    const QByteArray native = QFile::encodeName(path);
+    if (heif.heif_context_read_from_file(m_context, native.constData(), nullptr).code != heif_error_Ok ||
+        heif.heif_context_get_primary_image_handle(m_context, &m_primary).code != heif_error_Ok)
+        m_primary = nullptr;
+}
+
+HeifFile::~HeifFile() {
+    const HeifLibrary::Api& heif = HeifLibrary::api();
+    if (m_primary)
+        heif.heif_image_handle_release(m_primary);
+    if (m_context)
+        heif.heif_context_free(m_context);
+}
+
+int HeifFile::topLevelImages() const {
+    return m_context ? HeifLibrary::api().heif_context_get_number_of_top_level_images(m_context) : 0;
+}
+
+HeifPicture readHeif(const QString& path) {
+    HeifPicture picture;
+    const HeifFile file(path);
+    if (!file.isOpen())
+        return picture;
+    const HeifLibrary::Api& heif = HeifLibrary::api();
+    picture.topLevelImages = file.topLevelImages();
+    heif_image* decoded = nullptr;
+    if (heif.heif_decode_image(file.primary(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
+                               nullptr)
+            .code != heif_error_Ok)
+        return picture;
+    int stride = 0;
+    const uint8_t* data = heif.heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    const int width = heif.heif_image_get_primary_width(decoded);
+    const int height = heif.heif_image_get_primary_height(decoded);
+    if (data && width > 0 && height > 0)
+        picture.image = QImage(data, width, height, stride, QImage::Format_RGBA8888).copy();
+    heif.heif_image_release(decoded);
+    return picture;
+}
+
+bool writeHeif(const QImage& source, const QString& path, int quality) {
+    const HeifLibrary::Api& heif = HeifLibrary::api();
+    if (!heif.loaded() || source.isNull())
+        return false;
+    const bool alpha = source.hasAlphaChannel();
+    const QImage image = source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    heif_image* picture = nullptr;
+    if (heif.heif_image_create(image.width(), image.height(), heif_colorspace_RGB,
+                               alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &picture)
+            .code != heif_error_Ok)
+        return false;
+    bool ok =
+        heif.heif_image_add_plane(picture, heif_channel_interleaved, image.width(), image.height(), 8).code ==
+        heif_error_Ok;
+    int stride = 0;
+    uint8_t* plane = ok ? heif.heif_image_get_plane(picture, heif_channel_interleaved, &stride) : nullptr;
+    ok = plane != nullptr;
+    if (ok) {
+        const qsizetype rowBytes = qsizetype(image.width()) * (alpha ? 4 : 3);
+        for (int y = 0; y < image.height(); ++y)
+            std::memcpy(plane + qsizetype(y) * stride, image.constScanLine(y), size_t(rowBytes));
+    }
+    heif_context* context = heif.heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    ok = ok && heif.heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code ==
+                   heif_error_Ok;
+    if (ok) {
+        heif.heif_encoder_set_lossy_quality(encoder, std::clamp(quality, 0, 100));
+        ok =
+            heif.heif_context_encode_image(context, picture, encoder, nullptr, nullptr).code == heif_error_Ok;
+        heif.heif_encoder_release(encoder);
+    }
+    const QByteArray native = QFile::encodeName(path);
+    ok = ok && heif.heif_context_write_to_file(context, native.constData()).code == heif_error_Ok;
+    heif.heif_context_free(context);
+    heif.heif_image_release(picture);
+    return ok;
+}
+
+namespace {
+int appendWebp(const uint8_t* data, size_t size, const WebPPicture* picture) {
+    static_cast<QByteArray*>(picture->custom_ptr)
+        ->append(reinterpret_cast<const char*>(data), qsizetype(size));
+    return 1;
+}
+
+// Adds the colour profile as an ICCP chunk; the encoded bitstream stays as it is.
+QByteArray withIccProfile(const QByteArray& encoded, const QByteArray& icc) {
+    WebPData bitstream{reinterpret_cast<const uint8_t*>(encoded.constData()), size_t(encoded.size())};
+    WebPMux* mux = WebPMuxCreate(&bitstream, 0);
+    if (!mux)
+        return {};
+    const WebPData profile{reinterpret_cast<const uint8_t*>(icc.constData()), size_t(icc.size())};
+    WebPData assembled{nullptr, 0};
+    QByteArray result;
+    if (WebPMuxSetChunk(mux, "ICCP", &profile, 0) == WEBP_MUX_OK &&
+        WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK)
+        result = QByteArray(reinterpret_cast<const char*>(assembled.bytes), qsizetype(assembled.size));
+    WebPDataClear(&assembled);
+    WebPMuxDelete(mux);
+    return result;
+}
+} // namespace
+
+bool writeWebp(const QImage& source, const QString& path, int quality) {
+    if (source.isNull() || source.width() > WEBP_MAX_DIMENSION || source.height() > WEBP_MAX_DIMENSION)
+        return false;
+    // Straight from Qt's 32-bit layout (BGRA in memory) into libwebp's YUV for lossy output, or its
+    // ARGB for lossless: no packed-RGB copy in between.
+    const bool alpha = source.hasAlphaChannel();
+    const QImage image = source.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    WebPConfig config;
+    WebPPicture picture;
+    if (!WebPConfigInit(&config) || !WebPPictureInit(&picture))
+        return false;
+    const int clamped = std::clamp(quality, 0, 100);
+    config.lossless = clamped >= 100 ? 1 : 0;
+    config.quality = clamped >= 100 ? 70 : float(clamped);
+    picture.width = image.width();
+    picture.height = image.height();
+    picture.use_argb = config.lossless;
+    QByteArray encoded;
+    picture.writer = appendWebp;
+    picture.custom_ptr = &encoded;
+    const int stride = int(image.bytesPerLine());
+    bool ok = alpha ? WebPPictureImportBGRA(&picture, image.constBits(), stride)
+                    : WebPPictureImportBGRX(&picture, image.constBits(), stride);
+    ok = ok && WebPEncode(&config, &picture);
+    WebPPictureFree(&picture);
+    if (!ok)
+        return false;
+    const QColorSpace space = source.colorSpace();
+    if (space.isValid() && space != QColorSpace(QColorSpace::SRgb)) {
+        encoded = withIccProfile(encoded, space.iccProfile());
+        if (encoded.isEmpty())
+            return false;
+    }
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(encoded) == encoded.size() && file.commit();
+}
+
+} // namespace ImageFiles

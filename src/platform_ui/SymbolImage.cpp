@@ -1,0 +1,111 @@
+#include "platform_ui/SymbolImage.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QIconEngine>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmapCache>
+#include <QSvgRenderer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+QString resourcePath(const QString& name) {
+    // Only plain stored names reach the resource system (no "/" or "..", no other resource).
+    static const auto isPlain = [](const QString& n) {
+        if (n.isEmpty() || n.startsWith(u'.') || n.endsWith(u'.') || n.contains(QLatin1String("..")))
+            return false;
+        return std::all_of(n.cbegin(), n.cend(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.';
+        });
+    };
+    const QString path = QStringLiteral(":/symbols/") + name + QStringLiteral(".svg");
+    if (isPlain(name) && QFile::exists(path))
+        return path;
+    return QStringLiteral(":/symbols/_fallback.svg");
+}
+
+QColor tintFor(QIcon::Mode mode) {
+    const QPalette palette = QGuiApplication::palette();
+    switch (mode) {
+    case QIcon::Disabled:
+        return palette.color(QPalette::Disabled, QPalette::WindowText);
+    case QIcon::Selected:
+        return palette.color(QPalette::Active, QPalette::HighlightedText);
+    default:
+        return palette.color(QPalette::Active, QPalette::WindowText);
+    }
+}
+
+class SymbolIconEngine final : public QIconEngine {
+public:
+    explicit SymbolIconEngine(QString name)
+        : m_name(std::move(name)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, SymbolImage::pixmap(m_name, rect.size(), tintFor(mode), dpr));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        return SymbolImage::pixmap(m_name, size, tintFor(mode), 1.0);
+    }
+
+    // QIcon asks with `size` already in device pixels.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+        QPixmap result = SymbolImage::pixmap(m_name, size, tintFor(mode), 1.0);
+        result.setDevicePixelRatio(scale);
+        return result;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine* clone() const override { return new SymbolIconEngine(m_name); }
+    QString key() const override { return QStringLiteral("BrimvaleSymbol"); }
+    QString iconName() override { return m_name; }
+
+private:
+    QString m_name;
+};
+} // namespace
+
+bool SymbolImage::isKnown(const QString& name) {
+    return resourcePath(name) != QStringLiteral(":/symbols/_fallback.svg");
+}
+
+QPixmap SymbolImage::pixmap(const QString& name, QSize size, QColor tint, qreal devicePixelRatio) {
+    if (size.isEmpty() || !(devicePixelRatio > 0))
+        return {};
+    const QSize pixels(int(std::ceil(size.width() * devicePixelRatio)),
+                       int(std::ceil(size.height() * devicePixelRatio)));
+    const QString path = resourcePath(name);
+    const QString cacheKey = QStringLiteral("brimvale-symbol:%1:%2x%3:%4")
+                                 .arg(path)
+                                 .arg(pixels.width())
+                                 .arg(pixels.height())
+                                 .arg(tint.rgba(), 8, 16);
+    QPixmap result;
+    if (!QPixmapCache::find(cacheKey, &result)) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QSvgRenderer renderer(path);
+        renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter);
+        // The icon's own colour is irrelevant: only its coverage is kept, filled with the tint.
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), tint);
+        painter.end();
+        result = QPixmap::fromImage(image);
+        QPixmapCache::insert(cacheKey, result);
+    }
+    result.setDevicePixelRatio(devicePixelRatio);
+    return result;
+}
+
+QIcon SymbolImage::icon(const QString& name) {
+    return QIcon(new SymbolIconEngine(name));
+}

@@ -1,0 +1,122 @@
+#include "platform_ui/WidgetUserPrompts.h"
+
+#include "platform_ui/Workspace.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// A modal alert: the message in bold, the informative text, an optional text field, then the buttons
+// with the first as the default. The pressed button's index and the field's text then, or no value when
+// the alert was closed another way (Escape).
+std::optional<UserPrompts::TextAnswer> runAlert(const QString& message, const QString& informativeText,
+                                                const QStringList& buttons,
+                                                const std::optional<std::pair<QString, QSize>>& field) {
+    QDialog alert;
+    alert.setObjectName(QStringLiteral("promptAlert"));
+    alert.setWindowTitle(message);
+    auto* layout = new QVBoxLayout(&alert);
+    auto* title = new QLabel(message);
+    title->setTextFormat(Qt::PlainText);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+    auto* informative = new QLabel(informativeText);
+    informative->setTextFormat(Qt::PlainText);
+    informative->setWordWrap(true);
+    layout->addWidget(informative);
+    QLineEdit* edit = nullptr;
+    if (field) {
+        edit = new QLineEdit(field->first);
+        edit->setObjectName(QStringLiteral("promptAlertField"));
+        edit->setAccessibleName(message);
+        edit->setFixedSize(field->second);
+        layout->addWidget(edit);
+        edit->setFocus();
+    }
+    auto* box = new QDialogButtonBox;
+    std::optional<int> pressed;
+    for (int i = 0; i < buttons.size(); ++i) {
+        const bool cancel = buttons[i] == QLatin1String("Cancel");
+        QPushButton* button = box->addButton(
+            buttons[i], i == 0 ? QDialogButtonBox::AcceptRole
+                               : (cancel ? QDialogButtonBox::RejectRole : QDialogButtonBox::ActionRole));
+        button->setDefault(i == 0);
+        QObject::connect(button, &QPushButton::clicked, &alert, [&alert, &pressed, i] {
+            pressed = i;
+            alert.done(QDialog::Accepted);
+        });
+    }
+    layout->addWidget(box);
+    alert.exec();
+    if (!pressed)
+        return std::nullopt;
+    return UserPrompts::TextAnswer{*pressed, edit ? edit->text() : QString()};
+}
+
+} // namespace
+
+void WidgetUserPrompts::install() {
+    static WidgetUserPrompts prompts;
+    UserPrompts::setProgramPrompts(&prompts);
+}
+
+void WidgetUserPrompts::showWarning(const QString& message, const QString& informativeText) {
+    QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::Ok);
+    box.setInformativeText(informativeText);
+    box.exec();
+}
+
+void WidgetUserPrompts::showInformation(const QString& message, const QString& informativeText) {
+    QMessageBox box(QMessageBox::Information, message, message, QMessageBox::Ok);
+    box.setInformativeText(informativeText);
+    box.exec();
+}
+
+std::optional<QString> WidgetUserPrompts::askSavePath(const SavePanel& panel) {
+    QFileDialog dialog(nullptr, panel.message);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Save"));
+    if (!panel.patterns.isEmpty())
+        dialog.setNameFilter(panel.patterns.join(QLatin1Char(' ')));
+    dialog.selectFile(panel.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> WidgetUserPrompts::askFolder(const FolderPanel& panel) {
+    QFileDialog dialog(nullptr, panel.message);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, panel.prompt);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<int> WidgetUserPrompts::askChoice(const ChoiceAlert& alert) {
+    const std::optional<TextAnswer> answer =
+        runAlert(alert.message, alert.informativeText, alert.buttons, std::nullopt);
+    return answer ? std::optional<int>(answer->button) : std::nullopt;
+}
+
+std::optional<UserPrompts::TextAnswer> WidgetUserPrompts::askText(const TextAlert& alert) {
+    return runAlert(alert.message, alert.informativeText, alert.buttons,
+                    std::pair(alert.text, alert.fieldSize));
+}
+
+void WidgetUserPrompts::reveal(const QString& path) {
+    Workspace::activateFileViewerSelecting(QUrl::fromLocalFile(path));
+}

@@ -1,0 +1,220 @@
+#include "shelf_ui/ShelfFileArea.h"
+
+#include "favorites/FavoriteNames.h"
+#include "model/ShelfManager.h"
+#include "settings/AppSettings.h"
+#include "shelf/ShelfSelection.h"
+#include "shelf_ui/FavoritesBar.h"
+#include "shelf_ui/QuickLook.h"
+#include "shelf_ui/ShelfFileActions.h"
+#include "shelf_ui/ShelfFileContextMenu.h"
+#include "shelf_ui/ShelfFileListModel.h"
+#include "shelf_ui/ShelfFileListView.h"
+#include "shelf_ui/ShelfWindowView.h"
+#include "windows/ShelfGeometry.h"
+#include "windows_ui/NonMovingView.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+ShelfFileArea::ShelfFileArea(const QUuid& shelfID, QWidget* parent)
+    : QWidget(parent)
+    , m_shelfID(shelfID)
+    , m_selection(new ShelfSelection(this))
+    , m_actions(new ShelfFileActions(shelfID, m_selection, this))
+    , m_launcher(shelfID, m_selection,
+                 [this]() -> ShelfProgressState* {
+                     auto* view = qobject_cast<ShelfWindowView*>(window());
+                     return view ? view->shelfProgress() : nullptr;
+                 })
+    , m_model(new ShelfFileListModel(m_selection, this)) {
+    setObjectName(QStringLiteral("shelfFileArea"));
+    ShelfFileListView::Host host;
+    host.onTap = [this](const QUuid& id, bool shift) { handleFileTapForShelf(id, shift); };
+    host.onRemove = [this](const ShelfFile& file) { removeOneFile(file); };
+    host.onQuickLook = [](const ShelfFile& file) { QuickLook::quickLookFile(file); };
+    host.onDraggedMoveOut = [this](const ShelfFile& file) { removeDraggedFile(file); };
+    host.onMultiDragComplete = [this](const QList<ShelfFile>& files) { removeFilesFromShelf(files); };
+    host.isSelected = [this](const QUuid& id) { return isFileSelected(id); };
+    host.multiDragFiles = [this] { return multiDragFiles(); };
+    host.onContextMenu = [this](const ShelfFile& file, const QPoint& globalPos) {
+        showFileContextMenu(file, globalPos);
+    };
+    m_view = new ShelfFileListView(m_model, std::move(host), this);
+
+    // Placed by hand: a layout would hold the area at least as high as a list view likes to be.
+    m_view->setGeometry(rect());
+
+    connect(m_selection, &ShelfSelection::changed, m_view->viewport(), qOverload<>(&QWidget::update));
+    AppSettings& settings = AppSettings::shared();
+    connect(&settings, &AppSettings::shelfLayoutChanged, this, &ShelfFileArea::applySettings);
+    connect(&settings, &AppSettings::shelfSizeChanged, this, &ShelfFileArea::applySettings);
+    connect(&settings, &AppSettings::themeChanged, this, &ShelfFileArea::applySettings);
+    if (ShelfManager* manager = ShelfManager::shared())
+        connect(manager, &ShelfManager::shelvesChanged, this, &ShelfFileArea::reload);
+    reload();
+    applySettings();
+}
+
+void ShelfFileArea::showFavoritesBar(FavoriteRunner& runner) {
+    if (m_favoritesRow)
+        return;
+    // Making the bar may wait for the keychain in a nested event loop that lays this area out: the
+    // row counts only once it is whole.
+    auto* favoritesRow = new NonMovingView(this);
+    favoritesRow->setObjectName(QStringLiteral("favoritesRow"));
+    favoritesRow->hide();
+    auto* row = new QHBoxLayout(favoritesRow);
+    row->setContentsMargins(8, favoritesRowTopInset, 8, 0);
+    row->setSpacing(6);
+    auto* bar = new FavoritesBar(m_shelfID, runner, *m_selection);
+    row->addWidget(bar, 1, Qt::AlignVCenter);
+    m_favoritesRow = favoritesRow;
+    m_favoritesBar = bar;
+    // The row's height follows its buttons; the files below make way.
+    const auto follow = [this] {
+        m_favoritesRow->setVisible(m_favoritesBar->hasFiles());
+        placeChildren();
+        updateGeometry();
+    };
+    connect(m_favoritesBar, &FavoritesBar::shapeChanged, this, follow);
+    follow();
+}
+
+int ShelfFileArea::favoritesRowHeight() const {
+    if (!m_favoritesRow || m_favoritesRow->isHidden())
+        return 0;
+    return favoritesRowTopInset + m_favoritesBar->maximumHeight();
+}
+
+void ShelfFileArea::placeChildren() {
+    const int top = favoritesRowHeight();
+    if (m_favoritesRow)
+        m_favoritesRow->setGeometry(0, 0, width(), top);
+    m_view->setGeometry(0, top, width(), std::max(0, height() - top));
+}
+
+QList<ShelfFile> ShelfFileArea::shelfFiles() const {
+    const std::optional<Shelf> shelf = ShelfWindowView::ShelfBinding(m_shelfID).read();
+    return shelf ? shelf->files : QList<ShelfFile>();
+}
+
+void ShelfFileArea::reload() {
+    const std::optional<Shelf> shelf = ShelfWindowView::ShelfBinding(m_shelfID).read();
+    if (!shelf)
+        return;
+    const qsizetype before = m_model->files().size();
+    m_model->setFiles(shelf->files);
+    if (before != shelf->files.size()) {
+        applyIndicatorPolicy();
+        updateGeometry();
+    }
+}
+
+void ShelfFileArea::applyIndicatorPolicy() {
+    const bool grid = AppSettings::shared().shelfLayout() == ShelfLayout::grid;
+    const int threshold = grid ? gridIndicatorThreshold : listIndicatorThreshold;
+    const Qt::ScrollBarPolicy policy =
+        m_model->rowCount() > threshold ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (m_view->verticalScrollBarPolicy() != policy) {
+        m_view->setVerticalScrollBarPolicy(policy);
+        m_view->restyle();
+    }
+}
+
+void ShelfFileArea::applySettings() {
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    applyIndicatorPolicy();
+    m_view->setShelfLayout(AppSettings::shared().shelfLayout());
+    m_view->restyle();
+    updateGeometry();
+}
+
+void ShelfFileArea::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeChildren();
+}
+
+QSize ShelfFileArea::sizeHint() const {
+    const AppSettings& settings = AppSettings::shared();
+    const int limit = settings.shelfLayout() == ShelfLayout::grid ? gridMaxHeight
+                      : settings.shelfSize() == ShelfSize::large  ? largeListMaxHeight
+                                                                  : compactListMaxHeight;
+    return {qRound(ShelfGeometry::shelfWidth(settings.shelfSize())),
+            favoritesRowHeight() + std::min(limit, m_view->contentHeight())};
+}
+
+// --- Selection ---
+
+bool ShelfFileArea::isFileSelected(const QUuid& id) const {
+    return m_selection->isFileSelected(id);
+}
+
+void ShelfFileArea::handleFileTapForShelf(const QUuid& id, bool shiftHeld) {
+    m_selection->handleFileTap(id, shelfFiles(), shiftHeld);
+}
+
+std::optional<QList<ShelfFile>> ShelfFileArea::multiDragFiles() const {
+    return m_selection->multiDragFiles(m_model->files());
+}
+
+void ShelfFileArea::selectAllFiles() {
+    m_selection->selectAll(shelfFiles());
+}
+
+void ShelfFileArea::quickLookSelection() {
+    const QList<ShelfFile> selected = m_selection->selectedFiles(shelfFiles());
+    if (selected.isEmpty())
+        return;
+    QList<QUrl> urls;
+    int start = 0;
+    for (const ShelfFile& file : selected) {
+        if (file.id == m_selection->lastTappedID())
+            start = int(urls.size());
+        urls.append(file.resolvedURL());
+    }
+    QuickLook::toggleQuickLook(urls, start);
+}
+
+// --- Removal ---
+
+void ShelfFileArea::removeFilesByIDs(const QSet<QUuid>& ids) {
+    m_actions->removeFilesFromShelfByIDs(ids);
+    if (ShelfManager* manager = ShelfManager::shared())
+        manager->saveShelves();
+}
+
+void ShelfFileArea::removeOneFile(const ShelfFile& file) {
+    m_actions->removeOneFile(file);
+}
+
+void ShelfFileArea::removeDraggedFile(const ShelfFile& file) {
+    removeFilesByIDs({file.id});
+}
+
+void ShelfFileArea::removeFilesFromShelf(const QList<ShelfFile>& files) {
+    QSet<QUuid> ids;
+    for (const ShelfFile& file : files)
+        ids.insert(file.id);
+    removeFilesByIDs(ids);
+}
+
+// --- The file menu ---
+
+QMenu* ShelfFileArea::fileContextMenu(const ShelfFile& file) {
+    return ShelfFileContextMenu::fileContextMenu(*this, file, this);
+}
+
+void ShelfFileArea::showFileContextMenu(const ShelfFile& file, const QPoint& globalPos) {
+    QMenu* menu = fileContextMenu(file);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+}
+
+bool ShelfFileArea::favoritePresetExists(const ShelfFavoriteAction& favorite) {
+    return FavoriteNames::favoritePresetExists(favorite);
+}

@@ -1,0 +1,431 @@
+#include "shelf_ui/ShelfHeaderBar.h"
+
+#include "favorites/FavoriteQueueContent.h"
+#include "favorites/FavoriteRunner.h"
+#include "model/ShelfManager.h"
+#include "platform/Scheduler.h"
+#include "platform/SystemColors.h"
+#include "platform_ui/SymbolImage.h"
+#include "settings/AppSettings.h"
+#include "settings/AppTheme.h"
+#include "shelf_ui/ElidedLabel.h"
+#include "shelf_ui/FavoriteQueueMenu.h"
+#include "shelf_ui/FavoriteQueuePopover.h"
+#include "shelf_ui/ShelfMenu.h"
+#include "shelf_ui/ShelfProgressRingButton.h"
+#include "shelf_ui/ShelfWindowView.h"
+#include "windows_ui/ShelfTuckManager.h"
+#include "windows_ui/WindowDragHandle.h"
+
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QColor retroFill = QColor::fromRgbF(0.851f, 0.839f, 0.8f);
+
+QColor withOpacity(QColor color, double opacity) {
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+// Plain borderless symbol buttons no larger than their symbol, so that with the pointer over the header
+// the name keeps its room: Hide at the title's text size, the placement buttons at caption size.
+constexpr int hideButtonSide = 16;
+constexpr int placementButtonSide = 14;
+
+QToolButton* iconButton(const QString& name, const QString& tooltip, int side, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setIconSize(QSize(side - 4, side - 4));
+    button->setFixedSize(side, side);
+    button->setFocusPolicy(Qt::NoFocus);
+    // The style's frame and margins would cut into a symbol this small.
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; margin: 0; }"));
+    return button;
+}
+
+// The header's texts sized in pixels like the rest of the shelf window, so the name keeps the room the
+// layout gives it next to the count, the ring and, while hovered, the placement buttons.
+QFont titleFont(AppTheme theme, ShelfSize size) {
+    const int pixels = size == ShelfSize::large ? 15 : 13;
+    QFont font = AppThemes::font(theme, pixels);
+    font.setPixelSize(pixels);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont countFont(AppTheme theme) {
+    QFont font = AppThemes::monospacedFont(theme, 10);
+    font.setPixelSize(10);
+    return font;
+}
+
+// The modal "Rename Shelf" alert; the typed text, or none when cancelled.
+std::optional<QString> runRenameShelfAlert(QWidget* parent, const QString& name) {
+    QDialog alert(parent ? parent->window() : nullptr);
+    alert.setObjectName(QStringLiteral("renameShelfAlert"));
+    alert.setWindowTitle(QStringLiteral("Rename Shelf"));
+    auto* layout = new QVBoxLayout(&alert);
+    auto* message = new QLabel(QStringLiteral("Rename Shelf"));
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
+    layout->addWidget(message);
+    auto* field = new QLineEdit(name);
+    field->setObjectName(QStringLiteral("shelfNameField"));
+    field->setPlaceholderText(QStringLiteral("Shelf name"));
+    field->setAccessibleName(QStringLiteral("Shelf name"));
+    field->setFixedSize(260, 24);
+    layout->addWidget(field);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* rename = buttons->addButton(QStringLiteral("Rename"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    rename->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &alert, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &alert, &QDialog::reject);
+    layout->addWidget(buttons);
+    field->setFocus();
+    if (alert.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return field->text();
+}
+} // namespace
+
+ShelfHeaderBar::ShelfHeaderBar(ShelfWindowView* view)
+    : m_view(view) {
+    setObjectName(QStringLiteral("headerBar"));
+    setAttribute(Qt::WA_Hover);
+
+    // The background: the window's drag handle, under everything else.
+    m_dragHandle = new WindowDragHandle(this);
+    m_dragHandle->setObjectName(QStringLiteral("headerDragHandle"));
+    const QUuid id = view->shelfID();
+    m_dragHandle->setOnDragBegan([id] { ShelfTuckManager::shared().beginHeaderDrag(id); });
+    m_dragHandle->setOnDragEnded([id] { ShelfTuckManager::shared().endHeaderDrag(id); });
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 8, 10, 8);
+    layout->setSpacing(8);
+
+    m_hideButton =
+        iconButton(QStringLiteral("hideButton"), QStringLiteral("Hide shelf"), hideButtonSide, this);
+    connect(m_hideButton, &QToolButton::clicked, view, &ShelfWindowView::hideShelf);
+    layout->addWidget(m_hideButton);
+
+    m_title = new QWidget(this);
+    m_title->setObjectName(QStringLiteral("headerTitle"));
+    m_title->setToolTip(QStringLiteral("Click to rename"));
+    m_title->setAccessibleName(QStringLiteral("Click to rename"));
+    m_title->setCursor(Qt::PointingHandCursor);
+    m_title->installEventFilter(this);
+    auto* titleLayout = new QHBoxLayout(m_title);
+    titleLayout->setContentsMargins(0, 0, 0, 0);
+    titleLayout->setSpacing(4);
+    m_name = new ElidedLabel(m_title);
+    m_name->setObjectName(QStringLiteral("shelfName"));
+    m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pencil = new QLabel(m_title);
+    m_pencil->setObjectName(QStringLiteral("renamePencil"));
+    m_pencil->setAttribute(Qt::WA_TransparentForMouseEvents);
+    titleLayout->addWidget(m_name);
+    titleLayout->addWidget(m_pencil);
+    layout->addWidget(m_title, 0);
+    layout->addStretch(1);
+
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("fileCountBadge"));
+    m_count->setContentsMargins(5, 2, 5, 2);
+    m_count->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_count, 0, Qt::AlignVCenter);
+
+    m_ring = new ShelfProgressRingButton(view->shelfProgress(), this);
+    m_ring->setObjectName(QStringLiteral("progressRingButton"));
+    m_ring->setOnRunningTap([this, view] {
+        if (openFavoriteQueueIfActive())
+            return;
+        if (ShelfProgressState* progress = view->shelfProgress())
+            progress->cancel();
+    });
+    m_ring->setOnIdleTap([this, view] {
+        if (!openFavoriteQueueIfActive())
+            view->toggleCustomizer();
+    });
+    m_ring->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ring, &QWidget::customContextMenuRequested, this, &ShelfHeaderBar::showFavoriteQueueMenu);
+    layout->addWidget(m_ring);
+
+    m_tuckLeft = iconButton(QStringLiteral("tuckLeftButton"),
+                            QStringLiteral("Tuck to left edge of this screen"), placementButtonSide, this);
+    m_tuckRight = iconButton(QStringLiteral("tuckRightButton"),
+                             QStringLiteral("Tuck to right edge of this screen"), placementButtonSide, this);
+    m_float = iconButton(QStringLiteral("floatButton"), QStringLiteral("Float shelf freely"),
+                         placementButtonSide, this);
+    connect(m_tuckLeft, &QToolButton::clicked, view, [view] { view->applyTuckPlacement(TuckEdge::left); });
+    connect(m_tuckRight, &QToolButton::clicked, view, [view] { view->applyTuckPlacement(TuckEdge::right); });
+    connect(m_float, &QToolButton::clicked, view, [view] { view->applyTuckPlacement(std::nullopt); });
+    for (QToolButton* button : {m_tuckLeft, m_tuckRight, m_float}) {
+        layout->addWidget(button);
+        if (!ShelfTuckManager::canPlaceWindows()) {
+            button->setEnabled(false);
+            button->setToolTip(ShelfTuckManager::cannotPlaceWindowsText());
+        }
+    }
+    refresh();
+}
+
+void ShelfHeaderBar::refresh() {
+    const std::optional<Shelf> shelf = ShelfWindowView::ShelfBinding(m_view->shelfID()).read();
+    const AppSettings& settings = AppSettings::shared();
+    const bool retro = settings.theme() == AppTheme::retro;
+    const bool dark = palette().color(QPalette::WindowText).lightnessF() > 0.5;
+    Look look;
+    look.retro = retro;
+    look.iconColor =
+        retro ? QColor::fromRgbF(0.2f, 0.2f, 0.2f) : withOpacity(SystemColors::label(dark), 0.55);
+    look.pencilColor = retro ? QColor::fromRgbF(0.4f, 0.4f, 0.4f) : look.iconColor;
+    look.devicePixelRatio = devicePixelRatioF();
+    look.name = shelf ? shelf->name : QString();
+    look.nameFont = titleFont(settings.theme(), settings.shelfSize());
+    look.nameColor = retro ? QColor(Qt::black) : SystemColors::label(dark);
+    look.count = shelf ? shelf->files.size() : 0;
+    look.countFont = countFont(settings.theme());
+    look.shelfColor = shelf ? shelf->colorData.color() : QColor(Qt::gray);
+    applyLook(look);
+
+    if (shelf)
+        m_ring->setIcon(shelf->icon);
+    m_ring->setCustomizerOpen(m_view->showCustomizer());
+
+    // Tucked shelves offer floating; floating ones (and a shelf that has gone) the two edges.
+    const bool tucked = shelf && shelf->tuckedEdge;
+    using Motion = SectionTransition::Motion;
+    showHoverPart(m_pencil, m_hovering, Motion::fade, 1);
+    showHoverPart(m_tuckLeft, m_hovering && !tucked, Motion::scaleFromCentre, placementButtonFromScale);
+    showHoverPart(m_tuckRight, m_hovering && !tucked, Motion::scaleFromCentre, placementButtonFromScale);
+    showHoverPart(m_float, m_hovering && tucked, Motion::scaleFromCentre, placementButtonFromScale);
+}
+
+// Each part is set only when what it shows changed: setting an icon, a pixmap or a style sheet lays the
+// header out again even when it is the same, and the window then follows its content once more.
+void ShelfHeaderBar::applyLook(const Look& look) {
+    const std::optional<Look> before = std::exchange(m_look, look);
+    const auto changed = [&](auto Look::*part) { return !before || (*before).*part != look.*part; };
+    m_retro = look.retro;
+
+    if (changed(&Look::iconColor) || changed(&Look::devicePixelRatio)) {
+        const auto symbol = [&](QToolButton* button, const QString& name) {
+            button->setIcon(
+                SymbolImage::pixmap(name, button->iconSize(), look.iconColor, look.devicePixelRatio));
+        };
+        symbol(m_hideButton, QStringLiteral("eye.slash.fill"));
+        symbol(m_tuckLeft, QStringLiteral("arrow.left.to.line"));
+        symbol(m_tuckRight, QStringLiteral("arrow.right.to.line"));
+        symbol(m_float, QStringLiteral("arrow.up.and.down.and.arrow.left.and.right"));
+    }
+    if (changed(&Look::pencilColor) || changed(&Look::devicePixelRatio))
+        m_pencil->setPixmap(SymbolImage::pixmap(QStringLiteral("pencil"), QSize(10, 10), look.pencilColor,
+                                                look.devicePixelRatio));
+
+    if (changed(&Look::name))
+        m_name->setText(look.name);
+    if (changed(&Look::nameFont))
+        m_name->setFont(look.nameFont);
+    if (changed(&Look::nameColor)) {
+        QPalette namePalette = m_name->palette();
+        namePalette.setColor(QPalette::WindowText, look.nameColor);
+        m_name->setPalette(namePalette);
+    }
+
+    if (changed(&Look::count)) {
+        m_count->setVisible(look.count > 0);
+        m_count->setText(QString::number(look.count));
+    }
+    if (changed(&Look::countFont))
+        m_count->setFont(look.countFont);
+    if (changed(&Look::shelfColor) || changed(&Look::retro))
+        m_count->setStyleSheet(
+            QStringLiteral("QLabel#fileCountBadge { color: white; background: %1; border-radius: %2px; }")
+                .arg(withOpacity(look.shelfColor, 0.6).name(QColor::HexArgb))
+                .arg(look.retro ? 0 : 6));
+
+    // The background is painted in the shelf's colour, square in the retro theme.
+    if (changed(&Look::shelfColor) || changed(&Look::retro))
+        update();
+}
+
+void ShelfHeaderBar::setHovering(bool hovering) {
+    if (m_hovering == hovering)
+        return;
+    m_hovering = hovering;
+    m_hoverChanging = true;
+    refresh();
+    m_hoverChanging = false;
+}
+
+void ShelfHeaderBar::showHoverPart(QWidget* part, bool show, SectionTransition::Motion motion,
+                                   double fromScale) {
+    if (part->isVisibleTo(this) == show)
+        return;
+    // Only the pointer's coming and going is animated, and only on a header on screen.
+    const bool animated = m_hoverChanging && isVisible();
+    if (animated && !show)
+        SectionTransition::leave(part, this, motion, fromScale, hoverSpring());
+    part->setVisible(show);
+    if (animated && show)
+        SectionTransition::enter(part, motion, fromScale, hoverSpring());
+}
+
+void ShelfHeaderBar::paintEvent(QPaintEvent*) {
+    const std::optional<Shelf> shelf = ShelfWindowView::ShelfBinding(m_view->shelfID()).read();
+    const QColor shelfColor = shelf ? shelf->colorData.color() : QColor(Qt::gray);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal r = m_retro ? 0 : 14;
+    const QRectF bounds = rect();
+    QPainterPath path;
+    path.moveTo(bounds.bottomLeft());
+    path.lineTo(bounds.left(), bounds.top() + r);
+    path.quadTo(bounds.topLeft(), QPointF(bounds.left() + r, bounds.top()));
+    path.lineTo(bounds.right() - r, bounds.top());
+    path.quadTo(bounds.topRight(), QPointF(bounds.right(), bounds.top() + r));
+    path.lineTo(bounds.bottomRight());
+    path.closeSubpath();
+    painter.fillPath(path, m_retro ? retroFill : withOpacity(shelfColor, 0.82));
+}
+
+void ShelfHeaderBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_dragHandle->setGeometry(rect());
+    m_dragHandle->lower();
+}
+
+void ShelfHeaderBar::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    setHovering(true);
+}
+
+void ShelfHeaderBar::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    setHovering(false);
+}
+
+void ShelfHeaderBar::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    ShelfMenu menu(m_view);
+    menu.exec(event->globalPos());
+}
+
+bool ShelfHeaderBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_title && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton)
+            presentRenameShelfAlert();
+        return true;
+    }
+    if (watched == m_title && event->type() == QEvent::MouseButtonPress)
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+std::optional<QString> ShelfHeaderBar::cleanedShelfName(const QString& typed) {
+    QString name;
+    name.reserve(typed.size());
+    for (const QChar c : typed) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c.category() != QChar::Other_Control)
+            name.append(c);
+    }
+    qsizetype start = 0;
+    qsizetype end = name.size();
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (start < end && blank(name.at(start)))
+        ++start;
+    while (end > start && blank(name.at(end - 1)))
+        --end;
+    if (start == end)
+        return std::nullopt;
+    return name.mid(start, end - start);
+}
+
+void ShelfHeaderBar::presentRenameShelfAlert() {
+    const std::optional<Shelf> shelf = ShelfWindowView::ShelfBinding(m_view->shelfID()).read();
+    if (!shelf)
+        return;
+    // Run after the click has been handled, so the alert does not run inside it.
+    Scheduler::shared().after(0, this, [this, name = shelf->name] {
+        if (const std::optional<QString> typed = runRenameShelfAlert(this, name))
+            applyShelfRename(*typed);
+    });
+}
+
+void ShelfHeaderBar::applyShelfRename(const QString& typed) {
+    const std::optional<QString> name = cleanedShelfName(typed);
+    const ShelfWindowView::ShelfBinding binding(m_view->shelfID());
+    std::optional<Shelf> shelf = binding.read();
+    if (!name || !shelf)
+        return;
+    shelf->name = *name;
+    if (binding.write(*shelf)) {
+        if (ShelfManager* manager = ShelfManager::shared())
+            manager->saveShelves();
+    }
+}
+
+void ShelfHeaderBar::attachFavoriteRunner(FavoriteRunner* runner) {
+    m_favoriteRunner = runner;
+    if (!runner)
+        return;
+    connect(runner, &FavoriteRunner::stateChanged, this, &ShelfHeaderBar::favoriteStateChanged);
+    connect(runner, &FavoriteRunner::showFavoriteQueuePopoverChanged, this,
+            &ShelfHeaderBar::syncFavoriteQueuePopover);
+    favoriteStateChanged();
+    syncFavoriteQueuePopover();
+}
+
+void ShelfHeaderBar::favoriteStateChanged() {
+    m_ring->setFavoriteActivity(FavoriteQueueContent::hasFavoriteActivity(*m_favoriteRunner));
+    m_ring->setQueueCount(int(m_favoriteRunner->favoriteQueue().size()));
+}
+
+bool ShelfHeaderBar::openFavoriteQueueIfActive() {
+    if (!m_favoriteRunner || !FavoriteQueueContent::hasFavoriteActivity(*m_favoriteRunner))
+        return false;
+    m_favoriteRunner->setShowFavoriteQueuePopover(true);
+    return true;
+}
+
+void ShelfHeaderBar::syncFavoriteQueuePopover() {
+    if (!m_favoriteRunner)
+        return;
+    if (!m_favoriteRunner->showFavoriteQueuePopover()) {
+        if (m_favoriteQueuePopover && m_favoriteQueuePopover->isVisible())
+            m_favoriteQueuePopover->close();
+        return;
+    }
+    if (m_favoriteQueuePopover && m_favoriteQueuePopover->isVisible())
+        return;
+    if (m_favoriteQueuePopover)
+        m_favoriteQueuePopover->deleteLater();
+    m_favoriteQueuePopover = new FavoriteQueuePopover(*m_favoriteRunner, this);
+    m_favoriteQueuePopover->popUp(QRect(m_ring->mapToGlobal(QPoint(0, 0)), m_ring->size()));
+}
+
+void ShelfHeaderBar::showFavoriteQueueMenu(const QPoint& pos) {
+    if (!m_favoriteRunner)
+        return;
+    FavoriteQueueMenu menu(*m_favoriteRunner, this);
+    if (!menu.isEmpty())
+        menu.exec(m_ring->mapToGlobal(pos));
+}

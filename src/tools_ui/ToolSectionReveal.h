@@ -1,0 +1,42 @@
+#pragma once
+
+#include "tools_ui/SpringMotion.h"
+
+#include <QWidget>
+
+class QGraphicsOpacityEffect;
+
+// A section of a tool form that opens and closes: its height follows a spring while the content keeps
+// its own height (clipped at the bottom) and fades with it. Hidden while fully closed.
+class ToolSectionReveal final : public QWidget {
+    Q_OBJECT
+public:
+    // Takes `content` as its child.
+    ToolSectionReveal(QWidget* content, const SpringCurve& spring, QWidget* parent);
+
+    bool isOpen() const { return m_motion.target() > 0; }
+    // 0 closed, 1 open; a spring may pass a little beyond 1 before it settles.
+    double openness() const { return m_motion.value(); }
+    bool isMoving() const { return m_motion.isMoving(); }
+    // Opens or closes with the spring, or at once; nothing happens when it already heads there.
+    void setOpen(bool open, bool animated);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    // The height the section asks for changed.
+    void heightChanged();
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void apply();
+    void placeContent();
+
+    QWidget* m_content;
+    QGraphicsOpacityEffect* m_fade = nullptr;
+    SpringMotion m_motion;
+};

@@ -1,0 +1,84 @@
+#include "tools_ui/ToolWindowStyle.h"
+
+#include "platform/SystemColors.h"
+#include "platform_ui/X11Window.h"
+#include "settings/AppSettings.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <QWidget>
+
+bool ToolWindowStyle::isDark(AppTheme theme) {
+    switch (theme) {
+    case AppTheme::dark:
+    case AppTheme::onyx:
+        return true;
+    case AppTheme::light:
+    case AppTheme::retro:
+        return false;
+    case AppTheme::system:
+        return SystemColors::isDark();
+    }
+    return false;
+}
+
+void ToolWindowStyle::apply(QWidget* window, AppTheme theme) {
+    const bool dark = isDark(theme);
+    const QColor text = SystemColors::label(dark);
+    QColor background = dark ? QColor(0x2b, 0x2b, 0x2d) : QColor(0xf2, 0xf2, 0xf4);
+    if (theme == AppTheme::onyx)
+        background = QColor(0x12, 0x12, 0x14);
+    if (theme == AppTheme::retro)
+        background = QColor(0xee, 0xea, 0xdc);
+    QPalette palette;
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, dark ? QColor(0x3a, 0x3a, 0x3c) : QColor(Qt::white));
+    palette.setColor(QPalette::AlternateBase, background);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, dark ? background.lighter(140) : background.darker(104));
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Highlight, SystemColors::accent(dark));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    QColor secondary = text;
+    secondary.setAlphaF(0.55f);
+    palette.setColor(QPalette::PlaceholderText, secondary);
+    palette.setColor(QPalette::Mid, dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, secondary);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, secondary);
+    palette.setColor(QPalette::Disabled, QPalette::Text, secondary);
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    window->setFont(theme == AppTheme::retro ? AppThemes::font(theme, 12) : QFont());
+}
+
+QWidget* ToolWindowStyle::newPanel(const QString& objectName, const QString& title) {
+    // A dialog rather than a utility window: window managers let utility windows fall behind a raised
+    // transient window such as a shelf, while a dialog of the group stays above it.
+    auto* panel = new QWidget(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                                           Qt::WindowCloseButtonHint);
+    panel->setAttribute(Qt::WA_QuitOnClose, false);
+    panel->setObjectName(objectName);
+    panel->setWindowTitle(title);
+    apply(panel, AppSettings::shared().theme());
+    return panel;
+}
+
+void ToolWindowStyle::centerOnScreen(QWidget* window) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+}
+
+void ToolWindowStyle::present(QWidget* panel) {
+    centerOnScreen(panel);
+    panel->show();
+    // Shelf windows and panels are all on top; as a transient of the program's whole window group the
+    // panel stays above every shelf, also when the user clicks one, and the shelf keeps the focus.
+    X11Window::setTransientForGroup(panel->windowHandle());
+    panel->raise();
+    panel->activateWindow();
+}

@@ -1,0 +1,98 @@
+#include "tools_ui/convert/ConversionOptionsWindowController.h"
+
+#include "platform/UserPrompts.h"
+#include "platform_ui/WidgetUserPrompts.h"
+#include "tools_ui/ToolWindowStyle.h"
+#include "tools_ui/convert/ConversionLoadingView.h"
+
+#include <QFutureWatcher>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+ConversionOptionsWindowController& ConversionOptionsWindowController::shared() {
+    static ConversionOptionsWindowController controller;
+    return controller;
+}
+
+ConversionOptionsView* ConversionOptionsWindowController::view() const {
+    return m_panel ? m_panel->findChild<ConversionOptionsView*>() : nullptr;
+}
+
+int ConversionOptionsWindowController::contentHeight(int measured) {
+    return std::min(measured, maximumContentHeight);
+}
+
+QString ConversionOptionsWindowController::noMediaTitle() {
+    return QStringLiteral("No Supported Media Files");
+}
+
+QString ConversionOptionsWindowController::noMediaText() {
+    return QStringLiteral("None of the selected items contain supported audio, video, or image files.");
+}
+
+void ConversionOptionsWindowController::show(const QList<ShelfFile>& files, const QString& shelfName,
+                                             ShelfProgressState* progressState,
+                                             ConversionOptionsView::CompletionHandler onComplete,
+                                             const std::optional<ConversionPreset>& initialPreset) {
+    WidgetUserPrompts::install();
+    if (m_panel) {
+        m_panel->close();
+        m_panel->deleteLater();
+    }
+    QWidget* panel =
+        ToolWindowStyle::newPanel(QStringLiteral("convertFilesPanel"), QStringLiteral("Convert Files"));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 10, 0, 10);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(new ConversionLoadingView(panel));
+    ToolWindowStyle::present(panel);
+    m_panel = panel;
+
+    // The watcher lives with the panel: a panel replaced before the scan ends takes the answer with it.
+    auto* watcher = new QFutureWatcher<QList<ResolvedMediaFile>>(panel);
+    QPointer<QWidget> weak(panel);
+    connect(watcher, &QFutureWatcher<QList<ResolvedMediaFile>>::finished, this,
+            [this, watcher, weak, shelfName, progress = QPointer<ShelfProgressState>(progressState),
+             onComplete = std::move(onComplete), initialPreset] {
+                watcher->deleteLater();
+                if (weak)
+                    scanEnded(weak, watcher->result(), shelfName, progress, onComplete, initialPreset);
+            });
+    watcher->setFuture(QtConcurrent::run([files] { return ConversionExporter::resolveMediaFiles(files); }));
+}
+
+void ConversionOptionsWindowController::scanEnded(QWidget* panel, QList<ResolvedMediaFile> found,
+                                                  const QString& shelfName, ShelfProgressState* progressState,
+                                                  ConversionOptionsView::CompletionHandler onComplete,
+                                                  const std::optional<ConversionPreset>& initialPreset) {
+    if (found.isEmpty()) {
+        panel->close();
+        UserPrompts::shared().showInformation(noMediaTitle(), noMediaText());
+        return;
+    }
+    QPointer<QWidget> weak(panel);
+    auto* view = new ConversionOptionsView(
+        std::move(found), shelfName, progressState, std::move(onComplete), initialPreset,
+        [weak] {
+            if (weak)
+                weak->close();
+        },
+        panel);
+    auto* layout = static_cast<QVBoxLayout*>(panel->layout());
+    if (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetDefaultConstraint);
+    layout->addWidget(view);
+    fitPanel(panel, view);
+    connect(view, &ConversionOptionsView::contentSizeChanged, panel,
+            [panel, view] { fitPanel(panel, view); });
+    ToolWindowStyle::centerOnScreen(panel);
+}
+
+void ConversionOptionsWindowController::fitPanel(QWidget* panel, QWidget* view) {
+    // The sheet is laid out 500 wide; the panel grows to it rather than clip it.
+    panel->setFixedSize(std::max(contentWidth, view->width()), contentHeight(view->sizeHint().height()));
+}

@@ -1,0 +1,204 @@
+#include "tools_ui/convert/ConversionSheetParts.h"
+
+#include "platform_ui/SymbolImage.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLayout>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+
+namespace ConversionSheetParts {
+
+namespace {
+constexpr int kLabelWidth = 70;
+constexpr int kRowSpacing = 12;
+
+// 70 points hold every row label in the system font; wider faces get a wider column so that no
+// label is cut, and every row and note keeps to it.
+int labelWidth(const QFont& font) {
+    const QFontMetrics metrics(font);
+    int widest = kLabelWidth;
+    for (const char* label :
+         {"Sample Rate", "Bit Depth", "Frame Rate", "MP3 Bitrate", "AAC Bitrate", "Resolution", "Background",
+          "Metadata", "Channels", "Quality", "Profile", "Aspect", "Format"})
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(label)) + 2);
+    return widest;
+}
+
+QFont labelFont(const QFont& base) {
+    return sized(base, 10, QFont::Medium);
+}
+} // namespace
+
+QFont sized(const QFont& base, qreal points, QFont::Weight weight) {
+    QFont font = base;
+    // The sheet is laid out in device-independent pixels, as the design's points are; its text follows
+    // the same unit so that labels and chips fit the 500-wide sheet.
+    font.setPixelSize(qRound(points));
+    font.setWeight(weight);
+    return font;
+}
+
+QVBoxLayout* section(QWidget* section, const QString& title, int spacing) {
+    auto* outer = new QVBoxLayout(section);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* header = new QLabel(title, section);
+    header->setFont(sized(section->font(), 9, QFont::DemiBold));
+    header->setForegroundRole(QPalette::PlaceholderText);
+    header->setContentsMargins(18, 10, 18, 2);
+    outer->addWidget(header);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(18, 12, 18, 12);
+    body->setSpacing(spacing);
+    outer->addLayout(body);
+    return body;
+}
+
+QLabel* note(const QString& text, QWidget* parent, qreal points, bool indented) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(sized(parent->font(), points));
+    label->setForegroundRole(QPalette::PlaceholderText);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    if (indented)
+        label->setContentsMargins(labelWidth(labelFont(parent->font())) + kRowSpacing, 0, 0, 0);
+    return label;
+}
+
+QWidget* optionRow(const QString& label, QWidget* control, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(kRowSpacing);
+    auto* title = new QLabel(label, row);
+    title->setFont(labelFont(parent->font()));
+    title->setForegroundRole(QPalette::PlaceholderText);
+    title->setFixedWidth(labelWidth(title->font()));
+    title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    line->addWidget(title);
+    control->setParent(row);
+    if (control->accessibleName().isEmpty())
+        control->setAccessibleName(label);
+    line->addWidget(control);
+    line->addStretch(1);
+    return row;
+}
+
+QWidget* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+QWidget* twoLineCheckBox(const QString& objectName, const QString& title, const QString& detail,
+                         QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    auto* grid = new QVBoxLayout(holder);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(2);
+    auto* box = new QCheckBox(title, holder);
+    box->setObjectName(objectName);
+    box->setFont(sized(parent->font(), 11));
+    box->setAccessibleName(title);
+    grid->addWidget(box);
+    auto* second = new QLabel(detail, holder);
+    second->setFont(sized(parent->font(), 9));
+    second->setForegroundRole(QPalette::PlaceholderText);
+    second->setWordWrap(true);
+    // Under the title, past the box.
+    second->setContentsMargins(box->iconSize().width() + 8, 0, 0, 0);
+    grid->addWidget(second);
+    return holder;
+}
+
+void setChecked(QWidget* box, bool checked) {
+    auto* check = qobject_cast<QCheckBox*>(box);
+    if (!check)
+        check = box->findChild<QCheckBox*>();
+    const QSignalBlocker block(check);
+    check->setChecked(checked);
+}
+
+QColor systemBlue(bool dark) {
+    return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
+}
+
+QColor systemRed(bool dark) {
+    return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
+}
+
+QSize PlainButton::sizeHint() const {
+    return layout() ? layout()->sizeHint() : QSize();
+}
+
+OptionChip::OptionChip(const QString& title, const QString& symbol, QWidget* parent)
+    : QPushButton(title, parent)
+    , m_symbol(symbol) {
+    setFlat(true);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(title);
+    restyle();
+}
+
+void OptionChip::setSelected(bool selected) {
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    restyle();
+}
+
+void OptionChip::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    // Our own style sheet changes the palette too.
+    if (event->type() == QEvent::PaletteChange && !m_restyling)
+        restyle();
+}
+
+void OptionChip::restyle() {
+    const QScopedValueRollback<bool> guard(m_restyling, true);
+    // Our own style sheet rewrites this chip's palette, so the colours come from the row around it.
+    const QPalette colors = parentWidget() ? parentWidget()->palette() : palette();
+    const QColor text = colors.color(QPalette::WindowText);
+    QColor fill = text;
+    fill.setAlphaF(0.07f);
+    const QColor accent = colors.color(QPalette::Highlight);
+    const QColor content = m_selected ? QColor(Qt::white) : text;
+    setFont(sized(font(), 11, m_selected ? QFont::DemiBold : QFont::Normal));
+    setStyleSheet(
+        QStringLiteral("QPushButton { border: none; border-radius: 7px; padding: 5px 10px;"
+                       " background: %1; color: %2; }")
+            .arg((m_selected ? accent : fill).name(QColor::HexArgb), content.name(QColor::HexArgb)));
+    if (!m_symbol.isEmpty()) {
+        setIconSize(QSize(11, 11));
+        setIcon(QIcon(SymbolImage::pixmap(m_symbol, QSize(11, 11), content, devicePixelRatioF())));
+    }
+}
+
+OptionMenu::OptionMenu(const QString& objectName, int maxWidth, QWidget* parent)
+    : QComboBox(parent) {
+    setObjectName(objectName);
+    setMaximumWidth(maxWidth);
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    setFont(sized(parent->font(), 11));
+}
+
+void OptionMenu::addChoice(const QString& title, const QVariant& value) {
+    addItem(title, value);
+}
+
+void OptionMenu::showValue(const QVariant& value) {
+    const QSignalBlocker block(this);
+    setCurrentIndex(findData(value));
+}
+
+void OptionMenu::onChosen(std::function<void(const QVariant&)> choose) {
+    connect(this, &QComboBox::activated, this,
+            [this, choose = std::move(choose)](int index) { choose(itemData(index)); });
+}
+
+} // namespace ConversionSheetParts

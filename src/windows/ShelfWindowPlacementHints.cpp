@@ -1,4 +1,0 @@
-#include "windows/ShelfWindowPlacementHints.h"
-
-std::optional<QPointF> ShelfWindowPlacementHints::pendingShelfWindowPlacement;
-bool ShelfWindowPlacementHints::centerNextShelfWindow = false;

@@ -1,0 +1,514 @@
+// The application type and the tray item's label: the show-all and new-shelf hot keys, the tutorial on
+// first opening of the list, the quit command, the restore of open shelves, the requests to open shelves,
+// and the painted tray icon.
+#include "NotificationPosts.h"
+#include "app/TerminationSignals.h"
+#include "app_ui/AppDelegate.h"
+#include "app_ui/BrimvaleApp.h"
+#include "app_ui/ShelfListPopup.h"
+#include "app_ui/ShelfWindowGroup.h"
+#include "app_ui/TrayIcon.h"
+#include "model/ShelfManager.h"
+#include "platform/AppNotifications.h"
+#include "platform/AppPaths.h"
+#include "platform/EventBus.h"
+#include "platform/Scheduler.h"
+#include "platform/SecretStore.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
+#include "tutorial_ui/TutorialWindowController.h"
+#include "windows_ui/ShelfWindowPlacementHints.h"
+
+#include "DesktopPalette.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QSessionManager>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <csignal>
+
+#include <memory>
+
+namespace {
+Shelf shelfNamed(const QString& name) {
+    return Shelf::create(name, ShelfColorData::fromColor(Qt::red), QStringLiteral("tray"));
+}
+
+// Windows of the program whose identifier holds the shelf's UUID.
+int windowsOf(const QUuid& id) {
+    const QString uuid = id.toString(QUuid::WithoutBraces).toUpper();
+    int count = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        count += w->objectName().contains(uuid) ? 1 : 0;
+    return count;
+}
+
+// Opaque pixels of `image` inside `area` (in pixels) that are mostly of `color`.
+int visibleShelfWindows() {
+    int count = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        count += w->isVisible() && w->objectName().startsWith(QLatin1StringView("brimvale-shelf-")) ? 1 : 0;
+    return count;
+}
+
+// From inside the event loop: a new loop drops the Quit events posted before it started.
+void postQuitEvent() {
+    QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+}
+
+QByteArray storedFile(const QString& name) {
+    QFile file(AppPaths::applicationSupport() + u'/' + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int pixelsLike(const QImage& image, const QRect& area, std::function<bool(QColor)> test) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += (c.alpha() > 200 && test(c)) ? 1 : 0;
+        }
+    return n;
+}
+} // namespace
+
+class TestBrimvaleApp final : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScopedManualScheduler> m_scheduler;
+    std::unique_ptr<BrimvaleApp> m_app;
+
+    ManualScheduler& clock() { return m_scheduler->get(); }
+    ShelfManager& manager() { return m_app->manager(); }
+    QUuid add(const QString& name) {
+        const Shelf shelf = shelfNamed(name);
+        manager().appendShelf(shelf);
+        return shelf.id;
+    }
+
+private Q_SLOTS:
+    void init() {
+        QDir(AppPaths::applicationSupport()).removeRecursively();
+        UserDefaults::standard().remove(BrimvaleApp::hasSeenTutorialKey);
+        ShelfWindowPlacementHints::pendingShelfWindowPlacement.reset();
+        ShelfWindowPlacementHints::centerNextShelfWindow = false;
+        m_scheduler = std::make_unique<ScopedManualScheduler>();
+        m_app = std::make_unique<BrimvaleApp>();
+        AppSettings::shared().setInputMonitoringGranted(true);
+    }
+
+    void cleanup() {
+        TutorialWindowController::shared().dismiss();
+        m_app.reset();
+        qDeleteAll(QApplication::topLevelWidgets());
+        m_scheduler.reset();
+        SecretStore::setBackend(nullptr);
+    }
+
+    // --- Show-all hot key ---
+
+    void showAllToggle_data() {
+        QTest::addColumn<int>("visibleWindows"); // of two shelf windows
+        QTest::newRow("none visible") << 0;
+        QTest::newRow("one of two visible") << 1;
+        QTest::newRow("all visible") << 2;
+    }
+    void showAllToggle() {
+        QFETCH(int, visibleWindows);
+        const QUuid a = add(QStringLiteral("A"));
+        const QUuid b = add(QStringLiteral("B"));
+        m_app->windowGroup().open(a);
+        m_app->windowGroup().open(b);
+        if (visibleWindows < 2) {
+            m_app->windowGroup().window(b)->hide();
+            manager().hideShelf(b);
+        }
+        if (visibleWindows < 1)
+            m_app->windowGroup().window(a)->hide();
+        // Never taken for shelf windows, however they look.
+        QWidget settingsLike;
+        settingsLike.setObjectName(QStringLiteral("Settings-0000-0000-0000-000000000000000"));
+        settingsLike.show();
+        QWidget tutorialLike;
+        tutorialLike.setObjectName(QStringLiteral("Tutorial-0000-0000-0000-000000000000000"));
+        tutorialLike.show();
+        NotificationPosts showAll(AppNotifications::showAllShelves);
+
+        m_app->toggleShelvesAtCursor();
+
+        QWidget* wa = m_app->windowGroup().window(a);
+        QWidget* wb = m_app->windowGroup().window(b);
+        switch (visibleWindows) {
+        case 0:
+            QCOMPARE(showAll.all.size(), 1);
+            QVERIFY(ShelfWindowPlacementHints::pendingShelfWindowPlacement.has_value());
+            // The label brought every shelf back and out of the hidden set; no window was made.
+            QVERIFY(wa->isVisible() && wb->isVisible());
+            QVERIFY(manager().userHiddenShelfIDs().isEmpty());
+            QCOMPARE(windowsOf(a) + windowsOf(b), 2);
+            break;
+        case 1:
+            QCOMPARE(showAll.all.size(), 0);
+            QVERIFY(wa->isVisible() && wb->isVisible());
+            QCOMPARE(manager().userHiddenShelfIDs(), QSet<QUuid>{b});
+            break;
+        case 2: {
+            QCOMPARE(showAll.all.size(), 0);
+            QVERIFY(!wa->isVisible() && !wb->isVisible());
+            QCOMPARE(manager().userHiddenShelfIDs(), (QSet<QUuid>{a, b}));
+            QFile hidden(AppPaths::applicationSupport() + QStringLiteral("/hidden-shelf-ids.json"));
+            QVERIFY(hidden.open(QIODevice::ReadOnly));
+            const QByteArray stored = hidden.readAll();
+            QVERIFY(stored.contains(AppSettings::shelfKey(a).toUtf8()));
+            QVERIFY(stored.contains(AppSettings::shelfKey(b).toUtf8()));
+            // Pressed again: everything comes back, and the placement waits for a new window.
+            m_app->toggleShelvesAtCursor();
+            QVERIFY(wa->isVisible() && wb->isVisible());
+            QVERIFY(manager().userHiddenShelfIDs().isEmpty());
+            QVERIFY(ShelfWindowPlacementHints::pendingShelfWindowPlacement.has_value());
+            break;
+        }
+        }
+        QVERIFY(settingsLike.isVisible() && tutorialLike.isVisible());
+    }
+
+    // --- New-shelf hot key ---
+
+    void newShelfHotKeyCreatesOneShelfAndOpensIt() {
+        NotificationPosts opens(AppNotifications::openSpecificShelf);
+        NotificationPosts creates(AppNotifications::createNewShelf);
+        bool centredWhenOpened = false;
+        // Set before the shelf exists, so its window, made later, is centred.
+        connect(&manager(), &ShelfManager::shelvesChanged, this,
+                [&] { centredWhenOpened = ShelfWindowPlacementHints::centerNextShelfWindow; });
+        m_app->createShelfFromHotkey();
+        QCOMPARE(manager().shelves().size(), 1);
+        const Shelf shelf = manager().shelves().first();
+        QCOMPARE(shelf.name, QStringLiteral("New Shelf"));
+        QCOMPARE(shelf.icon, QStringLiteral("tray"));
+        QCOMPARE(opens.all.size(), 1);
+        QCOMPARE(opens.all.first().value(QStringLiteral("id")), QVariant::fromValue(shelf.id));
+        QCOMPARE(creates.all.size(), 0);
+        QVERIFY(centredWhenOpened);
+        QCOMPARE(windowsOf(shelf.id), 1);
+    }
+
+    // --- Tutorial ---
+
+    void tutorialShowsOnceAfterTheListFirstAppears() {
+        ShelfListPopup& list = m_app->shelfList();
+        list.popUp(QRect());
+        clock().advance(BrimvaleApp::tutorialDelayMs - 1);
+        QVERIFY(!TutorialWindowController::shared().isPresented());
+        // Opened again within the delay: still one panel.
+        list.hide();
+        list.popUp(QRect());
+        clock().advance(1);
+        QVERIFY(TutorialWindowController::shared().isPresented());
+        QWidget* panel = TutorialWindowController::shared().panel();
+        clock().advance(BrimvaleApp::tutorialDelayMs);
+        QCOMPARE(TutorialWindowController::shared().panel(), panel);
+        QVERIFY(!m_app->hasSeenTutorial());
+
+        panel->close();
+        QVERIFY(m_app->hasSeenTutorial());
+        QVERIFY(UserDefaults::standard().boolean(BrimvaleApp::hasSeenTutorialKey));
+        list.hide();
+        list.popUp(QRect());
+        clock().advance(BrimvaleApp::tutorialDelayMs);
+        QVERIFY(!TutorialWindowController::shared().isPresented());
+    }
+
+    // --- Quit ---
+
+    void quitCommandIsCtrlAltQ_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("quits");
+        QTest::newRow("Ctrl+Alt+Q") << int(Qt::ControlModifier | Qt::AltModifier) << true;
+        QTest::newRow("Ctrl+Q") << int(Qt::ControlModifier) << false;
+    }
+    void quitCommandIsCtrlAltQ() {
+        QFETCH(int, modifiers);
+        QFETCH(bool, quits);
+        ShelfListPopup& list = m_app->shelfList();
+        list.popUp(QRect());
+        QVERIFY(QTest::qWaitForWindowActive(&list));
+        QTest::keyClick(&list, Qt::Key_Q, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(m_app->delegate().isTerminating(), quits);
+        QCOMPARE(m_app->quitAction()->text(), QStringLiteral("Quit Brimvale"));
+    }
+
+    void quitKeepsOpenShelvesRecorded() {
+        const QList<QUuid> ids{add(QStringLiteral("A")), add(QStringLiteral("B")), add(QStringLiteral("C"))};
+        for (const QUuid& id : ids) {
+            manager().markShelfOpen(id);
+            m_app->windowGroup().open(id);
+        }
+        m_app->delegate().applicationDidFinishLaunching();
+        m_app->terminate();
+        m_app.reset();
+        ShelfManager next;
+        QCOMPARE(next.openShelfIDs(), (QSet<QUuid>(ids.begin(), ids.end())));
+        QCOMPARE(next.shelves().size(), 3);
+    }
+
+    // Every way the program ends: shelf windows close only once it is terminating, so their shelves stay
+    // recorded as open, and the list's waiting save is on disk before the program is gone.
+    void everyWayOfEndingKeepsOpenShelvesAndWritesSaves_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Quit Brimvale") << QStringLiteral("command");
+        QTest::newRow("QCoreApplication::quit") << QStringLiteral("quit");
+        QTest::newRow("Quit event") << QStringLiteral("event");
+        QTest::newRow("SIGTERM") << QStringLiteral("SIGTERM");
+        QTest::newRow("SIGINT") << QStringLiteral("SIGINT");
+        QTest::newRow("session manager") << QStringLiteral("session");
+    }
+    void everyWayOfEndingKeepsOpenShelvesAndWritesSaves() {
+        QFETCH(QString, way);
+        const QList<QUuid> ids{add(QStringLiteral("A")), add(QStringLiteral("B"))};
+        for (const QUuid& id : ids)
+            m_app->windowGroup().open(id);
+        QTRY_COMPARE(visibleShelfWindows(), 2);
+        QCOMPARE(manager().openShelfIDs(), (QSet<QUuid>(ids.begin(), ids.end())));
+        m_app->delegate().applicationDidFinishLaunching();
+        Shelf renamed = *manager().shelf(ids[0]);
+        renamed.name = QStringLiteral("Renamed before the end");
+        manager().updateShelf(renamed);
+
+        TerminationSignals signals_;
+        connect(&signals_, &TerminationSignals::terminationRequested, m_app.get(), &BrimvaleApp::terminate);
+        if (way == QLatin1StringView("command")) {
+            QTimer::singleShot(0, m_app->quitAction(), &QAction::trigger);
+        } else if (way == QLatin1StringView("quit")) {
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        } else if (way == QLatin1StringView("event")) {
+            QTimer::singleShot(0, qApp, postQuitEvent);
+        } else if (way.startsWith(QLatin1StringView("SIG"))) {
+            QVERIFY(signals_.isInstalled());
+            ::raise(way == QLatin1StringView("SIGTERM") ? SIGTERM : SIGINT);
+        } else {
+            // Logging out: the session manager asks to save, the window manager may close our windows,
+            // then the session manager's "die" arrives as a Quit event.
+            auto* session = qApp->findChild<QSessionManager*>();
+            QVERIFY(session);
+            Q_EMIT qGuiApp->commitDataRequest(*session);
+            QVERIFY(m_app->delegate().isTerminating());
+            QVERIFY(storedFile(QStringLiteral("shelves.json")).contains("Renamed before the end"));
+            for (QWidget* window : QApplication::topLevelWidgets())
+                window->close();
+            QTimer::singleShot(0, qApp, postQuitEvent);
+        }
+        QObject deadline;
+        QTimer::singleShot(20'000, &deadline, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+
+        QVERIFY(m_app->delegate().isTerminating());
+        QCOMPARE(visibleShelfWindows(), 0);
+        QCOMPARE(manager().openShelfIDs(), (QSet<QUuid>(ids.begin(), ids.end())));
+        const QByteArray open = storedFile(QStringLiteral("openShelves.json"));
+        for (const QUuid& id : ids)
+            QVERIFY(open.contains(id.toString(QUuid::WithoutBraces).toUpper().toLatin1()));
+        QVERIFY(storedFile(QStringLiteral("shelves.json")).contains("Renamed before the end"));
+    }
+
+    // --- Restore and the requests the label answers ---
+
+    void restoreOpensOpenShelvesThatAreNotHidden() {
+        const QUuid open = add(QStringLiteral("open"));
+        const QUuid hidden = add(QStringLiteral("open but hidden"));
+        const QUuid closed = add(QStringLiteral("closed"));
+        const QUuid gone = QUuid::createUuid();
+        manager().markShelfOpen(open);
+        manager().markShelfOpen(hidden);
+        manager().hideShelf(hidden);
+        manager().setOpenShelfIDs(manager().openShelfIDs() + QSet<QUuid>{gone});
+
+        m_app->trayIcon().show();
+        QCOMPARE(windowsOf(open), 0);
+        clock().advance(0);
+        QCOMPARE(windowsOf(open), 1);
+        QCOMPARE(windowsOf(hidden), 0);
+        QCOMPARE(windowsOf(closed), 0);
+        QCOMPARE(windowsOf(gone), 0);
+        QVERIFY(manager().openShelfIDs().contains(gone));
+
+        // An ordered-out window is left as it is by the later runs.
+        m_app->windowGroup().window(open)->hide();
+        clock().advance(TrayIcon::restoreAgainDelayMs);
+        EventBus::shared().post(AppNotifications::restoreAllShelves);
+        QCOMPARE(windowsOf(open), 1);
+        QVERIFY(!m_app->windowGroup().window(open)->isVisible());
+
+        // Show-all brings it back, and opens and unhides the hidden one.
+        EventBus::shared().post(AppNotifications::showAllShelves);
+        QVERIFY(m_app->windowGroup().window(open)->isVisible());
+        QCOMPARE(windowsOf(hidden), 1);
+        QCOMPARE(windowsOf(closed), 1);
+        QVERIFY(manager().userHiddenShelfIDs().isEmpty());
+    }
+
+    void restoreAfterLaunchIsPostedOnce() {
+        NotificationPosts restores(AppNotifications::restoreAllShelves);
+        const QUuid id = add(QStringLiteral("A"));
+        manager().markShelfOpen(id);
+        m_app->start();
+        clock().advance(0);
+        QCOMPARE(windowsOf(id), 1); // the label's own first restore
+        // Closed before the launch finishes: recorded closed, then open again.
+        m_app->windowGroup().closeAll();
+        manager().markShelfOpen(id);
+        clock().advance(0);
+        clock().advance(AppDelegate::restoreDelayMs);
+        QCOMPARE(restores.all.size(), 1);
+        QCOMPARE(windowsOf(id), 1);
+        clock().advance(60'000);
+        QCOMPARE(restores.all.size(), 1);
+    }
+
+    // Not at the first read of the password, which may never come: once, when launching has finished.
+    void oldArchivePasswordMovesOnceTheTrayIconShows() {
+        SecretStore::setBackend(std::make_unique<MemorySecretBackend>(true));
+        const QString key = QStringLiteral("archivePassword");
+        UserDefaults::standard().setString(key, QStringLiteral("hunter2"));
+        m_app->start();
+        QVERIFY(UserDefaults::standard().contains(key));
+        clock().advance(0);
+        QVERIFY(!UserDefaults::standard().contains(key));
+        QCOMPARE(SecretStore::shared().read(AppSettings::archivePasswordService(),
+                                            AppSettings::archivePasswordAccount()),
+                 std::optional<QString>(QStringLiteral("hunter2")));
+    }
+
+    void openSpecificShelfNeedsAUuidValue_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("uuid") << "uuid" << true;
+        QTest::newRow("uuid from a shelf hot key") << "hotkey" << true;
+        QTest::newRow("uuid as text") << "text" << false;
+        QTest::newRow("no id") << "none" << false;
+    }
+    void openSpecificShelfNeedsAUuidValue() {
+        QFETCH(QString, form);
+        QFETCH(bool, opens);
+        const QUuid id = add(QStringLiteral("A"));
+        manager().hideShelf(id);
+        QVariantMap info;
+        if (form == QLatin1String("uuid") || form == QLatin1String("hotkey"))
+            info.insert(QStringLiteral("id"), QVariant::fromValue(id));
+        if (form == QLatin1String("hotkey"))
+            info.insert(QStringLiteral("fromHotkey"), true);
+        if (form == QLatin1String("text"))
+            info.insert(QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper());
+        EventBus::shared().post(AppNotifications::openSpecificShelf, info);
+        QCOMPARE(windowsOf(id), opens ? 1 : 0);
+        QCOMPARE(manager().userHiddenShelfIDs().contains(id), !opens);
+        // Asked again: the same window comes forward, no second one.
+        EventBus::shared().post(AppNotifications::openSpecificShelf, info);
+        QCOMPARE(windowsOf(id), opens ? 1 : 0);
+    }
+
+    void createNewShelfRequestsWithinTheIntervalAreDropped_data() {
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<int>("shelves");
+        QTest::newRow("0.3 s apart") << 300 << 1;
+        QTest::newRow("exactly 0.4 s apart") << 400 << 1;
+        QTest::newRow("0.5 s apart") << 500 << 2;
+    }
+    void createNewShelfRequestsWithinTheIntervalAreDropped() {
+        QFETCH(int, gapMs);
+        QFETCH(int, shelves);
+        EventBus::shared().post(AppNotifications::createNewShelf);
+        clock().advance(gapMs);
+        EventBus::shared().post(AppNotifications::createNewShelf);
+        QCOMPARE(manager().shelves().size(), shelves);
+        for (const Shelf& shelf : manager().shelves()) {
+            QCOMPARE(shelf.name, QStringLiteral("New Shelf"));
+            QVERIFY(manager().openShelfIDs().contains(shelf.id));
+            QCOMPARE(windowsOf(shelf.id), 1);
+        }
+    }
+
+    void deletingAShelfClosesItsWindow() {
+        const QUuid id = add(QStringLiteral("A"));
+        m_app->windowGroup().open(id);
+        QCOMPARE(windowsOf(id), 1);
+        manager().deleteShelf(*manager().shelf(id));
+        QTRY_COMPARE(windowsOf(id), 0);
+    }
+
+    // --- The painted icon ---
+
+    void iconShowsTheBadgeAndTheWarningMark_data() {
+        QTest::addColumn<qint64>("files");
+        QTest::addColumn<bool>("warning");
+        QTest::newRow("plain") << qint64(0) << false;
+        QTest::newRow("one file") << qint64(1) << false;
+        QTest::newRow("five digits") << qint64(12345) << false;
+        QTest::newRow("warning") << qint64(0) << true;
+    }
+    void iconShowsTheBadgeAndTheWarningMark() {
+        QFETCH(qint64, files);
+        QFETCH(bool, warning);
+        const int size = 32;
+        const QImage plain = TrayIcon::render(0, false, size);
+        const QImage image = TrayIcon::render(files, warning, size);
+        const QRect topRight(size / 2, 0, size / 2, size / 3);
+        const int orange = pixelsLike(image, topRight, [](QColor c) {
+            return c.red() > 200 && c.blue() < 80 && c.green() > 100 && c.green() < 200;
+        });
+        QCOMPARE(orange > 0, warning);
+        QCOMPARE(image == plain, files == 0 && !warning);
+        if (files > 0) {
+            // The badge widens with the number and never leaves the icon.
+            const QImage one = TrayIcon::render(1, false, size);
+            const auto width = [&](const QImage& img) {
+                int left = size;
+                for (int x = 0; x < size; ++x)
+                    if (img.pixelColor(x, size - 2) != plain.pixelColor(x, size - 2))
+                        left = std::min(left, x);
+                return size - left;
+            };
+            QVERIFY(width(image) >= width(one));
+            QVERIFY(width(image) <= size);
+        }
+        m_app->trayIcon().setTotalFiles(files);
+        QCOMPARE(m_app->trayIcon().totalFiles(), files);
+    }
+
+    void iconFollowsTheDesktopColours() {
+        QApplication::setPalette(DesktopPalette::light());
+        QTest::qWait(0);
+        const auto symbolPixels = [this](bool whiteOnes) {
+            const QImage image = m_app->trayIcon().icon().pixmap(32).toImage();
+            return pixelsLike(image, image.rect(), [whiteOnes](QColor c) {
+                return whiteOnes ? c.lightness() > 200 : c.lightness() < 60;
+            });
+        };
+        QVERIFY(symbolPixels(false) > 0);
+        QCOMPARE(symbolPixels(true), 0);
+        QApplication::setPalette(DesktopPalette::dark());
+        QTRY_VERIFY(symbolPixels(true) > 0);
+        QCOMPARE(symbolPixels(false), 0);
+        QApplication::setPalette(DesktopPalette::light());
+    }
+
+    void totalFilesFollowsTheShelves() {
+        QCOMPARE(m_app->totalFiles(), 0);
+        Shelf shelf = shelfNamed(QStringLiteral("A"));
+        shelf.files.append(ShelfFile());
+        shelf.files.append(ShelfFile());
+        manager().appendShelf(shelf);
+        QCOMPARE(m_app->totalFiles(), 2);
+        QCOMPARE(m_app->trayIcon().totalFiles(), 2);
+    }
+};
+
+QTEST_MAIN(TestBrimvaleApp)
+#include "tst_brimvaleapp.moc"

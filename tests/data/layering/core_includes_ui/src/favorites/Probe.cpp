@@ -1,0 +1,3 @@
+#include "favorites/Probe.h"
+#include "shelf_ui/ShelfWindowView.h"
+#include "tools/archive/ArchiveBuilder.h"

@@ -1,0 +1,2 @@
+#include "platform/Probe.h"
+#include "platform_ui/SymbolImage.h"

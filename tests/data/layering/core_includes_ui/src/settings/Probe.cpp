@@ -1,0 +1,3 @@
+#include "settings/Probe.h"
+#include "tools_ui/archive/ZipOptionsView.h"
+#include <QString>

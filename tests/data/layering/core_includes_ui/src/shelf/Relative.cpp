@@ -1,0 +1,2 @@
+#include "Relative.h"
+#include "../shelf_ui/Thing.h"

@@ -1,0 +1,2 @@
+#include "app/IncomingPath.h"
+#include "platform/AppPaths.h"

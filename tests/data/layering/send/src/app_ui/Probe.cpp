@@ -1,0 +1,1 @@
+#include "app/send/Sender.h"

@@ -1,0 +1,2 @@
+#include "hotkeys/Sideways.h"
+#include "inbound/ShelfIntake.h"

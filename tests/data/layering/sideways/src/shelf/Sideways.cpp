@@ -1,0 +1,2 @@
+#include "shelf/Sideways.h"
+#include "windows/ShelfGeometry.h"

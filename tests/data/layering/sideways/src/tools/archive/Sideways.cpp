@@ -1,0 +1,2 @@
+#include "tools/archive/Sideways.h"
+#include "tools/convert/MediaProbe.h"

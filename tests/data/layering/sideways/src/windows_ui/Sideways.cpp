@@ -1,0 +1,2 @@
+#include "windows_ui/Sideways.h"
+#include "hotkeys_ui/HotkeyRecorderField.h"

@@ -1,3 +1,0 @@
-#include "shelf/Upward.h"
-#include "app/AppDelegate.h"
-#include "windows/ShelfGeometry.h"

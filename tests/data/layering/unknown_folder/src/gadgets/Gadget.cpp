@@ -1,0 +1,1 @@
+#include "gadgets/Gadget.h"

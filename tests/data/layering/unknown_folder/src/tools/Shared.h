@@ -1,0 +1,1 @@
+#include "tools/archive/ArchiveBuilder.h"

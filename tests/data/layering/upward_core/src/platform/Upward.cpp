@@ -1,0 +1,2 @@
+#include "platform/Upward.h"
+#include "settings/AppSettings.h"

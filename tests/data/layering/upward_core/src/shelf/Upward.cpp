@@ -1,0 +1,3 @@
+#include "shelf/Upward.h"
+#include "app/ApplicationBus.h"
+#include "model/ShelfManager.h"

@@ -1,0 +1,2 @@
+#include "tools_ui/Upward.h"
+#include "tools_ui/rename/BatchRenameView.h"

@@ -1,0 +1,413 @@
+// The file actions of a shelf for real in the test's own HOME: removal with Brimvale's own copies,
+// the freedesktop Trash, sending between shelves, Open With through desktop entries, and Reveal
+// answered by a file manager on the test's private session bus.
+#include "FakeUserPrompts.h"
+#include "model/ShelfManager.h"
+#include "platform/Bookmark.h"
+#include "platform/DesktopEntries.h"
+#include "platform/Scheduler.h"
+#include "platform/UserPrompts.h"
+#include "shelf/ShelfSelection.h"
+#include "shelf_ui/ShelfFileActions.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+// A file manager on its own bus connection, as a separate program would be.
+class FileManagerService final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shown;
+public Q_SLOTS:
+    void ShowItems(const QStringList& uris, const QString& startupId) {
+        Q_UNUSED(startupId);
+        shown << uris;
+    }
+};
+
+bool writeFile(const QString& path, const QByteArray& content, QFile::Permissions permissions = {}) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(content);
+    file.close();
+    return permissions == QFile::Permissions() || file.setPermissions(permissions);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString trashFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+}
+} // namespace
+
+class TestShelfFileActions final : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<ScopedManualScheduler> m_scheduler;
+    std::unique_ptr<ShelfManager> m_manager;
+    std::unique_ptr<ShelfSelection> m_selection;
+    std::unique_ptr<ShelfFileActions> m_actions;
+    std::unique_ptr<FakeUserPrompts> m_prompts;
+    QUuid m_id;
+    QUuid m_otherID;
+
+    QList<ShelfFile> files(const QUuid& id) const { return m_manager->shelf(id)->files; }
+    QList<ShelfFile> files() const { return files(m_id); }
+    ShelfFile fileAt(const QString& path, bool bookmarked = false, std::optional<QUrl> source = {}) {
+        return ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(path), source,
+                         bookmarked ? Bookmark::create(path) : std::nullopt};
+    }
+    void setFiles(const QUuid& id, const QList<ShelfFile>& list) {
+        Shelf s = *m_manager->shelf(id);
+        s.files = list;
+        QVERIFY(m_manager->updateShelf(s));
+    }
+    QString makeFile(const QString& name, const QByteArray& content = "x") {
+        const QString path = m_dir.filePath(name);
+        return writeFile(path, content) ? path : QString();
+    }
+    QByteArray storedShelves() const {
+        return readAll(m_manager->storageDirectory() + QStringLiteral("/shelves.json"));
+    }
+    static QByteArray stored(const QUuid& id) {
+        return id.toString(QUuid::WithoutBraces).toUpper().toLatin1();
+    }
+
+    // A desktop entry under $XDG_DATA_HOME/applications whose program writes its arguments, one per
+    // NUL-terminated record, to `record`.
+    QString installRecorder(const QString& id, const QString& name, const QString& execArgs,
+                            const QString& mimeTypes = QStringLiteral("text/plain;")) {
+        const QString script = m_dir.filePath(id + QStringLiteral(".sh"));
+        const QString record = m_dir.filePath(id + QStringLiteral(".args"));
+        writeFile(script,
+                  "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" + record.toUtf8() + ".tmp\"\nmv \"" +
+                      record.toUtf8() + ".tmp\" \"" + record.toUtf8() + "\"\n",
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString apps = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                             QStringLiteral("/applications");
+        QDir().mkpath(apps);
+        writeFile(apps + QLatin1Char('/') + id + QStringLiteral(".desktop"),
+                  QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %3\nMimeType=%4\n")
+                      .arg(name, script, execArgs, mimeTypes)
+                      .toUtf8());
+        return record;
+    }
+    static QStringList recordedArgs(const QString& record) {
+        QStringList args;
+        for (const QByteArray& arg : readAll(record).split('\0'))
+            args << QString::fromUtf8(arg);
+        if (!args.isEmpty())
+            args.removeLast(); // after the last terminator
+        return args;
+    }
+    static DesktopEntries::Application appWithID(const QString& id) {
+        const QString apps = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                             QStringLiteral("/applications/");
+        return DesktopEntries::readEntry(apps + id + QStringLiteral(".desktop"),
+                                         id + QStringLiteral(".desktop"))
+            .value_or(DesktopEntries::Application{});
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_scheduler = std::make_unique<ScopedManualScheduler>();
+        m_manager = std::make_unique<ShelfManager>();
+        m_manager->setShelves({}); // what an earlier test function stored
+        const Shelf s = Shelf::create(QStringLiteral("Inbox"), ShelfColorData::fromColor(Qt::blue),
+                                      QStringLiteral("tray"));
+        const Shelf other = Shelf::create(QStringLiteral("Photos"), ShelfColorData::fromColor(Qt::red),
+                                          QStringLiteral("photo"));
+        m_id = s.id;
+        m_otherID = other.id;
+        m_manager->appendShelf(s);
+        m_manager->appendShelf(other);
+        m_selection = std::make_unique<ShelfSelection>();
+        m_actions = std::make_unique<ShelfFileActions>(m_id, m_selection.get());
+        m_prompts = std::make_unique<FakeUserPrompts>();
+    }
+
+    void cleanup() {
+        m_prompts.reset();
+        m_actions.reset();
+        m_selection.reset();
+        m_manager.reset();
+        m_scheduler.reset();
+    }
+
+    // --- Removal ---
+
+    void removeSelectedDeletesOnlyOwnCopies() {
+        const QString storage = Shelf::storageFolderPath(m_id);
+        QVERIFY(QDir().mkpath(storage));
+        const QString owned = storage + QStringLiteral("/pasted.txt");
+        QVERIFY(writeFile(owned, "ours"));
+        const QString user = makeFile(QStringLiteral("report.pdf"));
+        // A copy record whose stored location is a user's file all the same.
+        const QString claimed = makeFile(QStringLiteral("claimed.txt"));
+        const QString unselected = makeFile(QStringLiteral("stays.txt"));
+        const QList<ShelfFile> list{fileAt(user), fileAt(owned), fileAt(unselected),
+                                    fileAt(claimed, false, QUrl::fromLocalFile(user))};
+        setFiles(m_id, list);
+        m_selection->setSelectedIDs({list[0].id, list[1].id, list[3].id});
+        m_selection->setLastTappedID(list[3].id);
+        m_actions->removeSelectedFromShelf({list[0], list[1], list[3]});
+        QCOMPARE(files(), QList<ShelfFile>{list[2]});
+        QVERIFY(m_selection->selectedIDs().isEmpty());
+        QCOMPARE(m_selection->lastTappedID(), std::optional<QUuid>(list[3].id));
+        QVERIFY(!QFile::exists(owned));
+        QVERIFY(QFile::exists(user));
+        QVERIFY(QFile::exists(claimed));
+        QVERIFY(QFile::exists(unselected));
+        // Left to the delayed save.
+        QVERIFY(!storedShelves().contains(stored(list[2].id)));
+        m_scheduler->get().advance(300);
+        QVERIFY(storedShelves().contains(stored(list[2].id)));
+        QVERIFY(!storedShelves().contains(stored(list[0].id)));
+    }
+
+    void removeByIDsKeepsTheRest_data() {
+        QTest::addColumn<QList<int>>("handed");
+        QTest::addColumn<QList<int>>("left");
+        QTest::newRow("two of four") << QList<int>{1, 3} << QList<int>{0, 2};
+        QTest::newRow("none") << QList<int>{} << QList<int>{0, 1, 2, 3};
+        QTest::newRow("one gone meanwhile, one unknown") << QList<int>{2, 4, 5} << QList<int>{0, 1, 3};
+    }
+    void removeByIDsKeepsTheRest() {
+        QFETCH(QList<int>, handed);
+        QFETCH(QList<int>, left);
+        QList<ShelfFile> list;
+        for (int i = 0; i < 6; ++i)
+            list << fileAt(makeFile(QStringLiteral("f%1.txt").arg(i)));
+        setFiles(m_id, list.mid(0, 4));
+        m_selection->setSelectedIDs({list[0].id, list[1].id});
+        m_selection->setLastTappedID(list[1].id);
+        QSet<QUuid> ids;
+        for (int i : handed)
+            ids.insert(list[i].id);
+        m_actions->removeFilesByIDsIfAny(ids);
+        QList<ShelfFile> expected;
+        for (int i : left)
+            expected << list[i];
+        QCOMPARE(files(), expected);
+        QCOMPARE(m_selection->selectedIDs(), (QSet<QUuid>{list[0].id, list[1].id}.subtract(ids)));
+        QCOMPARE(m_selection->lastTappedID(), std::optional<QUuid>(list[1].id));
+        if (!handed.isEmpty())
+            QCOMPARE(storedShelves().contains(stored(list[1].id)), !handed.contains(1));
+        for (const ShelfFile& f : list)
+            QVERIFY(QFile::exists(f.url.toLocalFile()));
+    }
+
+    // --- Trash ---
+
+    void trashMovesWhatItCanAndKeepsTheRest() {
+        const QString first = makeFile(QStringLiteral("first file.txt"), "one");
+        const QString missing = m_dir.filePath(QStringLiteral("gone.txt"));
+        const QString renamed = makeFile(QStringLiteral("before.txt"), "three");
+        const ShelfFile followed = fileAt(renamed, true);
+        QVERIFY(QFile::rename(renamed, m_dir.filePath(QStringLiteral("after.txt"))));
+        const QList<ShelfFile> list{fileAt(first), fileAt(missing), followed};
+        setFiles(m_id, list);
+        m_selection->setSelectedIDs({list[0].id, list[1].id, list[2].id});
+        m_selection->setLastTappedID(list[0].id);
+
+        m_actions->moveFilesToTrash(list);
+        QCOMPARE(files(), QList<ShelfFile>{list[1]});
+        QCOMPARE(m_selection->selectedIDs(), QSet<QUuid>{list[1].id});
+        QVERIFY(!m_selection->lastTappedID());
+        QVERIFY(storedShelves().contains(stored(list[1].id)));
+        QVERIFY(!storedShelves().contains(stored(list[0].id)));
+        // Two trash entries, each with its record of where it came from; the renamed file went, under
+        // its new name.
+        QVERIFY(!QFile::exists(first));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("after.txt"))));
+        QCOMPARE(readAll(trashFolder() + QStringLiteral("/files/first file.txt")), QByteArray("one"));
+        QCOMPARE(readAll(trashFolder() + QStringLiteral("/files/after.txt")), QByteArray("three"));
+        const QByteArray info = readAll(trashFolder() + QStringLiteral("/info/first file.txt.trashinfo"));
+        QVERIFY2(info.startsWith("[Trash Info]\n") && info.contains("\nPath=") && info.contains("first") &&
+                     info.contains("\nDeletionDate="),
+                 info.constData());
+        QVERIFY(QFile::exists(trashFolder() + QStringLiteral("/info/after.txt.trashinfo")));
+
+        // The alert comes after the action, naming the file that stayed.
+        QVERIFY(m_prompts->warnings.isEmpty());
+        QTRY_COMPARE(m_prompts->warnings.size(), 1);
+        QCOMPARE(m_prompts->warnings[0].first, QStringLiteral("Some files could not be moved to Trash"));
+        QCOMPARE(m_prompts->warnings[0].second, QStringLiteral("gone.txt"));
+    }
+
+    void trashWithoutFailuresShowsNoAlert() {
+        const ShelfFile file = fileAt(makeFile(QStringLiteral("one.txt")));
+        setFiles(m_id, {file});
+        m_actions->trashOneFile(file);
+        QVERIFY(files().isEmpty());
+        QCoreApplication::processEvents();
+        QVERIFY(m_prompts->warnings.isEmpty());
+    }
+
+    // --- Send to Shelf ---
+
+    void sendToShelf_data() {
+        QTest::addColumn<bool>("multi");
+        QTest::addColumn<bool>("targetHasFirst");
+        QTest::newRow("one file") << false << false;
+        QTest::newRow("selection") << true << false;
+        QTest::newRow("selection, one already there") << true << true;
+    }
+    void sendToShelf() {
+        QFETCH(bool, multi);
+        QFETCH(bool, targetHasFirst);
+        QList<ShelfFile> list;
+        for (int i = 0; i < 4; ++i)
+            list << fileAt(makeFile(QStringLiteral("s%1.txt").arg(i)));
+        setFiles(m_id, list);
+        const ShelfFile existing = fileAt(list[1].url.toLocalFile());
+        if (targetHasFirst)
+            setFiles(m_otherID, {existing});
+        const QList<ShelfFile> selected{list[1], list[3]};
+        m_selection->setSelectedIDs({list[1].id, list[3].id});
+
+        QCOMPARE(m_actions->sendToShelfTargets().size(), 1);
+        QCOMPARE(m_actions->sendToShelfTargets()[0].id, m_otherID);
+        m_actions->sendFilesToShelf(multi, selected, list[2], m_otherID);
+
+        const QList<ShelfFile> sent = multi ? selected : QList<ShelfFile>{list[2]};
+        QList<ShelfFile> kept = list;
+        for (const ShelfFile& f : sent)
+            kept.removeOne(f);
+        QCOMPARE(files(), kept);
+        QList<ShelfFile> target = targetHasFirst ? QList<ShelfFile>{existing} : QList<ShelfFile>{};
+        for (const ShelfFile& f : sent) {
+            if (!(targetHasFirst && f.url == existing.url))
+                target << f;
+        }
+        QCOMPARE(files(m_otherID), target);
+        QCOMPARE(m_selection->selectedIDs().isEmpty(), multi);
+        for (const ShelfFile& f : list)
+            QVERIFY(QFile::exists(f.url.toLocalFile()));
+    }
+
+    // --- Open With ---
+
+    void openWithHandsTheFileAsOneArgument_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<bool>("asURL");
+        QTest::newRow("spaces") << QStringLiteral("my report final.txt") << QStringLiteral("%f") << false;
+        QTest::newRow("quotes") << QStringLiteral("it's \"quoted\".txt") << QStringLiteral("%F") << false;
+        QTest::newRow("command substitution")
+            << QStringLiteral("$(touch pwned) `id`.txt") << QStringLiteral("--open %f") << false;
+        QTest::newRow("leading dash") << QStringLiteral("-rf.txt") << QStringLiteral("%f") << false;
+        QTest::newRow("no field code") << QStringLiteral("a;b|c&d.txt") << QString() << false;
+        QTest::newRow("as a URL") << QStringLiteral("sp ace#1.txt") << QStringLiteral("%U") << true;
+    }
+    void openWithHandsTheFileAsOneArgument() {
+        QFETCH(QString, name);
+        QFETCH(QString, exec);
+        QFETCH(bool, asURL);
+        const QString record =
+            installRecorder(QStringLiteral("brimvale-recorder"), QStringLiteral("Recorder"), exec);
+        QFile::remove(record);
+        const QString path = makeFile(name);
+        QVERIFY(!path.isEmpty());
+        const ShelfFile file = fileAt(path);
+        const DesktopEntries::Application app = appWithID(QStringLiteral("brimvale-recorder"));
+        QCOMPARE(app.name, QStringLiteral("Recorder"));
+        ShelfFileActions::openWithApp(file, app);
+        QTRY_VERIFY(QFile::exists(record));
+        QStringList expected;
+        if (exec.startsWith(QLatin1String("--open")))
+            expected << QStringLiteral("--open");
+        expected << (asURL ? QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) : path);
+        QCOMPARE(recordedArgs(record), expected);
+        QVERIFY(!QFile::exists(QDir::home().filePath(QStringLiteral("pwned"))));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("pwned"))));
+    }
+
+    void execLines_data() {
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<QStringList>("args"); // after the program
+        QTest::newRow("quoted with escapes") << QStringLiteral("/bin/true \"a b\" \"x\\\"y\\$z\" %f")
+                                             << QStringList{"a b", "x\"y$z", "/t/f 1.txt"};
+        QTest::newRow("percent, name, icon, deprecated codes")
+            << QStringLiteral("/bin/true 100%% --title=%c %i %d %m %u")
+            << QStringList{"100%", "--title=Viewer", "--icon", "viewer", "file:///t/f%201.txt"};
+        QTest::newRow("open quote") << QStringLiteral("/bin/true \"%f") << QStringList{"<none>"};
+        QTest::newRow("missing program") << QStringLiteral("/nonexistent/viewer %f") << QStringList{"<none>"};
+    }
+    void execLines() {
+        QFETCH(QString, exec);
+        QFETCH(QStringList, args);
+        const DesktopEntries::Application app{QStringLiteral("viewer.desktop"),
+                                              QStringLiteral("/t/viewer.desktop"), QStringLiteral("Viewer"),
+                                              exec, QStringLiteral("viewer")};
+        const std::optional<QStringList> command =
+            DesktopEntries::commandLine(app, {QUrl::fromLocalFile(QStringLiteral("/t/f 1.txt"))});
+        if (args == QStringList{"<none>"}) {
+            QVERIFY(!command);
+            return;
+        }
+        QVERIFY(command);
+        QCOMPARE(command->constFirst(), QStringLiteral("/bin/true"));
+        QCOMPARE(command->mid(1), args);
+    }
+
+    void applicationsDefaultFirst() {
+        for (const QString n : {"c", "b", "a", "removed", "hidden"})
+            installRecorder(QStringLiteral("brimvale-") + n, QStringLiteral("App ") + n.toUpper(),
+                            QStringLiteral("%f"));
+        const QString apps = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                             QStringLiteral("/applications/");
+        QFile hidden(apps + QStringLiteral("brimvale-hidden.desktop"));
+        QVERIFY(hidden.open(QIODevice::Append));
+        hidden.write("Hidden=true\n");
+        hidden.close();
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QVERIFY(writeFile(config + QStringLiteral("/mimeapps.list"),
+                          "[Default Applications]\ntext/plain=brimvale-missing.desktop;brimvale-c.desktop;\n"
+                          "[Removed Associations]\ntext/plain=brimvale-removed.desktop;\n"));
+        QStringList ids;
+        for (const DesktopEntries::Application& app : DesktopEntries::applicationsForFile(
+                 QUrl::fromLocalFile(makeFile(QStringLiteral("notes.txt"))))) {
+            if (QStringList{"a", "b", "c", "removed", "hidden"}.contains(app.id.mid(9).chopped(8)))
+                ids << app.id;
+        }
+        QCOMPARE(ids, (QStringList{"brimvale-c.desktop", "brimvale-a.desktop", "brimvale-b.desktop"}));
+    }
+
+    // --- Reveal ---
+
+    void revealAsksTheFileManagerForTheFileWhereItIsNow() {
+        QDBusConnection bus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fm"));
+        QVERIFY(bus.isConnected());
+        FileManagerService service;
+        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &service,
+                                   QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+        const QString before = makeFile(QStringLiteral("draft one.txt"));
+        const ShelfFile file = fileAt(before, true);
+        const QString after = m_dir.filePath(QStringLiteral("final one.txt"));
+        QVERIFY(QFile::rename(before, after));
+        ShelfFileActions::revealInFinder(file);
+        QTRY_COMPARE(service.shown, QStringList{QUrl::fromLocalFile(after).toString(QUrl::FullyEncoded)});
+        bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("fm"));
+    }
+};
+
+QTEST_MAIN(TestShelfFileActions)
+#include "tst_shelffileactions.moc"

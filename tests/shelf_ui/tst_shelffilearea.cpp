@@ -1,0 +1,707 @@
+// A shelf window's files shown offscreen over a real shelf manager and real files: the switch between
+// the drop zone and the files, the height rules, row and tile texts, clicks and the selection, the
+// drag threshold, removals and their save, Ctrl+A and Space, and the preview panel.
+#include "model/PresetStore.h"
+#include "model/ShelfManager.h"
+#include "platform/HeifLibrary.h"
+#include "platform/ImageFiles.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
+#include "shelf/ShelfSelection.h"
+#include "shelf_ui/EmptyDropZone.h"
+#include "shelf_ui/GridFileCellDelegate.h"
+#include "shelf_ui/PreviewPanel.h"
+#include "shelf_ui/QuickLook.h"
+#include "shelf_ui/ShelfFileArea.h"
+#include "shelf_ui/ShelfFileItemLook.h"
+#include "shelf_ui/ShelfFileListModel.h"
+#include "shelf_ui/ShelfFileListView.h"
+#include "shelf_ui/ShelfFileRowDelegate.h"
+#include "shelf_ui/ShelfItemAnimations.h"
+#include "shelf_ui/ShelfKeyMonitor.h"
+#include "shelf_ui/ShelfWindowView.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QFile>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(ShelfLayout)
+Q_DECLARE_METATYPE(ShelfSize)
+
+namespace {
+// The header bar and its divider above the file area.
+constexpr int headerHeight = 47 + 1;
+
+void flushDeletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void sendMouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QPointF global = target->mapToGlobal(QPointF(pos));
+    QMouseEvent event(type, QPointF(pos), QPointF(pos), global,
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, modifiers);
+    QApplication::sendEvent(target, &event);
+}
+
+void click(QWidget* target, QPoint pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    sendMouse(target, QEvent::MouseButtonPress, pos, Qt::LeftButton, modifiers);
+    sendMouse(target, QEvent::MouseButtonRelease, pos, Qt::NoButton, modifiers);
+}
+
+int tileHeight() {
+    return 4 + 40 + 4 + 2 * QFontMetrics(ShelfFileItemLook::forTheme(AppTheme::system).font(10)).height() + 4;
+}
+} // namespace
+
+class TestShelfFileArea final : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<ScopedManualScheduler> m_scheduler;
+    std::unique_ptr<ShelfManager> m_manager;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<PresetStore> m_presets;
+    QPointer<ShelfWindowView> m_view;
+    std::unique_ptr<QAbstractItemModelTester> m_fileModelTester;
+    QUuid m_id;
+
+    Shelf shelf() const { return *m_manager->shelf(m_id); }
+    QList<ShelfFile> files() const { return shelf().files; }
+    void setFiles(const QStringList& paths) {
+        Shelf s = shelf();
+        s.files.clear();
+        for (const QString& path : paths)
+            s.files.append(
+                ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(path), std::nullopt, std::nullopt});
+        QVERIFY(m_manager->updateShelf(s));
+    }
+    void setFileCount(int count) {
+        QStringList paths;
+        for (int i = 0; i < count; ++i)
+            paths << QStringLiteral("/nowhere/file%1.txt").arg(i);
+        setFiles(paths);
+    }
+    QString makeFile(const QString& name, const QByteArray& content) {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(content);
+        return path;
+    }
+    ShelfWindowView* open() {
+        m_view = new ShelfWindowView(m_id);
+        // Qt's own checks of the item model run over the shelf's files while the test drives the window.
+        m_fileModelTester = std::make_unique<QAbstractItemModelTester>(
+            m_view->fileArea()->fileModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m_view->show();
+        QCoreApplication::processEvents();
+        return m_view;
+    }
+    ShelfFileArea* area() const { return m_view->fileArea(); }
+    ShelfFileListView* list() const { return area()->fileView(); }
+    QWidget* viewport() const { return list()->viewport(); }
+    QRect rowRect(int row) const { return list()->visualRect(list()->model()->index(row, 0)); }
+    auto* rowDelegate() const { return static_cast<ShelfFileRowDelegate*>(list()->itemDelegate()); }
+    auto* cellDelegate() const { return static_cast<GridFileCellDelegate*>(list()->itemDelegate()); }
+    QSet<QUuid> idsOf(const QList<int>& rows) const {
+        QSet<QUuid> ids;
+        for (int row : rows)
+            ids.insert(files().at(row).id);
+        return ids;
+    }
+    QByteArray storedShelves() const {
+        QFile file(m_manager->storageDirectory() + QStringLiteral("/shelves.json"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void bothLayouts() {
+        QTest::addColumn<ShelfLayout>("layout");
+        QTest::newRow("rows") << ShelfLayout::list;
+        QTest::newRow("tiles") << ShelfLayout::grid;
+    }
+    static QByteArray stored(const QUuid& id) {
+        return id.toString(QUuid::WithoutBraces).toUpper().toLatin1();
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_scheduler = std::make_unique<ScopedManualScheduler>();
+        m_manager = std::make_unique<ShelfManager>();
+        const Shelf s = Shelf::create(QStringLiteral("Inbox"), ShelfColorData::fromColor(QColor(200, 100, 0)),
+                                      QStringLiteral("tray"));
+        m_id = s.id;
+        m_manager->appendShelf(s);
+        m_defaults = std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("presets.json")));
+        m_presets = std::make_unique<PresetStore>(*m_defaults);
+        PresetStore::setShared(m_presets.get());
+        AppSettings& settings = AppSettings::shared();
+        settings.setTheme(AppTheme::system);
+        settings.setShelfSize(ShelfSize::compact);
+        settings.setShelfLayout(ShelfLayout::list);
+        settings.setCloseWhenEmpty(false);
+    }
+
+    void cleanup() {
+        m_fileModelTester.reset();
+        if (PreviewPanel* panel = QuickLook::panel())
+            panel->hide();
+        delete m_view;
+        flushDeletes();
+        PresetStore::setShared(nullptr);
+        m_presets.reset();
+        m_defaults.reset();
+        m_manager.reset();
+        m_scheduler.reset();
+    }
+
+    // --- The switch and its heights ---
+
+    void heightRules_data() {
+        QTest::addColumn<ShelfLayout>("layout");
+        QTest::addColumn<ShelfSize>("size");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("indicator");
+        const int tile = tileHeight();
+        QTest::newRow("list, one row") << ShelfLayout::list << ShelfSize::compact << 1 << 6 + 26 + 6 << false;
+        QTest::newRow("list, five rows fill it")
+            << ShelfLayout::list << ShelfSize::compact << 5 << 150 << false;
+        QTest::newRow("list, six scroll") << ShelfLayout::list << ShelfSize::compact << 6 << 150 << true;
+        QTest::newRow("large list, two rows")
+            << ShelfLayout::list << ShelfSize::large << 2 << 12 + 2 * 38 + 2 << false;
+        QTest::newRow("large list, five rows") << ShelfLayout::list << ShelfSize::large << 5 << 210 << false;
+        QTest::newRow("large list, thousands")
+            << ShelfLayout::list << ShelfSize::large << 3000 << 210 << true;
+        QTest::newRow("grid, one row") << ShelfLayout::grid << ShelfSize::compact << 3 << 16 + tile << false;
+        QTest::newRow("grid, nine") << ShelfLayout::grid << ShelfSize::compact << 9
+                                    << std::min(252, 16 + 3 * tile + 16) << false;
+        QTest::newRow("grid, ten scroll") << ShelfLayout::grid << ShelfSize::large << 10 << 252 << true;
+    }
+    void heightRules() {
+        QFETCH(ShelfLayout, layout);
+        QFETCH(ShelfSize, size);
+        QFETCH(int, count);
+        QFETCH(int, height);
+        QFETCH(bool, indicator);
+        AppSettings::shared().setShelfLayout(layout);
+        AppSettings::shared().setShelfSize(size);
+        setFileCount(count);
+        ShelfWindowView* view = open();
+        QVERIFY(area()->isVisible());
+        QVERIFY(!view->findChild<QWidget*>(QStringLiteral("emptyDropZoneFrame"))->isVisible());
+        // The favourites row stands above the files and adds its own height.
+        const int row = view->findChild<QWidget*>(QStringLiteral("favoritesRow"))->height();
+        QVERIFY(row > 0);
+        QCOMPARE(list()->height(), height);
+        QCOMPARE(area()->height(), row + height);
+        QCOMPARE(view->height(), headerHeight + row + height);
+        QCOMPARE(list()->verticalScrollBar()->isVisible(), indicator);
+        QCOMPARE(list()->viewMode(), layout == ShelfLayout::grid ? QListView::IconMode : QListView::ListMode);
+        if (layout == ShelfLayout::grid) {
+            // Three columns whatever the width the indicator leaves.
+            const QRect third = list()->visualRect(list()->model()->index(2, 0));
+            const QRect first = list()->visualRect(list()->model()->index(0, 0));
+            QCOMPARE(third.top(), first.top());
+            QVERIFY(third.right() < list()->viewport()->width());
+        }
+    }
+
+    void followsTheSettingsAndFilesAtOnce() {
+        setFileCount(6);
+        ShelfWindowView* view = open();
+        QCOMPARE(list()->height(), 150);
+        AppSettings::shared().setShelfSize(ShelfSize::large);
+        QTRY_COMPARE(list()->height(), 210);
+        AppSettings::shared().setShelfLayout(ShelfLayout::grid);
+        QCOMPARE(list()->viewMode(), QListView::IconMode);
+        QTRY_COMPARE(list()->height(), std::min(252, 16 + 2 * tileHeight() + 8));
+        AppSettings::shared().setShelfSize(ShelfSize::compact);
+        QCoreApplication::processEvents();
+        QCOMPARE(list()->height(), std::min(252, 16 + 2 * tileHeight() + 8));
+        // The last file leaving brings the drop zone back.
+        setFileCount(0);
+        QCoreApplication::processEvents();
+        QVERIFY(!area()->isVisible());
+        auto* zone = view->findChild<EmptyDropZone*>(QStringLiteral("emptyDropZone"));
+        QVERIFY(zone && zone->isVisible());
+        view->setIsTargeted(true);
+        QVERIFY(zone->isTargeted());
+        // It springs to its larger size and back.
+        QTRY_VERIFY(zone->scale() > 1.0);
+        QTRY_COMPARE(zone->scale(), EmptyDropZone::targetedScale);
+        view->setIsTargeted(false);
+        QVERIFY(!zone->isTargeted());
+        QTRY_COMPARE(zone->scale(), 1.0);
+    }
+
+    // --- Texts ---
+
+    void rowTexts() {
+        const QString report = makeFile(QStringLiteral("report.txt"), QByteArray(12'345, 'x'));
+        const QString folder = m_dir.filePath(QStringLiteral("Folder"));
+        QVERIFY(QDir().mkpath(folder));
+        setFiles({report, folder, m_dir.filePath(QStringLiteral("missing.pdf"))});
+        open();
+        ShelfFileListModel* model = area()->fileModel();
+        QCOMPARE(model->data(model->index(0), Qt::DisplayRole).toString(), QStringLiteral("report.txt"));
+        QCOMPARE(model->data(model->index(1), Qt::DisplayRole).toString(), QStringLiteral("Folder"));
+        QTRY_COMPARE(model->sizeTextAt(0), QStringLiteral("12 KB"));
+        QTRY_VERIFY(model->probeAt(1).has_value());
+        QCOMPARE(model->sizeTextAt(1), QString());
+        QCOMPARE(model->mimeNameAt(1), QStringLiteral("inode/directory"));
+        QTRY_VERIFY(model->isMissing(2));
+        QVERIFY(!model->isMissing(0));
+        QVERIFY(!model->isMissing(1));
+    }
+
+    void namesAreShownFromTheStoredUrl() {
+        const QString real = makeFile(QStringLiteral("real name.txt"), "x");
+        Shelf s = shelf();
+        ShelfFile file{QUuid::createUuid(),
+                       QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("stored name.txt"))), std::nullopt,
+                       std::nullopt};
+        s.files = {file};
+        QVERIFY(m_manager->updateShelf(s));
+        QCOMPARE(ShelfFileListModel::displayName(file), QStringLiteral("stored name.txt"));
+        QCOMPARE(ShelfFileListModel::displayName(
+                     ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/a/dir/")), {}, {}}),
+                 QStringLiteral("dir"));
+        Q_UNUSED(real);
+    }
+
+    void truncation() {
+        setFileCount(1);
+        open();
+        const QString longName =
+            QStringLiteral("Quarterly report of the northern region, final version 7.pdf");
+        const QString elided = rowDelegate()->elidedName(longName, 120);
+        // Cut in the middle: both ends stay.
+        QVERIFY(elided.startsWith(QLatin1String("Quar")));
+        QVERIFY(elided.endsWith(QLatin1String(".pdf")));
+        QVERIFY(elided.contains(QChar(0x2026)));
+        QCOMPARE(rowDelegate()->elidedName(QStringLiteral("a.txt"), 120), QStringLiteral("a.txt"));
+        // The column narrows while the buttons show.
+        const QRect rect = rowRect(0);
+        QVERIFY(rowDelegate()->nameColumnRect(rect, true).right() <
+                rowDelegate()->nameColumnRect(rect, false).right());
+
+        AppSettings::shared().setShelfLayout(ShelfLayout::grid);
+        QCOMPARE(cellDelegate()->nameLines(QStringLiteral("a.txt")), QStringList{QStringLiteral("a.txt")});
+        const QStringList lines = cellDelegate()->nameLines(longName);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.at(1).endsWith(QChar(0x2026)));
+        const QFontMetrics metrics(ShelfFileItemLook::forTheme(AppTheme::system).font(10));
+        for (const QString& line : lines)
+            QVERIFY(metrics.horizontalAdvance(line) <= GridFileCellDelegate::contentWidth);
+        // A name without spaces breaks anywhere.
+        QCOMPARE(cellDelegate()->nameLines(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.png")).size(),
+                 2);
+    }
+
+    void sizesFollowTheShelfSize_data() {
+        QTest::addColumn<ShelfSize>("size");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<int>("rowHeight");
+        QTest::newRow("compact") << ShelfSize::compact << 18 << 26;
+        QTest::newRow("large") << ShelfSize::large << 26 << 38;
+    }
+    void sizesFollowTheShelfSize() {
+        QFETCH(ShelfSize, size);
+        AppSettings::shared().setShelfSize(size);
+        setFileCount(2);
+        open();
+        QTEST(rowDelegate()->iconRect(rowRect(0)).width(), "icon");
+        QTEST(rowRect(0).height(), "rowHeight");
+        QCOMPARE(rowRect(1).top() - rowRect(0).bottom() - 1, 2);
+        QCOMPARE(viewport()->mapTo(list(), rowRect(0).topLeft()), QPoint(6, 6));
+    }
+
+    // --- Clicks and selection ---
+
+    void clicksSelect() {
+        setFileCount(6);
+        ShelfWindowView* view = open();
+        Q_UNUSED(view);
+        ShelfSelection* selection = area()->selection();
+        // On the icon and on the name.
+        click(viewport(), rowDelegate()->iconRect(rowRect(1)).center());
+        click(viewport(), rowDelegate()->nameColumnRect(rowRect(4), false).topLeft() + QPoint(3, 10));
+        QCOMPARE(selection->selectedIDs(), idsOf({1, 4}));
+        // Beyond the end of the name nothing is clicked.
+        click(viewport(), QPoint(rowRect(2).right() - 30, rowRect(2).center().y()));
+        QCOMPARE(selection->selectedIDs(), idsOf({1, 4}));
+        // Shift from the last clicked file upwards, Ctrl like a plain click.
+        click(viewport(), rowDelegate()->iconRect(rowRect(2)).center(), Qt::ShiftModifier);
+        QCOMPARE(selection->selectedIDs(), idsOf({1, 2, 3, 4}));
+        click(viewport(), rowDelegate()->iconRect(rowRect(3)).center(), Qt::ControlModifier);
+        QCOMPARE(selection->selectedIDs(), idsOf({1, 2, 4}));
+        QCOMPARE(selection->lastTappedID(), files().at(3).id);
+        QCOMPARE(*area()->multiDragFiles(), (QList<ShelfFile>{files()[1], files()[2], files()[4]}));
+        QCOMPARE(area()->isFileSelected(files()[2].id), true);
+    }
+
+    void tilesToggleAnywhere() {
+        AppSettings::shared().setShelfLayout(ShelfLayout::grid);
+        setFileCount(4);
+        open();
+        const QRect cell = rowRect(1);
+        const QRect tile = cellDelegate()->tileRect(cell);
+        click(viewport(), QPoint(tile.left() + 2, tile.bottom() - 2));
+        QCOMPARE(area()->selection()->selectedIDs(), idsOf({1}));
+        click(viewport(), cellDelegate()->iconRect(cell).center());
+        QVERIFY(area()->selection()->selectedIDs().isEmpty());
+        // A double click is two clicks on a tile.
+        sendMouse(viewport(), QEvent::MouseButtonPress, tile.center(), Qt::LeftButton);
+        sendMouse(viewport(), QEvent::MouseButtonRelease, tile.center(), Qt::NoButton);
+        sendMouse(viewport(), QEvent::MouseButtonDblClick, tile.center(), Qt::LeftButton);
+        sendMouse(viewport(), QEvent::MouseButtonRelease, tile.center(), Qt::NoButton);
+        QVERIFY(area()->selection()->selectedIDs().isEmpty());
+    }
+
+    void dragThreshold_data() {
+        QTest::addColumn<QPoint>("move");
+        QTest::addColumn<bool>("clicked");
+        QTest::newRow("still") << QPoint(0, 0) << true;
+        QTest::newRow("4 points is still a click") << QPoint(0, 4) << true;
+        QTest::newRow("diagonal under 4") << QPoint(2, 3) << true;
+        QTest::newRow("beyond 4 starts a drag") << QPoint(3, 3) << false;
+    }
+    void dragThreshold() {
+        QFETCH(QPoint, move);
+        setFileCount(3);
+        open();
+        const QPoint press = rowDelegate()->iconRect(rowRect(1)).center();
+        sendMouse(viewport(), QEvent::MouseButtonPress, press, Qt::LeftButton);
+        sendMouse(viewport(), QEvent::MouseMove, press + move, Qt::LeftButton);
+        sendMouse(viewport(), QEvent::MouseButtonRelease, press + move, Qt::NoButton);
+        QTEST(area()->selection()->isFileSelected(files()[1].id), "clicked");
+    }
+
+    void dragCarriesTheSelectionFromASelectedFileOnly() {
+        setFileCount(4);
+        open();
+        QCOMPARE(list()->dragFilesForRow(2), QList<ShelfFile>{files()[2]});
+        area()->handleFileTapForShelf(files()[2].id, false);
+        // One selected file drags itself only.
+        QCOMPARE(list()->dragFilesForRow(2), QList<ShelfFile>{files()[2]});
+        area()->handleFileTapForShelf(files()[0].id, false);
+        QCOMPARE(list()->dragFilesForRow(2), (QList<ShelfFile>{files()[0], files()[2]}));
+        QCOMPARE(list()->dragFilesForRow(1), QList<ShelfFile>{files()[1]});
+        // The selected rows show an open hand while hovered; others leave the cursor alone.
+        sendMouse(viewport(), QEvent::MouseMove, rowRect(2).center(), Qt::NoButton);
+        QCOMPARE(viewport()->cursor().shape(), Qt::OpenHandCursor);
+        sendMouse(viewport(), QEvent::MouseMove, rowRect(1).center(), Qt::NoButton);
+        QCOMPARE(viewport()->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    // --- Removals ---
+
+    void removeButtonRemovesAndSaves() {
+        const QString owned = Shelf::storageFolderPath(m_id) + QStringLiteral("/pasted.txt");
+        QVERIFY(QDir().mkpath(Shelf::storageFolderPath(m_id)));
+        QFile ownedFile(owned);
+        QVERIFY(ownedFile.open(QIODevice::WriteOnly));
+        ownedFile.close();
+        const QString referenced = makeFile(QStringLiteral("kept.txt"), "x");
+        setFiles({referenced, owned, m_dir.filePath(QStringLiteral("other.txt"))});
+        open();
+        const QList<ShelfFile> before = files();
+        area()->handleFileTapForShelf(before[1].id, false);
+        // The buttons show while the pointer is over the row.
+        sendMouse(viewport(), QEvent::MouseMove, rowRect(1).center(), Qt::NoButton);
+        click(viewport(), rowDelegate()->removeRect(rowRect(1)).center());
+        QCOMPARE(files(), (QList<ShelfFile>{before[0], before[2]}));
+        QVERIFY(!QFile::exists(owned));
+        QVERIFY(area()->selection()->selectedIDs().isEmpty());
+        QVERIFY(!area()->selection()->lastTappedID());
+        QVERIFY(storedShelves().contains(stored(before[0].id)));
+        QVERIFY(!storedShelves().contains(stored(before[1].id)));
+        // A file the shelf only references stays on disk.
+        sendMouse(viewport(), QEvent::MouseMove, rowRect(0).center(), Qt::NoButton);
+        click(viewport(), rowDelegate()->removeRect(rowRect(0)).center());
+        QCOMPARE(files(), QList<ShelfFile>{before[2]});
+        QVERIFY(QFile::exists(referenced));
+    }
+
+    void removalsAfterAMoveOut() {
+        setFileCount(6);
+        open();
+        const QList<ShelfFile> before = files();
+        for (int row : {1, 2, 4})
+            area()->handleFileTapForShelf(before[row].id, false);
+        area()->removeDraggedFile(before[4]);
+        QCOMPARE(files().size(), 5);
+        QCOMPARE(area()->selection()->selectedIDs(), (QSet<QUuid>{before[1].id, before[2].id}));
+        QVERIFY(!area()->selection()->lastTappedID());
+        QVERIFY(!storedShelves().contains(stored(before[4].id)));
+        area()->handleFileTapForShelf(before[5].id, false);
+        area()->removeFilesFromShelf({before[1], before[2], before[5]});
+        QCOMPARE(files(), (QList<ShelfFile>{before[0], before[3]}));
+        QVERIFY(area()->selection()->selectedIDs().isEmpty());
+        QVERIFY(!area()->selection()->lastTappedID());
+        QVERIFY(storedShelves().contains(stored(before[3].id)));
+        QVERIFY(!storedShelves().contains(stored(before[5].id)));
+        QCOMPARE(area()->fileModel()->rowCount(), 2);
+    }
+
+    void heicRowsShowTheirPicture_data() { bothLayouts(); }
+    void heicRowsShowTheirPicture() {
+        QFETCH(ShelfLayout, layout);
+        if (!HeifLibrary::canEncodeHevc())
+            QFAIL("libheif cannot encode HEVC here (scripts/setup installs it)");
+        QImage photo(600, 400, QImage::Format_RGB32);
+        photo.fill(QColor(230, 30, 30));
+        const QString heic = m_dir.filePath(QStringLiteral("harbour.heic"));
+        QVERIFY(ImageFiles::writeHeif(photo, heic, 80));
+        AppSettings::shared().setShelfLayout(layout);
+        setFiles({heic});
+        open();
+        QTRY_VERIFY(!area()->fileModel()->thumbnailAt(0, 56, layout == ShelfLayout::list).isNull());
+        const QImage shown = area()->fileModel()->thumbnailAt(0, 56, layout == ShelfLayout::list).toImage();
+        const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        QVERIFY2(middle.red() > 180 && middle.green() < 90, qPrintable(middle.name()));
+    }
+
+    // --- Motion ---
+
+    void itemsMoveInAndOutThenRest_data() { bothLayouts(); }
+    void itemsMoveInAndOutThenRest() {
+        QFETCH(ShelfLayout, layout);
+        using Channel = ShelfItemAnimations::Channel;
+        AppSettings::shared().setShelfLayout(layout);
+        setFileCount(2);
+        open();
+        ShelfItemAnimations* motion = list()->itemAnimations();
+        // Opening shows the files in place, and an idle shelf has no timer running.
+        QVERIFY(!motion->isAnimating());
+        QVERIFY(!motion->isTicking());
+        const int settle = ShelfItemAnimations::filesSpring().durationMs;
+
+        Shelf grown = shelf();
+        grown.files.append(
+            ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/nowhere/new.txt")), {}, {}});
+        QVERIFY(m_manager->updateShelf(grown));
+        const QList<ShelfFile> three = files();
+        QVERIFY(motion->isMoving(three[2].id, Channel::presence));
+        QVERIFY(!motion->isMoving(three[0].id, Channel::presence));
+        QVERIFY(motion->isTicking());
+        QCOMPARE(motion->value(three[2].id, Channel::presence, 1), 0.0);
+        motion->advance(settle / 4);
+        const double partly = motion->value(three[2].id, Channel::presence, 1);
+        QVERIFY2(partly > 0 && partly < 1.2, qPrintable(QString::number(partly)));
+        QVERIFY(!viewport()->grab().isNull());
+        motion->advance(settle);
+        QVERIFY(!motion->isAnimating());
+        QVERIFY(!motion->isTicking());
+
+        // A removed file leaves from where it was shown, then is gone for good.
+        Shelf shrunk = shelf();
+        shrunk.files.removeAt(1);
+        QVERIFY(m_manager->updateShelf(shrunk));
+        QVERIFY(list()->isLeaving(three[1].id));
+        QVERIFY(motion->isMoving(three[1].id, Channel::presence));
+        QCOMPARE(motion->value(three[1].id, Channel::presence, 0), 1.0);
+        motion->advance(settle / 2);
+        QVERIFY(!viewport()->grab().isNull());
+        motion->advance(settle);
+        QVERIFY(!list()->isLeaving(three[1].id));
+        QVERIFY(!motion->isAnimating());
+        QVERIFY(!motion->isTicking());
+    }
+
+    void hoverAndDragFadesEnd() {
+        using Channel = ShelfItemAnimations::Channel;
+        setFileCount(2);
+        open();
+        ShelfItemAnimations* motion = list()->itemAnimations();
+        const QList<ShelfFile> two = files();
+        sendMouse(viewport(), QEvent::MouseMove, rowRect(0).center(), Qt::NoButton);
+        QVERIFY(motion->isMoving(two[0].id, Channel::hover));
+        motion->advance(50);
+        const double half = motion->value(two[0].id, Channel::hover, 1);
+        QVERIFY2(half > 0 && half < 1, qPrintable(QString::number(half)));
+        // Moving on to the next row fades the first out from where it got to.
+        sendMouse(viewport(), QEvent::MouseMove, rowRect(1).center(), Qt::NoButton);
+        QCOMPARE(motion->value(two[0].id, Channel::hover, 0), half);
+        QVERIFY(motion->isMoving(two[1].id, Channel::hover));
+        motion->advance(100);
+        QVERIFY(!motion->isAnimating());
+
+        list()->setDragging(two[1].id, true);
+        QVERIFY(area()->fileModel()->isDragging(two[1].id));
+        motion->advance(149);
+        QVERIFY(motion->isMoving(two[1].id, Channel::dragging));
+        motion->advance(1);
+        QVERIFY(!motion->isAnimating());
+        list()->setDragging(two[1].id, false);
+        motion->advance(200);
+        QVERIFY(!motion->isAnimating());
+        QVERIFY(!motion->isTicking());
+    }
+
+    void favoritePresetExists() {
+        ArchivePreset preset;
+        preset.id = QUuid::createUuid();
+        preset.name = QStringLiteral("Zip it");
+        m_presets->setArchivePresets({preset});
+        ShelfFavoriteAction favorite;
+        favorite.tool = ShelfFavoriteToolKind::archive;
+        favorite.presetID = preset.id;
+        QVERIFY(ShelfFileArea::favoritePresetExists(favorite));
+        favorite.presetID = QUuid::createUuid();
+        QVERIFY(!ShelfFileArea::favoritePresetExists(favorite));
+        // Another tool's empty list holds nothing.
+        favorite.tool = ShelfFavoriteToolKind::flatten;
+        favorite.presetID = preset.id;
+        QVERIFY(!ShelfFileArea::favoritePresetExists(favorite));
+        m_presets->setArchivePresets({});
+        favorite.tool = ShelfFavoriteToolKind::archive;
+        QVERIFY(!ShelfFileArea::favoritePresetExists(favorite));
+    }
+
+    // --- Ctrl+A, Space and the preview panel ---
+
+    void selectAllFiles() {
+        ShelfWindowView* view = open();
+        view->selectAllFiles();
+        QVERIFY(area()->selection()->selectedIDs().isEmpty());
+        QVERIFY(!area()->selection()->lastTappedID());
+        setFileCount(3);
+        view->selectAllFiles();
+        QCOMPARE(area()->selection()->selectedIDs(), idsOf({0, 1, 2}));
+        QCOMPARE(area()->selection()->lastTappedID(), files()[2].id);
+    }
+
+    void quickLookSelection() {
+        const QString a = makeFile(QStringLiteral("a.txt"), "alpha");
+        const QString b = makeFile(QStringLiteral("b.txt"), "beta");
+        const QString c = makeFile(QStringLiteral("c.txt"), "gamma");
+        const QString d = makeFile(QStringLiteral("d.txt"), "delta");
+        setFiles({a, b, c, d});
+        ShelfWindowView* view = open();
+        // Nothing selected: nothing opens.
+        view->quickLookSelection();
+        QVERIFY(!QuickLook::panel() || !QuickLook::panel()->isVisible());
+        for (int row : {0, 2, 3})
+            area()->handleFileTapForShelf(files()[row].id, false);
+        area()->handleFileTapForShelf(files()[2].id, true);
+        view->quickLookSelection();
+        PreviewPanel* panel = QuickLook::panel();
+        QVERIFY(panel && panel->isVisible());
+        QCOMPARE(panel->items(),
+                 (QList<QUrl>{QUrl::fromLocalFile(a), QUrl::fromLocalFile(c), QUrl::fromLocalFile(d)}));
+        QCOMPARE(panel->currentIndex(), 1);
+        QCOMPARE(QuickLook::activeQuickLookDataSource(), panel->items());
+        view->quickLookSelection();
+        QVERIFY(!panel->isVisible());
+    }
+
+    // The window's key monitor reaches the file area, for the shelf under the pointer only.
+    void keysOverTheShelfReachTheFileArea() {
+        const QString a = makeFile(QStringLiteral("a.txt"), "alpha");
+        const QString b = makeFile(QStringLiteral("b.txt"), "beta");
+        setFiles({a, b});
+        ShelfWindowView* view = open();
+        const auto press = [view](int key, Qt::KeyboardModifiers modifiers) {
+            QTest::keyClick(view, Qt::Key(key), modifiers);
+            QCoreApplication::processEvents();
+        };
+        ShelfKeyMonitor::handleShelfHover(QUuid::createUuid(), true);
+        press(Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(area()->selection()->selectedIDs().isEmpty());
+
+        ShelfKeyMonitor::handleShelfHover(m_id, true);
+        press(Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(area()->selection()->selectedIDs(), idsOf({0, 1}));
+        press(Qt::Key_Space, Qt::NoModifier);
+        PreviewPanel* panel = QuickLook::panel();
+        QVERIFY(panel && panel->isVisible());
+        QCOMPARE(panel->currentIndex(), 1);
+        panel->hide();
+        ShelfKeyMonitor::handleShelfHover(m_id, false);
+    }
+
+    void toggleRules() {
+        const QList<QUrl> three{QUrl::fromLocalFile(QStringLiteral("/x/1")),
+                                QUrl::fromLocalFile(QStringLiteral("/x/2")),
+                                QUrl::fromLocalFile(QStringLiteral("/x/3"))};
+        QuickLook::toggleQuickLook({}, 0);
+        QVERIFY(!QuickLook::panel() || !QuickLook::panel()->isVisible());
+        QuickLook::toggleQuickLook(three, 5);
+        PreviewPanel* panel = QuickLook::panel();
+        QCOMPARE(panel->currentIndex(), 2);
+        // An empty list leaves a visible panel open.
+        QuickLook::toggleQuickLook({}, 0);
+        QVERIFY(panel->isVisible());
+        // Any other request while it shows closes it, whatever it shows.
+        QuickLook::quickLookFile(
+            ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/y")), {}, {}});
+        QVERIFY(!panel->isVisible());
+        QCOMPARE(QuickLook::activeQuickLookDataSource(), three);
+        QuickLook::toggleQuickLook(three, -1);
+        QCOMPARE(panel->currentIndex(), 0);
+        // Arrows go through the list and stop at its ends; Space closes.
+        QTest::keyClick(panel, Qt::Key_Left);
+        QCOMPARE(panel->currentIndex(), 0);
+        QTest::keyClick(panel, Qt::Key_Right);
+        QTest::keyClick(panel, Qt::Key_Down);
+        QTest::keyClick(panel, Qt::Key_Right);
+        QCOMPARE(panel->currentIndex(), 2);
+        QTest::keyClick(panel, Qt::Key_Up);
+        QCOMPARE(panel->currentIndex(), 1);
+        QTest::keyClick(panel, Qt::Key_Space);
+        QVERIFY(!panel->isVisible());
+    }
+
+    void previewKinds() {
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(QColor(10, 200, 30));
+        const QString image = m_dir.filePath(QStringLiteral("picture.png"));
+        QVERIFY(picture.save(image));
+        const QString text = makeFile(QStringLiteral("notes.txt"), "first line\nsecond line\n");
+        const QString other = makeFile(QStringLiteral("data.bin"), QByteArray("\x00\x01\x02\x03", 4));
+        const QList<QUrl> urls{QUrl::fromLocalFile(image), QUrl::fromLocalFile(text),
+                               QUrl::fromLocalFile(other)};
+        QuickLook::toggleQuickLook(urls, 0);
+        PreviewPanel* panel = QuickLook::panel();
+        QTRY_COMPARE(panel->shownKind(), PreviewContent::Kind::image);
+        const auto* shown = panel->findChild<QLabel*>(QStringLiteral("previewImage"));
+        QCOMPARE(shown->pixmap().toImage().pixelColor(150, 100), QColor(10, 200, 30));
+        panel->setCurrentIndex(1);
+        QTRY_COMPARE(panel->shownKind(), PreviewContent::Kind::text);
+        const auto* textView = panel->findChild<QPlainTextEdit*>(QStringLiteral("previewText"));
+        QCOMPARE(textView->toPlainText(), QStringLiteral("first line\nsecond line\n"));
+        QVERIFY(QFontInfo(textView->font()).fixedPitch());
+        panel->setCurrentIndex(2);
+        QTRY_COMPARE(panel->shownKind(), PreviewContent::Kind::summary);
+        QCOMPARE(panel->findChild<QLabel*>(QStringLiteral("summaryName"))->text(),
+                 QStringLiteral("data.bin"));
+        QCOMPARE(panel->findChild<QLabel*>(QStringLiteral("summarySize"))->text(), QStringLiteral("4 bytes"));
+        QVERIFY(!panel->findChild<QLabel*>(QStringLiteral("summaryKind"))->text().isEmpty());
+        QVERIFY(!panel->findChild<QLabel*>(QStringLiteral("summaryDate"))->text().isEmpty());
+    }
+
+    void textPreviewShowsOnlyTheFirstPart() {
+        const QString big =
+            makeFile(QStringLiteral("big.log"), QByteArray(PreviewContent::textLimit * 3, 'a'));
+        const PreviewContent content = PreviewContent::load(big, QSize(400, 300));
+        QCOMPARE(content.kind, PreviewContent::Kind::text);
+        QCOMPARE(content.text.size(), PreviewContent::textLimit);
+    }
+};
+
+QTEST_MAIN(TestShelfFileArea)
+#include "tst_shelffilearea.moc"

@@ -130,7 +130,7 @@ void ShelfView::buildHeader(QVBoxLayout* layout) {
     m_title->setObjectName(QStringLiteral("title"));
     m_warning = plainButton(QStringLiteral("inputMonitoringButton"), header);
     setSymbol(m_warning, QStringLiteral("exclamationmark.triangle.fill"), captionPx,
-              QColor(255, 149, 0));
+              SystemColors::orange(false));
     m_warning->setToolTip(QStringLiteral("Input Monitoring is off. Click to enable it."));
     m_warning->setAccessibleName(QStringLiteral("Input Monitoring is off. Click to enable it."));
     connect(m_warning, &QToolButton::clicked, this, &ShelfView::requestInputMonitoring);
@@ -196,7 +196,7 @@ void ShelfView::buildFooter(QVBoxLayout* layout) {
     confirmRow->addWidget(m_cancelClear);
     auto* removeAll = plainButton(QStringLiteral("confirmClearButton"), confirm);
     removeAll->setText(QStringLiteral("Remove All"));
-    removeAll->setStyleSheet(textStyle(QColor(255, 59, 48), true));
+    removeAll->setStyleSheet(textStyle(SystemColors::red(false), true));
     connect(removeAll, &QToolButton::clicked, this, &ShelfView::removeAllShelves);
     confirmRow->addWidget(removeAll);
 

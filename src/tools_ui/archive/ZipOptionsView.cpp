@@ -338,14 +338,16 @@ QWidget* ZipOptionsView::buildPassword() {
     passwordRows->addLayout(fieldRow);
     m_generatedBox = new QFrame(m_passwordRows);
     m_generatedBox->setObjectName(QStringLiteral("generatedBox"));
+    QColor boxFill = SystemColors::orange(false);
+    boxFill.setAlpha(26);
     m_generatedBox->setStyleSheet(
-        QStringLiteral("QFrame#generatedBox { background: rgba(255, 149, 0, 26); border-radius: 6px; }"
-                       "QLabel { color: %1; }")
-            .arg(palette().color(QPalette::WindowText).name(QColor::HexArgb)));
+        QStringLiteral("QFrame#generatedBox { background: %1; border-radius: 6px; }"
+                       "QLabel { color: %2; }")
+            .arg(boxFill.name(QColor::HexArgb), palette().color(QPalette::WindowText).name(QColor::HexArgb)));
     auto* boxRow = new QHBoxLayout(m_generatedBox);
     boxRow->setContentsMargins(6, 6, 6, 6);
     auto* key = new QLabel(m_generatedBox);
-    key->setPixmap(SymbolImage::pixmap(QStringLiteral("key.fill"), QSize(11, 11), QColor(255, 149, 0),
+    key->setPixmap(SymbolImage::pixmap(QStringLiteral("key.fill"), QSize(11, 11), SystemColors::orange(false),
                                        devicePixelRatioF()));
     boxRow->addWidget(key);
     m_generatedText = new QLabel(m_generatedBox);
@@ -402,7 +404,7 @@ ToolSectionReveal* ZipOptionsView::buildAdvancedSections() {
 ToolSectionReveal* ZipOptionsView::buildPasswordSummary() {
     auto* summaryRow = new QHBoxLayout;
     auto* lock = new QLabel(this);
-    lock->setPixmap(SymbolImage::pixmap(QStringLiteral("lock.fill"), QSize(9, 9), QColor(255, 149, 0),
+    lock->setPixmap(SymbolImage::pixmap(QStringLiteral("lock.fill"), QSize(9, 9), SystemColors::orange(false),
                                         devicePixelRatioF()));
     summaryRow->addWidget(lock);
     summaryRow->addWidget(note(QStringLiteral("Password encryption is enabled"), this), 1);

@@ -172,7 +172,7 @@ void ShelfRowView::applyAppearance() {
     m_handle->setPixmap(
         symbol(QStringLiteral("line.3.horizontal"), caption2Px, withAlpha(primary, 0.25), this));
     m_count->setStyleSheet(QStringLiteral("color: %1;").arg(withAlpha(primary, 0.55).name(QColor::HexArgb)));
-    m_star->setPixmap(symbol(QStringLiteral("star.fill"), caption2Px, QColor(255, 204, 0), this));
+    m_star->setPixmap(symbol(QStringLiteral("star.fill"), caption2Px, SystemColors::yellow(false), this));
     m_remove->setIcon(QIcon(symbol(QStringLiteral("trash.circle.fill"), 14, withAlpha(primary, 0.55), this)));
     applyShelf();
 }

@@ -10,20 +10,17 @@
 #include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
 #include "settings/InputMonitoring.h"
+#include "shelf_ui/RenameShelfAlert.h"
 #include "windows_ui/ShelfTuckManager.h"
 #include "windows_ui/ShelfWindowPlacementHints.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
@@ -71,23 +68,12 @@ QFrame* divider(QWidget* parent) {
 }
 
 // Trims spaces of every kind and tabs, but not line breaks.
-QString trimmedName(const QString& text) {
-    auto isBlank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlank(text.at(start)))
-        ++start;
-    while (end > start && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
 } // namespace
 
 ShelfView::ShelfView(ShelfManager& manager, Environment environment, QWidget* parent)
     : QWidget(parent)
     , m_manager(manager)
-    , m_environment(std::move(environment))
-    , m_renamePrompt(&ShelfView::askForName) {
+    , m_environment(std::move(environment)) {
     setObjectName(QStringLiteral("shelfView"));
     setFixedWidth(listWidth);
     setAutoFillBackground(true);
@@ -143,7 +129,8 @@ void ShelfView::buildHeader(QVBoxLayout* layout) {
     m_title = new QLabel(QStringLiteral("Brimvale"), header);
     m_title->setObjectName(QStringLiteral("title"));
     m_warning = plainButton(QStringLiteral("inputMonitoringButton"), header);
-    setSymbol(m_warning, QStringLiteral("exclamationmark.triangle.fill"), captionPx, QColor(255, 149, 0));
+    setSymbol(m_warning, QStringLiteral("exclamationmark.triangle.fill"), captionPx,
+              SystemColors::orange(false));
     m_warning->setToolTip(QStringLiteral("Input Monitoring is off. Click to enable it."));
     m_warning->setAccessibleName(QStringLiteral("Input Monitoring is off. Click to enable it."));
     connect(m_warning, &QToolButton::clicked, this, &ShelfView::requestInputMonitoring);
@@ -209,7 +196,7 @@ void ShelfView::buildFooter(QVBoxLayout* layout) {
     confirmRow->addWidget(m_cancelClear);
     auto* removeAll = plainButton(QStringLiteral("confirmClearButton"), confirm);
     removeAll->setText(QStringLiteral("Remove All"));
-    removeAll->setStyleSheet(textStyle(QColor(255, 59, 48), true));
+    removeAll->setStyleSheet(textStyle(SystemColors::red(false), true));
     connect(removeAll, &QToolButton::clicked, this, &ShelfView::removeAllShelves);
     confirmRow->addWidget(removeAll);
 
@@ -347,21 +334,15 @@ void ShelfView::renameShelf(const QUuid& id) {
     if (m_environment.dismiss)
         m_environment.dismiss();
     const QString current = shelf->name;
-    QPointer<ShelfView> self(this);
-    QTimer::singleShot(0, this, [self, id, current] {
-        const std::optional<QString> answer = self->m_renamePrompt(current);
-        if (!self || !answer)
+    QTimer::singleShot(0, this, [this, id, current] {
+        if (!m_renamePrompt) {
+            RenameShelfAlert::present(nullptr, m_manager, id);
             return;
-        const QString name = trimmedName(*answer);
-        if (name.isEmpty())
-            return;
-        // Looked up again: the shelf may have gone while the alert was open.
-        std::optional<Shelf> now = self->m_manager.shelf(id);
-        if (!now)
-            return;
-        now->name = name;
-        self->m_manager.updateShelf(*now);
-        self->m_manager.saveShelves();
+        }
+        QPointer<ShelfView> self(this);
+        const std::optional<QString> answer = m_renamePrompt(current);
+        if (self && answer)
+            RenameShelfAlert::apply(m_manager, id, *answer);
     });
 }
 
@@ -435,32 +416,6 @@ void ShelfView::refreshOnAppear() {
         InputMonitoring::refreshGranted();
         reload();
     });
-}
-
-std::optional<QString> ShelfView::askForName(const QString& currentName) {
-    QDialog dialog;
-    dialog.setWindowTitle(QStringLiteral("Rename Shelf"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* message = new QLabel(QStringLiteral("Rename Shelf"), &dialog);
-    QFont bold = message->font();
-    bold.setBold(true);
-    message->setFont(bold);
-    auto* field = new QLineEdit(currentName, &dialog);
-    field->setObjectName(QStringLiteral("shelfNameField"));
-    field->setPlaceholderText(QStringLiteral("Shelf name"));
-    field->setFixedSize(260, 24);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(QStringLiteral("Rename"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(message);
-    layout->addWidget(field);
-    layout->addWidget(buttons);
-    field->setFocus();
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return field->text();
 }
 
 int ShelfView::dropIndexAt(int y) const {

@@ -35,7 +35,7 @@ public:
         // Closes the window the list sits in, before a modal alert or another window takes over.
         std::function<void()> dismiss;
     };
-    // Asks for a shelf's new name; none when the user cancels.
+    // Asks for a shelf's new name in place of the "Rename Shelf" alert; none when the user cancels.
     using RenamePrompt = std::function<std::optional<QString>(const QString& currentName)>;
 
     ShelfView(ShelfManager& manager, Environment environment, QWidget* parent = nullptr);
@@ -75,7 +75,6 @@ private:
     bool isShelfWindowVisible(const QUuid& id) const;
     int dropIndexAt(int y) const;
     void clearDefaultIfRemoved(const QList<QUuid>& removed);
-    static std::optional<QString> askForName(const QString& currentName);
 
     ShelfManager& m_manager;
     Environment m_environment;

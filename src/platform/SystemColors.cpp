@@ -39,12 +39,52 @@ QColor SystemColors::green(bool dark) {
     return dark ? QColor(48, 209, 88) : QColor(52, 199, 89);
 }
 
+QColor SystemColors::yellow(bool dark) {
+    return dark ? QColor(255, 214, 10) : QColor(255, 204, 0);
+}
+
+QColor SystemColors::teal(bool dark) {
+    return dark ? QColor(64, 200, 224) : QColor(48, 176, 199);
+}
+
+QColor SystemColors::cyan(bool dark) {
+    return dark ? QColor(100, 210, 255) : QColor(50, 173, 230);
+}
+
+QColor SystemColors::mint(bool dark) {
+    return dark ? QColor(99, 230, 226) : QColor(0, 199, 190);
+}
+
+QColor SystemColors::indigo(bool dark) {
+    return dark ? QColor(94, 92, 230) : QColor(88, 86, 214);
+}
+
+QColor SystemColors::pink(bool dark) {
+    return dark ? QColor(255, 55, 95) : QColor(255, 45, 85);
+}
+
+QColor SystemColors::grey(bool) {
+    return QColor(142, 142, 147);
+}
+
 QColor SystemColors::secondaryLabel(bool dark) {
     return dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128);
 }
 
 QColor SystemColors::tertiaryLabel(bool dark) {
     return dark ? QColor(255, 255, 255, 64) : QColor(0, 0, 0, 66);
+}
+
+QColor SystemColors::translucentLabel(bool dark) {
+    return dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217);
+}
+
+QColor SystemColors::greySecondaryLabel(bool dark) {
+    return dark ? QColor(235, 235, 245, 153) : QColor(60, 60, 67, 153);
+}
+
+QColor SystemColors::greyTertiaryLabel(bool dark) {
+    return dark ? QColor(235, 235, 245, 77) : QColor(60, 60, 67, 77);
 }
 
 QColor SystemColors::separator(bool dark) {

@@ -19,7 +19,7 @@
 namespace SettingsForm {
 
 QColor blue() {
-    return SystemColors::isDark() ? QColor(10, 132, 255) : QColor(0, 122, 255);
+    return SystemColors::accent();
 }
 
 QColor orange() {

@@ -1,5 +1,6 @@
 #include "shelf_ui/RingStyle.h"
 
+#include "platform/SystemColors.h"
 #include "platform_ui/SymbolImage.h"
 
 #include <QGuiApplication>
@@ -26,10 +27,10 @@ SymbolRenderer& renderer() {
 
 Colors defaultColors() {
     return {QGuiApplication::palette().color(QPalette::WindowText),
-            QColor(0, 122, 255),
-            QColor(52, 199, 89),
-            QColor(255, 59, 48),
-            QColor(255, 149, 0),
+            SystemColors::accent(false),
+            SystemColors::green(false),
+            SystemColors::red(false),
+            SystemColors::orange(false),
             QColor(Qt::white)};
 }
 

@@ -1,6 +1,7 @@
 #include "shelf_ui/ShelfCustomizer.h"
 
 #include "model/ShelfColorData.h"
+#include "platform/SystemColors.h"
 #include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
 #include "shelf_ui/ShelfWindowView.h"
@@ -122,11 +123,12 @@ QColor recentColor(const QList<double>& components) {
 } // namespace
 
 const QList<QColor>& ShelfCustomizer::colorOptions() {
-    // blue, purple, pink, red, orange, yellow, green, teal, indigo, gray
-    static const QList<QColor> colors = {QColor(0, 122, 255),  QColor(175, 82, 222), QColor(255, 45, 85),
-                                         QColor(255, 59, 48),  QColor(255, 149, 0),  QColor(255, 204, 0),
-                                         QColor(52, 199, 89),  QColor(48, 176, 199), QColor(88, 86, 214),
-                                         QColor(142, 142, 147)};
+    // The light scheme's values, whatever the scheme: a chosen colour is stored.
+    static const QList<QColor> colors = {SystemColors::accent(false), SystemColors::purple(false),
+                                         SystemColors::pink(false),   SystemColors::red(false),
+                                         SystemColors::orange(false), SystemColors::yellow(false),
+                                         SystemColors::green(false),  SystemColors::teal(false),
+                                         SystemColors::indigo(false), SystemColors::grey(false)};
     return colors;
 }
 

@@ -1,5 +1,6 @@
 #include "shelf_ui/ShelfFileRowDelegate.h"
 
+#include "platform/SystemColors.h"
 #include "shelf_ui/FileIconCache.h"
 #include "shelf_ui/ShelfFileListModel.h"
 #include "shelf_ui/ShelfFileListView.h"
@@ -97,7 +98,7 @@ void ShelfFileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         ShelfFileItemLook::drawSymbol(
             *painter, QStringLiteral("exclamationmark.triangle.fill"),
             QRectF(QPointF(icon.center()) - QPointF(mark, mark) / 2 + QPointF(0.5, 0.5), QSizeF(mark, mark)),
-            QColor(255, 149, 0));
+            SystemColors::orange(false));
     }
 
     // The name column, with the size below the name while hovered.

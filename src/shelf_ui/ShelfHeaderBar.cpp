@@ -11,6 +11,7 @@
 #include "shelf_ui/ElidedLabel.h"
 #include "shelf_ui/FavoriteQueueMenu.h"
 #include "shelf_ui/FavoriteQueuePopover.h"
+#include "shelf_ui/RenameShelfAlert.h"
 #include "shelf_ui/ShelfMenu.h"
 #include "shelf_ui/ShelfProgressRingButton.h"
 #include "shelf_ui/ShelfWindowView.h"
@@ -18,17 +19,12 @@
 #include "windows_ui/WindowDragHandle.h"
 
 #include <QContextMenuEvent>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace {
 const QColor retroFill = QColor::fromRgbF(0.851f, 0.839f, 0.8f);
@@ -71,36 +67,6 @@ QFont countFont(AppTheme theme) {
     QFont font = AppThemes::monospacedFont(theme, 10);
     font.setPixelSize(10);
     return font;
-}
-
-// The modal "Rename Shelf" alert; the typed text, or none when cancelled.
-std::optional<QString> runRenameShelfAlert(QWidget* parent, const QString& name) {
-    QDialog alert(parent ? parent->window() : nullptr);
-    alert.setObjectName(QStringLiteral("renameShelfAlert"));
-    alert.setWindowTitle(QStringLiteral("Rename Shelf"));
-    auto* layout = new QVBoxLayout(&alert);
-    auto* message = new QLabel(QStringLiteral("Rename Shelf"));
-    QFont bold = message->font();
-    bold.setBold(true);
-    message->setFont(bold);
-    layout->addWidget(message);
-    auto* field = new QLineEdit(name);
-    field->setObjectName(QStringLiteral("shelfNameField"));
-    field->setPlaceholderText(QStringLiteral("Shelf name"));
-    field->setAccessibleName(QStringLiteral("Shelf name"));
-    field->setFixedSize(260, 24);
-    layout->addWidget(field);
-    auto* buttons = new QDialogButtonBox;
-    QPushButton* rename = buttons->addButton(QStringLiteral("Rename"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    rename->setDefault(true);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &alert, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &alert, &QDialog::reject);
-    layout->addWidget(buttons);
-    field->setFocus();
-    if (alert.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return field->text();
 }
 } // namespace
 
@@ -340,47 +306,12 @@ bool ShelfHeaderBar::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-std::optional<QString> ShelfHeaderBar::cleanedShelfName(const QString& typed) {
-    QString name;
-    name.reserve(typed.size());
-    for (const QChar c : typed) {
-        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c.category() != QChar::Other_Control)
-            name.append(c);
-    }
-    qsizetype start = 0;
-    qsizetype end = name.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(name.at(start)))
-        ++start;
-    while (end > start && blank(name.at(end - 1)))
-        --end;
-    if (start == end)
-        return std::nullopt;
-    return name.mid(start, end - start);
-}
-
 void ShelfHeaderBar::presentRenameShelfAlert() {
-    const std::optional<Shelf> shelf = ShelfWindowView::ShelfBinding(m_view->shelfID()).read();
-    if (!shelf)
-        return;
-    // Run after the click has been handled, so the alert does not run inside it.
-    Scheduler::shared().after(0, this, [this, name = shelf->name] {
-        if (const std::optional<QString> typed = runRenameShelfAlert(this, name))
-            applyShelfRename(*typed);
-    });
-}
-
-void ShelfHeaderBar::applyShelfRename(const QString& typed) {
-    const std::optional<QString> name = cleanedShelfName(typed);
-    const ShelfWindowView::ShelfBinding binding(m_view->shelfID());
-    std::optional<Shelf> shelf = binding.read();
-    if (!name || !shelf)
-        return;
-    shelf->name = *name;
-    if (binding.write(*shelf)) {
+    // Run after the click has been handled, so the alert does not open inside it.
+    Scheduler::shared().after(0, this, [this, id = m_view->shelfID()] {
         if (ShelfManager* manager = ShelfManager::shared())
-            manager->saveShelves();
-    }
+            RenameShelfAlert::present(this, *manager, id);
+    });
 }
 
 void ShelfHeaderBar::attachFavoriteRunner(FavoriteRunner* runner) {

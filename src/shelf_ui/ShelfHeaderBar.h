@@ -37,10 +37,7 @@ public:
     // Everything the header shows of the shelf, the settings and the window state.
     void refresh();
 
-    // The name as the rename alert hands it over, cleaned: spaces and tabs trimmed at both ends, control
-    // characters (line breaks included) dropped. None when nothing is left.
-    static std::optional<QString> cleanedShelfName(const QString& typed);
-    // Asks for the new name one event-loop turn after the click, then stores it.
+    // Opens the "Rename Shelf" alert one event-loop turn after the click; it stores the new name.
     void presentRenameShelfAlert();
     // The window's favourite runs on the ring: their activity and count, the queue menu and popover.
     void attachFavoriteRunner(FavoriteRunner* runner);
@@ -70,7 +67,6 @@ private:
     void applyLook(const Look& look);
     void setHovering(bool hovering);
     void showHoverPart(QWidget* part, bool show, SectionTransition::Motion motion, double fromScale);
-    void applyShelfRename(const QString& typed);
     void favoriteStateChanged();
     // Asks for the queue popover when favourites run or wait; false otherwise.
     bool openFavoriteQueueIfActive();

@@ -1,5 +1,6 @@
 #include "tools_ui/ToolPresetBar.h"
 
+#include "platform/SystemColors.h"
 #include "platform_ui/SymbolImage.h"
 
 #include <QEvent>
@@ -89,8 +90,9 @@ ToolPresetBar::ToolPresetBar(Host host, QWidget* parent)
     m_saveButton->setText(QStringLiteral("Save\u2026"));
     m_saveButton->setFont(sized(font(), 11));
     m_saveButton->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("plus.circle"), QSize(13, 13),
-                                                    QColor(0, 122, 255), devicePixelRatioF())));
-    m_saveButton->setStyleSheet(QStringLiteral("QToolButton { color: rgb(0, 122, 255); border: none; }"));
+                                                    SystemColors::accent(false), devicePixelRatioF())));
+    m_saveButton->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; border: none; }").arg(SystemColors::accent(false).name()));
     m_saveButton->setAccessibleName(m_saveButton->text());
     connect(m_saveButton, &QToolButton::clicked, this, &ToolPresetBar::beginSavePreset);
     row->addWidget(m_saveButton);

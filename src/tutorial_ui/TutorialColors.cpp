@@ -1,5 +1,6 @@
 #include "tutorial_ui/TutorialColors.h"
 
+#include "platform/SystemColors.h"
 #include "settings/AppSettings.h"
 
 #include <QGuiApplication>
@@ -7,30 +8,9 @@
 #include <QHash>
 
 #include <algorithm>
-#include <array>
 #include <optional>
 
 namespace {
-struct Pair {
-    QRgb light;
-    QRgb dark;
-};
-
-constexpr std::array<Pair, 12> table{{
-    {qRgb(0, 122, 255), qRgb(10, 132, 255)},    // blue
-    {qRgb(175, 82, 222), qRgb(191, 90, 242)},   // purple
-    {qRgb(48, 176, 199), qRgb(64, 200, 224)},   // teal
-    {qRgb(255, 149, 0), qRgb(255, 159, 10)},    // orange
-    {qRgb(50, 173, 230), qRgb(100, 210, 255)},  // cyan
-    {qRgb(0, 199, 190), qRgb(99, 230, 226)},    // mint
-    {qRgb(255, 204, 0), qRgb(255, 214, 10)},    // yellow
-    {qRgb(52, 199, 89), qRgb(48, 209, 88)},     // green
-    {qRgb(88, 86, 214), qRgb(94, 92, 230)},     // indigo
-    {qRgb(255, 45, 85), qRgb(255, 55, 95)},     // pink
-    {qRgb(255, 59, 48), qRgb(255, 69, 58)},     // red
-    {qRgb(142, 142, 147), qRgb(142, 142, 147)}, // grey
-}};
-
 std::optional<AppTheme>& themeOverride() {
     static std::optional<AppTheme> theme;
     return theme;
@@ -38,8 +18,33 @@ std::optional<AppTheme>& themeOverride() {
 } // namespace
 
 QColor TutorialColors::named(NamedColor color, bool dark) {
-    const Pair& pair = table.at(std::size_t(color));
-    return QColor(dark ? pair.dark : pair.light);
+    switch (color) {
+    case NamedColor::blue:
+        return SystemColors::accent(dark);
+    case NamedColor::purple:
+        return SystemColors::purple(dark);
+    case NamedColor::teal:
+        return SystemColors::teal(dark);
+    case NamedColor::orange:
+        return SystemColors::orange(dark);
+    case NamedColor::cyan:
+        return SystemColors::cyan(dark);
+    case NamedColor::mint:
+        return SystemColors::mint(dark);
+    case NamedColor::yellow:
+        return SystemColors::yellow(dark);
+    case NamedColor::green:
+        return SystemColors::green(dark);
+    case NamedColor::indigo:
+        return SystemColors::indigo(dark);
+    case NamedColor::pink:
+        return SystemColors::pink(dark);
+    case NamedColor::red:
+        return SystemColors::red(dark);
+    case NamedColor::grey:
+        return SystemColors::grey(dark);
+    }
+    return {};
 }
 
 QColor TutorialColors::withOpacity(QColor color, double opacity) {
@@ -57,15 +62,15 @@ QColor TutorialColors::mix(const QColor& from, const QColor& to, double t) {
 }
 
 QColor TutorialColors::primary(bool dark) {
-    return dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217);
+    return SystemColors::translucentLabel(dark);
 }
 
 QColor TutorialColors::secondary(bool dark) {
-    return dark ? QColor(235, 235, 245, 153) : QColor(60, 60, 67, 153);
+    return SystemColors::greySecondaryLabel(dark);
 }
 
 QColor TutorialColors::tertiary(bool dark) {
-    return dark ? QColor(235, 235, 245, 77) : QColor(60, 60, 67, 77);
+    return SystemColors::greyTertiaryLabel(dark);
 }
 
 AppTheme TutorialColors::theme() {

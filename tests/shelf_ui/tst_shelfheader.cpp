@@ -386,7 +386,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::newRow("trimmed") << QStringLiteral(" \tNew name  ") << QStringLiteral("New name");
         QTest::newRow("only spaces") << QStringLiteral("   ") << QStringLiteral("Inbox");
-        QTest::newRow("line breaks dropped") << QStringLiteral("Two\nlines\r") << QStringLiteral("Twolines");
+        QTest::newRow("line breaks stay") << QStringLiteral("Two\nlines\r") << QStringLiteral("Two\nlines\r");
         QTest::newRow("ampersand kept") << QStringLiteral("R&D") << QStringLiteral("R&D");
     }
     void renameCleansTheName() {
@@ -405,6 +405,7 @@ private Q_SLOTS:
             alert->accept();
         });
         m_clock->get().advance(0);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
         QCOMPARE(shownName, QStringLiteral("Inbox"));
         QCOMPARE(shelf().name, stored);
     }
@@ -418,6 +419,7 @@ private Q_SLOTS:
             alert->reject();
         });
         m_clock->get().advance(0);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
         QCOMPARE(shelf().name, QStringLiteral("Inbox"));
     }
 

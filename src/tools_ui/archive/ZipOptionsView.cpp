@@ -25,9 +25,6 @@
 
 namespace {
 
-// What the generator gives when no character is left to choose from; used like any password.
-const QString kNoCharSet = QStringLiteral("NoCharSet!");
-
 constexpr ArchiveFormat kFormats[] = {ArchiveFormat::zip, ArchiveFormat::sevenZip, ArchiveFormat::tarGz};
 // The Advanced / Simple switch and "Change" move the sections with this spring.
 const SpringCurve kModeSpring(0.28, 0.82);
@@ -94,12 +91,13 @@ ZipOptionsView::ZipOptionsView(Inputs inputs, QWidget* parent)
     , m_in(std::move(inputs)) {
     setObjectName(QStringLiteral("zipOptionsView"));
     AppSettings& settings = AppSettings::shared();
-    m_format = settings.archiveFormat();
-    m_level = settings.compressionLevel();
-    m_usePass = settings.archivePasswordEnabled() && settings.archiveFormat() == ArchiveFormat::sevenZip;
-    m_password = settings.archivePassword();
+    m_model = new ZipOptionsModel(m_in.files.size(),
+                                  {settings.archiveFormat(), settings.compressionLevel(),
+                                   settings.archivePasswordEnabled(), settings.archivePassword()},
+                                  this);
     build();
     sync();
+    connect(m_model, &ZipOptionsModel::changed, this, &ZipOptionsView::sync);
 }
 
 QString ZipOptionsView::summaryText(qsizetype fileCount, const QString& named) {
@@ -130,10 +128,6 @@ QString ZipOptionsView::levelLabel(CompressionLevel level) {
         return QStringLiteral("Max");
     }
     return {};
-}
-
-bool ZipOptionsView::isAvailable(ArchiveFormat format) {
-    return archiveToolPath(format).has_value();
 }
 
 QPushButton* ZipOptionsView::makeChip(const QString& text, const QString& symbolName) {
@@ -167,6 +161,7 @@ void ZipOptionsView::build() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // A divider above each row but the first, shown only while its row is.
     auto add = [this, column](QWidget* widget) {
         if (column->count() > 0) {
             QFrame* line = divider(this);
@@ -176,9 +171,24 @@ void ZipOptionsView::build() {
         }
         column->addWidget(widget);
     };
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    add(buildHeader());
+    add(buildPresets());
+    add(buildFormat());
+    m_zipModeRow = buildZipMode();
+    add(m_zipModeRow);
+    add(buildRemoveOriginals());
+    m_advancedReveal = buildAdvancedSections();
+    column->addWidget(m_advancedReveal);
+    m_summaryReveal = buildPasswordSummary();
+    column->addWidget(m_summaryReveal);
+    add(buildFooter());
 
-    // Header
+    setFixedWidth(formWidth);
+    for (ToolSectionReveal* reveal : {m_advancedReveal, m_summaryReveal})
+        connect(reveal, &ToolSectionReveal::heightChanged, this, &ZipOptionsView::fitWindow);
+}
+
+QWidget* ZipOptionsView::buildHeader() {
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -194,11 +204,12 @@ void ZipOptionsView::build() {
     header->addLayout(titles, 1);
     m_advancedButton = new ToolAdvancedToggle(sized(font(), 10), this);
     connect(m_advancedButton, &QToolButton::clicked, this,
-            [this] { setShowAdvancedWithSpring(!m_showAdvanced); });
+            [this] { setShowAdvancedWithSpring(!m_model->showAdvanced()); });
     header->addWidget(m_advancedButton, 0, Qt::AlignTop);
-    add(row(this, header));
+    return row(this, header);
+}
 
-    // Presets
+QWidget* ZipOptionsView::buildPresets() {
     PresetStore& store = PresetStore::shared();
     m_presetBar = new ToolPresetBar(ToolPresetBar::forPresets<ArchivePreset>(
                                         store, &PresetStore::archivePresets, &PresetStore::setArchivePresets,
@@ -209,9 +220,10 @@ void ZipOptionsView::build() {
     connect(&store, &PresetStore::archivePresetsChanged, m_presetBar, &ToolPresetBar::refresh);
     auto* presets = new QHBoxLayout;
     presets->addWidget(m_presetBar);
-    add(row(this, presets));
+    return row(this, presets);
+}
 
-    // Format
+QWidget* ZipOptionsView::buildFormat() {
     auto* formatColumn = new QVBoxLayout;
     formatColumn->setSpacing(6);
     formatColumn->addWidget(caption(QStringLiteral("FORMAT"), this));
@@ -220,18 +232,16 @@ void ZipOptionsView::build() {
     for (const ArchiveFormat format : kFormats) {
         QPushButton* chip = makeChip(formatLabel(format), {});
         chip->setObjectName(QStringLiteral("format_") + rawValue(format));
-        connect(chip, &QPushButton::clicked, this, [this, format] {
-            if (isAvailable(format))
-                setFormat(format);
-        });
+        connect(chip, &QPushButton::clicked, m_model, [this, format] { m_model->chooseFormat(format); });
         m_formatChips.append(chip);
         formatChips->addWidget(chip);
     }
     formatChips->addStretch(1);
     formatColumn->addLayout(formatChips);
-    add(row(this, formatColumn));
+    return row(this, formatColumn);
+}
 
-    // Zip mode
+QWidget* ZipOptionsView::buildZipMode() {
     auto* modeColumn = new QVBoxLayout;
     modeColumn->setSpacing(6);
     modeColumn->addWidget(caption(QStringLiteral("ZIP MODE"), this));
@@ -241,35 +251,27 @@ void ZipOptionsView::build() {
     m_allInOne->setObjectName(QStringLiteral("allInOne"));
     m_perFile = makeChip(QStringLiteral("One zip per file"), QStringLiteral("doc.zipper"));
     m_perFile->setObjectName(QStringLiteral("perFile"));
-    connect(m_allInOne, &QPushButton::clicked, this, [this] {
-        m_zipIndividually = false;
-        sync();
-    });
-    connect(m_perFile, &QPushButton::clicked, this, [this] {
-        m_zipIndividually = true;
-        sync();
-    });
+    connect(m_allInOne, &QPushButton::clicked, m_model, [this] { m_model->setZipIndividually(false); });
+    connect(m_perFile, &QPushButton::clicked, m_model, [this] { m_model->setZipIndividually(true); });
     modeChips->addWidget(m_allInOne);
     modeChips->addWidget(m_perFile);
     modeChips->addStretch(1);
     modeColumn->addLayout(modeChips);
-    m_zipModeRow = row(this, modeColumn);
-    add(m_zipModeRow);
+    return row(this, modeColumn);
+}
 
-    // Remove originals
+QWidget* ZipOptionsView::buildRemoveOriginals() {
     auto* removeColumn = new QVBoxLayout;
     removeColumn->setSpacing(2);
     m_removeBox = new QCheckBox(QStringLiteral("Remove originals after zipping"), this);
     m_removeBox->setObjectName(QStringLiteral("removeOriginals"));
-    connect(m_removeBox, &QCheckBox::toggled, this, [this](bool on) {
-        m_removeOriginals = on;
-        sync();
-    });
+    connect(m_removeBox, &QCheckBox::toggled, m_model, &ZipOptionsModel::setRemoveOriginals);
     removeColumn->addWidget(m_removeBox);
     removeColumn->addWidget(note(QStringLiteral("Moves files to Trash once the archive is saved"), this));
-    add(row(this, removeColumn));
+    return row(this, removeColumn);
+}
 
-    // Compression (advanced)
+QWidget* ZipOptionsView::buildCompression() {
     auto* compressionColumn = new QVBoxLayout;
     compressionColumn->setSpacing(6);
     compressionColumn->addWidget(caption(QStringLiteral("COMPRESSION"), this));
@@ -288,10 +290,7 @@ void ZipOptionsView::build() {
         button->setObjectName(QStringLiteral("level_") + rawValue(level));
         button->setFlat(true);
         button->setAccessibleName(button->text());
-        connect(button, &QPushButton::clicked, this, [this, level] {
-            m_level = level;
-            sync();
-        });
+        connect(button, &QPushButton::clicked, m_model, [this, level] { m_model->setLevel(level); });
         m_levelButtons.append(button);
         segmentRow->addWidget(button);
     }
@@ -299,19 +298,16 @@ void ZipOptionsView::build() {
     m_compressionRow = segments;
     m_compressionNote = note(QStringLiteral("7-Zip manages compression internally."), this);
     compressionColumn->addWidget(m_compressionNote);
-    auto* compression = row(this, compressionColumn);
+    return row(this, compressionColumn);
+}
 
-    // Password section (advanced)
+QWidget* ZipOptionsView::buildPassword() {
+    const QColor secondary = palette().color(QPalette::PlaceholderText);
     auto* passwordColumn = new QVBoxLayout;
     passwordColumn->setSpacing(6);
     m_encrypt = new QCheckBox(QStringLiteral("Encrypt with password"), this);
     m_encrypt->setObjectName(QStringLiteral("encrypt"));
-    connect(m_encrypt, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_format != ArchiveFormat::sevenZip)
-            return;
-        m_usePass = on;
-        sync();
-    });
+    connect(m_encrypt, &QCheckBox::toggled, m_model, &ZipOptionsModel::setUsePassword);
     passwordColumn->addWidget(m_encrypt);
     m_encryptNote = note(QStringLiteral("Encryption is only available with 7Z format."), this);
     m_encryptNote->setObjectName(QStringLiteral("encryptNote"));
@@ -325,20 +321,13 @@ void ZipOptionsView::build() {
     m_passwordField->setObjectName(QStringLiteral("passwordField"));
     m_passwordField->setPlaceholderText(QStringLiteral("Password\u2026"));
     m_passwordField->setAccessibleName(m_passwordField->placeholderText());
-    connect(m_passwordField, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (text != m_password)
-            m_awaitedPresetPassword = QUuid();
-        m_password = text;
-        sync();
-    });
+    connect(m_passwordField, &QLineEdit::textChanged, m_model, &ZipOptionsModel::setPassword);
     fieldRow->addWidget(m_passwordField, 1);
     m_eye = new QToolButton(m_passwordRows);
     m_eye->setObjectName(QStringLiteral("eyeButton"));
     m_eye->setAutoRaise(true);
-    connect(m_eye, &QToolButton::clicked, this, [this] {
-        m_showPwPlain = !m_showPwPlain;
-        sync();
-    });
+    connect(m_eye, &QToolButton::clicked, m_model,
+            [this] { m_model->setShowPasswordPlain(!m_model->showPasswordPlain()); });
     fieldRow->addWidget(m_eye);
     auto* generate = new QPushButton(QStringLiteral("Generate"), m_passwordRows);
     generate->setObjectName(QStringLiteral("generateButton"));
@@ -349,14 +338,16 @@ void ZipOptionsView::build() {
     passwordRows->addLayout(fieldRow);
     m_generatedBox = new QFrame(m_passwordRows);
     m_generatedBox->setObjectName(QStringLiteral("generatedBox"));
+    QColor boxFill = SystemColors::orange(false);
+    boxFill.setAlpha(26);
     m_generatedBox->setStyleSheet(
-        QStringLiteral("QFrame#generatedBox { background: rgba(255, 149, 0, 26); border-radius: 6px; }"
-                       "QLabel { color: %1; }")
-            .arg(palette().color(QPalette::WindowText).name(QColor::HexArgb)));
+        QStringLiteral("QFrame#generatedBox { background: %1; border-radius: 6px; }"
+                       "QLabel { color: %2; }")
+            .arg(boxFill.name(QColor::HexArgb), palette().color(QPalette::WindowText).name(QColor::HexArgb)));
     auto* boxRow = new QHBoxLayout(m_generatedBox);
     boxRow->setContentsMargins(6, 6, 6, 6);
     auto* key = new QLabel(m_generatedBox);
-    key->setPixmap(SymbolImage::pixmap(QStringLiteral("key.fill"), QSize(11, 11), QColor(255, 149, 0),
+    key->setPixmap(SymbolImage::pixmap(QStringLiteral("key.fill"), QSize(11, 11), SystemColors::orange(false),
                                        devicePixelRatioF()));
     boxRow->addWidget(key);
     m_generatedText = new QLabel(m_generatedBox);
@@ -381,34 +372,39 @@ void ZipOptionsView::build() {
         note(QStringLiteral("\u26A0\uFE0F Save your password \u2014 encrypted archives cannot be recovered."),
              this));
     passwordColumn->addWidget(m_passwordRows);
-    auto* passwordSection = row(this, passwordColumn);
+    return row(this, passwordColumn);
+}
 
-    // Save as my defaults (advanced)
+QWidget* ZipOptionsView::buildSaveAsDefault() {
     auto* defaultsColumn = new QVBoxLayout;
     m_saveDefaultBox = new QCheckBox(QStringLiteral("Save as my defaults"), this);
     m_saveDefaultBox->setObjectName(QStringLiteral("saveAsDefault"));
-    connect(m_saveDefaultBox, &QCheckBox::toggled, this, [this](bool on) { m_saveAsDefault = on; });
+    connect(m_saveDefaultBox, &QCheckBox::toggled, m_model, &ZipOptionsModel::setSaveAsDefault);
     defaultsColumn->addWidget(m_saveDefaultBox);
-    auto* defaults = row(this, defaultsColumn);
+    return row(this, defaultsColumn);
+}
 
-    m_advancedRows = new QWidget(this);
-    auto* advanced = new QVBoxLayout(m_advancedRows);
+ToolSectionReveal* ZipOptionsView::buildAdvancedSections() {
+    const std::initializer_list<QWidget*> sections{buildCompression(), buildPassword(), buildSaveAsDefault()};
+    auto* rows = new QWidget(this);
+    auto* advanced = new QVBoxLayout(rows);
     advanced->setContentsMargins(0, 0, 0, 0);
     advanced->setSpacing(0);
-    for (QWidget* widget : {compression, passwordSection, defaults}) {
+    for (QWidget* widget : sections) {
         if (advanced->count() > 0)
-            advanced->addWidget(divider(m_advancedRows));
-        widget->setParent(m_advancedRows);
+            advanced->addWidget(divider(rows));
+        widget->setParent(rows);
         advanced->addWidget(widget);
     }
-    m_advancedReveal = revealed(this, m_advancedRows);
-    m_advancedReveal->setObjectName(QStringLiteral("advancedSections"));
-    column->addWidget(m_advancedReveal);
+    ToolSectionReveal* reveal = revealed(this, rows);
+    reveal->setObjectName(QStringLiteral("advancedSections"));
+    return reveal;
+}
 
-    // Password summary (simple mode)
+ToolSectionReveal* ZipOptionsView::buildPasswordSummary() {
     auto* summaryRow = new QHBoxLayout;
     auto* lock = new QLabel(this);
-    lock->setPixmap(SymbolImage::pixmap(QStringLiteral("lock.fill"), QSize(9, 9), QColor(255, 149, 0),
+    lock->setPixmap(SymbolImage::pixmap(QStringLiteral("lock.fill"), QSize(9, 9), SystemColors::orange(false),
                                         devicePixelRatioF()));
     summaryRow->addWidget(lock);
     summaryRow->addWidget(note(QStringLiteral("Password encryption is enabled"), this), 1);
@@ -420,12 +416,12 @@ void ZipOptionsView::build() {
     change->setFont(sized(font(), 10));
     connect(change, &QToolButton::clicked, this, [this] { setShowAdvancedWithSpring(true); });
     summaryRow->addWidget(change);
-    m_summaryRow = row(this, summaryRow);
-    m_summaryRow->setObjectName(QStringLiteral("passwordSummary"));
-    m_summaryReveal = revealed(this, m_summaryRow);
-    column->addWidget(m_summaryReveal);
+    QWidget* summary = row(this, summaryRow);
+    summary->setObjectName(QStringLiteral("passwordSummary"));
+    return revealed(this, summary);
+}
 
-    // Footer
+QWidget* ZipOptionsView::buildFooter() {
     auto* footer = new QHBoxLayout;
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -444,94 +440,100 @@ void ZipOptionsView::build() {
     m_createButton->setFont(sized(font(), 12, QFont::DemiBold));
     connect(m_createButton, &QPushButton::clicked, this, &ZipOptionsView::createArchive);
     footer->addWidget(m_createButton);
-    add(row(this, footer));
-
-    setFixedWidth(formWidth);
-    for (ToolSectionReveal* reveal : {m_advancedReveal, m_summaryReveal})
-        connect(reveal, &ToolSectionReveal::heightChanged, this, &ZipOptionsView::fitWindow);
+    return row(this, footer);
 }
 
 void ZipOptionsView::setShowAdvancedWithSpring(bool show) {
-    m_showAdvanced = show;
     m_springSections = true;
-    sync();
+    m_model->setShowAdvanced(show);
     m_springSections = false;
 }
 
 void ZipOptionsView::sync() {
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
-    m_advancedButton->setAdvanced(m_showAdvanced);
+    m_advancedButton->setAdvanced(m_model->showAdvanced());
 
     for (int i = 0; i < m_formatChips.size(); ++i) {
         const ArchiveFormat format = kFormats[i];
         const bool available = isAvailable(format);
         m_formatChips[i]->setEnabled(available);
-        styleChip(m_formatChips[i], format == m_format, available);
+        styleChip(m_formatChips[i], format == m_model->format(), available);
     }
-    m_zipModeRow->setVisible(m_in.files.size() >= 2);
-    styleChip(m_allInOne, !m_zipIndividually, true);
-    styleChip(m_perFile, m_zipIndividually, true);
-    m_removeBox->setChecked(m_removeOriginals);
+    m_zipModeRow->setVisible(m_model->showsZipMode());
+    styleChip(m_allInOne, !m_model->zipIndividually(), true);
+    styleChip(m_perFile, m_model->zipIndividually(), true);
+    m_removeBox->setChecked(m_model->removeOriginals());
 
-    m_advancedReveal->setOpen(m_showAdvanced, m_springSections);
-    const bool sevenZip = m_format == ArchiveFormat::sevenZip;
-    m_compressionRow->setEnabled(!sevenZip);
-    m_compressionNote->setVisible(sevenZip);
+    m_advancedReveal->setOpen(m_model->showAdvanced(), m_springSections);
+    const bool compression = m_model->compressionApplies();
+    m_compressionRow->setEnabled(compression);
+    m_compressionNote->setVisible(!compression);
     for (int i = 0; i < m_levelButtons.size(); ++i) {
-        const bool selected = kLevels[i] == m_level;
+        const bool selected = kLevels[i] == m_model->level();
         QColor color =
             selected ? palette().color(QPalette::Highlight) : palette().color(QPalette::WindowText);
-        if (sevenZip)
+        if (!compression)
             color.setAlphaF(0.4f);
         m_levelButtons[i]->setFont(sized(font(), 11, selected ? QFont::DemiBold : QFont::Normal));
         m_levelButtons[i]->setStyleSheet(
             QStringLiteral("QPushButton { border: none; padding: 5px 14px; color: %1; }")
                 .arg(color.name(QColor::HexArgb)));
     }
-
-    {
-        const QSignalBlocker block(m_encrypt);
-        m_encrypt->setChecked(m_usePass);
-    }
-    m_encrypt->setEnabled(sevenZip);
-    m_encryptNote->setVisible(!sevenZip);
-    m_passwordRows->setVisible(sevenZip && m_usePass);
-    if (m_passwordField->text() != m_password)
-        m_passwordField->setText(m_password);
-    m_passwordField->setEchoMode(m_showPwPlain ? QLineEdit::Normal : QLineEdit::Password);
-    m_eye->setIcon(
-        symbol(m_showPwPlain ? QStringLiteral("eye.slash") : QStringLiteral("eye"), secondary, this));
-    m_eye->setAccessibleName(m_showPwPlain ? QStringLiteral("Hide password")
-                                           : QStringLiteral("Show password"));
-    m_eye->setToolTip(m_eye->accessibleName());
-    m_generatedBox->setVisible(!m_generatedPreview.isEmpty() && m_generatedPreview == m_password);
-    m_generatedText->setText(m_generatedPreview);
-    m_saveDefaultBox->setChecked(m_saveAsDefault);
-
-    m_summaryReveal->setOpen(!m_showAdvanced && m_usePass, m_springSections);
-
-    QString createText;
-    QString createSymbol;
-    if (m_zipIndividually) {
-        createText = QStringLiteral("Zip Each File");
-        createSymbol = QStringLiteral("doc.zipper");
-    } else {
-        createText = m_in.files.size() == 1 ? QStringLiteral("Zip") : QStringLiteral("Zip All");
-        createSymbol = QStringLiteral("archivebox.fill");
-    }
-    const bool enabled = canCreate();
-    m_createButton->setText(createText);
-    m_createButton->setAccessibleName(createText);
-    m_createButton->setIcon(symbol(createSymbol, palette().color(QPalette::ButtonText), this));
-    m_createButton->setEnabled(enabled);
-    m_createButton->setToolTip(enabled ? QStringLiteral("Create archive")
-                                       : QStringLiteral("Enter a password first"));
+    syncPassword();
+    m_saveDefaultBox->setChecked(m_model->saveAsDefault());
+    m_summaryReveal->setOpen(m_model->showsPasswordSummary(), m_springSections);
+    syncCreateButton();
 
     for (QWidget* line : std::as_const(m_dividers)) {
         auto* rowWidget = qobject_cast<QWidget*>(line->property("dividerFor").value<QObject*>());
         line->setVisible(rowWidget && !rowWidget->isHidden());
     }
     fitWindow();
+}
+
+void ZipOptionsView::syncPassword() {
+    {
+        const QSignalBlocker block(m_encrypt);
+        m_encrypt->setChecked(m_model->usePassword());
+    }
+    m_encrypt->setEnabled(m_model->encryptionApplies());
+    m_encryptNote->setVisible(!m_model->encryptionApplies());
+    m_passwordRows->setVisible(m_model->showsPasswordRows());
+    if (m_passwordField->text() != m_model->password())
+        m_passwordField->setText(m_model->password());
+    const bool plain = m_model->showPasswordPlain();
+    m_passwordField->setEchoMode(plain ? QLineEdit::Normal : QLineEdit::Password);
+    m_eye->setIcon(symbol(plain ? QStringLiteral("eye.slash") : QStringLiteral("eye"),
+                          palette().color(QPalette::PlaceholderText), this));
+    m_eye->setAccessibleName(plain ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
+    m_eye->setToolTip(m_eye->accessibleName());
+    m_generatedBox->setVisible(m_model->showsGeneratedPassword());
+    m_generatedText->setText(m_model->generatedPreview());
+}
+
+void ZipOptionsView::syncCreateButton() {
+    QString createText;
+    QString createSymbol;
+    switch (m_model->createKind()) {
+    case ZipOptionsModel::CreateKind::each:
+        createText = QStringLiteral("Zip Each File");
+        createSymbol = QStringLiteral("doc.zipper");
+        break;
+    case ZipOptionsModel::CreateKind::one:
+        createText = QStringLiteral("Zip");
+        createSymbol = QStringLiteral("archivebox.fill");
+        break;
+    case ZipOptionsModel::CreateKind::all:
+        createText = QStringLiteral("Zip All");
+        createSymbol = QStringLiteral("archivebox.fill");
+        break;
+    }
+    const bool enabled = m_model->canCreate();
+    m_createButton->setText(createText);
+    m_createButton->setAccessibleName(createText);
+    m_createButton->setIcon(symbol(createSymbol, palette().color(QPalette::ButtonText), this));
+    m_createButton->setEnabled(enabled);
+    m_createButton->setToolTip(enabled ? QStringLiteral("Create archive")
+                                       : QStringLiteral("Enter a password first"));
 }
 
 void ZipOptionsView::fitWindow() {
@@ -545,55 +547,18 @@ void ZipOptionsView::fitWindow() {
     }
 }
 
-void ZipOptionsView::setFormat(ArchiveFormat format) {
-    m_format = format;
-    if (format != ArchiveFormat::sevenZip)
-        m_usePass = false;
-    sync();
-}
-
-bool ZipOptionsView::canCreate() const {
-    return isAvailable(m_format) && (!m_usePass || !m_password.isEmpty());
-}
-
 void ZipOptionsView::applyPreset(const ArchivePreset& preset) {
-    if (const auto format = enumFromRaw<ArchiveFormat>(preset.format))
-        m_format = *format;
-    if (const auto level = enumFromRaw<CompressionLevel>(preset.compressionLevel))
-        m_level = *level;
-    m_usePass = m_format == ArchiveFormat::sevenZip && preset.usePassword;
-    m_password = preset.password;
-    m_zipIndividually = preset.zipIndividually;
-    m_removeOriginals = preset.removeOriginals;
-    m_awaitedPresetPassword = QUuid();
-    if (preset.usePassword && preset.password.isEmpty()) {
+    if (const std::optional<QUuid> awaited = m_model->applyPreset(preset)) {
         // Kept in the secret store: it fills the field when it comes, unless the user has typed or chosen
         // another preset by then.
-        m_awaitedPresetPassword = preset.id;
-        PresetStore::shared().readArchivePassword(preset.id, this,
-                                                  [this, id = preset.id](const QString& found) {
-                                                      if (m_awaitedPresetPassword != id)
-                                                          return;
-                                                      m_awaitedPresetPassword = QUuid();
-                                                      m_password = found;
-                                                      sync();
-                                                  });
+        PresetStore::shared().readArchivePassword(
+            *awaited, this,
+            [this, id = *awaited](const QString& found) { m_model->presetPasswordArrived(id, found); });
     }
-    sync();
 }
 
 ArchivePreset ZipOptionsView::makePreset(const QString& name) const {
-    ArchivePreset preset;
-    preset.id = QUuid::createUuid();
-    preset.name = name;
-    preset.format = rawValue(m_format);
-    preset.compressionLevel = rawValue(m_level);
-    preset.usePassword = m_usePass && m_format == ArchiveFormat::sevenZip;
-    // A preset that does not encrypt keeps no password.
-    preset.password = preset.usePassword ? m_password : QString();
-    preset.zipIndividually = m_zipIndividually;
-    preset.removeOriginals = m_removeOriginals;
-    return preset;
+    return m_model->makePreset(name);
 }
 
 void ZipOptionsView::cancelSavePreset() {
@@ -601,16 +566,11 @@ void ZipOptionsView::cancelSavePreset() {
 }
 
 void ZipOptionsView::generatePassword() {
-    const QString generated = AppSettings::shared().generatePassword().value_or(kNoCharSet);
-    m_awaitedPresetPassword = QUuid();
-    m_password = generated;
-    m_generatedPreview = generated;
-    m_showPwPlain = true;
-    sync();
+    m_model->useGeneratedPassword(AppSettings::shared().generatePassword());
 }
 
 void ZipOptionsView::copyPassword() {
-    SecretClipboard::copy(m_password);
+    SecretClipboard::copy(m_model->password());
 }
 
 void ZipOptionsView::showEvent(QShowEvent* event) {
@@ -623,22 +583,17 @@ void ZipOptionsView::showEvent(QShowEvent* event) {
 
 void ZipOptionsView::createArchive() {
     AppSettings& settings = AppSettings::shared();
-    if (m_saveAsDefault) {
-        settings.setArchiveFormat(m_format);
-        settings.setCompressionLevel(m_level);
-        settings.setArchivePasswordEnabled(m_usePass);
-        settings.setArchivePassword(m_password);
+    if (m_model->saveAsDefault()) {
+        settings.setArchiveFormat(m_model->format());
+        settings.setCompressionLevel(m_model->level());
+        settings.setArchivePasswordEnabled(m_model->usePassword());
+        settings.setArchivePassword(m_model->password());
     }
     // Everything the job needs is copied now: closing may delete this form.
     const Inputs in = m_in;
-    ArchiveJob job;
-    job.format = m_format;
-    job.level = m_level;
-    job.usePassword = m_usePass && m_format != ArchiveFormat::tarGz;
-    job.password = m_password;
+    ArchiveJob job = m_model->job();
     job.progressState = in.progressState;
-    job.removeOriginals = m_removeOriginals;
-    const bool individually = m_zipIndividually;
+    const bool individually = m_model->zipIndividually();
     if (in.onClose)
         in.onClose();
 

@@ -4,6 +4,7 @@
 #include "model/ShelfFile.h"
 #include "settings/SettingEnums.h"
 #include "shelf/ShelfProgressState.h"
+#include "tools/archive/ZipOptionsModel.h"
 
 #include <QList>
 #include <QPointer>
@@ -25,7 +26,8 @@ class ToolSectionReveal;
 
 // The content of the "Export Options" panel: format, one archive or one per file, removing the
 // originals and, in advanced mode, compression, password and "Save as my defaults"; its Create button
-// starts the export. Main thread only.
+// starts the export. The choices and their rules live in a ZipOptionsModel; the sections write to it and
+// redraw from it. Main thread only.
 class ZipOptionsView final : public QWidget {
     Q_OBJECT
 public:
@@ -46,23 +48,24 @@ public:
     explicit ZipOptionsView(Inputs inputs, QWidget* parent = nullptr);
 
     // State of the form.
-    bool showAdvanced() const { return m_showAdvanced; }
-    ArchiveFormat format() const { return m_format; }
-    CompressionLevel level() const { return m_level; }
-    bool usePass() const { return m_usePass; }
-    QString password() const { return m_password; }
-    bool saveAsDefault() const { return m_saveAsDefault; }
-    bool showPwPlain() const { return m_showPwPlain; }
-    QString generatedPreview() const { return m_generatedPreview; }
-    bool zipIndividually() const { return m_zipIndividually; }
-    bool removeOriginals() const { return m_removeOriginals; }
+    ZipOptionsModel* model() const { return m_model; }
+    bool showAdvanced() const { return m_model->showAdvanced(); }
+    ArchiveFormat format() const { return m_model->format(); }
+    CompressionLevel level() const { return m_model->level(); }
+    bool usePass() const { return m_model->usePassword(); }
+    QString password() const { return m_model->password(); }
+    bool saveAsDefault() const { return m_model->saveAsDefault(); }
+    bool showPwPlain() const { return m_model->showPasswordPlain(); }
+    QString generatedPreview() const { return m_model->generatedPreview(); }
+    bool zipIndividually() const { return m_model->zipIndividually(); }
+    bool removeOriginals() const { return m_model->removeOriginals(); }
 
     static QString summaryText(qsizetype fileCount, const QString& named);
     static QString formatLabel(ArchiveFormat format);
     static QString levelLabel(CompressionLevel level);
-    static bool isAvailable(ArchiveFormat format);
+    static bool isAvailable(ArchiveFormat format) { return ZipOptionsModel::isAvailable(format); }
 
-    bool canCreate() const;
+    bool canCreate() const { return m_model->canCreate(); }
     void applyPreset(const ArchivePreset& preset);
     ArchivePreset makePreset(const QString& name) const;
     void cancelSavePreset();
@@ -76,28 +79,30 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Each section builder makes its row, wires it to the model and keeps what sync() redraws.
     void build();
+    QWidget* buildHeader();
+    QWidget* buildPresets();
+    QWidget* buildFormat();
+    QWidget* buildZipMode();
+    QWidget* buildRemoveOriginals();
+    QWidget* buildCompression();
+    QWidget* buildPassword();
+    QWidget* buildSaveAsDefault();
+    ToolSectionReveal* buildAdvancedSections();
+    ToolSectionReveal* buildPasswordSummary();
+    QWidget* buildFooter();
     void sync();
+    void syncPassword();
+    void syncCreateButton();
     void fitWindow();
     void setShowAdvancedWithSpring(bool show);
-    void setFormat(ArchiveFormat format);
     QPushButton* makeChip(const QString& text, const QString& symbol);
     void styleChip(QPushButton* chip, bool selected, bool available);
 
     Inputs m_in;
-    bool m_showAdvanced = false;
-    ArchiveFormat m_format = ArchiveFormat::zip;
-    CompressionLevel m_level = CompressionLevel::normal;
-    bool m_usePass = false;
-    QString m_password;
-    bool m_saveAsDefault = false;
-    bool m_showPwPlain = false;
-    QString m_generatedPreview;
-    bool m_zipIndividually = false;
-    bool m_removeOriginals = false;
+    ZipOptionsModel* m_model;
     bool m_appliedInitialPreset = false;
-    // The applied preset whose password the secret store is still to hand over.
-    QUuid m_awaitedPresetPassword;
     bool m_springSections = false;
 
     ToolPresetBar* m_presetBar = nullptr;
@@ -107,7 +112,6 @@ private:
     QPushButton* m_allInOne = nullptr;
     QPushButton* m_perFile = nullptr;
     QCheckBox* m_removeBox = nullptr;
-    QWidget* m_advancedRows = nullptr;
     ToolSectionReveal* m_advancedReveal = nullptr;
     QWidget* m_compressionRow = nullptr;
     QList<QPushButton*> m_levelButtons;
@@ -120,7 +124,6 @@ private:
     QWidget* m_generatedBox = nullptr;
     QLabel* m_generatedText = nullptr;
     QCheckBox* m_saveDefaultBox = nullptr;
-    QWidget* m_summaryRow = nullptr;
     ToolSectionReveal* m_summaryReveal = nullptr;
     QPushButton* m_createButton = nullptr;
     QList<QWidget*> m_dividers;

@@ -1,5 +1,6 @@
 #include "tools_ui/convert/ConversionSheetParts.h"
 
+#include "platform/SystemColors.h"
 #include "platform_ui/SymbolImage.h"
 
 #include <QCheckBox>
@@ -125,11 +126,11 @@ void setChecked(QWidget* box, bool checked) {
 }
 
 QColor systemBlue(bool dark) {
-    return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
+    return SystemColors::accent(dark);
 }
 
 QColor systemRed(bool dark) {
-    return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
+    return SystemColors::red(dark);
 }
 
 QSize PlainButton::sizeHint() const {

@@ -1,4 +1,5 @@
 #include "tools_ui/convert/MediaFileListModel.h"
+#include "platform/SystemColors.h"
 
 MediaFileListModel::MediaFileListModel(QList<ResolvedMediaFile> files, QObject* parent)
     : QAbstractListModel(parent)
@@ -65,11 +66,11 @@ QString MediaFileListModel::symbol(MediaType kind) {
 QColor MediaFileListModel::color(MediaType kind, bool dark) {
     switch (kind) {
     case MediaType::audio:
-        return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
+        return SystemColors::accent(dark);
     case MediaType::video:
-        return dark ? QColor(191, 90, 242) : QColor(175, 82, 222);
+        return SystemColors::purple(dark);
     case MediaType::image:
-        return dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
+        return SystemColors::orange(dark);
     }
     return {};
 }

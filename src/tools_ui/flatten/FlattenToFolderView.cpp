@@ -2,6 +2,7 @@
 
 #include "model/PresetStore.h"
 #include "platform/LabelText.h"
+#include "platform/SystemColors.h"
 #include "platform/UserPrompts.h"
 #include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
@@ -25,9 +26,10 @@
 #include <QVariantAnimation>
 
 namespace {
-const QColor kBlue(0x0a, 0x84, 0xff);
-const QColor kOrange(0xff, 0x9f, 0x0a);
-const QColor kGreen(0x30, 0xd1, 0x58);
+// The dark scheme's blue, orange and green, in both schemes.
+const QColor kBlue = SystemColors::accent(true);
+const QColor kOrange = SystemColors::orange(true);
+const QColor kGreen = SystemColors::green(true);
 
 struct ModeText {
     FlattenDuplicateMode mode;

@@ -1,5 +1,6 @@
 #include "tools_ui/rename/BatchRenameForm.h"
 
+#include "platform/SystemColors.h"
 #include "platform_ui/SymbolImage.h"
 #include "settings/RawEnum.h"
 #include "tools/rename/RenameEngine.h"
@@ -23,8 +24,9 @@
 #include <functional>
 
 namespace {
-const QColor kBlue(0x0a, 0x84, 0xff);
-const QColor kOrange(0xff, 0x9f, 0x0a);
+// The dark scheme's blue and orange, in both schemes.
+const QColor kBlue = SystemColors::accent(true);
+const QColor kOrange = SystemColors::orange(true);
 
 // A stepper whose value reads through `format` ("2 chars", "+5").
 class Stepper final : public QSpinBox {

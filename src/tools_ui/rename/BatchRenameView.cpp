@@ -1,6 +1,7 @@
 #include "tools_ui/rename/BatchRenameView.h"
 
 #include "model/PresetStore.h"
+#include "platform/SystemColors.h"
 #include "platform_ui/SymbolImage.h"
 #include "settings/RawEnum.h"
 #include "tools/rename/RenameOptions.h"
@@ -150,9 +151,9 @@ void BatchRenameView::build() {
     m_model = new RenamePreviewModel(m_in.files, this);
     m_model->setStyle(
         {font(), palette().color(QPalette::WindowText), secondary, palette().color(QPalette::Highlight),
-         QColor(0xff, 0x45, 0x3a),
+         SystemColors::red(true),
          QIcon(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), QSize(11, 11),
-                                   QColor(0xff, 0x45, 0x3a), devicePixelRatioF()))});
+                                   SystemColors::red(true), devicePixelRatioF()))});
     connect(m_model, &RenamePreviewModel::namesComplete, this, &BatchRenameView::syncApply);
     m_table = new RenamePreviewTable(m_model, this);
     connect(m_table, &RenamePreviewTable::hoverEntered, this, &BatchRenameView::setHover);

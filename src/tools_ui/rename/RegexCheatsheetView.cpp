@@ -1,6 +1,7 @@
 #include "tools_ui/rename/RegexCheatsheetView.h"
 
 #include "platform/Scheduler.h"
+#include "platform/SystemColors.h"
 #include "platform_ui/SymbolImage.h"
 #include "tools_ui/LayoutButton.h"
 
@@ -15,8 +16,9 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kBlue(0x0a, 0x84, 0xff);
-const QColor kGreen(0x30, 0xd1, 0x58);
+// The dark scheme's blue and green, in both schemes.
+const QColor kBlue = SystemColors::accent(true);
+const QColor kGreen = SystemColors::green(true);
 // What the strip leaves the Find text beside its symbol and clear button.
 constexpr int findTextWidth = RegexCheatsheetView::sheetWidth - 96;
 // Points here are larger than the platform the layout was drawn for: a narrower pattern column leaves

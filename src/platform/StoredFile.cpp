@@ -24,9 +24,10 @@ QByteArray enc(const QString& path) {
     return QFile::encodeName(path);
 }
 
-// The whole content of a regular file of at most StoredFile::maximumBytes. Anything else is never read:
-// the non-blocking open returns at once for a FIFO, and the type is checked on what was opened.
-std::optional<QByteArray> readRegular(const QString& path, bool followLinks) {
+// The whole content of a regular file of at most `maximum` bytes. Anything else is never read: the
+// non-blocking open returns at once for a FIFO, and the type is checked on what was opened.
+std::optional<QByteArray> readRegular(const QString& path, bool followLinks,
+                                      qint64 maximum = StoredFile::maximumBytes) {
     const QByteArray p = enc(path);
     struct stat st {};
     // A FIFO or device is not even opened, where that can be seen before.
@@ -40,7 +41,7 @@ std::optional<QByteArray> readRegular(const QString& path, bool followLinks) {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > StoredFile::maximumBytes)
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maximum)
         return std::nullopt;
     QByteArray bytes;
     bytes.reserve(qsizetype(st.st_size));
@@ -55,7 +56,7 @@ std::optional<QByteArray> readRegular(const QString& path, bool followLinks) {
             return std::nullopt;
         }
         // The file may have grown since fstat.
-        if (bytes.size() + n > StoredFile::maximumBytes)
+        if (bytes.size() + n > maximum)
             return std::nullopt;
         bytes.append(buffer, n);
     }
@@ -119,6 +120,10 @@ StoredFile::Contents StoredFile::read(const QString& path) {
     if (auto bytes = readRegular(path, true))
         return {State::Read, std::move(*bytes)};
     return {State::Unreadable, {}};
+}
+
+std::optional<QByteArray> StoredFile::readRegularEntry(const QString& path, qint64 maximum) {
+    return readRegular(path, false, maximum);
 }
 
 QString StoredFile::keepBytes(const QString& path, const QString& tag, const QByteArray& bytes) {

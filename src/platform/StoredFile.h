@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // Reading the program's own stored files, and keeping a copy of one that could not be read. Whatever
 // lies at a stored file's place (a FIFO, a device, a link to one, a huge file) neither blocks nor
 // exhausts memory: only a regular file is read, and only up to maximumBytes.
@@ -21,6 +23,10 @@ public:
 
     // Missing only when nothing at all is at `path` (a dangling link is unreadable).
     static Contents read(const QString& path);
+
+    // The content of the regular file at `path` itself (a link there is not followed) of at most
+    // `maximum` bytes; nothing for anything else.
+    static std::optional<QByteArray> readRegularEntry(const QString& path, qint64 maximum);
 
     // Keeps what is at `path` as "<path>.<tag>-<time stamp>" beside it: the content of the regular file
     // it is or links to, else the entry itself (a link as a link). When a copy with the same content was

@@ -289,6 +289,12 @@ private Q_SLOTS:
         QTest::newRow("trailing text") << QByteArray(R"({"other": 7} x)");
         QTest::newRow("second object after it") << QByteArray(R"({"other": 7}{"other": 8})");
         QTest::newRow("unstorable at the end") << QByteArray("{\"other\": 7, \"maxFilesPerShelf\": null}\n");
+        QTest::newRow("nested deeper than the reader goes")
+            << "{\"maxFilesPerShelf\": " + QByteArray(300, '[') + "\"]}\"" + QByteArray(300, ']') +
+                   ", \"other\": 7}";
+        QTest::newRow("dictionaries nested deeper than the reader goes")
+            << "{\"maxFilesPerShelf\": " + QByteArray("{\"a\": ").repeated(300) + "1" + QByteArray(300, '}') +
+                   ", \"other\": 7}";
     }
 
     // One value of no storable kind costs that key alone, and the file stays as it is until a setting

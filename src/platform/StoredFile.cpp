@@ -171,8 +171,8 @@ QString StoredFile::keepCopy(const QString& path, const QString& tag) {
     if (auto bytes = readRegular(path, true))
         return keepBytes(path, tag, *bytes);
     // Not readable as a regular file: the entry itself is kept, a link as a link, and nothing is read
-    // through it. A regular file of ours too large to read gets a second name, which keeps its content
-    // when the next save puts a new file in its place.
+    // through it. A regular file too large to read gets a second name (a hard link), which keeps its
+    // content when the next save puts a new file in its place.
     struct stat st {};
     if (::lstat(enc(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
         return makeCopy(path, tag, [&path](const QString& target) {

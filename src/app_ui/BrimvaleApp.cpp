@@ -11,6 +11,7 @@
 #include "app_ui/TrayIcon.h"
 #include "app_ui/UpdaterController.h"
 #include "hotkeys/HotkeyManager.h"
+#include "model/PresetStore.h"
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
 #include "platform/EventBus.h"
@@ -62,6 +63,9 @@ BrimvaleApp::BrimvaleApp(const AppInfo& info, QObject* parent)
     // Before the first turn of the event loop, where the shelf manager's hot-key upkeep runs.
     ServiceWiring::connectSettings(m_appSettings);
     ServiceWiring::connectShelfManager(*m_manager);
+    // Before the defaults are first written, which leaves out a preset list they could not read: the
+    // store keeps such a list aside as it loads.
+    PresetStore::shared();
     GuiServiceWiring::connectHotkeys();
     GuiServiceWiring::connectFavorites();
     ShelfWindowView::setTerminationQuery([] {

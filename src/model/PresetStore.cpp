@@ -109,8 +109,12 @@ void PresetStore::moveOldCopiesOutOfDefaults() {
 }
 
 template <typename Preset> bool PresetStore::loadList(const QString& key, QList<Preset>& list) {
-    if (!m_defaults.contains(key))
+    if (!m_defaults.contains(key)) {
+        // A value the defaults could not read at all (malformed Base64) is kept like an unreadable list.
+        if (!m_defaults.storedForm(key).isEmpty())
+            keepUnreadable(key);
         return false;
+    }
     const auto data = m_defaults.data(key);
     std::optional<QList<Preset>> decoded;
     if (data) {

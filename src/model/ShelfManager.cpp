@@ -92,6 +92,26 @@ bool isInside(const QString& path, const QString& folder) {
     return !folder.isEmpty() && path.startsWith(folder + u'/');
 }
 
+// The shelf's record for the list; a file whose record cannot be written is left out (and said so),
+// so that one bad entry never costs the others. No record when the shelf's own fields cannot be written.
+std::optional<QJsonObject> storableRecord(const Shelf& shelf) {
+    if (auto record = shelf.toJson())
+        return record;
+    Shelf storable = shelf;
+    storable.files.removeIf([&shelf](const ShelfFile& file) {
+        if (file.toJson())
+            return false;
+        qWarning("Brimvale: a file on the shelf \"%s\" cannot be saved and is left out of the list: %s",
+                 qPrintable(shelf.name), file.url.toEncoded().constData());
+        return true;
+    });
+    auto record = storable.toJson();
+    if (!record)
+        qWarning("Brimvale: the shelf \"%s\" cannot be saved and is left out of the list",
+                 qPrintable(shelf.name));
+    return record;
+}
+
 } // namespace
 
 // The records of one addFiles call on their way from the worker to the main thread.
@@ -265,10 +285,8 @@ void ShelfManager::saveShelves() {
         return;
     QJsonArray array;
     for (const Shelf& shelf : std::as_const(m_shelves)) {
-        const auto object = shelf.toJson();
-        if (!object)
-            return;
-        array.append(*object);
+        if (const auto object = storableRecord(shelf))
+            array.append(*object);
     }
     FileOps::writeAtomically(storageDirectory() + u'/' + kShelvesFile,
                              QJsonDocument(array).toJson(QJsonDocument::Compact));

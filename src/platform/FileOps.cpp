@@ -73,25 +73,13 @@ void syncFolder(const QString& folder) {
 
 const QString kTempPrefix = QStringLiteral(".brimvale-");
 
-// A hidden name in `folder` that nothing holds at the moment; the caller creates it exclusively.
-QString besideTempName(const QString& folder) {
-    return folder + u'/' + kTempPrefix + QString::number(QRandomGenerator::global()->generate64(), 36);
+// A hidden name that nothing holds at the moment; the caller creates it exclusively.
+QString tempName() {
+    return kTempPrefix + QString::number(QRandomGenerator::global()->generate64(), 36);
 }
 
-// Where a write to `path` lands: the regular file a link at `path` leads to, else `path` itself.
-QString writeTarget(const QString& path) {
-    const QByteArray p = enc(path);
-    struct stat st {};
-    if (::lstat(p.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    if (::stat(p.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return path;
-    char* real = ::realpath(p.constData(), nullptr);
-    if (!real)
-        return path;
-    const QString target = QFile::decodeName(real);
-    std::free(real);
-    return target;
+QString besideTempName(const QString& folder) {
+    return folder + u'/' + tempName();
 }
 
 // Everything from `in` (of `size` bytes by its own account) to `out`. In-kernel copying first (which
@@ -417,7 +405,7 @@ Result FileOps::replaceWithMove(const QString& source, const QString& target) {
 Result FileOps::writeNew(const QString& path, const QByteArray& data, int mode,
                          std::optional<int> exactMode) {
     const QByteArray p = enc(path);
-    Fd out(::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode)));
+    Fd out(::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode)));
     if (!out.valid())
         return lastError();
     Result r;
@@ -439,21 +427,50 @@ Result FileOps::writeNew(const QString& path, const QByteArray& data, int mode,
     return r;
 }
 
-Result FileOps::writeAtomically(const QString& linkOrPath, const QByteArray& data) {
-    const QString path = writeTarget(linkOrPath);
+Result FileOps::writeAtomically(const QString& path, const QByteArray& data, std::optional<int> exactMode) {
+    // Everything happens relative to the folder opened once, and nothing at `path` is ever opened: a
+    // link there (to anything, anywhere) is replaced as a whole, and whatever it leads to stays as it was.
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return Result::failure(EISDIR);
+    const QByteArray n = enc(name);
+    Fd dir(::open(enc(parentOf(path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid())
+        return lastError();
     struct stat existing {};
-    std::optional<int> keptMode;
-    if (::stat(enc(path).constData(), &existing) == 0)
-        keptMode = int(existing.st_mode & 07777);
-    const QString folder = parentOf(path);
+    std::optional<int> mode = exactMode;
+    if (::fstatat(dir.get(), n.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(existing.st_mode))
+            return Result::failure(EISDIR);
+        if (S_ISLNK(existing.st_mode))
+            qWarning("Brimvale: %s was a symbolic link; it is replaced by a file of its own and what it "
+                     "led to is left as it was",
+                     qPrintable(path));
+        else if (!mode && S_ISREG(existing.st_mode))
+            mode = int(existing.st_mode & 07777);
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString temp = besideTempName(folder);
-        const Result r = writeNew(temp, data, 0644, keptMode);
-        if (r.code == EEXIST)
-            continue;
-        if (!r.ok())
+        const QByteArray temp = enc(tempName());
+        Fd out(::openat(dir.get(), temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0644));
+        if (!out.valid()) {
+            if (errno == EEXIST)
+                continue;
+            return lastError();
+        }
+        Result r = Result::success();
+        if (mode && ::fchmod(out.get(), mode_t(*mode)) != 0)
+            r = lastError();
+        if (r.ok())
+            r = writeFlushClose(out, data);
+        if (r.ok() && ::renameat(dir.get(), temp.constData(), dir.get(), n.constData()) != 0)
+            r = lastError();
+        if (!r.ok()) {
+            ::unlinkat(dir.get(), temp.constData(), 0);
             return r;
-        return renameOver(temp, path);
+        }
+        ::fsync(dir.get());
+        return Result::success();
     }
     return Result::failure(EEXIST);
 }

@@ -46,10 +46,12 @@ public:
     static Result replaceWithMove(const QString& source, const QString& target);
 
     // Writes `data` to `path` so that a reader sees the old content or the new, never a mixture: into a
-    // new file beside it, flushed, then renamed over it. A new file gets mode 0644 before the umask; an
-    // existing file keeps its permissions. When `path` is a symbolic link to a regular file, that file
-    // is replaced the same way (beside it) and the link stays.
-    static Result writeAtomically(const QString& path, const QByteArray& data);
+    // new file beside it, flushed, then renamed over it. The file gets `exactMode` when given; else a new
+    // file gets mode 0644 before the umask and an existing regular file keeps its permissions. Nothing at
+    // `path` is written through: a symbolic link there is replaced by the new file, and what it led to
+    // stays untouched.
+    static Result writeAtomically(const QString& path, const QByteArray& data,
+                                  std::optional<int> exactMode = std::nullopt);
 
     // Creates `path` holding `data`, flushed to disk, with `mode` before the umask (or exactly
     // `exactMode`); EEXIST when anything is there already. A failed write leaves nothing.

@@ -1,11 +1,12 @@
 #include "platform/LoginItem.h"
 
+#include "platform/FileOps.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -181,11 +182,7 @@ bool LoginItem::setEnabled(bool enable) {
     }
     if (!QDir().mkpath(QFileInfo(m_entryPath).absolutePath()))
         return false;
-    QSaveFile file(m_entryPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QString content = QStringLiteral("[Desktop Entry]\nType=Application\nName=Brimvale\nExec=") +
                             execValue({m_programPath}) + QStringLiteral("\nX-GNOME-Autostart-enabled=true\n");
-    file.write(content.toUtf8());
-    return file.commit();
+    return FileOps::writeAtomically(m_entryPath, content.toUtf8()).ok();
 }

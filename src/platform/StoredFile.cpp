@@ -4,6 +4,7 @@
 #include "platform/Scheduler.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -15,7 +16,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -24,13 +27,40 @@ QByteArray enc(const QString& path) {
     return QFile::encodeName(path);
 }
 
-// The whole content of a regular file of at most StoredFile::maximumBytes. Anything else is never read:
-// the non-blocking open returns at once for a FIFO, and the type is checked on what was opened.
-std::optional<QByteArray> readRegular(const QString& path, bool followLinks) {
+// Files of the kernel's own file systems report themselves as regular, yet some never end (a process's
+// page map) or block for good (the kernel log).
+bool isKernelFileSystemPath(const QString& path) {
+    char* real = ::realpath(enc(path).constData(), nullptr);
+    if (!real)
+        return true;
+    const QByteArray resolved(real);
+    std::free(real);
+    for (const char* root : {"/proc", "/sys", "/dev"}) {
+        if (resolved == root || resolved.startsWith(QByteArray(root) + '/'))
+            return true;
+    }
+    return false;
+}
+
+bool isKernelFileSystem(int fd) {
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) != 0 || fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC ||
+           fs.f_type == DEBUGFS_MAGIC;
+}
+
+// Far beyond what reading a real stored file takes; a file that has not ended by then never will.
+constexpr int kReadSeconds = 10;
+
+// The whole content of a regular file of at most `maximum` bytes, outside /proc, /sys and /dev, read
+// within kReadSeconds. Anything else is never read: the non-blocking open returns at once for a FIFO,
+// and the type is checked on what was opened.
+std::optional<QByteArray> readRegular(const QString& path, bool followLinks,
+                                      qint64 maximum = StoredFile::maximumBytes) {
     const QByteArray p = enc(path);
     struct stat st {};
-    // A FIFO or device is not even opened, where that can be seen before.
-    if ((followLinks ? ::stat(p.constData(), &st) : ::lstat(p.constData(), &st)) != 0 || !S_ISREG(st.st_mode))
+    // A FIFO, a device or a kernel file is not even opened, where that can be seen before.
+    if ((followLinks ? ::stat(p.constData(), &st) : ::lstat(p.constData(), &st)) != 0 ||
+        !S_ISREG(st.st_mode) || isKernelFileSystemPath(path))
         return std::nullopt;
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
     const int fd = ::open(p.constData(), flags);
@@ -40,12 +70,15 @@ std::optional<QByteArray> readRegular(const QString& path, bool followLinks) {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > StoredFile::maximumBytes)
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maximum || isKernelFileSystem(fd))
         return std::nullopt;
+    const QDeadlineTimer deadline{std::chrono::seconds(kReadSeconds)};
     QByteArray bytes;
     bytes.reserve(qsizetype(st.st_size));
     char buffer[64 * 1024];
     for (;;) {
+        if (deadline.hasExpired())
+            return std::nullopt;
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n == 0)
             return bytes;
@@ -55,7 +88,7 @@ std::optional<QByteArray> readRegular(const QString& path, bool followLinks) {
             return std::nullopt;
         }
         // The file may have grown since fstat.
-        if (bytes.size() + n > StoredFile::maximumBytes)
+        if (bytes.size() + n > maximum)
             return std::nullopt;
         bytes.append(buffer, n);
     }
@@ -121,6 +154,10 @@ StoredFile::Contents StoredFile::read(const QString& path) {
     return {State::Unreadable, {}};
 }
 
+std::optional<QByteArray> StoredFile::readRegularEntry(const QString& path, qint64 maximum) {
+    return readRegular(path, false, maximum);
+}
+
 QString StoredFile::keepBytes(const QString& path, const QString& tag, const QByteArray& bytes) {
     for (const QString& kept : keptCopies(path, tag)) {
         if (readRegular(kept, false) == bytes)
@@ -133,24 +170,25 @@ QString StoredFile::keepBytes(const QString& path, const QString& tag, const QBy
 QString StoredFile::keepCopy(const QString& path, const QString& tag) {
     if (auto bytes = readRegular(path, true))
         return keepBytes(path, tag, *bytes);
-    // Not readable as a regular file: the entry itself is kept, a link as a link. A regular file that is
-    // too large to read is copied through any link, so that writing through the link cannot lose it.
-    QString source = path;
+    // Not readable as a regular file: the entry itself is kept, a link as a link, and nothing is read
+    // through it. A regular file too large to read gets a second name (a hard link), which keeps its
+    // content when the next save puts a new file in its place.
     struct stat st {};
-    if (::stat(enc(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-        if (char* real = ::realpath(enc(path).constData(), nullptr)) {
-            source = QFile::decodeName(real);
-            std::free(real);
-        }
+    if (::lstat(enc(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        return makeCopy(path, tag, [&path](const QString& target) {
+            return ::link(enc(path).constData(), enc(target).constData()) == 0
+                       ? FileOps::Result::success()
+                       : FileOps::Result::failure(errno);
+        });
     }
-    if (const auto link = linkText(source)) {
+    if (const auto link = linkText(path)) {
         for (const QString& kept : keptCopies(path, tag)) {
             if (linkText(kept) == link)
                 return kept;
         }
     }
     return makeCopy(path, tag,
-                    [&source](const QString& target) { return FileOps::copyNoReplace(source, target); });
+                    [&path](const QString& target) { return FileOps::copyNoReplace(path, target); });
 }
 
 void StoredFile::removeStaleWriteLeftovers(const QString& folder) {

@@ -210,6 +210,9 @@ public:
         return v->toMap();
     }
 
+    // The text of each top-level value that readTop() left out.
+    const QMap<QString, QByteArray>& unreadable() const { return m_unreadable; }
+
 private:
     static constexpr int kMaxDepth = 256;
 
@@ -236,12 +239,12 @@ private:
 
     // No value: the text is not JSON. An invalid QVariant: JSON holding a value of no storable kind.
     std::optional<QVariant> readValue(int depth) {
-        if (depth > kMaxDepth)
-            return std::nullopt;
         skipSpace();
         if (m_pos >= m_text.size())
             return std::nullopt;
         const char c = m_text[m_pos];
+        if (depth > kMaxDepth && (c == '{' || c == '['))
+            return skipContainer();
         if (c == '{')
             return readObject(depth);
         if (c == '[')
@@ -263,18 +266,45 @@ private:
         return std::nullopt;
     }
 
+    // Steps over a container nested too deeply to be read (without recursion); what it held is no value
+    // of a storable kind.
+    std::optional<QVariant> skipContainer() {
+        int open = 0;
+        bool inString = false;
+        while (m_pos < m_text.size()) {
+            const char c = m_text[m_pos++];
+            if (inString) {
+                if (c == '\\')
+                    ++m_pos;
+                else if (c == '"')
+                    inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '{' || c == '[') {
+                ++open;
+            } else if ((c == '}' || c == ']') && --open == 0) {
+                return QVariant();
+            }
+        }
+        return std::nullopt;
+    }
+
     std::optional<QVariant> readObject(int depth) {
         ++m_pos;
         QVariantMap map;
         bool representable = true;
-        const auto add = [&](const QString& key, const QVariant& value) {
+        const auto add = [&](const QString& key, const QVariant& value, qsizetype from) {
             if (value.isValid() && key.isValidUtf16()) {
                 map.insert(key, value);
+                if (depth == 0)
+                    m_unreadable.remove(key);
                 return;
             }
-            // At the top only that key is lost; deeper, the value it belongs to.
+            // At the top only that key is lost (its text is kept); deeper, the value it belongs to.
             map.remove(key);
             representable = false;
+            if (depth == 0 && key.isValidUtf16())
+                m_unreadable.insert(key, m_text.mid(from, m_pos - from));
         };
         if (consume('}'))
             return finishObject(map, representable, depth);
@@ -283,10 +313,12 @@ private:
             auto key = readString();
             if (!key || !consume(':'))
                 return std::nullopt;
+            skipSpace();
+            const qsizetype from = m_pos;
             auto value = readValue(depth + 1);
             if (!value)
                 return std::nullopt;
-            add(*key, *value);
+            add(*key, *value, from);
             if (consume(','))
                 continue;
             if (consume('}'))
@@ -444,6 +476,7 @@ private:
 
     QByteArray m_text;
     qsizetype m_pos = 0;
+    QMap<QString, QByteArray> m_unreadable;
 };
 
 // The leading decimal number of a string, as the macOS string readers take it: blanks, a sign, digits;
@@ -515,8 +548,10 @@ void UserDefaults::load() {
     if (contents.state == StoredFile::State::Missing)
         return;
     if (contents.state == StoredFile::State::Read) {
-        if (auto values = JsonReader(contents.bytes).readTop()) {
+        JsonReader reader(contents.bytes);
+        if (auto values = reader.readTop()) {
             m_values = *values;
+            m_unreadable = reader.unreadable();
             return;
         }
     }
@@ -543,7 +578,7 @@ QString UserDefaults::keepAside() {
 
 QByteArray UserDefaults::storedForm(const QString& key) const {
     const auto it = m_values.constFind(key);
-    return it == m_values.constEnd() ? QByteArray() : JsonWriter().writeOne(*it);
+    return it == m_values.constEnd() ? m_unreadable.value(key) : JsonWriter().writeOne(*it);
 }
 
 std::optional<QString> UserDefaults::string(const QString& key) const {
@@ -666,11 +701,13 @@ bool UserDefaults::setValue(const QString& key, const QVariant& value) {
     if (!n)
         return false;
     m_values.insert(key, *n);
+    m_unreadable.remove(key);
     scheduleWrite();
     return true;
 }
 
 void UserDefaults::remove(const QString& key) {
+    m_unreadable.remove(key);
     if (m_values.remove(key) == 0)
         return;
     scheduleWrite();

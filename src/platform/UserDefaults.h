@@ -3,6 +3,7 @@
 #include "platform/Scheduler.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -34,7 +35,8 @@ public:
     // The stored value as it is: bool, qint64, double, QString, QByteArray, QVariantList or QVariantMap
     // (nested values likewise); invalid when the key is missing.
     QVariant object(const QString& key) const { return m_values.value(key); }
-    // The value's JSON text as the file holds it; empty when the key is missing.
+    // The value's JSON text as the file holds it; for a value the file held that could not be read (of no
+    // storable kind, nested too deeply), its text until the key is set or removed; else empty.
     QByteArray storedForm(const QString& key) const;
 
     // A string, or a number's decimal text (a Boolean is the number 1 or 0); else no value.
@@ -73,6 +75,7 @@ private:
     QString m_filePath;
     QString m_keptAside;
     QVariantMap m_values;
+    QMap<QString, QByteArray> m_unreadable;
     bool m_dirty = false;
     // False when a file we could not read could not be moved aside either: it is never overwritten.
     bool m_mayWrite = true;

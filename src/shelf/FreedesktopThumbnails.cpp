@@ -1,7 +1,10 @@
 #include "shelf/FreedesktopThumbnails.h"
 
+#include "platform/FileOps.h"
 #include "platform/ImageFiles.h"
+#include "platform/StoredFile.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -11,9 +14,12 @@
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString uriKey = QStringLiteral("Thumb::URI");
@@ -22,6 +28,21 @@ const QString mtimeKey = QStringLiteral("Thumb::MTime");
 QString flavorFolder(FreedesktopThumbnails::Flavor flavor) {
     return flavor == FreedesktopThumbnails::Flavor::large ? QStringLiteral("large")
                                                           : QStringLiteral("normal");
+}
+
+// Far above any real thumbnail.
+constexpr qint64 kMaxEntryBytes = qint64(16) * 1024 * 1024;
+
+// Whether `folder` is a real folder of ours (not reached through a link), which it then makes private.
+bool isOwnPrivateFolder(const QString& folder) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool own = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return own;
 }
 
 QImage renderFirstPdfPage(const QString& path, int edge) {
@@ -91,10 +112,10 @@ QImage FreedesktopThumbnails::thumbnail(const QString& path, Flavor flavor) {
     const QString mtime = QString::number(info.lastModified().toSecsSinceEpoch());
     const QString entry = entryPath(path, flavor);
 
-    // The reader's own text lookup splits keys at their first colon: the decoded image keeps them whole.
-    QImageReader cached(entry, "png");
-    if (cached.canRead()) {
-        QImage image = cached.read();
+    // Only a regular file is read (a link, a FIFO or a device in the cache is no entry); the reader's own
+    // text lookup splits keys at their first colon: the decoded image keeps them whole.
+    if (const auto bytes = StoredFile::readRegularEntry(entry, kMaxEntryBytes)) {
+        QImage image = QImage::fromData(*bytes, "png");
         if (!image.isNull() && image.text(uriKey) == uri && image.text(mtimeKey) == mtime)
             return image;
     }
@@ -112,19 +133,14 @@ QImage FreedesktopThumbnails::thumbnail(const QString& path, Flavor flavor) {
     image.setText(QStringLiteral("Thumb::Mime"), mimes.mimeTypeForFile(info).name());
     image.setText(QStringLiteral("Software"), QStringLiteral("Brimvale"));
 
+    // Written as a new file of ours that replaces whatever is at the entry's name, a link included, so
+    // that nothing is ever written through one.
     const QString folder = QFileInfo(entry).path();
-    if (QDir().mkpath(folder)) {
-        QFile::setPermissions(cacheRoot(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QSaveFile file(entry);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-            QImageWriter writer(&file, "png");
-            if (writer.write(image))
-                file.commit();
-            else
-                file.cancelWriting();
-        }
+    if (QDir().mkpath(folder) && isOwnPrivateFolder(cacheRoot()) && isOwnPrivateFolder(folder)) {
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        if (buffer.open(QIODevice::WriteOnly) && QImageWriter(&buffer, "png").write(image))
+            FileOps::writeAtomically(entry, encoded, 0600);
     }
     return image;
 }

@@ -1,9 +1,11 @@
-// The real program started with a FIFO or a link to /dev/zero in place of a stored file: the start
-// completes, SIGTERM ends it as a quit, and the other stored files keep what they held.
+// The real program started with a FIFO or a link to /dev/zero, a FIFO elsewhere or a kernel file in
+// place of a stored file: the start completes, SIGTERM ends it as a quit, and the other stored files
+// keep what they held.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -55,17 +57,23 @@ class TestSpecialStoredFiles final : public QObject {
 private Q_SLOTS:
     void startCompletesAndEndsOnSigterm_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("fifo"); // else a link to /dev/zero
+        QTest::addColumn<QString>("linkTo"); // empty: a FIFO in place
         for (const char* name :
              {"shelves.json", "openShelves.json", "hidden-shelf-ids.json", "defaults.json"}) {
-            QTest::addRow("FIFO as %s", name) << QString::fromLatin1(name) << true;
-            QTest::addRow("/dev/zero as %s", name) << QString::fromLatin1(name) << false;
+            QTest::addRow("FIFO as %s", name) << QString::fromLatin1(name) << QString();
+            QTest::addRow("/dev/zero as %s", name) << QString::fromLatin1(name) << "/dev/zero";
         }
+        // The unreadable list is kept aside at the start, which must neither read the FIFO nor the kernel
+        // log (which blocks for good once read empty, where the system lets us open it).
+        QTest::newRow("link to a FIFO as shelves.json") << "shelves.json"
+                                                        << "fifo elsewhere";
+        QTest::newRow("/proc/kmsg as shelves.json") << "shelves.json"
+                                                    << "/proc/kmsg";
     }
 
     void startCompletesAndEndsOnSigterm() {
         QFETCH(QString, name);
-        QFETCH(bool, fifo);
+        QFETCH(QString, linkTo);
         QDir(dataFolder()).removeRecursively();
         QDir(configFolder()).removeRecursively();
         QVERIFY(QDir().mkpath(dataFolder()) && QDir().mkpath(configFolder()));
@@ -80,7 +88,14 @@ private Q_SLOTS:
         QVERIFY(writeFile(placeOf(QStringLiteral("defaults.json")), defaults));
         const QByteArray special = QFile::encodeName(placeOf(name));
         QVERIFY(QFile::remove(placeOf(name)));
-        QCOMPARE(fifo ? ::mkfifo(special.constData(), 0600) : ::symlink("/dev/zero", special.constData()), 0);
+        QTemporaryDir elsewhere;
+        if (linkTo == QLatin1String("fifo elsewhere")) {
+            linkTo = elsewhere.filePath(QStringLiteral("fifo"));
+            QCOMPARE(::mkfifo(QFile::encodeName(linkTo).constData(), 0600), 0);
+        }
+        QCOMPARE(linkTo.isEmpty() ? ::mkfifo(special.constData(), 0600)
+                                  : ::symlink(QFile::encodeName(linkTo).constData(), special.constData()),
+                 0);
 
         QProcess brimvale;
         brimvale.setProcessChannelMode(QProcess::ForwardedChannels);

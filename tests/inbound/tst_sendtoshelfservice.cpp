@@ -3,11 +3,32 @@
 #include "IntakeFixture.h"
 #include "inbound/SendToShelfService.h"
 
+#include "platform/AppPaths.h"
+
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
+#include <limits>
+
 namespace {
+// Each stored shelf's name with the names of its files, as shelves.json holds them.
+QMap<QString, QStringList> storedFileNames() {
+    QFile list(AppPaths::applicationSupport() + QStringLiteral("/shelves.json"));
+    if (!list.open(QIODevice::ReadOnly))
+        return {};
+    QMap<QString, QStringList> out;
+    for (const QJsonValue& shelf : QJsonDocument::fromJson(list.readAll()).array()) {
+        QStringList& names = out[shelf[QLatin1String("name")].toString()];
+        for (const QJsonValue& file : shelf[QLatin1String("files")].toArray())
+            names << QUrl(file[QLatin1String("url")].toString()).fileName();
+    }
+    return out;
+}
+
 QStringList fileNames(const Shelf& shelf) {
     QStringList names;
     for (const ShelfFile& file : shelf.files)
@@ -145,6 +166,45 @@ private Q_SLOTS:
         QVERIFY(m_manager->shelves().isEmpty());
         QCOMPARE(m_activated->count(), 0);
         QVERIFY(openedShelves().isEmpty());
+    }
+
+    void recordThatCannotBeSavedCostsOnlyItself_data() {
+        QTest::addColumn<QUrl>("badURL");   // a file on "Work" whose record cannot be written; else none
+        QTest::addColumn<bool>("badShelf"); // a second shelf whose colour cannot be written
+        QTest::newRow("file URL without a leading slash") << QUrl("file:--checkpoint=1") << false;
+        QTest::newRow("relative URL") << QUrl("notes.txt") << false;
+        QTest::newRow("shelf of no storable colour") << QUrl() << true;
+    }
+
+    // One record that cannot be written is left out of every save; the rest, and whatever arrives
+    // later, still reaches the stored list.
+    void recordThatCannotBeSavedCostsOnlyItself() {
+        QFETCH(QUrl, badURL);
+        QFETCH(bool, badShelf);
+        QList<Shelf> shelves = makeShelves({"Work", "Odd"});
+        m_settings->get().setDefaultShelfID(shelves[0].id);
+        ShelfFile kept;
+        kept.id = QUuid::createUuid();
+        kept.url = QUrl::fromLocalFile(makeFile("kept.txt"));
+        shelves[0].files = {kept};
+        if (!badURL.isEmpty()) {
+            ShelfFile bad;
+            bad.id = QUuid::createUuid();
+            bad.url = badURL;
+            shelves[0].files.prepend(bad);
+        }
+        if (badShelf)
+            shelves[1].colorData.g = std::numeric_limits<double>::quiet_NaN();
+        m_manager->setShelves(shelves);
+        m_manager->flushPendingSave();
+
+        QCOMPARE(m_service->sendToShelf({makeFile("sent.txt")}), 1);
+        settle();
+        m_manager->flushPendingSave();
+        QMap<QString, QStringList> expected{{"Work", {"kept.txt", "sent.txt"}}};
+        if (!badShelf)
+            expected.insert("Odd", {});
+        QCOMPARE(storedFileNames(), expected);
     }
 
     void withoutAShelfManagerOnlyActivates() {

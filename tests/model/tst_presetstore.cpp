@@ -124,6 +124,8 @@ private slots:
     void missingIdentifiers();
     void unreadableListIsKept();
     void unreadableListIsKeptOncePerContent();
+    void unreadableStoredValueIsKeptBeforeAnyWrite_data();
+    void unreadableStoredValueIsKeptBeforeAnyWrite();
     void renameRoundTrip();
     void upsert();
     void removal_data();
@@ -243,6 +245,47 @@ void TestPresetStore::unreadableListIsKeptOncePerContent() {
     m_defaults->setData(PresetStore::renameKey(), third);
     const PresetStore store(*m_defaults);
     QCOMPARE(keptFiles(PresetStore::renameKey()), sorted({other, rename, third}));
+}
+
+void TestPresetStore::unreadableStoredValueIsKeptBeforeAnyWrite_data() {
+    QTest::addColumn<QByteArray>("value"); // the list's value as defaults.json holds it
+    QTest::addColumn<QByteArray>("kept");  // what the copy beside it holds
+    const QByteArray list = fixture(QStringLiteral("presets-rename-without-keepExt.json"));
+    QByteArray badBase64 = list.toBase64();
+    badBase64[8] = '!';
+    QTest::newRow("one bad Base64 character") << "{\"$data\": \"" + badBase64 + "\"}"
+                                              << "{\"$data\": \"" + badBase64 + "\"}";
+    const QByteArray deep = QByteArray(300, '[') + QByteArray(300, ']');
+    QTest::newRow("nested 300 levels deep") << deep << deep;
+    QTest::newRow("valid Base64, no JSON")
+        << "{\"$data\": \"" + QByteArray("[{oops").toBase64() + "\"}" << QByteArray("[{oops");
+}
+
+// The unreadable list is copied aside before anything is written, the next save leaves the copy alone,
+// and the other settings in the file survive.
+void TestPresetStore::unreadableStoredValueIsKeptBeforeAnyWrite() {
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, kept);
+    m_defaults.reset();
+    const QString path = m_dir->filePath(QStringLiteral("defaults.json"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"" + PresetStore::renameKey().toUtf8() + "\": " + value + ", \"other\": 7}\n");
+    }
+    m_defaults = std::make_unique<UserDefaults>(path);
+    QVERIFY(m_defaults->keptAsidePath().isEmpty());
+    QCOMPARE(m_defaults->integer(QStringLiteral("other")), 7);
+    PresetStore store(*m_defaults);
+    QVERIFY(store.renamePresets().isEmpty());
+    QCOMPARE(keptFiles(PresetStore::renameKey()), QByteArrayList{kept});
+
+    store.upsertRenamePreset(renamePreset(QStringLiteral("Fresh")));
+    QVERIFY(m_defaults->synchronize());
+    QCOMPARE(keptFiles(PresetStore::renameKey()), QByteArrayList{kept});
+    const UserDefaults back(path);
+    QCOMPARE(back.integer(QStringLiteral("other")), 7);
+    QCOMPARE(QJsonDocument::fromJson(back.data(PresetStore::renameKey()).value_or("")).array().size(), 1);
 }
 
 void TestPresetStore::renameRoundTrip() {

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,7 +80,8 @@ private slots:
     void unreadableListIsKeptOncePerContent();
     void specialFileInPlace_data();
     void specialFileInPlace();
-    void linkedListIsWrittenThrough();
+    void storedFileThatIsALinkIsReplaced_data();
+    void storedFileThatIsALinkIsReplaced();
     void linkedUnreadableListIsKeptByContent();
     void oldWriteLeftoversAreRemovedAtStart_data();
     void oldWriteLeftoversAreRemovedAtStart();
@@ -281,27 +283,60 @@ void TestShelfManager::specialFileInPlace() {
         QCOMPARE(QFileInfo(manager.keptAsidePath()).symLinkTarget(), QStringLiteral("/dev/zero"));
 }
 
-// A list the user keeps elsewhere through a link stays there.
-void TestShelfManager::linkedListIsWrittenThrough() {
-    QTemporaryDir elsewhere;
-    const QString real = elsewhere.filePath(QStringLiteral("shelves.json"));
-    {
-        QFile f(real);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[" + QJsonDocument(*Env::makeShelf(QStringLiteral("Before")).toJson()).toJson() + "]");
-    }
-    QVERIFY(QFile::link(real, shelvesFile()));
-    ShelfManager manager;
-    QCOMPARE(names(manager), QStringList{"Before"});
-    manager.appendShelf(Env::makeShelf(QStringLiteral("After")));
-    m_env->scheduler().advance(300);
-    QVERIFY(QFileInfo(shelvesFile()).isSymLink());
-    QCOMPARE(storedShelfNames(), (QStringList{"Before", "After"}));
-    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{"shelves.json"});
+void TestShelfManager::storedFileThatIsALinkIsReplaced_data() {
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"shelves.json", "openShelves.json", "hidden-shelf-ids.json"})
+        QTest::newRow(name) << QString::fromLatin1(name);
 }
 
-// Writing through the link must not take the only copy of an unreadable list with it.
+// A stored file that is a link is read through once (for a regular file), but never written through:
+// the save puts a file of our own in the link's place, and the file it led to keeps content and mode.
+void TestShelfManager::storedFileThatIsALinkIsReplaced() {
+    QFETCH(QString, name);
+    const bool shelves = name == QLatin1String("shelves.json");
+    QTemporaryDir elsewhere;
+    const QString standIn = elsewhere.filePath(QStringLiteral("passwd"));
+    const QByteArray before =
+        shelves ? "[" + QJsonDocument(*Env::makeShelf(QStringLiteral("Before")).toJson()).toJson() + "]"
+                : "[\"" + JsonCodec::uuidString(kA).toLatin1() + "\"]";
+    {
+        QFile f(standIn);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(before), before.size());
+    }
+    QVERIFY(QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                               QFile::WriteUser | QFile::ReadGroup));
+    QVERIFY(QFile::link(standIn, Env::storageFile(name)));
+
+    ShelfManager manager;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(name + " was a symbolic link"));
+    if (shelves) {
+        QCOMPARE(names(manager), QStringList{"Before"});
+        manager.appendShelf(Env::makeShelf(QStringLiteral("After")));
+        m_env->scheduler().advance(300);
+        QCOMPARE(storedShelfNames(), (QStringList{"Before", "After"}));
+    } else if (name == QLatin1String("openShelves.json")) {
+        QCOMPARE(manager.openShelfIDs(), QSet<QUuid>{kA});
+        manager.setOpenShelfIDs({kA, kD});
+        manager.saveOpenShelfIDs();
+    } else {
+        QCOMPARE(manager.userHiddenShelfIDs(), QSet<QUuid>{kA});
+        manager.setUserHiddenShelfIDs({kA, kD});
+        manager.saveHiddenShelfIDs();
+    }
+    if (!shelves)
+        QCOMPARE(storedIDs(name), (QStringList{JsonCodec::uuidString(kA), JsonCodec::uuidString(kD)}));
+    QVERIFY(!QFileInfo(Env::storageFile(name)).isSymLink());
+    QFile f(standIn);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    QCOMPARE(f.permissions(),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"passwd"});
+}
+
+// An unreadable list behind a link is kept by its content, not as the link, and stays where it was.
 void TestShelfManager::linkedUnreadableListIsKeptByContent() {
     QTemporaryDir elsewhere;
     const QString real = elsewhere.filePath(QStringLiteral("shelves.json"));
@@ -313,13 +348,16 @@ void TestShelfManager::linkedUnreadableListIsKeptByContent() {
     ShelfManager manager;
     QVERIFY(manager.shelves().isEmpty());
     QVERIFY(!QFileInfo(manager.keptAsidePath()).isSymLink());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("shelves.json was a symbolic link"));
     manager.appendShelf(Env::makeShelf(QStringLiteral("After")));
     m_env->scheduler().advance(300);
-    QVERIFY(QFileInfo(shelvesFile()).isSymLink());
+    QVERIFY(!QFileInfo(shelvesFile()).isSymLink());
     QCOMPARE(storedShelfNames(), QStringList{"After"});
     QFile kept(manager.keptAsidePath());
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), content);
+    source.seek(0);
+    QCOMPARE(source.readAll(), content);
 }
 
 void TestShelfManager::oldWriteLeftoversAreRemovedAtStart_data() {

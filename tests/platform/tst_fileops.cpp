@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -86,8 +87,8 @@ private slots:
     void replaceOfFolderFails();
     void writeAtomicallyShowsOldOrNew();
     void writeAtomicallyKeepsPermissions();
-    void writeAtomicallyThroughALink_data();
-    void writeAtomicallyThroughALink();
+    void writeAtomicallyReplacesALink_data();
+    void writeAtomicallyReplacesALink();
     void staleWriteLeftoversAreRemoved_data();
     void staleWriteLeftoversAreRemoved();
     void writeNewFileNeverReplaces();
@@ -307,37 +308,35 @@ void TestFileOps::writeAtomicallyKeepsPermissions() {
     QCOMPARE(missing.code, ENOENT);
 }
 
-void TestFileOps::writeAtomicallyThroughALink_data() {
+void TestFileOps::writeAtomicallyReplacesALink_data() {
     QTest::addColumn<QString>("linkTo"); // relative to the folder; "%1" is the folder itself
-    QTest::addColumn<bool>("linkStays");
-    QTest::newRow("file elsewhere") << "real/state.json" << true;
-    QTest::newRow("absolute") << "%1/real/state.json" << true;
-    QTest::newRow("chain of links") << "chain" << true;
-    QTest::newRow("dangling") << "real/none.json" << false;
-    QTest::newRow("device") << "/dev/null" << false;
-    QTest::newRow("folder") << "real" << false;
+    QTest::newRow("file elsewhere") << "real/state.json";
+    QTest::newRow("absolute") << "%1/real/state.json";
+    QTest::newRow("chain of links") << "chain";
+    QTest::newRow("dangling") << "real/none.json";
+    QTest::newRow("device") << "/dev/null";
+    QTest::newRow("folder") << "real";
 }
 
-// A stored file that the user made a link keeps being a link; only a link to a regular file is
-// written through, anything else is replaced by a regular file as a missing file would be.
-void TestFileOps::writeAtomicallyThroughALink() {
+// A link in place of a stored file is never written through, whatever it leads to: the link makes
+// room for a regular file of our own, and its target keeps its content and permissions.
+void TestFileOps::writeAtomicallyReplacesALink() {
     QFETCH(QString, linkTo);
-    QFETCH(bool, linkStays);
     const QString folder = m_dir->path();
     writeFile(folder + "/real/state.json", "old");
-    ::chmod(QFile::encodeName(folder + "/real/state.json").constData(), 0600);
+    ::chmod(QFile::encodeName(folder + "/real/state.json").constData(), 0640);
     QVERIFY(QFile::link("real/state.json", folder + "/chain"));
     const QString path = folder + "/state.json";
     QVERIFY(::symlink(QFile::encodeName(linkTo.arg(folder)).constData(),
                       QFile::encodeName(path).constData()) == 0);
 
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("state.json was a symbolic link"));
     QVERIFY(FileOps::writeAtomically(path, "new").ok());
     QCOMPARE(readFile(path), QByteArray("new"));
-    QCOMPARE(S_ISLNK(lstatOf(path).st_mode), linkStays);
-    QCOMPARE(readFile(folder + "/real/state.json"), QByteArray(linkStays ? "new" : "old"));
+    QVERIFY(S_ISREG(lstatOf(path).st_mode));
+    QCOMPARE(readFile(folder + "/real/state.json"), QByteArray("old"));
+    QCOMPARE(lstatOf(folder + "/real/state.json").st_mode & 0777, mode_t(0640));
     QVERIFY(S_ISLNK(lstatOf(folder + "/chain").st_mode));
-    if (linkStays)
-        QCOMPARE(lstatOf(folder + "/real/state.json").st_mode & 0777, mode_t(0600));
     QCOMPARE(leftovers(folder), QStringList());
     QCOMPARE(leftovers(folder + "/real"), QStringList());
 }

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -74,6 +76,28 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         writeEntry(content);
         QCOMPARE(LoginItem(entry(), QCoreApplication::applicationFilePath()).isEnabled(), enabled);
+    }
+
+    // An entry that is a link is replaced by our own file; what it led to stays as it was.
+    void linkedEntryIsReplacedNotWrittenThrough() {
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("autostart"))));
+        QFile::remove(entry());
+        const QString standIn = m_dir.filePath(QStringLiteral("notes.txt"));
+        {
+            QFile f(standIn);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("the user's own notes\n");
+        }
+        QVERIFY(QFile::link(standIn, entry()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("was a symbolic link")));
+        LoginItem item(entry(), QCoreApplication::applicationFilePath());
+        QVERIFY(item.setEnabled(true));
+        QVERIFY(item.isEnabled());
+        QVERIFY(!QFileInfo(entry()).isSymLink());
+        QFile f(standIn);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("the user's own notes\n"));
+        QVERIFY(item.setEnabled(false));
     }
 
     void failedWriteChangesNothing() {

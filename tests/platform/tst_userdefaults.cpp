@@ -289,6 +289,12 @@ private Q_SLOTS:
         QTest::newRow("trailing text") << QByteArray(R"({"other": 7} x)");
         QTest::newRow("second object after it") << QByteArray(R"({"other": 7}{"other": 8})");
         QTest::newRow("unstorable at the end") << QByteArray("{\"other\": 7, \"maxFilesPerShelf\": null}\n");
+        QTest::newRow("nested deeper than the reader goes")
+            << "{\"maxFilesPerShelf\": " + QByteArray(300, '[') + "\"]}\"" + QByteArray(300, ']') +
+                   ", \"other\": 7}";
+        QTest::newRow("dictionaries nested deeper than the reader goes")
+            << "{\"maxFilesPerShelf\": " + QByteArray("{\"a\": ").repeated(300) + "1" + QByteArray(300, '}') +
+                   ", \"other\": 7}";
     }
 
     // One value of no storable kind costs that key alone, and the file stays as it is until a setting
@@ -357,19 +363,28 @@ private Q_SLOTS:
         QCOMPARE(UserDefaults(path()).integer(QStringLiteral("n")), 5);
     }
 
-    void writesThroughALinkedFile() {
+    // Read through the link once; the first write puts a file of our own in its place and leaves the
+    // file it led to as it was.
+    void linkedFileIsReplacedNotWrittenThrough() {
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("dotfiles")));
         const QString real = m_dir.filePath(QStringLiteral("dotfiles/defaults.json"));
         writeFile(real, R"({"a": 1})");
+        QVERIFY(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                                QFile::WriteUser | QFile::ReadGroup));
         QVERIFY(QFile::link(QStringLiteral("dotfiles/defaults.json"), path()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("was a symbolic link")));
         {
             UserDefaults d(path());
             QCOMPARE(d.integer(QStringLiteral("a")), 1);
             d.setInteger(QStringLiteral("b"), 2);
         }
-        QVERIFY(QFileInfo(path()).isSymLink());
-        UserDefaults back(real);
+        QVERIFY(!QFileInfo(path()).isSymLink());
+        UserDefaults back(path());
+        QCOMPARE(back.integer(QStringLiteral("a")), 1);
         QCOMPARE(back.integer(QStringLiteral("b")), 2);
+        QCOMPARE(readFile(real), QByteArray(R"({"a": 1})"));
+        QCOMPARE(QFile::permissions(real), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                               QFile::WriteUser | QFile::ReadGroup);
         QCOMPARE(QDir(m_dir.filePath(QStringLiteral("dotfiles"))).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"defaults.json"});
     }

@@ -10,10 +10,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // A photo-like picture: a red left half and a blue right half.
@@ -113,6 +117,69 @@ private Q_SLOTS:
         QVERIFY(green.save(entry, "PNG"));
         QCOMPARE(FreedesktopThumbnails::thumbnail(m_photo, FreedesktopThumbnails::Flavor::normal).size(),
                  QSize(128, 85));
+    }
+
+    void linkInTheCacheIsNeverFollowed_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("entry links to a file of the user") << "file";
+        QTest::newRow("entry links to a fresh-looking thumbnail") << "thumbnail";
+        QTest::newRow("flavour folder links to a folder of the user") << "folder";
+    }
+
+    // A link planted in the cache leads nowhere: what it points to keeps its content and mode, a fresh
+    // entry behind it is not taken, and a new entry is a private file of our own.
+    void linkInTheCacheIsNeverFollowed() {
+        QFETCH(QString, kind);
+        const QString entry =
+            FreedesktopThumbnails::entryPath(m_photo, FreedesktopThumbnails::Flavor::normal);
+        const QString folder = QFileInfo(entry).path();
+        QVERIFY(QDir().mkpath(FreedesktopThumbnails::cacheRoot()));
+        QTemporaryDir elsewhere;
+        const QString standIn = elsewhere.filePath(QStringLiteral("notes.txt"));
+        QImage green(100, 50, QImage::Format_RGB32);
+        green.fill(qRgb(0, 200, 0));
+        green.setText(QStringLiteral("Thumb::URI"), FreedesktopThumbnails::uriOf(m_photo));
+        green.setText(QStringLiteral("Thumb::MTime"), mtimeOf(m_photo));
+        if (kind == "thumbnail") {
+            QVERIFY(green.save(standIn, "PNG"));
+        } else {
+            QFile f(standIn);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("the user's own notes\n");
+        }
+        QCOMPARE(::chmod(QFile::encodeName(standIn).constData(), 0644), 0);
+        QCOMPARE(::chmod(QFile::encodeName(elsewhere.path()).constData(), 0755), 0);
+        const QByteArray before = [&] {
+            QFile f(standIn);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        if (kind == "folder") {
+            QVERIFY(QFile::link(elsewhere.path(), folder));
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::link(standIn, entry));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("was a symbolic link")));
+        }
+
+        const QImage made = FreedesktopThumbnails::thumbnail(m_photo, FreedesktopThumbnails::Flavor::normal);
+        QCOMPARE(made.size(), QSize(128, 85));
+        QFile after(standIn);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), before);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(standIn).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0644));
+        QCOMPARE(::stat(QFile::encodeName(elsewhere.path()).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0755));
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"notes.txt"});
+        if (kind == "folder")
+            return;
+        QCOMPARE(::lstat(QFile::encodeName(entry).constData(), &st), 0);
+        QVERIFY(S_ISREG(st.st_mode));
+        QCOMPARE(st.st_uid, ::geteuid());
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+        QCOMPARE(QImage(entry).text(QStringLiteral("Thumb::URI")), FreedesktopThumbnails::uriOf(m_photo));
     }
 
     void heicPhotoIsDecodedScaled() {

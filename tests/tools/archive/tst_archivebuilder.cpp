@@ -349,13 +349,14 @@ private slots:
                      names[1].endsWith(QLatin1String("-x")),
                  qPrintable(names.join(u',')));
 
-        const QString marker = m_root.filePath(QStringLiteral("ran"));
+        const QString marker = m_root.filePath(QStringLiteral("ran-") + extension(format));
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(in(QStringLiteral("options"))));
         const auto back = qScopeGuard([&previous] { QDir::setCurrent(previous); });
         const Run bare =
             build({QUrl::fromLocalFile(QStringLiteral("--checkpoint=1")),
-                   QUrl::fromLocalFile(QStringLiteral("--checkpoint-action=exec=touch ") + marker)},
+                   QUrl::fromLocalFile(QStringLiteral("--checkpoint-action=exec=touch ") + marker),
+                   QUrl::fromLocalFile(in(QStringLiteral("options/-x")))},
                   output(format) + QStringLiteral(".bare"), format);
         QVERIFY(bare.result);
         QVERIFY2(!QFileInfo::exists(marker), "a file name ran as a command");

@@ -32,6 +32,19 @@ int main(int argc, char** argv) {
                 .arg(i % 10 == 0 ? QStringLiteral("text/plain") : QStringLiteral("image/x-bench-%1").arg(i))
                 .toUtf8());
     }
+    // The index update-desktop-database keeps beside the entries, which the desktop reads types from.
+    QFile cache(folder + QStringLiteral("/mimeinfo.cache"));
+    if (!cache.open(QIODevice::WriteOnly))
+        return 1;
+    cache.write("[MIME Cache]\ntext/plain=");
+    for (int i = 0; i < entries; i += 10)
+        cache.write(QStringLiteral("bench-%1.desktop;").arg(i).toUtf8());
+    cache.write("\n");
+    for (int i = 0; i < entries; ++i) {
+        if (i % 10 != 0)
+            cache.write(QStringLiteral("image/x-bench-%1=bench-%1.desktop;\n").arg(i).toUtf8());
+    }
+    cache.close();
     for (const char* round : {"first", "second", "third"}) {
         QElapsedTimer clock;
         clock.start();

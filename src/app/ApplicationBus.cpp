@@ -1,6 +1,6 @@
 #include "app/ApplicationBus.h"
 
-#include "app/IncomingPath.h"
+#include "platform/IncomingPath.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

@@ -35,6 +35,7 @@ Choice runAlert(const QString& shelfName, std::optional<KeyCombo>& working) {
     layout->addWidget(title);
     auto* informative = new QLabel(informativeText, &alert);
     informative->setObjectName(QStringLiteral("informativeText"));
+    informative->setTextFormat(Qt::PlainText);
     informative->setWordWrap(true);
     layout->addWidget(informative);
 

@@ -4,6 +4,7 @@
 #include "model/JsonFields.h"
 #include "platform/AppPaths.h"
 #include "platform/FileOps.h"
+#include "platform/IncomingPath.h"
 #include "platform/JsonCodec.h"
 
 #include <QJsonArray>
@@ -69,6 +70,16 @@ std::optional<Shelf> Shelf::fromJson(const QJsonValue& value) {
         auto file = ShelfFile::fromJson(f);
         if (!file)
             return std::nullopt;
+        // A record no drop could have made is left out rather than handed to the tools.
+        const IncomingPath::Checked checked = IncomingPath::checkFileURL(file->url);
+        if (checked.refusal != IncomingPath::Refusal::None) {
+            qWarning("Brimvale: a stored file of shelf %s is left out: %s",
+                     qPrintable(shelf.id.toString(QUuid::WithoutBraces)),
+                     qPrintable(IncomingPath::reason(checked.refusal)));
+            continue;
+        }
+        if (checked.path != file->url.path(QUrl::FullyDecoded))
+            file->url = QUrl::fromLocalFile(checked.path);
         shelf.files.append(std::move(*file));
     }
 

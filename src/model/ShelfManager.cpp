@@ -4,6 +4,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Bookmark.h"
 #include "platform/FileOps.h"
+#include "platform/IncomingPath.h"
 #include "platform/JsonCodec.h"
 #include "platform/StoredFile.h"
 #include "settings/AppSettings.h"
@@ -460,7 +461,14 @@ qsizetype ShelfManager::addFiles(const QList<QUrl>& urls, const QUuid& shelfID) 
     const qint64 limit = AppSettings::shared().maxFilesPerShelf();
     const qint64 count = files.size();
     QList<QUrl> accepted;
-    for (const QUrl& url : urls) {
+    for (const QUrl& given : urls) {
+        const IncomingPath::Checked checked = IncomingPath::checkFileURL(given);
+        if (checked.refusal != IncomingPath::Refusal::None) {
+            qWarning("Brimvale: %s is not added to the shelf: %s", qPrintable(given.toDisplayString()),
+                     qPrintable(IncomingPath::reason(checked.refusal)));
+            continue;
+        }
+        const QUrl url = QUrl::fromLocalFile(checked.path);
         if (known.contains(url) || adding.contains(url))
             continue;
         if (limit > 0 && count + accepted.size() >= limit)

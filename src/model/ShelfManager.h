@@ -65,7 +65,8 @@ public:
 
     // --- Files ---
     // Adds references to the files (never copies), skipping those the shelf knows, within the
-    // per-shelf limit. The records arrive later, 64 at a time. Returns how many were taken for adding.
+    // per-shelf limit, each in the form IncomingPath::checkFileURL stores (a URL it refuses is skipped). The
+    // records arrive later, 64 at a time. Returns how many were taken for adding.
     qsizetype addFiles(const QList<QUrl>& urls, const QUuid& shelfID);
     void moveFiles(const QList<ShelfFile>& files, const QUuid& sourceShelfID, const QUuid& targetShelfID);
     // Deletes the file from disk when it is a copy the program made in its own folders; never changes

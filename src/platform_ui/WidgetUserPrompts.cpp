@@ -71,16 +71,24 @@ void WidgetUserPrompts::install() {
     UserPrompts::setProgramPrompts(&prompts);
 }
 
-void WidgetUserPrompts::showWarning(const QString& message, const QString& informativeText) {
-    QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::Ok);
+namespace {
+// Alerts name files and shelves: their texts are never markup.
+void showMessage(QMessageBox::Icon icon, const QString& message, const QString& informativeText) {
+    QMessageBox box(icon, message, message, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
     box.setInformativeText(informativeText);
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
     box.exec();
+}
+} // namespace
+
+void WidgetUserPrompts::showWarning(const QString& message, const QString& informativeText) {
+    showMessage(QMessageBox::Warning, message, informativeText);
 }
 
 void WidgetUserPrompts::showInformation(const QString& message, const QString& informativeText) {
-    QMessageBox box(QMessageBox::Information, message, message, QMessageBox::Ok);
-    box.setInformativeText(informativeText);
-    box.exec();
+    showMessage(QMessageBox::Information, message, informativeText);
 }
 
 std::optional<QString> WidgetUserPrompts::askSavePath(const SavePanel& panel) {

@@ -1,30 +1,67 @@
 #include "platform_ui/Workspace.h"
 
+#include "platform/UserPrompts.h"
+
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QProcess>
+#include <QTimer>
 
-void Workspace::openURL(const QUrl& url) {
-    QDesktopServices::openUrl(url);
+namespace {
+QString quoted(const QString& name) {
+    return QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
+}
+
+QString displayName(const QUrl& url) {
+    const QString name = url.fileName();
+    return name.isEmpty() ? url.toDisplayString(QUrl::PreferLocalFile) : name;
+}
+
+// On a later turn: the caller may be a menu that is still closing.
+void alert(const QString& title, const QString& reason) {
+    QTimer::singleShot(0, QCoreApplication::instance(),
+                       [title, reason] { UserPrompts::shared().showWarning(title, reason); });
+}
+
+std::optional<QString> openingFailure(const QUrl& url) {
+    if (!url.isLocalFile() || !QFileInfo::exists(url.toLocalFile()))
+        return quoted(displayName(url)) + QStringLiteral(" could not be found.");
+    const std::optional<DesktopEntries::Application> app = DesktopEntries::defaultApplicationForFile(url);
+    if (!app)
+        return QStringLiteral("No application is set to open ") + quoted(displayName(url)) + QLatin1Char('.');
+    return DesktopEntries::launch(*app, {url});
+}
+} // namespace
+
+QString Workspace::openFailureTitle(const QString& name) {
+    return QStringLiteral("Could not open ") + quoted(name);
+}
+
+QString Workspace::revealFailureTitle(const QString& name) {
+    return QStringLiteral("Could not show ") + quoted(name) + QStringLiteral(" in the file manager");
+}
+
+bool Workspace::openURL(const QUrl& url) {
+    const std::optional<QString> failure = openingFailure(url);
+    if (failure)
+        alert(openFailureTitle(displayName(url)), *failure);
+    return !failure;
 }
 
 bool Workspace::openURLWithApplication(const QUrl& url, const DesktopEntries::Application& app) {
-    const std::optional<QStringList> command = DesktopEntries::commandLine(app, {url});
-    if (!command)
-        return false;
-    QProcess process;
-    process.setProgram(command->constFirst());
-    process.setArguments(command->mid(1));
-    process.setWorkingDirectory(QDir::homePath());
-    process.setStandardInputFile(QProcess::nullDevice());
-    return process.startDetached();
+    std::optional<QString> failure;
+    if (!url.isLocalFile() || !QFileInfo::exists(url.toLocalFile()))
+        failure = quoted(displayName(url)) + QStringLiteral(" could not be found.");
+    else
+        failure = DesktopEntries::launch(app, {url});
+    if (failure)
+        alert(openFailureTitle(displayName(url)), *failure);
+    return !failure;
 }
 
 void Workspace::activateFileViewerSelecting(const QUrl& url) {
@@ -32,18 +69,24 @@ void Workspace::activateFileViewerSelecting(const QUrl& url) {
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{url.toString(QUrl::FullyEncoded)} << QString();
+    const auto openFolder = [url] {
+        const QUrl folder = QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absolutePath());
+        if (const std::optional<QString> failure = openingFailure(folder))
+            UserPrompts::shared().showWarning(
+                revealFailureTitle(displayName(url)),
+                QStringLiteral("No file manager answered, and the folder could not be opened: ") + *failure);
+    };
     const QDBusConnection bus = QDBusConnection::sessionBus();
-    const QString folder = QFileInfo(url.toLocalFile()).absolutePath();
     if (!bus.isConnected()) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        QTimer::singleShot(0, QCoreApplication::instance(), openFolder);
         return;
     }
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 3000));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [folder](QDBusPendingCallWatcher* w) {
-                         if (w->isError())
-                             QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+                     [openFolder](QDBusPendingCallWatcher* w) {
                          w->deleteLater();
+                         if (w->isError())
+                             openFolder();
                      });
 }
 

@@ -32,6 +32,7 @@ QToolButton* makeButton(const QString& name, const QString& text, QWidget* paren
 QLabel* makeLabel(const QString& name, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
@@ -44,10 +45,13 @@ PreviewPanel::PreviewPanel(QWidget* parent)
     setWindowTitle(QStringLiteral("Quick Look"));
     resize(panelSize);
 
+    // File names are names, never markup.
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("previewTitle"));
+    m_title->setTextFormat(Qt::PlainText);
     m_position = new QLabel(this);
     m_position->setObjectName(QStringLiteral("previewPosition"));
+    m_position->setTextFormat(Qt::PlainText);
     m_previous = makeButton(QStringLiteral("previewPrevious"), QStringLiteral("◀"), this);
     m_previous->setToolTip(QStringLiteral("Previous"));
     m_previous->setAccessibleName(QStringLiteral("Previous"));

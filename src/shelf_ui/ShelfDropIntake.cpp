@@ -5,6 +5,7 @@
 #include "platform/AppPaths.h"
 #include "platform/EventBus.h"
 #include "platform/FileOps.h"
+#include "platform/IncomingPath.h"
 #include "platform/PathExtension.h"
 #include "platform/Scheduler.h"
 #include "platform/UTType.h"
@@ -77,10 +78,7 @@ QByteArray ShelfDropIntake::pngData(const QImage& image) {
 }
 
 bool ShelfDropIntake::isLocalFileURL(const QUrl& url) {
-    if (url.scheme() != QLatin1String("file") || url.path().isEmpty())
-        return false;
-    const QString host = url.host();
-    return host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+    return IncomingPath::checkFileURL(url).refusal == IncomingPath::Refusal::None;
 }
 
 QList<QUrl> ShelfDropIntake::localFileURLs(const QMimeData& data) {
@@ -88,10 +86,10 @@ QList<QUrl> ShelfDropIntake::localFileURLs(const QMimeData& data) {
     if (!data.hasUrls())
         return urls;
     for (const QUrl& url : data.urls()) {
-        if (!isLocalFileURL(url))
-            continue;
         // "file://localhost/a" names the same file as "file:///a"; the shelf keeps the plain form.
-        urls.append(url.host().isEmpty() ? url : QUrl::fromLocalFile(url.path()));
+        const IncomingPath::Checked checked = IncomingPath::checkFileURL(url);
+        if (checked.refusal == IncomingPath::Refusal::None)
+            urls.append(QUrl::fromLocalFile(checked.path));
     }
     return urls;
 }
@@ -171,8 +169,14 @@ QString ShelfDropIntake::safeFileName(const QString& name) {
     QString last = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
     QString safe;
     safe.reserve(last.size());
+    // Bidirectional controls too: a right-to-left override shows "gpj.exe" as "exe.jpg".
+    const auto isBidiControl = [](char16_t c) {
+        return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+               (c >= 0x2066 && c <= 0x2069);
+    };
     for (const QChar c : std::as_const(last)) {
-        if (c.unicode() >= 0x20 && c.unicode() != 0x7f && c.category() != QChar::Other_Control)
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7f && c.category() != QChar::Other_Control &&
+            !isBidiControl(c.unicode()))
             safe.append(c);
     }
     safe = safe.trimmed();

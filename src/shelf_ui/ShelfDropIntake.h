@@ -32,7 +32,8 @@ public:
         std::optional<DroppedImage> image;
     };
 
-    // A file URL of this machine: scheme "file" with no host or "localhost".
+    // A file URL a shelf may hold (IncomingPath::checkFileURL): of this machine, absolute, no control
+    // characters.
     static bool isLocalFileURL(const QUrl& url);
     static QList<QUrl> localFileURLs(const QMimeData& data);
     // Whether the data offers the type (a MIME type of it; "public.image" stands for any image).
@@ -48,8 +49,8 @@ public:
     // Whether a drag offering this data is accepted, without reading its data.
     static bool accepts(const QMimeData& data);
 
-    // A drag source's suggested name reduced to a safe last path component: no "/", NUL or control
-    // characters, no leading dots, surrounding white space trimmed.
+    // A drag source's suggested name reduced to a safe last path component: no "/", NUL, control or
+    // bidirectional control characters, no leading dots, surrounding white space trimmed.
     static QString safeFileName(const QString& name);
     // The Desktop file name for a dropped image: the suggested name without its extension (else
     // "Dropped Image"), a space, the milliseconds since 1970, "-", 8 hexadecimal characters, the

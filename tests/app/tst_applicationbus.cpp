@@ -2,7 +2,7 @@
 #include "IncomingPathTable.h"
 #include "ProgramEnd.h"
 #include "app/ApplicationBus.h"
-#include "app/IncomingPath.h"
+#include "platform/IncomingPath.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

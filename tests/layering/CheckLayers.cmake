@@ -2,8 +2,8 @@
 # has a rank in the table below. A file includes headers of its own folder and of folders of a lower
 # rank only: never of a higher rank, never of another folder of the same rank. The folders ending in _ui
 # feed brimvale_gui and the others brimvale_core, so a core folder never includes a _ui folder and each
-# folder adds its sources to its own library alone. brimvale-send (app/send) includes app/ alone, and
-# nothing includes it. A folder missing from the table fails the check until it is given a rank.
+# folder adds its sources to its own library alone. brimvale-send (app/send) includes app/ and the path
+# check (platform/IncomingPath.h) alone, and nothing includes it. A folder missing from the table fails the check until it is given a rank.
 # Run as: cmake -DSOURCE_DIR=<folder holding src/> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR)
@@ -41,6 +41,7 @@ set(layers
 # The brimvale-send program: QtCore and QtDBus only, so it starts fast.
 set(send_folder app/send)
 set(send_may_include app)
+set(send_may_include_header platform/IncomingPath.h)
 
 set(folders "")
 list(LENGTH layers count)
@@ -129,8 +130,9 @@ foreach(source IN LISTS sources)
 
     set(what "${source} includes ${header}")
     if(folder STREQUAL send_folder)
-      if(NOT target STREQUAL send_may_include)
-        list(APPEND violations "${what}: ${send_folder} includes ${send_may_include}/ alone")
+      if(NOT target STREQUAL send_may_include AND NOT header STREQUAL send_may_include_header)
+        list(APPEND violations
+             "${what}: ${send_folder} includes ${send_may_include}/ and ${send_may_include_header} alone")
       endif()
       continue()
     endif()

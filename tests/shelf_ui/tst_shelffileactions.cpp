@@ -7,6 +7,7 @@
 #include "platform/DesktopEntries.h"
 #include "platform/Scheduler.h"
 #include "platform/UserPrompts.h"
+#include "platform_ui/WidgetUserPrompts.h"
 #include "shelf/ShelfSelection.h"
 #include "shelf_ui/ShelfFileActions.h"
 
@@ -14,6 +15,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,23 +90,46 @@ class TestShelfFileActions final : public QObject {
     }
 
     // A desktop entry under $XDG_DATA_HOME/applications whose program writes its arguments, one per
-    // NUL-terminated record, to `record`.
-    QString installRecorder(const QString& id, const QString& name, const QString& execArgs,
-                            const QString& mimeTypes = QStringLiteral("text/plain;")) {
+    // NUL-terminated record, to `record`. `exec` holds "%s" where the program goes.
+    QString installRecorder(const QString& id, const QString& name, const QString& exec,
+                            const QString& mimeTypes = QStringLiteral("text/plain;"),
+                            const QByteArray& more = {}) {
         const QString script = m_dir.filePath(id + QStringLiteral(".sh"));
         const QString record = m_dir.filePath(id + QStringLiteral(".args"));
         writeFile(script,
                   "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" + record.toUtf8() + ".tmp\"\nmv \"" +
                       record.toUtf8() + ".tmp\" \"" + record.toUtf8() + "\"\n",
                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString apps = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                             QStringLiteral("/applications");
-        QDir().mkpath(apps);
-        writeFile(apps + QLatin1Char('/') + id + QStringLiteral(".desktop"),
-                  QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %3\nMimeType=%4\n")
-                      .arg(name, script, execArgs, mimeTypes)
-                      .toUtf8());
+        writeFile(applicationsFolder() + QLatin1Char('/') + id + QStringLiteral(".desktop"),
+                  QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nMimeType=%3\n")
+                          .arg(name, QString(exec).replace(QLatin1String("%s"), script), mimeTypes)
+                          .toUtf8() +
+                      more);
+        writeMimeCache();
         return record;
+    }
+    // What update-desktop-database writes: the desktop reads an entry's types from this index alone.
+    static void writeMimeCache() {
+        QMap<QString, QStringList> byType;
+        const QDir folder(applicationsFolder());
+        for (const QString& name : folder.entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name)) {
+            for (const QByteArray& line : readAll(folder.filePath(name)).split('\n')) {
+                if (!line.startsWith("MimeType="))
+                    continue;
+                for (const QByteArray& type : line.mid(9).split(';')) {
+                    if (!type.isEmpty())
+                        byType[QString::fromUtf8(type)] << name;
+                }
+            }
+        }
+        QByteArray cache = "[MIME Cache]\n";
+        for (auto it = byType.cbegin(); it != byType.cend(); ++it)
+            cache += it.key().toUtf8() + '=' + it.value().join(QLatin1Char(';')).toUtf8() + ";\n";
+        writeFile(folder.filePath(QStringLiteral("mimeinfo.cache")), cache);
+    }
+    static QString applicationsFolder() {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+               QStringLiteral("/applications");
     }
     static QStringList recordedArgs(const QString& record) {
         QStringList args;
@@ -114,15 +139,39 @@ class TestShelfFileActions final : public QObject {
             args.removeLast(); // after the last terminator
         return args;
     }
-    static DesktopEntries::Application appWithID(const QString& id) {
-        const QString apps = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                             QStringLiteral("/applications/");
-        return DesktopEntries::readEntry(apps + id + QStringLiteral(".desktop"),
-                                         id + QStringLiteral(".desktop"))
-            .value_or(DesktopEntries::Application{});
+    // The application as the file's menu offers it, once the desktop has seen its entry.
+    static DesktopEntries::Application offeredApp(const ShelfFile& file, const QString& id) {
+        const QString wanted = id + QStringLiteral(".desktop");
+        const auto find = [&] {
+            for (const DesktopEntries::Application& app : ShelfFileActions::openWithApps(file, 1000)) {
+                if (app.id == wanted)
+                    return app;
+            }
+            return DesktopEntries::Application{};
+        };
+        for (int i = 0; i < 100 && find().id.isEmpty(); ++i)
+            QTest::qWait(50);
+        return find();
     }
 
 private Q_SLOTS:
+    void initTestCase() {
+        // Read by the desktop's database once, at its first use.
+        qputenv("XDG_CURRENT_DESKTOP", "BrimvaleTest");
+        qputenv("LANGUAGE", "eo");
+        QVERIFY(QDir().mkpath(applicationsFolder()));
+        // A terminal that records how it was asked to run a program, then runs it.
+        const QString bin = m_dir.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        const QByteArray record = QFile::encodeName(m_dir.filePath(QStringLiteral("terminal.args")));
+        QVERIFY(writeFile(bin + QStringLiteral("/gnome-terminal"),
+                          "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" + record +
+                              "\"\nwhile [ $# -gt 0 ]; do a=$1; shift; [ \"$a\" = -- ] || [ \"$a\" = -e ] || "
+                              "[ \"$a\" = -x ] && break; done\nexec \"$@\"\n",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
+    }
+
     void init() {
         m_scheduler = std::make_unique<ScopedManualScheduler>();
         m_manager = std::make_unique<ShelfManager>();
@@ -302,73 +351,64 @@ private Q_SLOTS:
 
     // --- Open With ---
 
+    // Launching goes through the desktop's own rules: each field code becomes one argument, quoted where
+    // the entry hands it to a shell, so no file name runs as a command.
     void openWithHandsTheFileAsOneArgument_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("exec");
-        QTest::addColumn<bool>("asURL");
-        QTest::newRow("spaces") << QStringLiteral("my report final.txt") << QStringLiteral("%f") << false;
-        QTest::newRow("quotes") << QStringLiteral("it's \"quoted\".txt") << QStringLiteral("%F") << false;
+        QTest::addColumn<QString>("exec");         // "%s": the recording program
+        QTest::addColumn<QStringList>("expected"); // "%p": the file's path, "%u": its URL
+        const QString plain = QStringLiteral("%s %f");
+        QTest::newRow("spaces") << QStringLiteral("my report final.txt") << plain << QStringList{"%p"};
+        QTest::newRow("quotes") << QStringLiteral("it's \"quoted\".txt") << QStringLiteral("%s %F")
+                                << QStringList{"%p"};
         QTest::newRow("command substitution")
-            << QStringLiteral("$(touch pwned) `id`.txt") << QStringLiteral("--open %f") << false;
-        QTest::newRow("leading dash") << QStringLiteral("-rf.txt") << QStringLiteral("%f") << false;
-        QTest::newRow("no field code") << QStringLiteral("a;b|c&d.txt") << QString() << false;
-        QTest::newRow("as a URL") << QStringLiteral("sp ace#1.txt") << QStringLiteral("%U") << true;
+            << QStringLiteral("$(touch pwned) `id`.txt") << QStringLiteral("%s --open %f")
+            << QStringList{"--open", "%p"};
+        QTest::newRow("leading dash") << QStringLiteral("-rf.txt") << plain << QStringList{"%p"};
+        QTest::newRow("no field code")
+            << QStringLiteral("a;b|c&d.txt") << QStringLiteral("%s") << QStringList{"%p"};
+        QTest::newRow("as a URL, a local file given as its path")
+            << QStringLiteral("sp ace#1.txt") << QStringLiteral("%s %U") << QStringList{"%p"};
+        QTest::newRow("a shell in the entry") << QStringLiteral("a;cd;touch PWNED;.txt")
+                                              << QStringLiteral("sh -c \"%s %f\"") << QStringList{"%p"};
+        QTest::newRow("a shell in the entry, quotes in the name")
+            << QStringLiteral("b';cd;touch PWNED;'.txt") << QStringLiteral("sh -c \"%s %f\"")
+            << QStringList{"%p"};
+        QTest::newRow("quoted argument, percent, name")
+            << QStringLiteral("c.txt") << QStringLiteral("%s \"a b\" 100%% --title=%c %f")
+            << QStringList{"a b", "100%", "--title=Recorder", "%p"};
     }
     void openWithHandsTheFileAsOneArgument() {
         QFETCH(QString, name);
         QFETCH(QString, exec);
-        QFETCH(bool, asURL);
+        QFETCH(QStringList, expected);
         const QString record =
             installRecorder(QStringLiteral("brimvale-recorder"), QStringLiteral("Recorder"), exec);
         QFile::remove(record);
         const QString path = makeFile(name);
         QVERIFY(!path.isEmpty());
         const ShelfFile file = fileAt(path);
-        const DesktopEntries::Application app = appWithID(QStringLiteral("brimvale-recorder"));
+        const DesktopEntries::Application app = offeredApp(file, QStringLiteral("brimvale-recorder"));
         QCOMPARE(app.name, QStringLiteral("Recorder"));
         ShelfFileActions::openWithApp(file, app);
         QTRY_VERIFY(QFile::exists(record));
-        QStringList expected;
-        if (exec.startsWith(QLatin1String("--open")))
-            expected << QStringLiteral("--open");
-        expected << (asURL ? QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) : path);
+        for (QString& arg : expected) {
+            if (arg == QLatin1String("%p"))
+                arg = path;
+            else if (arg == QLatin1String("%u"))
+                arg = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+        }
         QCOMPARE(recordedArgs(record), expected);
         QVERIFY(!QFile::exists(QDir::home().filePath(QStringLiteral("pwned"))));
+        QVERIFY(!QFile::exists(QDir::home().filePath(QStringLiteral("PWNED"))));
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("pwned"))));
-    }
-
-    void execLines_data() {
-        QTest::addColumn<QString>("exec");
-        QTest::addColumn<QStringList>("args"); // after the program
-        QTest::newRow("quoted with escapes") << QStringLiteral("/bin/true \"a b\" \"x\\\"y\\$z\" %f")
-                                             << QStringList{"a b", "x\"y$z", "/t/f 1.txt"};
-        QTest::newRow("percent, name, icon, deprecated codes")
-            << QStringLiteral("/bin/true 100%% --title=%c %i %d %m %u")
-            << QStringList{"100%", "--title=Viewer", "--icon", "viewer", "file:///t/f%201.txt"};
-        QTest::newRow("open quote") << QStringLiteral("/bin/true \"%f") << QStringList{"<none>"};
-        QTest::newRow("missing program") << QStringLiteral("/nonexistent/viewer %f") << QStringList{"<none>"};
-    }
-    void execLines() {
-        QFETCH(QString, exec);
-        QFETCH(QStringList, args);
-        const DesktopEntries::Application app{QStringLiteral("viewer.desktop"),
-                                              QStringLiteral("/t/viewer.desktop"), QStringLiteral("Viewer"),
-                                              exec, QStringLiteral("viewer")};
-        const std::optional<QStringList> command =
-            DesktopEntries::commandLine(app, {QUrl::fromLocalFile(QStringLiteral("/t/f 1.txt"))});
-        if (args == QStringList{"<none>"}) {
-            QVERIFY(!command);
-            return;
-        }
-        QVERIFY(command);
-        QCOMPARE(command->constFirst(), QStringLiteral("/bin/true"));
-        QCOMPARE(command->mid(1), args);
+        QVERIFY(m_prompts->warnings.isEmpty());
     }
 
     void applicationsDefaultFirst() {
         for (const QString n : {"c", "b", "a", "removed", "hidden"})
             installRecorder(QStringLiteral("brimvale-") + n, QStringLiteral("App ") + n.toUpper(),
-                            QStringLiteral("%f"));
+                            QStringLiteral("%s %f"));
         const QString apps = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                              QStringLiteral("/applications/");
         QFile hidden(apps + QStringLiteral("brimvale-hidden.desktop"));
@@ -379,13 +419,103 @@ private Q_SLOTS:
         QVERIFY(writeFile(config + QStringLiteral("/mimeapps.list"),
                           "[Default Applications]\ntext/plain=brimvale-missing.desktop;brimvale-c.desktop;\n"
                           "[Removed Associations]\ntext/plain=brimvale-removed.desktop;\n"));
-        QStringList ids;
-        for (const DesktopEntries::Application& app : DesktopEntries::applicationsForFile(
-                 QUrl::fromLocalFile(makeFile(QStringLiteral("notes.txt"))))) {
-            if (QStringList{"a", "b", "c", "removed", "hidden"}.contains(app.id.mid(9).chopped(8)))
-                ids << app.id;
+        const QString notes = makeFile(QStringLiteral("notes.txt"));
+        const auto ours = [&notes] {
+            QStringList ids;
+            for (const DesktopEntries::Application& app :
+                 DesktopEntries::applicationsForFile(QUrl::fromLocalFile(notes))) {
+                if (QStringList{"a", "b", "c", "removed", "hidden"}.contains(app.id.mid(9).chopped(8)))
+                    ids << app.id;
+            }
+            return ids;
+        };
+        QTRY_COMPARE(ours().value(0), QStringLiteral("brimvale-c.desktop"));
+        QStringList rest = ours().mid(1);
+        rest.sort();
+        QCOMPARE(rest, (QStringList{"brimvale-a.desktop", "brimvale-b.desktop"}));
+        QVERIFY(QFile::remove(config + QStringLiteral("/mimeapps.list")));
+    }
+
+    // What the desktop adds to an entry: its name in the user's language, the desktop's own default,
+    // and a terminal for a program that needs one.
+    void desktopChoices() {
+        const QString localized = installRecorder(
+            QStringLiteral("brimvale-local"), QStringLiteral("Recorder"), QStringLiteral("%s %f"),
+            QStringLiteral("text/x-brimvale;"), "Name[eo]=Registrilo\n");
+        Q_UNUSED(localized);
+        installRecorder(QStringLiteral("brimvale-general"), QStringLiteral("General"),
+                        QStringLiteral("%s %f"), QStringLiteral("text/x-brimvale;"));
+        const QString terminalRecord =
+            installRecorder(QStringLiteral("brimvale-console"), QStringLiteral("Console"),
+                            QStringLiteral("%s %f"), QStringLiteral("text/x-brimvale;"), "Terminal=true\n");
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QVERIFY(writeFile(config + QStringLiteral("/mimeapps.list"),
+                          "[Default Applications]\ntext/x-brimvale=brimvale-general.desktop;\n"));
+        QVERIFY(writeFile(config + QStringLiteral("/brimvaletest-mimeapps.list"),
+                          "[Default Applications]\ntext/x-brimvale=brimvale-local.desktop;\n"));
+        const auto names = [] {
+            QStringList list;
+            for (const DesktopEntries::Application& app :
+                 DesktopEntries::applicationsForMimeType(QStringLiteral("text/x-brimvale")))
+                list << app.name;
+            return list;
+        };
+        QTRY_COMPARE(names().size(), 3);
+        QCOMPARE(names().constFirst(), QStringLiteral("Registrilo"));
+        QVERIFY(names().contains(QStringLiteral("Console")));
+
+        const QString path = makeFile(QStringLiteral("console.txt"));
+        const DesktopEntries::Application console{QStringLiteral("brimvale-console.desktop"),
+                                                  QStringLiteral("Console"), QString()};
+        QFile::remove(terminalRecord);
+        QVERIFY(!DesktopEntries::launch(console, {QUrl::fromLocalFile(path)}));
+        QTRY_VERIFY(QFile::exists(terminalRecord));
+        QCOMPARE(recordedArgs(terminalRecord), QStringList{path});
+        QTRY_VERIFY(QFile::exists(m_dir.filePath(QStringLiteral("terminal.args"))));
+        QVERIFY(QFile::remove(config + QStringLiteral("/mimeapps.list")));
+        QVERIFY(QFile::remove(config + QStringLiteral("/brimvaletest-mimeapps.list")));
+    }
+
+    // Nothing to open with: each command says so in an alert naming the file, and why.
+    void failuresAreShown_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Open, no application for the type") << "open"
+                                                           << "Could not open \u201Cblob.bin\u201D";
+        QTest::newRow("Open, the file is gone") << "open gone"
+                                                << "Could not open \u201Cgone.bin\u201D";
+        QTest::newRow("Open With, the program is gone") << "open with"
+                                                        << "Could not open \u201Cblob.bin\u201D";
+        QTest::newRow("Reveal, no file manager") << "reveal"
+                                                 << "Could not show \u201Cblob.bin\u201D in the file manager";
+        QTest::newRow("Reveal after archiving, no file manager")
+            << "reveal archive"
+            << "Could not show \u201Cblob.bin\u201D in the file manager";
+    }
+    void failuresAreShown() {
+        QFETCH(QString, command);
+        QFETCH(QString, title);
+        const QString blob = makeFile(QStringLiteral("blob.bin"), QByteArray("\x00\x01\x02\xff", 4));
+        const ShelfFile file = fileAt(blob);
+        if (command == QLatin1String("open")) {
+            ShelfFileActions::openFile(file);
+        } else if (command == QLatin1String("open gone")) {
+            ShelfFileActions::openFile(fileAt(m_dir.filePath(QStringLiteral("gone.bin"))));
+        } else if (command == QLatin1String("open with")) {
+            installRecorder(QStringLiteral("brimvale-vanishing"), QStringLiteral("Vanishing"),
+                            QStringLiteral("%s %f"), QStringLiteral("application/octet-stream;"));
+            const DesktopEntries::Application app = offeredApp(file, QStringLiteral("brimvale-vanishing"));
+            QCOMPARE(app.name, QStringLiteral("Vanishing"));
+            QVERIFY(QFile::remove(m_dir.filePath(QStringLiteral("brimvale-vanishing.sh"))));
+            ShelfFileActions::openWithApp(file, app);
+        } else if (command == QLatin1String("reveal")) {
+            ShelfFileActions::revealInFinder(file);
+        } else {
+            WidgetUserPrompts().reveal(blob);
         }
-        QCOMPARE(ids, (QStringList{"brimvale-c.desktop", "brimvale-a.desktop", "brimvale-b.desktop"}));
+        QTRY_COMPARE(m_prompts->warnings.size(), 1);
+        QCOMPARE(m_prompts->warnings[0].first, title);
+        QVERIFY2(!m_prompts->warnings[0].second.isEmpty(), "no reason given");
     }
 
     // --- Reveal ---

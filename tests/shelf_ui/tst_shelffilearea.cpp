@@ -694,6 +694,27 @@ private Q_SLOTS:
         QVERIFY(!panel->findChild<QLabel*>(QStringLiteral("summaryDate"))->text().isEmpty());
     }
 
+    // A name is shown as written: one that reads as markup is drawn as markup by no label of the panel.
+    // ("<b>x</b>.pdf" cannot name a file here: "/" ends a name.)
+    void previewShowsNamesAsPlainText() {
+        if (QuickLook::panel())
+            QuickLook::panel()->hide();
+        const QString odd = makeFile(QStringLiteral("<b>x<i>.bin"), QByteArray("\x00\x01", 2));
+        QuickLook::toggleQuickLook({QUrl::fromLocalFile(odd)}, 0);
+        PreviewPanel* panel = QuickLook::panel();
+        QTRY_COMPARE(panel->shownKind(), PreviewContent::Kind::summary);
+        QStringList naming;
+        for (const QLabel* label : panel->findChildren<QLabel*>()) {
+            if (!label->text().contains(QLatin1String("<b>x<i>")))
+                continue;
+            naming << label->objectName();
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+        }
+        naming.sort();
+        QCOMPARE(naming, (QStringList{"previewTitle", "summaryName"}));
+        panel->hide();
+    }
+
     void textPreviewShowsOnlyTheFirstPart() {
         const QString big =
             makeFile(QStringLiteral("big.log"), QByteArray(PreviewContent::textLimit * 3, 'a'));

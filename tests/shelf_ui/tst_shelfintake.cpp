@@ -1,6 +1,7 @@
 // Files reaching a shelf from its own window: drops (sent to a real, shown shelf window as the window
 // system would), pastes from the in-process clipboard, and the keys that act on the shelf under the
 // pointer.
+#include "inbound/SendToShelfService.h"
 #include "model/ShelfManager.h"
 #include "platform/AppPaths.h"
 #include "platform/EventBus.h"
@@ -20,6 +21,8 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -49,6 +52,13 @@ QStringList desktopFiles() {
 
 QStringList privateTempFiles() {
     return QDir(AppPaths::privateTemp()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QList<QUrl> shelfURLsOf(const Shelf& shelf) {
+    QList<QUrl> urls;
+    for (const ShelfFile& f : shelf.files)
+        urls << f.url;
+    return urls;
 }
 
 QStringList paths(const QList<QUrl>& urls) {
@@ -233,6 +243,80 @@ private Q_SLOTS:
         QVERIFY(desktopFiles().isEmpty());
     }
 
+    // Every way in takes the same paths: a drop, a paste, brimvale-send's service and the stored list.
+    void hostileURLsReachNoShelf_data() {
+        QTest::addColumn<QString>("url");    // "%1": the files folder, which holds a.txt and sub/
+        QTest::addColumn<QString>("stored"); // empty when refused
+        QTest::newRow("relative name read as tar's option") << "file:--checkpoint=1"
+                                                            << "";
+        QTest::newRow("relative name running a command") << "file:--checkpoint-action=exec=touch%20x"
+                                                         << "";
+        QTest::newRow("relative name") << "file:a.txt"
+                                       << "";
+        QTest::newRow("NUL cutting the path short") << "file://%1/a.txt%00/../sub/cat.png"
+                                                    << "";
+        QTest::newRow("line feed") << "file://%1/a%0A.txt"
+                                   << "";
+        QTest::newRow("delete") << "file://%1/a%7F.txt"
+                                << "";
+        QTest::newRow("query") << "file://%1/a.txt?x=1"
+                               << "";
+        QTest::newRow("climbs resolved") << "file://%1/sub/../a.txt"
+                                         << "%1/a.txt";
+        QTest::newRow("dot and double slash") << "file://%1/.//a.txt"
+                                              << "%1/a.txt";
+    }
+    void hostileURLsReachNoShelf() {
+        QFETCH(QString, url);
+        QFETCH(QString, stored);
+        makeFile(QStringLiteral("a.txt"));
+        QVERIFY(QDir().mkpath(m_files->filePath(QStringLiteral("sub"))));
+        const QUrl given(QString(url).replace(QLatin1String("%1"), m_files->path()));
+        const QStringList expected =
+            stored.isEmpty() ? QStringList()
+                             : QStringList{QString(stored).replace(QLatin1String("%1"), m_files->path())};
+        const auto clearShelf = [this] {
+            Shelf shelf = *m_manager->shelf(m_id);
+            shelf.files.clear();
+            m_manager->updateShelf(shelf);
+        };
+
+        QMimeData dropped;
+        dropped.setUrls({given});
+        drop(&dropped);
+        QCOMPARE(paths(shelfURLs()), expected);
+        clearShelf();
+
+        auto* pasted = new QMimeData;
+        pasted->setUrls({given});
+        QGuiApplication::clipboard()->setMimeData(pasted);
+        ShelfPasteIntake::pasteIntoShelf(m_id);
+        settle();
+        // A refused URL is pasted as what it is then, text, in a file of our own.
+        QStringList pastedFiles = paths(shelfURLs());
+        pastedFiles.removeIf(
+            [](const QString& path) { return path.startsWith(AppPaths::privateTemp() + QLatin1Char('/')); });
+        QCOMPARE(pastedFiles, expected);
+        clearShelf();
+
+        // brimvale-send hands over paths, where a query has no place.
+        if (!given.hasQuery()) {
+            SendToShelfService().sendToShelf({given.path(QUrl::FullyDecoded)});
+            settle();
+            QCOMPARE(paths(shelfURLs()), expected);
+        }
+
+        QJsonObject record = *Shelf::create(QStringLiteral("Stored"), ShelfColorData::fromColor(Qt::red),
+                                            QStringLiteral("tray"))
+                                  .toJson();
+        record.insert(QStringLiteral("files"),
+                      QJsonArray{QJsonObject{{QStringLiteral("id"),
+                                              QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+                                             {QStringLiteral("url"), given.toString(QUrl::FullyEncoded)}}});
+        const std::optional<Shelf> read = Shelf::fromJson(record);
+        QCOMPARE(read ? paths(shelfURLsOf(*read)) : QStringList(), expected);
+    }
+
     void leavingTheWindowClearsTheTarget() {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(makeFile(QStringLiteral("a.txt")))});
@@ -323,6 +407,8 @@ private Q_SLOTS:
         QTest::newRow("leading dots") << "...hidden.png"
                                       << "hidden";
         QTest::newRow("control characters") << QStringLiteral("a\u0001b\tc\u007fd.png") << "abcd";
+        QTest::newRow("bidirectional controls")
+            << QStringLiteral("invoice\u202Efdp\u2066x\u2069\u200F.jpg") << "invoicefdpx";
         QTest::newRow("nothing safe left") << "/.."
                                            << "Dropped Image";
     }

@@ -1,7 +1,7 @@
 // brimvale-send FILE…: hands files to the running Brimvale (starting it when needed), as file
 // managers' "Send to Brimvale" actions do.
 #include "app/BrimvaleBus.h"
-#include "app/IncomingPath.h"
+#include "platform/IncomingPath.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -258,16 +258,18 @@ QStringList ArchiveBuilder::toolArguments(ArchiveFormat format, CompressionLevel
                                           const QString& password, const QString& output,
                                           const QStringList& inputs) {
     switch (format) {
+    // "--" everywhere: a name starting with "-" is no option (zip takes it after the archive's name).
     case ArchiveFormat::zip:
-        return {levelFlag(level), QStringLiteral("-r"), QStringLiteral("-v"), output, QStringLiteral(".")};
+        return {levelFlag(level), QStringLiteral("-r"), QStringLiteral("-v"),
+                output,           QStringLiteral("--"), QStringLiteral(".")};
     case ArchiveFormat::tarGz:
-        return QStringList{QStringLiteral("-czvf"), output} + inputs;
+        return QStringList{QStringLiteral("-czvf"), output, QStringLiteral("--")} + inputs;
     case ArchiveFormat::sevenZip: {
         QStringList arguments{QStringLiteral("a"), QStringLiteral("-bsp1")};
         // The password itself goes to standard input: a command line is readable by every local user.
         if (usePassword && !password.isEmpty())
             arguments << QStringLiteral("-p") << QStringLiteral("-mhe=on");
-        // -spd: names are names, never wildcards; "--": a name starting with "-" is no switch.
+        // -spd: names are names, never wildcards.
         arguments << QStringLiteral("-spd") << QStringLiteral("--") << output;
         return arguments + inputs;
     }

@@ -279,6 +279,7 @@ QWidget* BatchRenameForm::buildFind() {
     status->addWidget(m_regexIcon);
     m_regexText = new QLabel(m_regexStatus);
     m_regexText->setObjectName(QStringLiteral("regexStatusText"));
+    m_regexText->setTextFormat(Qt::PlainText);
     m_regexText->setFont(ToolFonts::font(font(), 10));
     m_regexText->setWordWrap(true);
     status->addWidget(m_regexText, 1);

@@ -229,6 +229,7 @@ QWidget* BatchRenameView::buildPreviewSection() {
     block->addWidget(m_hoverHint);
     m_hoverCaption = new QLabel(section);
     m_hoverCaption->setObjectName(QStringLiteral("hoverLabel"));
+    m_hoverCaption->setTextFormat(Qt::PlainText);
     m_hoverCaption->setFont(ToolFonts::font(font(), 9, QFont::DemiBold));
     m_hoverCaption->setForegroundRole(QPalette::PlaceholderText);
     block->addWidget(m_hoverCaption);

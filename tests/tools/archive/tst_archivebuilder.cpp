@@ -14,6 +14,7 @@
 #include <QFutureWatcher>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -211,15 +212,15 @@ private slots:
         const auto tar = ArchiveFormat::tarGz;
         const auto sz = ArchiveFormat::sevenZip;
         QTest::newRow("zip fast") << zip << CompressionLevel::fast << false << QString()
-                                  << QStringList{"-1", "-r", "-v", out, "."};
+                                  << QStringList{"-1", "-r", "-v", out, "--", "."};
         QTest::newRow("zip normal") << zip << CompressionLevel::normal << false << QString()
-                                    << QStringList{"-6", "-r", "-v", out, "."};
+                                    << QStringList{"-6", "-r", "-v", out, "--", "."};
         QTest::newRow("zip max") << zip << CompressionLevel::max << true << QStringLiteral("pw")
-                                 << QStringList{"-9", "-r", "-v", out, "."};
+                                 << QStringList{"-9", "-r", "-v", out, "--", "."};
         QTest::newRow("tar fast") << tar << CompressionLevel::fast << false << QString()
-                                  << QStringList{"-czvf", out, "a", "-b"};
+                                  << QStringList{"-czvf", out, "--", "a", "-b"};
         QTest::newRow("tar max") << tar << CompressionLevel::max << true << QStringLiteral("pw")
-                                 << QStringList{"-czvf", out, "a", "-b"};
+                                 << QStringList{"-czvf", out, "--", "a", "-b"};
         QTest::newRow("7z without password") << sz << CompressionLevel::fast << false << QString()
                                              << QStringList{"a", "-bsp1", "-spd", "--", out, "a", "-b"};
         QTest::newRow("7z with password, never on the command line")
@@ -330,6 +331,35 @@ private slots:
         QCOMPARE(listing(format, archive), expected);
         QCOMPARE(memberContent(format, archive, secondA), QByteArray("second a"));
         verifyCleanAfterwards({QFileInfo(archive).fileName()});
+    }
+
+    // A name that reads as an option stays a name: a shelf file called so, and a bare one as a relative
+    // file URL once carried it (tar ran the command before).
+    void namesThatLookLikeOptions_data() { contents_data(); }
+    void namesThatLookLikeOptions() {
+        QFETCH(ArchiveFormat, format);
+        writeFile(in(QStringLiteral("options/-x")), "x");
+        writeFile(in(QStringLiteral("options/--checkpoint=1")), "checkpoint");
+        const QString archive = output(format);
+        const Run named = build(
+            urls({QStringLiteral("options/-x"), QStringLiteral("options/--checkpoint=1")}), archive, format);
+        QCOMPARE(named.result, std::nullopt);
+        const QStringList names = listing(format, archive);
+        QVERIFY2(names.size() == 2 && names[0].endsWith(QLatin1String("--checkpoint=1")) &&
+                     names[1].endsWith(QLatin1String("-x")),
+                 qPrintable(names.join(u',')));
+
+        const QString marker = m_root.filePath(QStringLiteral("ran-") + extension(format));
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(in(QStringLiteral("options"))));
+        const auto back = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+        const Run bare =
+            build({QUrl::fromLocalFile(QStringLiteral("--checkpoint=1")),
+                   QUrl::fromLocalFile(QStringLiteral("--checkpoint-action=exec=touch ") + marker),
+                   QUrl::fromLocalFile(in(QStringLiteral("options/-x")))},
+                  output(format) + QStringLiteral(".bare"), format);
+        QVERIFY(bare.result);
+        QVERIFY2(!QFileInfo::exists(marker), "a file name ran as a command");
     }
 
     void progressRisesInSteps_data() { contents_data(); }

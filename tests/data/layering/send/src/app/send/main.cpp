@@ -1,2 +1,2 @@
-#include "app/IncomingPath.h"
 #include "platform/AppPaths.h"
+#include "platform/IncomingPath.h"

@@ -1,6 +1,8 @@
-#include "app/IncomingPath.h"
+#include "platform/IncomingPath.h"
 
+#include <QDir>
 #include <QFile>
+#include <QUrl>
 
 #include <climits>
 #include <cstdlib>
@@ -71,10 +73,31 @@ Checked check(const QString& absolutePath) {
     return Checked{path, Refusal::None};
 }
 
+Checked checkFileURL(const QUrl& url) {
+    if (url.scheme() != QLatin1String("file") ||
+        (!url.host().isEmpty() && url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) ||
+        url.hasQuery() || url.hasFragment())
+        return refused(Refusal::NotLocalFile);
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (!path.startsWith(QLatin1Char('/')))
+        return refused(Refusal::NotAbsolute);
+    if (hasControlCharacter(path))
+        return refused(Refusal::ControlCharacter);
+    const bool climbs = path.split(QLatin1Char('/')).contains(QLatin1String(".."));
+    const QString stored = climbs ? withRealFolders(path) : QDir::cleanPath(path);
+    if (stored.isEmpty())
+        return refused(Refusal::NotFound);
+    if (hasControlCharacter(stored))
+        return refused(Refusal::ControlCharacter);
+    return Checked{stored, Refusal::None};
+}
+
 QString reason(Refusal refusal) {
     switch (refusal) {
     case Refusal::None:
         return {};
+    case Refusal::NotLocalFile:
+        return QStringLiteral("not a file on this computer");
     case Refusal::NotAbsolute:
         return QStringLiteral("not an absolute path");
     case Refusal::ControlCharacter:

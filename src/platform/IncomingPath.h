@@ -2,12 +2,16 @@
 
 #include <QString>
 
-// A path handed to Brimvale from outside (brimvale-send, the bus), checked and put in the form that is
-// stored. Shared by the program and its sender, so both take exactly the same paths.
+class QUrl;
+
+// A path handed to Brimvale from outside (brimvale-send, the bus, a drop, a paste, the stored shelf list),
+// checked and put in the form that is stored. Shared by the program and its sender, so both take exactly
+// the same paths.
 namespace IncomingPath {
 
 enum class Refusal {
     None,
+    NotLocalFile,
     NotAbsolute,
     ControlCharacter,
     NotUtf8,
@@ -26,6 +30,12 @@ struct Checked {
 // stays a link). Takes regular files, folders and links to them, and nothing whose real location is
 // under /proc, /sys or /dev.
 Checked check(const QString& absolutePath);
+
+// A file URL as a shelf stores it, checked without looking at the file: of this computer (no host, or
+// "localhost"), an absolute path free of control characters (a NUL included) once decoded, "." and
+// repeated "/" removed, ".." resolved on disk as check() does. Every way a file reaches a shelf passes
+// here, so no stored path can be read as a tool's option.
+Checked checkFileURL(const QUrl& url);
 
 // Why a path was refused, in the user's words.
 QString reason(Refusal refusal);

@@ -834,11 +834,23 @@ private Q_SLOTS:
             runSteps({endWindow, closeDialogs});
             picker->click();
         } else if (dialog == QLatin1String("shelf menu")) {
-            runSteps({endWindow, closeDialogs});
+            // A menu that outlived its window would still act on it.
+            const auto chooseRemove = [] {
+                if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                    for (QAction* action : menu->actions()) {
+                        if (action->text() == QLatin1String("Remove Shelf Permanently"))
+                            action->trigger();
+                    }
+                }
+            };
+            runSteps({endWindow, chooseRemove, closeDialogs});
             openShelfMenu();
         } else if (dialog == QLatin1String("shortcut alert")) {
-            const auto chooseShortcut = [] {
-                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            const auto chooseShortcut = [this] {
+                // The window's own menu, else the one that pops up on its own.
+                QMenu* menu = m_view ? m_view->findChild<QMenu*>(QStringLiteral("shelfMenu")) : nullptr;
+                if (!menu)
+                    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
                 QVERIFY(menu);
                 for (QAction* action : menu->actions()) {
                     if (action->text().endsWith(QStringLiteral("Custom Shortcut\u2026")))

@@ -2,16 +2,16 @@
 #include "app/TerminationSignals.h"
 #include "app_ui/BrimvaleApp.h"
 #include "inbound/SendToShelfService.h"
+#include "platform/DetachedWork.h"
+#include "platform/UserDefaults.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Brimvale"));
-    QApplication::setQuitOnLastWindowClosed(false);
-
+namespace {
+int runBrimvale() {
     // One Brimvale per user session: a second start asks the first to reopen and leaves at once.
     ApplicationBus bus;
     switch (bus.claimOrHandOver()) {
@@ -40,4 +40,20 @@ int main(int argc, char** argv) {
 
     brimvale.start();
     return QApplication::exec();
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brimvale"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    const int code = runBrimvale();
+    // Everything is saved by now. A decoder still at work (a file that never ends decoding) is left
+    // behind: the application's end would wait for it.
+    if (DetachedWork::running() > 0) {
+        UserDefaults::standard().synchronize();
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
@@ -59,8 +60,11 @@ void FavoriteConvertRun::runConvertFavorite(FavoriteRunner& runner, const Queued
                                             const ConversionPreset& preset) {
     std::optional<QUrl> folder;
     if (optionsFromPreset(preset).outputMode != ConversionOutputMode::overwrite) {
+        const QPointer<FavoriteRunner> alive(&runner);
         const std::optional<FavoriteResolvedFolder> resolved =
             runner.resolveFavoriteOutputFolder(run.favorite);
+        if (!alive)
+            return;
         if (!resolved)
             return runner.finishFavoriteRun(run.id, std::nullopt);
         // A saved folder comes back with a trailing "/", which would double in every output's path.

@@ -102,8 +102,10 @@ void FavoriteRunner::runOrQueueFavorite(const ShelfFavoriteAction& favorite) {
     const QList<ShelfFile> files = favoriteTargetFiles(favorite);
     if (files.isEmpty())
         return;
+    // The folder panel waits for its answer, and the window that owns this runner may close meanwhile.
+    const QPointer<FavoriteRunner> alive(this);
     const std::optional<ShelfFavoriteAction> prepared = prepareFavoriteForRun(favorite);
-    if (!prepared)
+    if (!alive || !prepared)
         return;
     const QueuedFavoriteRun run{QUuid::createUuid(), *prepared, files};
     if (m_runningFavoriteID)

@@ -4,6 +4,7 @@
 #include "favorites/FavoriteNames.h"
 #include "model/PresetStore.h"
 #include "model/ShelfManager.h"
+#include "platform/DetachedWork.h"
 #include "platform/UserPrompts.h"
 #include "settings/SettingEnums.h"
 #include "shelf/ShelfProgressState.h"
@@ -14,6 +15,7 @@
 #include "tools/rename/RenameEngine.h"
 #include "tools/rename/RenameOnDisk.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace {
@@ -85,7 +87,10 @@ QString FavoriteToolRuns::archiveBaseName(const QList<ShelfFile>& files, const F
 void FavoriteToolRuns::runArchiveFavorite(FavoriteRunner& runner, const QueuedFavoriteRun& run) {
     const std::optional<ArchivePreset> preset =
         FavoriteNames::findPreset(PresetStore::shared().archivePresets(), run.favorite.presetID);
+    const QPointer<FavoriteRunner> alive(&runner);
     const std::optional<FavoriteResolvedFolder> folder = runner.resolveFavoriteOutputFolder(run.favorite);
+    if (!alive)
+        return;
     if (!preset || !folder)
         return runner.finishFavoriteRun(run.id, std::nullopt);
     if (!preset->usePassword || !preset->password.isEmpty())
@@ -167,20 +172,45 @@ void FavoriteToolRuns::runRenameFavorite(FavoriteRunner& runner, const QueuedFav
         runner.scheduleFavoriteFailureAlert(invalidPatternAlertTitle(), invalidPatternAlertText());
         return;
     }
-    const RenameMap names = RenameEngine::previewNames(*preset, run.files);
-    // The engine refuses names that cannot name a file in its folder ("/", ".", ".."), as a failure line.
-    const QStringList failures = RenameOnDisk::applyRenames(names, runner.manager(), runner.shelfID(), false);
-    if (failures.isEmpty())
-        return runner.finishFavoriteRun(run.id, true);
-    const QString text = failures.join(QLatin1Char('\n'));
-    runner.finishFavoriteRun(run.id, false, text);
-    runner.scheduleFavoriteFailureAlert(renameFailedTitle(), text);
+    // The names are made off the main thread: a slow pattern neither freezes the program nor holds up
+    // quitting, and one too slow ends the run.
+    DetachedWork::start([guard = QPointer<FavoriteRunner>(&runner), preset = *preset, run] {
+        bool tooSlow = false;
+        RenameMap names = RenameEngine::previewNames(preset, run.files, &tooSlow);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, run, names = std::move(names), tooSlow] {
+                // A run cancelled meanwhile renames nothing.
+                if (!guard || guard->runningRunID() != run.id)
+                    return;
+                FavoriteRunner& runner = *guard;
+                if (tooSlow) {
+                    runner.finishFavoriteRun(run.id, false, RenameEngine::patternTooSlowText());
+                    runner.scheduleFavoriteFailureAlert(invalidPatternAlertTitle(),
+                                                        RenameEngine::patternTooSlowText());
+                    return;
+                }
+                // The engine refuses names that cannot name a file in its folder ("/", ".", ".."), as a
+                // failure line.
+                const QStringList failures =
+                    RenameOnDisk::applyRenames(names, runner.manager(), runner.shelfID(), false);
+                if (failures.isEmpty())
+                    return runner.finishFavoriteRun(run.id, true);
+                const QString text = failures.join(QLatin1Char('\n'));
+                runner.finishFavoriteRun(run.id, false, text);
+                runner.scheduleFavoriteFailureAlert(renameFailedTitle(), text);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void FavoriteToolRuns::runFlattenFavorite(FavoriteRunner& runner, const QueuedFavoriteRun& run) {
     const std::optional<FlattenPreset> preset =
         FavoriteNames::findPreset(PresetStore::shared().flattenPresets(), run.favorite.presetID);
+    const QPointer<FavoriteRunner> alive(&runner);
     const std::optional<FavoriteResolvedFolder> folder = runner.resolveFavoriteOutputFolder(run.favorite);
+    if (!alive)
+        return;
     if (!preset || !folder)
         return runner.finishFavoriteRun(run.id, std::nullopt);
     const FlattenDuplicateMode policy = preset->duplicateMode == u"keepForReview"

@@ -1,13 +1,15 @@
 #include "shelf/FileDetailLoader.h"
 
+#include "platform/DetachedWork.h"
+#include "platform/RegularFile.h"
 #include "shelf/FreedesktopThumbnails.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QMimeDatabase>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QThread>
 
 namespace {
 QString keyOf(const QString& path, int edge) {
@@ -19,17 +21,17 @@ constexpr qint64 deliveryBudgetMs = 4;
 } // namespace
 
 FileDetailLoader::FileDetailLoader(QObject* parent)
-    : QObject(parent) {
+    : QObject(parent)
+    , m_work(std::make_shared<Work>()) {
     // Leave a core to the main thread and to the rest of the program.
-    m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    m_work->maxWorkers = std::max(1, QThread::idealThreadCount() - 1);
+    m_work->owner = this;
 }
 
 FileDetailLoader::~FileDetailLoader() {
-    {
-        QMutexLocker lock(&m_mutex);
-        m_waiting.clear();
-    }
-    m_pool.waitForDone();
+    QMutexLocker lock(&m_work->mutex);
+    m_work->waiting.clear();
+    m_work->owner = nullptr;
 }
 
 FileDetailLoader& FileDetailLoader::shared() {
@@ -51,45 +53,48 @@ void FileDetailLoader::thumbnail(const QString& path, int edge) {
 }
 
 void FileDetailLoader::dropWaiting() {
-    QMutexLocker lock(&m_mutex);
-    for (const Job& job : m_waiting)
-        m_pending.remove(keyOf(job.path, job.edge));
-    m_waiting.clear();
+    QMutexLocker lock(&m_work->mutex);
+    for (const Job& job : m_work->waiting)
+        m_work->pending.remove(keyOf(job.path, job.edge));
+    m_work->waiting.clear();
 }
 
 void FileDetailLoader::enqueue(const QString& path, int edge) {
-    QMutexLocker lock(&m_mutex);
-    if (path.isEmpty() || m_pending.contains(keyOf(path, edge)))
+    QMutexLocker lock(&m_work->mutex);
+    if (path.isEmpty() || m_work->pending.contains(keyOf(path, edge)))
         return;
-    m_pending.insert(keyOf(path, edge));
-    m_waiting.push_back(Job{path, edge, {}, {}});
-    if (m_workers < m_pool.maxThreadCount()) {
-        ++m_workers;
-        m_pool.start([this] { work(); });
+    m_work->pending.insert(keyOf(path, edge));
+    m_work->waiting.push_back(Job{path, edge, {}, {}});
+    if (m_work->workers < m_work->maxWorkers) {
+        ++m_work->workers;
+        if (!DetachedWork::start([shared = m_work] { work(shared); }))
+            --m_work->workers;
     }
 }
 
-void FileDetailLoader::work() {
+void FileDetailLoader::work(const std::shared_ptr<Work>& shared) {
     for (;;) {
         Job job;
         {
-            QMutexLocker lock(&m_mutex);
-            if (m_waiting.empty()) {
-                --m_workers;
+            QMutexLocker lock(&shared->mutex);
+            if (shared->waiting.empty() || !shared->owner) {
+                --shared->workers;
                 return;
             }
-            job = std::move(m_waiting.back());
-            m_waiting.pop_back();
+            job = std::move(shared->waiting.back());
+            shared->waiting.pop_back();
         }
         if (job.edge == 0)
             job.probe = probeNow(job.path);
         else
             job.image = thumbnailNow(job.path, job.edge);
-        QMutexLocker lock(&m_mutex);
-        m_done.push_back(std::move(job));
-        if (!m_deliveryPosted) {
-            m_deliveryPosted = true;
-            QMetaObject::invokeMethod(this, &FileDetailLoader::deliver, Qt::QueuedConnection);
+        QMutexLocker lock(&shared->mutex);
+        if (!shared->owner)
+            continue;
+        shared->done.push_back(std::move(job));
+        if (!shared->deliveryPosted) {
+            shared->deliveryPosted = true;
+            QMetaObject::invokeMethod(shared->owner, &FileDetailLoader::deliver, Qt::QueuedConnection);
         }
     }
 }
@@ -100,18 +105,18 @@ void FileDetailLoader::deliver() {
     for (;;) {
         Job job;
         {
-            QMutexLocker lock(&m_mutex);
-            if (m_done.empty()) {
-                m_deliveryPosted = false;
+            QMutexLocker lock(&m_work->mutex);
+            if (m_work->done.empty()) {
+                m_work->deliveryPosted = false;
                 return;
             }
             if (clock.elapsed() >= deliveryBudgetMs) {
                 QMetaObject::invokeMethod(this, &FileDetailLoader::deliver, Qt::QueuedConnection);
                 return;
             }
-            job = std::move(m_done.front());
-            m_done.pop_front();
-            m_pending.remove(keyOf(job.path, job.edge));
+            job = std::move(m_work->done.front());
+            m_work->done.pop_front();
+            m_work->pending.remove(keyOf(job.path, job.edge));
         }
         if (job.edge == 0)
             emit probed(job.path, job.probe);
@@ -121,15 +126,13 @@ void FileDetailLoader::deliver() {
 }
 
 FileProbe FileDetailLoader::probeNow(const QString& path) {
-    static const QMimeDatabase mimes;
     const QFileInfo info(path);
     FileProbe probe;
     probe.exists = info.exists();
     probe.isDir = info.isDir();
     if (probe.exists && !probe.isDir)
         probe.size = info.size();
-    probe.mimeName = probe.exists ? mimes.mimeTypeForFile(info).name()
-                                  : mimes.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
+    probe.mimeName = RegularFile::mimeTypeOf(path).name();
     return probe;
 }
 

@@ -6,9 +6,9 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
 
 #include <deque>
+#include <memory>
 #include <optional>
 
 // What one look at a file on disk tells.
@@ -22,7 +22,8 @@ struct FileProbe final {
 
 // Looks at files and decodes thumbnails on worker threads for the file views. Requests are answered
 // newest first (what is on screen now), each file and size at most once at a time; results reach the
-// main thread in small batches so that no turn of the event loop is long. Main thread API.
+// main thread in small batches so that no turn of the event loop is long. Nothing waits for a worker,
+// not even the destructor: a file that never ends decoding never holds up quitting. Main thread API.
 class FileDetailLoader final : public QObject {
     Q_OBJECT
 public:
@@ -51,15 +52,20 @@ private:
         FileProbe probe;
         QImage image;
     };
+    // Shared with the workers, which quitting leaves behind: they may end after the loader.
+    struct Work {
+        QMutex mutex;
+        std::deque<Job> waiting;
+        QSet<QString> pending;
+        std::deque<Job> done;
+        bool deliveryPosted = false;
+        int workers = 0;
+        int maxWorkers = 1;
+        FileDetailLoader* owner = nullptr;
+    };
     void enqueue(const QString& path, int edge);
-    void work();
+    static void work(const std::shared_ptr<Work>& shared);
     void deliver();
 
-    QThreadPool m_pool;
-    QMutex m_mutex;
-    std::deque<Job> m_waiting;
-    QSet<QString> m_pending;
-    std::deque<Job> m_done;
-    bool m_deliveryPosted = false;
-    int m_workers = 0;
+    std::shared_ptr<Work> m_work;
 };

@@ -3,6 +3,8 @@
 #include "platform/FileOps.h"
 #include "platform/ImageFiles.h"
 #include "platform/StoredFile.h"
+#include "platform/RegularFile.h"
+#include "shelf/PdfPageRender.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -12,8 +14,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMimeDatabase>
-#include <QPainter>
-#include <QPdfDocument>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -44,26 +44,6 @@ bool isOwnPrivateFolder(const QString& folder) {
     ::close(fd);
     return own;
 }
-
-QImage renderFirstPdfPage(const QString& path, int edge) {
-    QPdfDocument document;
-    if (document.load(path) != QPdfDocument::Error::None || document.pageCount() < 1)
-        return {};
-    const QSizeF page = document.pagePointSize(0);
-    if (page.isEmpty())
-        return {};
-    const QSize size = page.scaled(edge, edge, Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
-    QImage image = document.render(0, size);
-    if (image.isNull())
-        return {};
-    // Pages are drawn on nothing: give them their paper.
-    QImage paper(image.size(), QImage::Format_ARGB32_Premultiplied);
-    paper.fill(Qt::white);
-    QPainter painter(&paper);
-    painter.drawImage(0, 0, image);
-    painter.end();
-    return paper;
-}
 } // namespace
 
 QString FreedesktopThumbnails::cacheRoot() {
@@ -83,17 +63,22 @@ QString FreedesktopThumbnails::entryPath(const QString& path, Flavor flavor) {
 
 QImage FreedesktopThumbnails::decode(const QString& path, int edge) {
     static const QMimeDatabase mimes;
-    if (mimes.mimeTypeForFile(path).inherits(QStringLiteral("application/pdf")))
-        return renderFirstPdfPage(path, edge);
+    const std::unique_ptr<QFile> file = RegularFile::open(path);
+    if (!file)
+        return {};
+    if (mimes.mimeTypeForFileNameAndData(path, file.get()).inherits(QStringLiteral("application/pdf")))
+        return PdfPageRender::firstPage(path, edge);
+    file->seek(0);
     const auto fitted = [edge](const QImage& image) {
         return image.isNull() || (image.width() <= edge && image.height() <= edge)
                    ? image
                    : image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     };
     // Qt has no HEIF reader here; libheif decodes the whole primary image, so it is scaled after.
-    if (ImageFiles::isHeifFile(path))
-        return fitted(ImageFiles::readHeif(path).image);
-    QImageReader reader(path);
+    const QString checked = RegularFile::nameOf(*file);
+    if (ImageFiles::isHeifFile(checked))
+        return fitted(ImageFiles::readHeif(checked).image);
+    QImageReader reader(file.get(), QFileInfo(path).suffix().toLower().toLatin1());
     reader.setAutoTransform(true);
     QSize size = reader.size();
     if (!size.isValid())
@@ -129,8 +114,7 @@ QImage FreedesktopThumbnails::thumbnail(const QString& path, Flavor flavor) {
     image.setText(uriKey, uri);
     image.setText(mtimeKey, mtime);
     image.setText(QStringLiteral("Thumb::Size"), QString::number(info.size()));
-    static const QMimeDatabase mimes;
-    image.setText(QStringLiteral("Thumb::Mime"), mimes.mimeTypeForFile(info).name());
+    image.setText(QStringLiteral("Thumb::Mime"), RegularFile::mimeTypeOf(path).name());
     image.setText(QStringLiteral("Software"), QStringLiteral("Brimvale"));
 
     // Written as a new file of ours that replaces whatever is at the entry's name, a link included, so

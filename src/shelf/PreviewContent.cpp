@@ -1,22 +1,20 @@
 #include "shelf/PreviewContent.h"
 
+#include "platform/RegularFile.h"
 #include "shelf/ByteCountText.h"
 #include "shelf/FreedesktopThumbnails.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMimeDatabase>
 #include <QStringDecoder>
 
 PreviewContent PreviewContent::load(const QString& path, QSize fit) {
-    static const QMimeDatabase mimes;
     PreviewContent content;
     const QFileInfo info(path);
     content.name = info.fileName();
     content.exists = info.exists();
-    const QMimeType type = content.exists ? mimes.mimeTypeForFile(info)
-                                          : mimes.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    const QMimeType type = RegularFile::mimeTypeOf(path);
     content.mimeName = info.isDir() ? QStringLiteral("inode/directory") : type.name();
     content.kindText = info.isDir() ? QStringLiteral("Folder") : type.comment();
     if (!content.exists)
@@ -38,10 +36,9 @@ PreviewContent PreviewContent::load(const QString& path, QSize fit) {
         }
     }
     if (type.inherits(QStringLiteral("text/plain"))) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
+        if (const std::unique_ptr<QFile> file = RegularFile::open(path)) {
             QStringDecoder decoder(QStringDecoder::Utf8);
-            content.text = decoder.decode(file.read(textLimit));
+            content.text = decoder.decode(file->read(textLimit));
             content.kind = Kind::text;
         }
     }

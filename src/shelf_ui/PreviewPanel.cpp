@@ -1,5 +1,6 @@
 #include "shelf_ui/PreviewPanel.h"
 
+#include "platform/DetachedWork.h"
 #include "settings/AppSettings.h"
 #include "shelf_ui/FileIconCache.h"
 
@@ -11,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStackedWidget>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -130,7 +130,7 @@ void PreviewPanel::load() {
     const QString path = m_urls[m_index].toLocalFile();
     const QSize fit = m_pages->size().isEmpty() ? panelSize : m_pages->size();
     QPointer<PreviewPanel> self(this);
-    QThreadPool::globalInstance()->start([self, generation, path, fit] {
+    DetachedWork::start([self, generation, path, fit] {
         PreviewContent content = PreviewContent::load(path, fit * 2);
         QMetaObject::invokeMethod(
             qApp,

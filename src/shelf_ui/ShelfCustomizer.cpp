@@ -297,9 +297,12 @@ void ShelfCustomizer::applyShelfIcon(const QString& name) {
 
 void ShelfCustomizer::pickColor() {
     const std::optional<Shelf> shelf = ShelfWindowView::ShelfBinding(m_view->shelfID()).read();
-    QColorDialog dialog(shelf ? shelf->colorData.color() : QColor(Qt::blue), window());
-    dialog.setOption(QColorDialog::NoButtons, false);
-    dialog.setOption(QColorDialog::ShowAlphaChannel, false);
-    connect(&dialog, &QColorDialog::currentColorChanged, this, &ShelfCustomizer::applyShelfColor);
-    dialog.exec();
+    // Never run on the stack: the window (its parent) may close and delete it while it is open.
+    auto* dialog = new QColorDialog(shelf ? shelf->colorData.color() : QColor(Qt::blue), window());
+    dialog->setObjectName(QStringLiteral("shelfColorDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOption(QColorDialog::NoButtons, false);
+    dialog->setOption(QColorDialog::ShowAlphaChannel, false);
+    connect(dialog, &QColorDialog::currentColorChanged, this, &ShelfCustomizer::applyShelfColor);
+    dialog->open();
 }

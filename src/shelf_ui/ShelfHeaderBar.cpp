@@ -290,8 +290,10 @@ void ShelfHeaderBar::leaveEvent(QEvent* event) {
 
 void ShelfHeaderBar::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
-    ShelfMenu menu(m_view);
-    menu.exec(event->globalPos());
+    // Menus pop up rather than run on the stack: the window may close and delete them while they are open.
+    auto* menu = new ShelfMenu(m_view, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 bool ShelfHeaderBar::eventFilter(QObject* watched, QEvent* event) {
@@ -356,7 +358,11 @@ void ShelfHeaderBar::syncFavoriteQueuePopover() {
 void ShelfHeaderBar::showFavoriteQueueMenu(const QPoint& pos) {
     if (!m_favoriteRunner)
         return;
-    FavoriteQueueMenu menu(*m_favoriteRunner, this);
-    if (!menu.isEmpty())
-        menu.exec(m_ring->mapToGlobal(pos));
+    auto* menu = new FavoriteQueueMenu(*m_favoriteRunner, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(m_ring->mapToGlobal(pos));
 }

@@ -3,11 +3,14 @@
 #include "hotkeys_ui/ShelfShortcutAlert.h"
 #include "model/ShelfManager.h"
 #include "platform/JsonCodec.h"
+#include "platform/Scheduler.h"
 #include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
 #include "shelf_ui/FavoriteMenus.h"
 #include "shelf_ui/ShelfWindowView.h"
 #include "windows_ui/ShelfTuckManager.h"
+
+#include <QCoreApplication>
 
 namespace {
 QAction* disabledWithReason(QAction* action, const QString& reason) {
@@ -50,12 +53,16 @@ ShelfMenu::ShelfMenu(ShelfWindowView* view, QWidget* parent)
     addAction(hasCombo ? QStringLiteral("Change Custom Shortcut\u2026")
                        : QStringLiteral("Set Custom Shortcut\u2026"),
               view, [id, current = hasCombo ? std::optional<KeyCombo>(*combo) : std::nullopt] {
-                  const ShelfManager* manager = ShelfManager::shared();
-                  const std::optional<Shelf> shelf = manager ? manager->shelf(id) : std::nullopt;
-                  if (!shelf)
-                      return;
-                  presentShelfShortcutAlert(*shelf, current, [id](std::optional<KeyCombo> chosen) {
-                      AppSettings::shared().setShelfCombo(chosen, id);
+                  // The alert waits for its answer: it runs after the menu is done, on no frame of a window
+                  // that may close meanwhile.
+                  Scheduler::shared().after(0, QCoreApplication::instance(), [id, current] {
+                      const ShelfManager* manager = ShelfManager::shared();
+                      const std::optional<Shelf> shelf = manager ? manager->shelf(id) : std::nullopt;
+                      if (!shelf)
+                          return;
+                      presentShelfShortcutAlert(*shelf, current, [id](std::optional<KeyCombo> chosen) {
+                          AppSettings::shared().setShelfCombo(chosen, id);
+                      });
                   });
               });
     if (hasCombo) {

@@ -1,12 +1,18 @@
 // The real program started with a FIFO or a link to /dev/zero, a FIFO elsewhere or a kernel file in
 // place of a stored file: the start completes, SIGTERM ends it as a quit, and the other stored files
-// keep what they held.
+// keep what they held. SIGTERM also ends it at once while a decoder never finishes.
+#include "PdfFixtures.h"
+
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <csignal>
 
@@ -48,7 +54,42 @@ bool catches(qint64 pid, int number) {
     return false;
 }
 
+// Sends SIGTERM and waits `ms` for the end; a program still running then is killed.
+bool endsOnSigterm(QProcess& program, int ms) {
+    ::kill(pid_t(program.processId()), SIGTERM);
+    if (program.waitForFinished(ms))
+        return true;
+    program.kill();
+    program.waitForFinished();
+    return false;
+}
+
 const QByteArray kShelfID = "AAAAAAAA-1111-4111-8111-AAAAAAAAAAAA";
+
+// Whether a process among `pids` (all processes when empty) holds `path` open.
+bool heldOpen(const QString& path, QStringList pids = {}) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (pids.isEmpty())
+        pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : std::as_const(pids)) {
+        QDirIterator fds(QStringLiteral("/proc/") + pid + QStringLiteral("/fd"), QDir::Files | QDir::System);
+        while (fds.hasNext()) {
+            if (QFileInfo(fds.next()).symLinkTarget() == target)
+                return true;
+        }
+    }
+    return false;
+}
+
+// `pid` and its children.
+QStringList processAndChildren(qint64 pid) {
+    QStringList pids{QString::number(pid)};
+    QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(pid), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (tasks.hasNext())
+        pids += QString::fromLatin1(readFile(tasks.next() + QStringLiteral("/children")).simplified())
+                    .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return pids;
+}
 
 } // namespace
 
@@ -105,12 +146,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             catches(brimvale.processId(), SIGTERM) || brimvale.state() != QProcess::Running, 20'000);
         QCOMPARE(brimvale.state(), QProcess::Running);
-        ::kill(pid_t(brimvale.processId()), SIGTERM);
-        const bool ended = brimvale.waitForFinished(20'000);
-        if (!ended) {
-            brimvale.kill();
-            brimvale.waitForFinished();
-        }
+        const bool ended = endsOnSigterm(brimvale, 20'000);
         QVERIFY2(ended, "the start did not act on SIGTERM");
         QCOMPARE(brimvale.exitStatus(), QProcess::NormalExit);
         QCOMPARE(brimvale.exitCode(), 0);
@@ -122,6 +158,50 @@ private Q_SLOTS:
             QVERIFY(readFile(placeOf(QStringLiteral("hidden-shelf-ids.json"))).contains(kShelfID));
         if (name != QLatin1String("defaults.json"))
             QVERIFY(readFile(placeOf(QStringLiteral("defaults.json"))).contains("\"maxFilesPerShelf\": 7"));
+    }
+
+    // A shelf window asks for the thumbnail of a PDF whose page tree contains itself, which the PDF engine
+    // never finishes: SIGTERM still ends the program within two seconds, shelves saved, and nothing keeps
+    // working on the file after it.
+    void sigtermEndsAtOnceWhileADecoderHangs() {
+        QDir(dataFolder()).removeRecursively();
+        QDir(configFolder()).removeRecursively();
+        QVERIFY(QDir().mkpath(dataFolder()) && QDir().mkpath(configFolder()));
+        QTemporaryDir files;
+        const QString pdf = files.filePath(QStringLiteral("looping.pdf"));
+        QVERIFY(writeFile(pdf, PdfFixtures::loopingPageTree()));
+        const QByteArray shelves =
+            "[{\"id\": \"" + kShelfID +
+            "\", \"name\": \"Inbox\", \"colorData\": {\"r\": 0.2, \"g\": 0.4, \"b\": 0.8, "
+            "\"a\": 1}, \"icon\": \"tray\", \"folderURL\": \"" +
+            QUrl::fromLocalFile(dataFolder() + QStringLiteral("/Shelves/") + QString::fromLatin1(kShelfID))
+                .toEncoded() +
+            "\", \"files\": [{\"id\": \"BBBBBBBB-2222-4222-8222-BBBBBBBBBBBB\", \"url\": \"" +
+            QUrl::fromLocalFile(pdf).toEncoded() + "\", \"sourceURL\": null}]}]";
+        QVERIFY(writeFile(placeOf(QStringLiteral("shelves.json")), shelves));
+        QVERIFY(writeFile(placeOf(QStringLiteral("openShelves.json")), "[\"" + kShelfID + "\"]"));
+
+        QProcess brimvale;
+        brimvale.setProcessChannelMode(QProcess::ForwardedChannels);
+        brimvale.start(QStringLiteral(BRIMVALE_BIN_DIR "/brimvale"), {});
+        QVERIFY(brimvale.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            catches(brimvale.processId(), SIGTERM) || brimvale.state() != QProcess::Running, 20'000);
+        // The decoder is at work once the file is held open.
+        QTRY_VERIFY_WITH_TIMEOUT(heldOpen(pdf, processAndChildren(brimvale.processId())) ||
+                                     brimvale.state() != QProcess::Running,
+                                 30'000);
+        QCOMPARE(brimvale.state(), QProcess::Running);
+        QElapsedTimer clock;
+        clock.start();
+        const bool ended = endsOnSigterm(brimvale, 2'000);
+        QVERIFY2(ended, "SIGTERM waited for the decoder");
+        QCOMPARE(brimvale.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(brimvale.exitCode(), 0);
+        qInfo("ended %lld ms after SIGTERM", clock.elapsed());
+        const QByteArray saved = readFile(placeOf(QStringLiteral("shelves.json")));
+        QVERIFY(saved.contains("\"Inbox\"") && saved.contains("looping.pdf"));
+        QTRY_VERIFY_WITH_TIMEOUT(!heldOpen(pdf), 2'000);
     }
 };
 

@@ -257,14 +257,31 @@ private Q_SLOTS:
         }
     }
 
-    void renameInvalidPattern() {
+    // A pattern that does not compile, or that backtracks without end on a name, fails the run with its
+    // reason and renames nothing.
+    void renameRefusedPattern_data() {
+        QTest::addColumn<QString>("find");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("alertText");
+        QTest::newRow("invalid") << "("
+                                 << "a.txt"
+                                 << "The saved Rename preset contains an invalid regular expression.";
+        QTest::newRow("too slow: (a+)+$ on 26 characters") << "(a+)+$"
+                                                           << "aaaaaaaaaaaaaaaaaaaaaaaaa!"
+                                                           << "Pattern too slow";
+    }
+    void renameRefusedPattern() {
+        QFETCH(QString, find);
+        QFETCH(QString, fileName);
+        QFETCH(QString, alertText);
         ToolRunFixture f;
-        f.shelf.addFile(QStringLiteral("a.txt"));
+        f.shelf.addFile(fileName);
         RenamePreset preset;
         preset.id = QUuid::createUuid();
         preset.isAdvanced = true;
         preset.useRegex = true;
-        preset.findText = QStringLiteral("(");
+        preset.findText = find;
+        preset.replaceWith = QStringLiteral("b");
         f.shelf.presets.get().setRenamePresets({preset});
         const ShelfFavoriteAction favorite =
             FavoriteTestShelf::favorite(ShelfFavoriteToolKind::rename, preset.id);
@@ -274,8 +291,8 @@ private Q_SLOTS:
         QCOMPARE(f.beeps, 1);
         QCOMPARE(f.prompts.warnings.size(), 1);
         QCOMPARE(f.prompts.warnings[0].first, QStringLiteral("Rename Favorite Failed"));
-        QCOMPARE(f.prompts.warnings[0].second,
-                 QStringLiteral("The saved Rename preset contains an invalid regular expression."));
+        QCOMPARE(f.prompts.warnings[0].second, alertText);
+        QCOMPARE(QDir(f.shelf.filesFolder()).entryList(QDir::Files), QStringList{fileName});
     }
 
     // A move takes the moved files off the shelf; a copy leaves them; any error leaves every file.

@@ -1,20 +1,29 @@
 // Thumbnails through the desktop's shared cache: a fresh entry is read, a missing one is made and
 // written with its URI and modification time, a stale one is made anew; and the loader hands them out
-// off the main thread, cropped to squares.
+// off the main thread, cropped to squares. What is no plain picture (a FIFO, a PDF the engine never
+// finishes) never holds its reader.
+#include "PdfFixtures.h"
+
+#include "platform/DetachedWork.h"
 #include "platform/HeifLibrary.h"
 #include "platform/ImageFiles.h"
 #include "shelf/FileDetailLoader.h"
 #include "shelf/FreedesktopThumbnails.h"
+#include "shelf/PdfPageRender.h"
+#include "shelf/PreviewContent.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -213,6 +222,77 @@ private Q_SLOTS:
         QVERIFY(FreedesktopThumbnails::thumbnail(m_dir.filePath(QStringLiteral("gone.jpg")),
                                                  FreedesktopThumbnails::Flavor::normal)
                     .isNull());
+    }
+
+    // Each reader runs on a thread of its own here, so one that blocks fails the test instead of hanging it.
+    void hostileFilesNeverHoldTheReader_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("cache entry is a FIFO") << "fifo entry"
+                                               << "thumbnail" << true;
+        QTest::newRow("file is a FIFO") << "fifo"
+                                        << "decode" << false;
+        QTest::newRow("looping PDF, thumbnail") << "looping pdf"
+                                                << "thumbnail" << false;
+        QTest::newRow("looping PDF, Quick Look") << "looping pdf"
+                                                 << "quick look" << false;
+        QTest::newRow("one-page PDF, thumbnail") << "pdf"
+                                                 << "thumbnail" << true;
+        QTest::newRow("one-page PDF, Quick Look") << "pdf"
+                                                  << "quick look" << true;
+    }
+    void hostileFilesNeverHoldTheReader() {
+        QFETCH(QString, fixture);
+        QFETCH(QString, reader);
+        QFETCH(bool, picture);
+        // Only the looping file waits the whole limit: a short one keeps the test short.
+        PdfPageRender::setTimeLimitMs(
+            fixture == QLatin1String("looping pdf") ? 1000 : PdfPageRender::defaultTimeLimitMs);
+        QString path = m_photo;
+        if (fixture.startsWith(QLatin1String("fifo"))) {
+            if (fixture == QLatin1String("fifo"))
+                path = m_dir.filePath(QStringLiteral("clip.png"));
+            const QString fifo =
+                fixture == QLatin1String("fifo")
+                    ? path
+                    : FreedesktopThumbnails::entryPath(m_photo, FreedesktopThumbnails::Flavor::normal);
+            QVERIFY(QDir().mkpath(QFileInfo(fifo).path()));
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        } else {
+            path = m_dir.filePath(QStringLiteral("document.pdf"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(fixture == QLatin1String("pdf") ? PdfFixtures::onePage()
+                                                       : PdfFixtures::loopingPageTree());
+        }
+
+        struct Outcome {
+            QSemaphore done;
+            QImage image;
+        };
+        const auto outcome = std::make_shared<Outcome>();
+        QVERIFY(DetachedWork::start([outcome, path, reader] {
+            if (reader == QLatin1String("thumbnail")) {
+                outcome->image =
+                    FreedesktopThumbnails::thumbnail(path, FreedesktopThumbnails::Flavor::normal);
+            } else if (reader == QLatin1String("decode")) {
+                outcome->image = FreedesktopThumbnails::decode(path, 128);
+            } else {
+                const PreviewContent content = PreviewContent::load(path, QSize(256, 256));
+                if (content.kind == PreviewContent::Kind::image)
+                    outcome->image = content.image;
+            }
+            outcome->done.release();
+        }));
+        QVERIFY2(outcome->done.tryAcquire(1, 15'000), "the reader is still held");
+        QCOMPARE(!outcome->image.isNull(), picture);
+        // A page comes on white paper; the photo is itself.
+        if (picture && fixture == QLatin1String("pdf"))
+            QCOMPARE(outcome->image.pixelColor(outcome->image.width() / 2, outcome->image.height() / 2),
+                     QColor(Qt::white));
+        if (picture && fixture == QLatin1String("fifo entry"))
+            QCOMPARE(outcome->image.size(), QSize(128, 85));
     }
 
     void loaderAnswersOffTheMainThreadWithSquares() {

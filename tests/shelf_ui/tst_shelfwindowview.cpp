@@ -1,6 +1,7 @@
 // A shelf window shown offscreen over a real shelf manager: its style and identifier, its first
 // placement, its sizes in every display state, how it records its shelf open and closed, when it
 // closes itself, how it is moved, and its frame painted in each theme.
+#include "favorites/FavoriteRunner.h"
 #include "model/ShelfManager.h"
 #include "platform/Scheduler.h"
 #include "platform/SpringCurve.h"
@@ -8,6 +9,7 @@
 #include "settings/AppSettings.h"
 #include "shelf_ui/SectionTransition.h"
 #include "shelf_ui/ShelfHeaderBar.h"
+#include "shelf_ui/ShelfProgressRingButton.h"
 #include "shelf_ui/ShelfWindowView.h"
 #include "windows/ShelfGeometry.h"
 #include "windows_ui/ShelfTuckManager.h"
@@ -15,20 +17,27 @@
 #include "windows_ui/WindowDragHandle.h"
 
 #include "DesktopPalette.h"
+#include "FakeUserPrompts.h"
 #include "IdleProbe.h"
 #include "ScopedPresetStore.h"
 #include "WidgetLabels.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
+#include <deque>
+#include <functional>
 #include <memory>
 
 Q_DECLARE_METATYPE(ShelfSize)
@@ -64,6 +73,18 @@ void drag(QWidget* target, QPoint delta) {
     sendMouse(target, QEvent::MouseMove, start + delta / 2, Qt::LeftButton);
     sendMouse(target, QEvent::MouseMove, start + delta, Qt::LeftButton);
     sendMouse(target, QEvent::MouseButtonRelease, start + delta, Qt::NoButton);
+}
+// Runs `steps` on later turns of the event loop, one per turn; each arms the next before it runs, so the
+// next still comes while a step waits in a dialog of its own.
+void runSteps(std::deque<std::function<void()>> steps) {
+    if (steps.empty())
+        return;
+    QTimer::singleShot(0, qApp, [steps = std::move(steps)]() mutable {
+        const std::function<void()> step = std::move(steps.front());
+        steps.pop_front();
+        runSteps(std::move(steps));
+        step();
+    });
 }
 } // namespace
 
@@ -109,6 +130,20 @@ class TestShelfWindowView final : public QObject {
         }
     }
 
+    // A favourite of a zip preset "Weekly", in a preset store of the test's own.
+    ShelfFavoriteAction weeklyZipFavorite() {
+        m_presets = std::make_unique<ScopedPresetStore>(m_folder.filePath(QStringLiteral("presets.json")));
+        ArchivePreset zip;
+        zip.id = QUuid::createUuid();
+        zip.name = QStringLiteral("Weekly");
+        m_presets->get().setArchivePresets({zip});
+        ShelfFavoriteAction favorite;
+        favorite.id = QUuid::createUuid();
+        favorite.presetID = zip.id;
+        favorite.presetName = zip.name;
+        return favorite;
+    }
+
     static constexpr const char* placements[] = {"floating", "customizer open", "tucked", "peeked"};
 
     // A window of three real files, a zip favourite and a recent colour, settled: "floating", "customizer
@@ -122,15 +157,7 @@ class TestShelfWindowView final : public QObject {
             files.append(ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(file.fileName()), std::nullopt,
                                    std::nullopt});
         }
-        m_presets = std::make_unique<ScopedPresetStore>(m_folder.filePath(QStringLiteral("presets.json")));
-        ArchivePreset zip;
-        zip.id = QUuid::createUuid();
-        zip.name = QStringLiteral("Weekly");
-        m_presets->get().setArchivePresets({zip});
-        ShelfFavoriteAction favorite;
-        favorite.id = QUuid::createUuid();
-        favorite.presetID = zip.id;
-        favorite.presetName = zip.name;
+        const ShelfFavoriteAction favorite = weeklyZipFavorite();
         const bool tucked = placement == QLatin1String("tucked") || placement == QLatin1String("peeked");
         update([&](Shelf& s) {
             s.files = files;
@@ -746,6 +773,112 @@ private Q_SLOTS:
             progress->reset();
             m_scheduler->get().advance(1000);
             QVERIFY(m_view && m_view->isVisible());
+        }
+    }
+
+    // The window goes away (emptied and closed by close-when-empty, or its shelf removed as a flatten move
+    // or a delayed Trash does) while one of its dialogs or menus is open, or while a favourite's folder
+    // panel waits: nothing is deleted twice or used once gone, and a shelf that is gone stays gone.
+    void dialogsOutliveTheirWindow_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("ending");
+        for (const char* dialog : {"colour picker", "shelf menu", "shortcut alert", "folder panel"}) {
+            for (const char* ending : {"emptied", "removed"})
+                QTest::addRow("%s, %s", dialog, ending) << dialog << ending;
+        }
+        // A running favourite keeps the window open when it empties.
+        QTest::newRow("queue menu, removed") << "queue menu"
+                                             << "removed";
+    }
+    void dialogsOutliveTheirWindow() {
+        QFETCH(QString, dialog);
+        QFETCH(QString, ending);
+        FakeUserPrompts prompts;
+        prompts.folderAnswers = {m_folder.path()};
+        AppSettings::shared().setCloseWhenEmpty(true);
+        const ShelfFavoriteAction favorite = weeklyZipFavorite();
+        update([&](Shelf& s) { s.favorites = {favorite}; });
+        setFileCount(2);
+        ShelfWindowView* view = open(m_id);
+        setFileCount(1);
+        const ShelfColorData colour = shelf().colorData;
+        int started = 0;
+        view->favoriteRunner()->setToolStarter(
+            [&started](FavoriteRunner&, const QueuedFavoriteRun&) { ++started; });
+
+        const auto endWindow = [this, ending] {
+            if (ending == QLatin1String("emptied")) {
+                setFileCount(0);
+                m_scheduler->get().advance(ShelfWindowView::closeWhenEmptyDelayMs);
+            } else {
+                m_manager->setShelves({});
+            }
+            flushDeletes();
+        };
+        const auto closeDialogs = [] {
+            while (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        };
+        const auto openShelfMenu = [view] {
+            ShelfHeaderBar* header = view->headerBar();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4),
+                                    header->mapToGlobal(QPoint(4, 4)));
+            QApplication::sendEvent(header, &event);
+        };
+        if (dialog == QLatin1String("colour picker")) {
+            view->setShowCustomizer(true);
+            auto* picker = view->findChild<QToolButton*>(QStringLiteral("colorPicker"));
+            QVERIFY(picker);
+            runSteps({endWindow, closeDialogs});
+            picker->click();
+        } else if (dialog == QLatin1String("shelf menu")) {
+            // A menu that outlived its window would still act on it.
+            const auto chooseRemove = [] {
+                if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                    for (QAction* action : menu->actions()) {
+                        if (action->text() == QLatin1String("Remove Shelf Permanently"))
+                            action->trigger();
+                    }
+                }
+            };
+            runSteps({endWindow, chooseRemove, closeDialogs});
+            openShelfMenu();
+        } else if (dialog == QLatin1String("shortcut alert")) {
+            const auto chooseShortcut = [this] {
+                // The window's own menu, else the one that pops up on its own.
+                QMenu* menu = m_view ? m_view->findChild<QMenu*>(QStringLiteral("shelfMenu")) : nullptr;
+                if (!menu)
+                    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                QVERIFY(menu);
+                for (QAction* action : menu->actions()) {
+                    if (action->text().endsWith(QStringLiteral("Custom Shortcut\u2026")))
+                        action->trigger();
+                }
+            };
+            runSteps({chooseShortcut, [this] { m_scheduler->get().advance(0); }, endWindow, closeDialogs});
+            openShelfMenu();
+        } else if (dialog == QLatin1String("queue menu")) {
+            view->favoriteRunner()->runOrQueueFavorite(favorite);
+            QCOMPARE(started, 1);
+            runSteps({endWindow, closeDialogs});
+            Q_EMIT view->headerBar()->ringButton()->customContextMenuRequested(QPoint(2, 2));
+        } else {
+            prompts.whileFolderPanelShown = endWindow;
+            view->favoriteRunner()->runOrQueueFavorite(favorite);
+        }
+        QTRY_VERIFY(!m_view);
+        QTRY_VERIFY(!QApplication::activePopupWidget() && !QApplication::activeModalWidget());
+        flushDeletes();
+        for (const QWidget* window : QApplication::topLevelWidgets())
+            QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+        QCOMPARE(started, dialog == QLatin1String("queue menu") ? 1 : 0);
+        if (ending == QLatin1String("removed")) {
+            QVERIFY(m_manager->shelves().isEmpty());
+        } else {
+            QVERIFY(shelf().files.isEmpty());
+            QCOMPARE(shelf().colorData, colour);
         }
     }
 

@@ -2,6 +2,8 @@
 
 #include "platform/PathExtension.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <unicode/brkiter.h>
@@ -196,6 +198,18 @@ private:
     std::vector<std::variant<QString, int32_t>> m_parts;
 };
 
+// Time spent while running, over any number of runs.
+class PausedClock final {
+public:
+    void resume() { m_clock.start(); }
+    void pause() { m_spentNs += m_clock.nsecsElapsed(); }
+    qint64 elapsed() const { return m_spentNs / 1'000'000; }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_spentNs = 0;
+};
+
 // Everything of a preset that does not depend on the file, prepared once for a batch of names.
 class RenamePlan final {
 public:
@@ -262,13 +276,26 @@ public:
         return name + extension;
     }
 
+    // Whether the regular expression ran out of time on some name so far.
+    bool tooSlow() const { return m_tooSlow; }
+
 private:
     QString replaceRegex(const QString& base) const {
         const icu::UnicodeString input = toIcu(base);
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::RegexMatcher> matcher(m_regex->matcher(input, status));
+        // Many names each just under the limit ("(.*)*x") take as long as one without end.
+        const qint64 left = RenameEngine::regexBatchTimeMs - m_regexTime.elapsed();
+        if (left <= 0) {
+            m_tooSlow = true;
+            return base;
+        }
+        if (U_SUCCESS(status))
+            matcher->setTimeLimit(int32_t(std::min<qint64>(RenameEngine::regexTimeLimit, left)), status);
         if (U_FAILURE(status))
             return base;
+        m_regexTime.resume();
+        const auto pause = qScopeGuard([this] { m_regexTime.pause(); });
         icu::UnicodeString out;
         int32_t last = 0;
         while (matcher->find(status) && U_SUCCESS(status)) {
@@ -277,6 +304,8 @@ private:
             m_template->expand(*matcher, input, out);
             last = matcher->end(status);
         }
+        if (status == U_REGEX_TIME_OUT)
+            m_tooSlow = true;
         if (U_FAILURE(status))
             return base;
         out.append(input, last, input.length() - last);
@@ -318,6 +347,8 @@ private:
     std::unique_ptr<icu::RegexPattern> m_regex;
     std::unique_ptr<ReplacementTemplate> m_template;
     Graphemes m_graphemes;
+    mutable bool m_tooSlow = false;
+    mutable PausedClock m_regexTime;
 };
 
 QString firstUpperRestLower(const QString& word) {
@@ -357,28 +388,39 @@ QString RenameEngine::counterString(const RenamePreset& preset, qint64 index) {
     return QString(qsizetype(pad) - text.size(), QLatin1Char('0')) + text;
 }
 
-RenameMap RenameEngine::previewNames(const RenamePreset& preset, const QList<ShelfFile>& files) {
+RenameMap RenameEngine::previewNames(const RenamePreset& preset, const QList<ShelfFile>& files,
+                                     bool* tooSlow) {
     if (preset.useRegex && preset.isAdvanced && !preset.findText.isEmpty() &&
         !isValidPattern(preset.findText))
         return {};
-    RenamePlan plan(preset);
+    bool slow = false;
+    const QStringList names = newNames(preset, files, {}, &slow);
+    if (tooSlow)
+        *tooSlow = slow;
+    if (slow)
+        return {};
     RenameMap map;
     map.reserve(files.size());
     for (qsizetype i = 0; i < files.size(); ++i)
-        map.insert(mapKey(files[i].id), plan.newName(files[i], i));
+        map.insert(mapKey(files[i].id), names[i]);
     return map;
 }
 
 QStringList RenameEngine::newNames(const RenamePreset& preset, const QList<ShelfFile>& files,
-                                   const std::function<bool()>& keepGoing) {
+                                   const std::function<bool()>& keepGoing, bool* tooSlow) {
     RenamePlan plan(preset);
     QStringList names;
     names.reserve(files.size());
     for (qsizetype i = 0; i < files.size(); ++i) {
-        if (keepGoing && i % 64 == 0 && !keepGoing())
+        if (keepGoing && !keepGoing())
             break;
-        names.append(plan.newName(files[i], i));
+        QString name = plan.newName(files[i], i);
+        if (plan.tooSlow())
+            break;
+        names.append(std::move(name));
     }
+    if (tooSlow)
+        *tooSlow = plan.tooSlow();
     return names;
 }
 

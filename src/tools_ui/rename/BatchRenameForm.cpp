@@ -477,13 +477,14 @@ void BatchRenameForm::sync() {
     m_regexStatus->setVisible(statusShown);
     if (statusShown) {
         const bool compiles = RenameEngine::isValidPattern(s.findText);
-        m_regexIcon->setVisible(!compiles);
+        const bool fine = compiles && !m_view.patternTooSlow();
+        m_regexIcon->setVisible(!fine);
         m_regexText->setText(
-            compiles ? QStringLiteral("Use $1, $2 to reference capture groups in the Replace field.")
-                     : QStringLiteral("Invalid regular expression"));
+            fine       ? QStringLiteral("Use $1, $2 to reference capture groups in the Replace field.")
+            : compiles ? RenameEngine::patternTooSlowText()
+                       : QStringLiteral("Invalid regular expression"));
         QPalette colors = m_regexText->palette();
-        colors.setColor(QPalette::WindowText,
-                        compiles ? palette().color(QPalette::PlaceholderText) : kOrange);
+        colors.setColor(QPalette::WindowText, fine ? palette().color(QPalette::PlaceholderText) : kOrange);
         m_regexText->setPalette(colors);
     }
 

@@ -21,6 +21,8 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 // How many lines the hovered name may take below the preview heading.
 constexpr int hoverLines = 3;
@@ -154,7 +156,16 @@ void BatchRenameView::build() {
          SystemColors::red(true),
          QIcon(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), QSize(11, 11),
                                    SystemColors::red(true), devicePixelRatioF()))});
-    connect(m_model, &RenamePreviewModel::namesComplete, this, &BatchRenameView::syncApply);
+    connect(m_model, &RenamePreviewModel::namesComplete, this, [this] {
+        syncApply();
+        if (std::exchange(m_applyWhenNamesKnown, false))
+            apply();
+    });
+    connect(m_model, &RenamePreviewModel::patternTooSlow, this, [this] {
+        m_applyWhenNamesKnown = false;
+        m_form->sync();
+        syncApply();
+    });
     m_table = new RenamePreviewTable(m_model, this);
     connect(m_table, &RenamePreviewTable::hoverEntered, this, &BatchRenameView::setHover);
     connect(m_table, &RenamePreviewTable::hoverExited, this, &BatchRenameView::clearHover);
@@ -278,12 +289,14 @@ void BatchRenameView::styleModeSwitch() {
 void BatchRenameView::sync() {
     if (m_styledMode != m_settings.isAdvanced)
         styleModeSwitch();
+    // The model first: the form shows whether its pattern is too slow.
+    m_model->setPreset(makePreset(QString()));
+    m_applyWhenNamesKnown = false;
     m_form->sync();
     if (!m_settings.isAdvanced || !m_settings.useRegex)
         setShowRegexCheatsheet(false);
     if (m_cheatsheet)
         m_cheatsheet->refresh();
-    m_model->setPreset(makePreset(QString()));
     syncApply();
 }
 
@@ -296,9 +309,13 @@ bool BatchRenameView::patternCompiles() const {
            RenameEngine::isValidPattern(m_settings.findText);
 }
 
+bool BatchRenameView::patternTooSlow() const {
+    return m_model->tooSlow();
+}
+
 bool BatchRenameView::canApply() const {
     // Until every name of new settings is known, the last complete answer stands; apply() checks anew.
-    return !m_in.files.isEmpty() && patternCompiles() && m_model->invalidCount() == 0;
+    return !m_in.files.isEmpty() && patternCompiles() && !m_model->tooSlow() && m_model->invalidCount() == 0;
 }
 
 RenamePreset BatchRenameView::makePreset(const QString& name) const {
@@ -351,12 +368,12 @@ void BatchRenameView::apply() {
     const RenamePreset preset = makePreset(QString());
     if (m_in.files.isEmpty() || !patternCompiles())
         return;
-    QStringList names;
-    if (m_model->isComplete() &&
-        RenamePreviewModel::signature(m_model->preset()) == RenamePreviewModel::signature(preset))
-        names = m_model->newNames();
-    else
-        names = RenameEngine::newNames(preset, m_in.files);
+    // The names are made off the main thread: Apply takes effect once they are known.
+    m_applyWhenNamesKnown = !m_model->isComplete() && !m_model->tooSlow();
+    if (!m_model->isComplete() ||
+        RenamePreviewModel::signature(m_model->preset()) != RenamePreviewModel::signature(preset))
+        return;
+    const QStringList names = m_model->newNames();
     // A name that cannot name a file is never handed on.
     if (!std::all_of(names.cbegin(), names.cend(), &RenameEngine::isValidFileName))
         return;

@@ -76,6 +76,8 @@ public:
 
     ToolPresetBar* presetBar() const { return m_presetBar; }
     RenamePreviewModel* previewModel() const { return m_model; }
+    // Whether the regular expression of the current settings ran out of time on the files.
+    bool patternTooSlow() const;
     RenamePreviewTable* previewTable() const { return m_table; }
 
 protected:
@@ -95,6 +97,7 @@ private:
     Inputs m_in;
     RenamePreset m_settings;
     bool m_appliedInitialPreset = false;
+    bool m_applyWhenNamesKnown = false;
     std::optional<bool> m_styledMode;
     std::optional<QString> m_hoveredFile;
     std::optional<QString> m_hoverText;

@@ -1,10 +1,10 @@
 #include "tools_ui/rename/RenamePreviewModel.h"
 
+#include "platform/DetachedWork.h"
 #include "tools/rename/RenameEngine.h"
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -60,9 +60,9 @@ void RenamePreviewModel::setPreset(const RenamePreset& preset) {
     m_hasPreset = true;
     m_preset = preset;
     m_signature = std::move(newSignature);
-    m_rowNames.clear();
     m_names.clear();
     m_complete = false;
+    m_tooSlow = false;
     startPass();
     if (!m_files.isEmpty())
         Q_EMIT dataChanged(index(0, renamedColumn), index(int(m_files.size()) - 1, renamedColumn));
@@ -71,35 +71,44 @@ void RenamePreviewModel::setPreset(const RenamePreset& preset) {
 void RenamePreviewModel::startPass() {
     const quint64 generation = ++*m_generation;
     if (m_files.isEmpty()) {
-        finishPass(generation, {}, 0);
+        finishPass(generation, {}, 0, false);
         return;
     }
-    QThreadPool::globalInstance()->start([guard = QPointer<RenamePreviewModel>(this), files = m_files,
-                                          preset = m_preset, latest = m_generation, generation] {
+    // A thread of its own: a pattern that is slow on every name must never hold up quitting.
+    DetachedWork::start([guard = QPointer<RenamePreviewModel>(this), files = m_files, preset = m_preset,
+                         latest = m_generation, generation] {
         const auto wanted = [&latest, generation] { return latest->load() == generation; };
-        QStringList names = RenameEngine::newNames(preset, files, wanted);
-        if (!wanted() || names.size() != files.size())
+        bool tooSlow = false;
+        QStringList names = RenameEngine::newNames(preset, files, wanted, &tooSlow);
+        if (!wanted() || (!tooSlow && names.size() != files.size()))
             return;
         const qsizetype invalid = std::count_if(names.cbegin(), names.cend(), [](const QString& name) {
             return !RenameEngine::isValidFileName(name);
         });
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [guard, generation, names = std::move(names), invalid] {
+            [guard, generation, names = std::move(names), invalid, tooSlow] {
                 if (guard)
-                    guard->finishPass(generation, names, invalid);
+                    guard->finishPass(generation, names, invalid, tooSlow);
             },
             Qt::QueuedConnection);
     });
 }
 
-void RenamePreviewModel::finishPass(quint64 generation, const QStringList& names, qsizetype invalid) {
+void RenamePreviewModel::finishPass(quint64 generation, const QStringList& names, qsizetype invalid,
+                                    bool tooSlow) {
     if (generation != m_generation->load())
         return;
+    m_tooSlow = tooSlow;
+    if (tooSlow) {
+        Q_EMIT patternTooSlow();
+        return;
+    }
     m_names = names;
-    m_rowNames.clear();
     m_invalidCount = invalid;
     m_complete = true;
+    if (!m_files.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(int(m_files.size()) - 1, columnCount_ - 1));
     Q_EMIT namesComplete();
 }
 
@@ -114,13 +123,7 @@ void RenamePreviewModel::setHoveredFile(const std::optional<QString>& name) {
 }
 
 QString RenamePreviewModel::newName(int row) const {
-    if (m_complete)
-        return m_names.value(row);
-    if (const auto known = m_rowNames.constFind(row); known != m_rowNames.constEnd())
-        return *known;
-    const QString name = RenameEngine::newName(m_preset, m_files.at(row), row);
-    m_rowNames.insert(row, name);
-    return name;
+    return m_complete ? m_names.value(row) : currentName(m_files.at(row));
 }
 
 int RenamePreviewModel::rowCount(const QModelIndex& parent) const {

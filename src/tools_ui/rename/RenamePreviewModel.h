@@ -6,7 +6,6 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFont>
-#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QString>
@@ -17,9 +16,9 @@
 #include <optional>
 
 // The rows of the rename preview: each file's current name, an arrow and its new name under the
-// current settings. A change of the settings shows at once for the rows on screen (their names are made
-// when the view asks for them), while every file's name is made on the thread pool, so that the main
-// thread never waits for a long list. Main thread only.
+// current settings. Every new name is made on a worker, so that the main thread never waits for a long
+// list or a slow regular expression; until they are known, the rows show the current names. Main thread
+// only.
 class RenamePreviewModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -52,7 +51,7 @@ public:
 
     const QList<ShelfFile>& files() const { return m_files; }
     static QString currentName(const ShelfFile& file);
-    // The new name of one row, made now when the full pass has not got that far.
+    // The new name of one row, or its current name while the new names are not known yet.
     QString newName(int row) const;
 
     // Whether every file's new name for the current settings is known.
@@ -61,6 +60,8 @@ public:
     const QStringList& newNames() const { return m_names; }
     // Of the last complete pass: how many new names cannot name a file.
     qsizetype invalidCount() const { return m_invalidCount; }
+    // Whether the current settings' regular expression ran out of time: there are no new names.
+    bool tooSlow() const { return m_tooSlow; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -69,10 +70,12 @@ public:
 Q_SIGNALS:
     // Every file's new name is known for the current settings.
     void namesComplete();
+    // The current settings' regular expression ran out of time.
+    void patternTooSlow();
 
 private:
     void startPass();
-    void finishPass(quint64 generation, const QStringList& names, qsizetype invalid);
+    void finishPass(quint64 generation, const QStringList& names, qsizetype invalid, bool tooSlow);
 
     QList<ShelfFile> m_files;
     RenamePreset m_preset;
@@ -80,10 +83,9 @@ private:
     bool m_hasPreset = false;
     Style m_style;
     std::optional<QString> m_hoveredFile;
-    // Names made on demand for the rows shown before the full pass arrives.
-    mutable QHash<int, QString> m_rowNames;
     QStringList m_names;
     bool m_complete = false;
     qsizetype m_invalidCount = 0;
+    bool m_tooSlow = false;
     std::shared_ptr<std::atomic<quint64>> m_generation;
 };

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cerrno>
@@ -353,7 +355,7 @@ private Q_SLOTS:
         RenamePreviewModel* model = view->previewModel();
         type(view, "findField", QStringLiteral("photo"));
         type(view, "replaceField", QStringLiteral("pic"));
-        QCOMPARE(shownNewNames(model), (QStringList{"pic.JPG", "notes.txt"}));
+        QTRY_COMPARE(shownNewNames(model), (QStringList{"pic.JPG", "notes.txt"}));
         const auto weight = [model](int row) {
             return model->index(row, RenamePreviewModel::renamedColumn)
                 .data(Qt::FontRole)
@@ -370,7 +372,7 @@ private Q_SLOTS:
         click(view, "advancedMode");
         click(view, "keepExtToggle");
         find<QSpinBox>(view, "trimHead")->setValue(20);
-        QCOMPARE(shownNewNames(model), (QStringList{"", ""}));
+        QTRY_COMPARE(shownNewNames(model), (QStringList{"", ""}));
         QVERIFY(model->index(0, RenamePreviewModel::renamedColumn)
                     .data(RenamePreviewModel::invalidRole)
                     .toBool());
@@ -381,11 +383,11 @@ private Q_SLOTS:
         // A suffix gives every file a name again.
         type(view, "suffixField", QStringLiteral("x"));
         QTRY_VERIFY(applyButton(view)->isEnabled());
-        QCOMPARE(shownNewNames(model), (QStringList{"x", "x"}));
+        QTRY_COMPARE(shownNewNames(model), (QStringList{"x", "x"}));
     }
 
-    // The full pass runs off the main thread; the rows shown never wait for it, and a stale pass never
-    // overwrites a newer one.
+    // The full pass runs off the main thread; the rows show their current names until it ends, and a
+    // stale pass never overwrites a newer one.
     void previewOfManyFiles() {
         QList<ShelfFile> many;
         for (int i = 0; i < 3000; ++i)
@@ -395,13 +397,56 @@ private Q_SLOTS:
         RenamePreviewModel* model = view->previewModel();
         for (const QChar c : QStringLiteral("abc"))
             QTest::keyClicks(find<QLineEdit>(view, "prefixField"), QString(c));
+        QTRY_VERIFY(model->isComplete());
         QCOMPARE(model->index(2999, RenamePreviewModel::renamedColumn).data().toString(),
                  QStringLiteral("abcf2999.txt"));
-        QTRY_VERIFY(model->isComplete());
         QCOMPARE(model->newNames().size(), 3000);
         QCOMPARE(model->newNames().first(), QStringLiteral("abcf0.txt"));
         QCOMPARE(model->invalidCount(), 0);
         QVERIFY(applyButton(view)->isEnabled());
+    }
+
+    // A pattern that backtracks without end on some names never holds up the window: a timer of the main
+    // thread keeps firing while the names are made, the pattern is refused as too slow, and Apply stays
+    // off.
+    void slowPatternKeepsTheWindowResponsive_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QStringList>("names");
+        QStringList thousand;
+        for (int i = 0; i < 1000; ++i)
+            thousand << QStringLiteral("holiday-photo-%1-final-version.txt").arg(i, 4, 10, QLatin1Char('0'));
+        QTest::newRow("(.*)*x over 1,000 names") << "(.*)*x" << thousand;
+        QTest::newRow("(a+)+$ on 26 characters") << "(a+)+$" << QStringList{"aaaaaaaaaaaaaaaaaaaaaaaaa!"};
+    }
+    void slowPatternKeepsTheWindowResponsive() {
+        QFETCH(QString, pattern);
+        QFETCH(QStringList, names);
+        QList<ShelfFile> shelfFiles;
+        for (const QString& name : std::as_const(names))
+            shelfFiles.append({QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/nowhere/") + name),
+                               std::nullopt, std::nullopt});
+        BatchRenameView* view = open(shelfFiles);
+        click(view, "advancedMode");
+        click(view, "regexToggle");
+
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer ticks;
+        connect(&ticks, &QTimer::timeout, this,
+                [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+        sinceTick.start();
+        ticks.start(10);
+        type(view, "findField", pattern);
+        QTRY_COMPARE_WITH_TIMEOUT(find<QLabel>(view, "regexStatusText")->text(),
+                                  QStringLiteral("Pattern too slow"), 30'000);
+        ticks.stop();
+        QVERIFY2(longestGap < 1000,
+                 qPrintable(QStringLiteral("the main thread stood still for %1 ms").arg(longestGap)));
+        QVERIFY(shown(view, "regexStatus"));
+        QVERIFY(!applyButton(view)->isEnabled());
+        QVERIFY(!view->previewModel()->isComplete());
+        // The rows keep their current names.
+        QCOMPARE(shownNewNames(view->previewModel()), names);
     }
 
     // The heading shows the hovered cell in full; leaving brings the hint back; an exit from a cell whose
@@ -410,6 +455,7 @@ private Q_SLOTS:
         const QString longName = QString(60, QLatin1Char('n')) + QStringLiteral(".txt");
         BatchRenameView* view = open(files({longName, "b.txt"}));
         type(view, "prefixField", QStringLiteral("new-"));
+        QTRY_VERIFY(view->previewModel()->isComplete());
         RenamePreviewTable* table = view->previewTable();
         QVERIFY(shown(view, "hoverHint"));
         hover(table, 0, RenamePreviewModel::originalColumn);
@@ -643,7 +689,8 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(applyButton(view)->isEnabled());
         QTest::keyClick(find<QLineEdit>(view, "prefixField"), Qt::Key_Return);
-        QCOMPARE(calls, 1);
+        // The names are made off the main thread; Apply takes effect once they are known.
+        QTRY_COMPARE(calls, 1);
         QTRY_VERIFY(!BatchRenameWindowController::shared().panel());
 
         QCOMPARE(listing(m_folder), folder);

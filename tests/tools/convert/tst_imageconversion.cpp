@@ -90,13 +90,17 @@ private Q_SLOTS:
         QCOMPARE(reader.transformation(), QImageIOHandler::TransformationNone);
     }
 
+    // A large photo decodes whole; Qt's process-wide decode limit, which guards every thumbnail and
+    // preview, is the same afterwards.
     void aHundredMegapixelPhotoConverts() {
+        const int limit = QImageReader::allocationLimit();
         QImage big(12000, 8400, QImage::Format_RGB888);
         big.fill(Qt::gray);
         QVERIFY(big.save(path("big.jpg"), "JPEG", 50));
         big = QImage();
         const std::optional<QString> out = convert(path("big.jpg"), ImageOutputFormat::jpeg, "big-out.jpg");
         QVERIFY(out);
+        QCOMPARE(QImageReader::allocationLimit(), limit);
         QCOMPARE(QImageReader(*out).size(), QSize(12000, 8400));
     }
 

@@ -176,21 +176,10 @@ void FavoriteConvertRun::finishConvertFavorite(const QList<QUrl>& outputs,
 }
 
 QList<ShelfFile> FavoriteConvertRun::sourcesWithOutput(const QList<QUrl>& convertedSources) const {
-    QStringList sources;
-    for (const QUrl& source : convertedSources)
-        sources.append(QDir::cleanPath(source.toLocalFile()));
+    const QList<bool> gave = ConvertedShelf::itemsWithOutput(m_itemPaths, convertedSources);
     QList<ShelfFile> files;
-    for (qsizetype i = 0; i < m_run.files.size() && i < m_itemPaths.size(); ++i) {
-        const QString& item = m_itemPaths.at(i);
-        if (item.isEmpty())
-            continue;
-        const QString inside = item.endsWith(u'/') ? item : item + u'/';
-        for (const QString& source : std::as_const(sources)) {
-            if (source == item || source.startsWith(inside)) {
-                files.append(m_run.files.at(i));
-                break;
-            }
-        }
-    }
+    for (qsizetype i = 0; i < m_run.files.size() && i < gave.size(); ++i)
+        if (gave.at(i))
+            files.append(m_run.files.at(i));
     return files;
 }

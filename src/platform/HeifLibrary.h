@@ -37,7 +37,12 @@ public:
     X(heif_encoder_set_lossy_quality)                                                                        \
     X(heif_encoder_release)                                                                                  \
     X(heif_context_encode_image)                                                                             \
-    X(heif_context_write_to_file)
+    X(heif_context_write_to_file)                                                                            \
+    X(heif_context_write)                                                                                    \
+    X(heif_context_add_exif_metadata)                                                                        \
+    X(heif_image_handle_get_list_of_metadata_block_IDs)                                                      \
+    X(heif_image_handle_get_metadata_size)                                                                   \
+    X(heif_image_handle_get_metadata)
 
     // The library's functions, for code that reads or writes HEIF files; all null when libheif is missing.
     struct Api {

@@ -13,8 +13,10 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <climits>
 #include <cstring>
 #include <mutex>
+#include <unistd.h>
 
 namespace ImageFiles {
 
@@ -34,9 +36,44 @@ bool isHeifFile(const QString& path) {
     return extension == QLatin1String("heic") || extension == QLatin1String("heif");
 }
 
-void raiseImageAllocationLimit() {
-    static std::once_flag once;
-    std::call_once(once, [] { QImageReader::setAllocationLimit(4096); });
+namespace {
+qint64 decodeBudgetBytes() {
+    static const qint64 budget = [] {
+        constexpr qint64 ceiling = qint64(4096) << 20;
+        const long pages = ::sysconf(_SC_PHYS_PAGES);
+        const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+        if (pages <= 0 || pageSize <= 0)
+            return qint64(1024) << 20;
+        return std::min(ceiling, qint64(pages) * pageSize / 4);
+    }();
+    return budget;
+}
+
+// Four bytes a pixel decoded, as much again for the converted copy.
+qint64 decodedBytes(const QSize& size) {
+    return qint64(size.width()) * size.height() * 8;
+}
+} // namespace
+
+bool fitsDecodeBudget(const QSize& declared) {
+    return declared.isValid() && !declared.isEmpty() && decodedBytes(declared) <= decodeBudgetBytes();
+}
+
+QImage readWithinBudget(QImageReader& reader) {
+    const QSize declared = reader.size();
+    if (!declared.isValid())
+        return reader.read(); // nothing declared: Qt's default limit guards the decode
+    if (!fitsDecodeBudget(declared))
+        return {};
+    static std::mutex oneAtATime;
+    std::lock_guard lock(oneAtATime);
+    const int before = QImageReader::allocationLimit();
+    const int needed = int(std::min<qint64>(decodedBytes(declared) / 2 / (1 << 20) + 1, INT_MAX));
+    if (before > 0 && needed > before)
+        QImageReader::setAllocationLimit(needed);
+    QImage image = reader.read();
+    QImageReader::setAllocationLimit(before);
+    return image;
 }
 
 namespace {
@@ -93,6 +130,26 @@ int HeifFile::topLevelImages() const {
     return m_context ? HeifLibrary::api().heif_context_get_number_of_top_level_images(m_context) : 0;
 }
 
+QByteArray HeifFile::exif() const {
+    if (!m_primary)
+        return {};
+    const HeifLibrary::Api& heif = HeifLibrary::api();
+    heif_item_id id = 0;
+    if (heif.heif_image_handle_get_list_of_metadata_block_IDs(m_primary, "Exif", &id, 1) != 1)
+        return {};
+    const size_t size = heif.heif_image_handle_get_metadata_size(m_primary, id);
+    if (size <= 4 || size > size_t(64) << 20)
+        return {};
+    QByteArray block(qsizetype(size), Qt::Uninitialized);
+    if (heif.heif_image_handle_get_metadata(m_primary, id, block.data()).code != heif_error_Ok)
+        return {};
+    // The block starts with the offset of the TIFF header after these four bytes.
+    const quint32 offset = qFromBigEndian<quint32>(block.constData());
+    if (offset > size - 4)
+        return {};
+    return block.mid(4 + qsizetype(offset));
+}
+
 HeifPicture readHeif(const QString& path) {
     HeifPicture picture;
     const HeifFile file(path);
@@ -100,6 +157,9 @@ HeifPicture readHeif(const QString& path) {
         return picture;
     const HeifLibrary::Api& heif = HeifLibrary::api();
     picture.topLevelImages = file.topLevelImages();
+    if (!fitsDecodeBudget(QSize(heif.heif_image_handle_get_width(file.primary()),
+                                heif.heif_image_handle_get_height(file.primary()))))
+        return picture;
     heif_image* decoded = nullptr;
     if (heif.heif_decode_image(file.primary(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
                                nullptr)
@@ -115,17 +175,30 @@ HeifPicture readHeif(const QString& path) {
     return picture;
 }
 
-bool writeHeif(const QImage& source, const QString& path, int quality) {
+namespace {
+heif_error appendHeif(heif_context*, const void* data, size_t size, void* userdata) {
+    static_cast<QByteArray*>(userdata)->append(static_cast<const char*>(data), qsizetype(size));
+    return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+}
+
+bool saveWhole(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+           file.commit();
+}
+} // namespace
+
+QByteArray encodeHeif(const QImage& source, int quality, const QByteArray& exif) {
     const HeifLibrary::Api& heif = HeifLibrary::api();
     if (!heif.loaded() || source.isNull())
-        return false;
+        return {};
     const bool alpha = source.hasAlphaChannel();
     const QImage image = source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     heif_image* picture = nullptr;
     if (heif.heif_image_create(image.width(), image.height(), heif_colorspace_RGB,
                                alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &picture)
             .code != heif_error_Ok)
-        return false;
+        return {};
     bool ok =
         heif.heif_image_add_plane(picture, heif_channel_interleaved, image.width(), image.height(), 8).code ==
         heif_error_Ok;
@@ -139,19 +212,30 @@ bool writeHeif(const QImage& source, const QString& path, int quality) {
     }
     heif_context* context = heif.heif_context_alloc();
     heif_encoder* encoder = nullptr;
+    heif_image_handle* handle = nullptr;
     ok = ok && heif.heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code ==
                    heif_error_Ok;
     if (ok) {
         heif.heif_encoder_set_lossy_quality(encoder, std::clamp(quality, 0, 100));
         ok =
-            heif.heif_context_encode_image(context, picture, encoder, nullptr, nullptr).code == heif_error_Ok;
+            heif.heif_context_encode_image(context, picture, encoder, nullptr, &handle).code == heif_error_Ok;
         heif.heif_encoder_release(encoder);
     }
-    const QByteArray native = QFile::encodeName(path);
-    ok = ok && heif.heif_context_write_to_file(context, native.constData()).code == heif_error_Ok;
+    if (ok && !exif.isEmpty())
+        ok = heif.heif_context_add_exif_metadata(context, handle, exif.constData(), int(exif.size())).code ==
+             heif_error_Ok;
+    QByteArray encoded;
+    heif_writer writer{1, appendHeif};
+    ok = ok && heif.heif_context_write(context, &writer, &encoded).code == heif_error_Ok;
+    if (handle)
+        heif.heif_image_handle_release(handle);
     heif.heif_context_free(context);
     heif.heif_image_release(picture);
-    return ok;
+    return ok ? encoded : QByteArray();
+}
+
+bool writeHeif(const QImage& image, const QString& path, int quality) {
+    return saveWhole(path, encodeHeif(image, quality));
 }
 
 namespace {
@@ -179,9 +263,9 @@ QByteArray withIccProfile(const QByteArray& encoded, const QByteArray& icc) {
 }
 } // namespace
 
-bool writeWebp(const QImage& source, const QString& path, int quality) {
+QByteArray encodeWebp(const QImage& source, int quality) {
     if (source.isNull() || source.width() > WEBP_MAX_DIMENSION || source.height() > WEBP_MAX_DIMENSION)
-        return false;
+        return {};
     // Straight from Qt's 32-bit layout (BGRA in memory) into libwebp's YUV for lossy output, or its
     // ARGB for lossless: no packed-RGB copy in between.
     const bool alpha = source.hasAlphaChannel();
@@ -189,7 +273,7 @@ bool writeWebp(const QImage& source, const QString& path, int quality) {
     WebPConfig config;
     WebPPicture picture;
     if (!WebPConfigInit(&config) || !WebPPictureInit(&picture))
-        return false;
+        return {};
     const int clamped = std::clamp(quality, 0, 100);
     config.lossless = clamped >= 100 ? 1 : 0;
     config.quality = clamped >= 100 ? 70 : float(clamped);
@@ -205,15 +289,18 @@ bool writeWebp(const QImage& source, const QString& path, int quality) {
     ok = ok && WebPEncode(&config, &picture);
     WebPPictureFree(&picture);
     if (!ok)
-        return false;
+        return {};
     const QColorSpace space = source.colorSpace();
     if (space.isValid() && space != QColorSpace(QColorSpace::SRgb)) {
         encoded = withIccProfile(encoded, space.iccProfile());
         if (encoded.isEmpty())
-            return false;
+            return {};
     }
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(encoded) == encoded.size() && file.commit();
+    return encoded;
+}
+
+bool writeWebp(const QImage& image, const QString& path, int quality) {
+    return saveWhole(path, encodeWebp(image, quality));
 }
 
 } // namespace ImageFiles

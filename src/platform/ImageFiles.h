@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <libheif/heif.h>
@@ -14,8 +15,13 @@ namespace ImageFiles {
 
 // A HEIC or HEIF file, by its contents (its extension when it cannot be read).
 bool isHeifFile(const QString& path);
-// Large photos (100 megapixels and more) are allowed to decode.
-void raiseImageAllocationLimit();
+// Whether a picture of the size its header declares may be decoded whole on this machine (with room
+// for a converted copy): a quarter of the memory, at most 4 GiB, bounds it.
+bool fitsDecodeBudget(const QSize& declared);
+// The whole picture, when its declared size fits the budget. Qt's allocation limit is process-wide, so
+// it is lifted to this picture's size only while this decode runs (one such decode at a time) and
+// restored after; thumbnails and previews decode at their display size under Qt's default meanwhile.
+QImage readWithinBudget(QImageReader& reader);
 // How many images the file holds: pages, frames, or top-level HEIF images; an animated PNG counts its
 // frames although Qt reads only the first.
 int imageCountOf(const QString& path, QImageReader& reader);
@@ -31,6 +37,8 @@ public:
     bool isOpen() const { return m_primary != nullptr; }
     heif_image_handle* primary() const { return m_primary; }
     int topLevelImages() const;
+    // The primary image's EXIF from its TIFF header on; empty when it has none.
+    QByteArray exif() const;
 
 private:
     heif_context* m_context = nullptr;
@@ -43,10 +51,13 @@ struct HeifPicture {
 };
 // Null image when the file cannot be decoded.
 HeifPicture readHeif(const QString& path);
-// Encodes HEVC at `quality` (0…100); false on any failure.
+// Encodes HEVC at `quality` (0…100) with an optional TIFF-headed EXIF block; empty on any failure.
+QByteArray encodeHeif(const QImage& image, int quality, const QByteArray& exif = {});
+// Lossy at `quality` below 100, lossless at 100; the picture's colour profile travels with it. Empty on
+// any failure.
+QByteArray encodeWebp(const QImage& image, int quality);
+// The encodings above saved whole to `path`; false on any failure, leaving no file behind.
 bool writeHeif(const QImage& image, const QString& path, int quality);
-// Lossy at `quality` below 100, lossless at 100; the picture's colour profile travels with it. False on
-// any failure, leaving no file behind.
 bool writeWebp(const QImage& image, const QString& path, int quality);
 
 } // namespace ImageFiles

@@ -17,6 +17,7 @@
 #include "tools_ui/rename/BatchRenameWindowController.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -59,6 +60,29 @@ QSet<QUuid> ShelfToolLauncher::idsOf(const QList<ShelfFile>& files) {
     for (const ShelfFile& file : files)
         ids.insert(file.id);
     return ids;
+}
+
+QSet<QUuid> ShelfToolLauncher::handedWithOutput(const QSet<QUuid>& handed,
+                                                const QList<QUrl>& convertedSources) const {
+    const ShelfManager* manager = ShelfManager::shared();
+    const std::optional<Shelf> shelf = manager ? manager->shelf(m_shelfID) : std::nullopt;
+    if (!shelf)
+        return {};
+    QList<QUuid> ids;
+    QStringList paths;
+    for (const ShelfFile& file : shelf->files) {
+        if (!handed.contains(file.id))
+            continue;
+        const QUrl url = file.resolvedURL();
+        ids.append(file.id);
+        paths.append(url.isLocalFile() ? QDir::cleanPath(url.toLocalFile()) : QString());
+    }
+    const QList<bool> gave = ConvertedShelf::itemsWithOutput(paths, convertedSources);
+    QSet<QUuid> leaving;
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        if (gave.at(i))
+            leaving.insert(ids.at(i));
+    return leaving;
 }
 
 void ShelfToolLauncher::removeFromShelf(const QSet<QUuid>& ids) const {
@@ -182,9 +206,10 @@ void ShelfToolLauncher::openConvertPanel(const QList<ShelfFile>& files,
         return;
     ConversionOptionsWindowController::shared().show(
         files, shelfName(), m_progressState ? m_progressState() : nullptr,
-        [launcher = *this, handed = idsOf(files)](const QList<QUrl>& outputs, ConversionOutputMode mode,
-                                                  const std::optional<QUrl>& folder) {
-            launcher.handleShelfConversionOutputs(handed, outputs, mode, folder);
+        [launcher = *this,
+         handed = idsOf(files)](const QList<QUrl>& outputs, const QList<QUrl>& convertedSources,
+                                ConversionOutputMode mode, const std::optional<QUrl>& folder) {
+            launcher.handleShelfConversionOutputs(handed, outputs, convertedSources, mode, folder);
         },
         initialPreset);
 }
@@ -199,6 +224,7 @@ QList<QUrl> ShelfToolLauncher::convertedShelfURLs(const QList<QUrl>& outputs, Co
 }
 
 void ShelfToolLauncher::handleShelfConversionOutputs(const QSet<QUuid>& handed, const QList<QUrl>& outputs,
+                                                     const QList<QUrl>& convertedSources,
                                                      ConversionOutputMode mode,
                                                      const std::optional<QUrl>& outputFolder) const {
     ShelfManager* manager = ShelfManager::shared();
@@ -213,7 +239,7 @@ void ShelfToolLauncher::handleShelfConversionOutputs(const QSet<QUuid>& handed, 
         converted = shelf.id;
     }
     if (settings.clearShelfAfterConversion())
-        removeFromShelf(handed);
+        removeFromShelf(handedWithOutput(handed, convertedSources));
     if (converted) {
         Scheduler::shared().after(convertedShelfOpenDelayMs, QCoreApplication::instance(),
                                   [id = *converted] { postOpenSpecificShelf(id); });

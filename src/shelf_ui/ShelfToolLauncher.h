@@ -55,9 +55,10 @@ public:
     // The flatten window's: the files it moved leave the shelf, as far as they were handed to it.
     void flattenCompleted(const QSet<QUuid>& handed, const QSet<QUuid>& moved) const;
     // The conversion's: the outputs go on a new shelf "<name> — Converted" (when the settings ask for
-    // it), whose window opens a moment later; the handed files leave this shelf when the settings say so.
+    // it), whose window opens a moment later; the handed files that gave a converted source leave this
+    // shelf when the settings say so.
     void handleShelfConversionOutputs(const QSet<QUuid>& handed, const QList<QUrl>& outputs,
-                                      ConversionOutputMode mode,
+                                      const QList<QUrl>& convertedSources, ConversionOutputMode mode,
                                       const std::optional<QUrl>& outputFolder) const;
 
     // What goes on the converted shelf: for a mirrored tree into a folder, each top-level item of the
@@ -75,6 +76,7 @@ private:
     void flatten(const QList<ShelfFile>& files);
     // Takes `ids` off the shelf and out of the selection, and saves.
     void removeFromShelf(const QSet<QUuid>& ids) const;
+    QSet<QUuid> handedWithOutput(const QSet<QUuid>& handed, const QList<QUrl>& convertedSources) const;
 
     QUuid m_shelfID;
     QPointer<ShelfSelection> m_selection;

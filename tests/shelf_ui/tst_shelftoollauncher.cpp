@@ -367,24 +367,28 @@ private Q_SLOTS:
         QTest::addColumn<bool>("createShelf");
         QTest::addColumn<bool>("clearSources");
         QTest::addColumn<ConversionOutputMode>("mode");
-        QTest::addColumn<QStringList>("outputs"); // under out/
+        QTest::addColumn<QStringList>("outputs");    // under out/
+        QTest::addColumn<QStringList>("gaveOutput"); // the handed files that gave them
         QTest::addColumn<QStringList>("onNewShelf");
         QTest::newRow("flat folder") << true << false << ConversionOutputMode::flatFolder
-                                     << QStringList{"a.mp3", "b.png"} << QStringList{"a.mp3", "b.png"};
+                                     << QStringList{"a.mp3", "b.png"} << QStringList{"a.wav", "b.heic"}
+                                     << QStringList{"a.mp3", "b.png"};
         QTest::newRow("mirrored tree, top-level items once")
             << true << true << ConversionOutputMode::mirrorTree
             << QStringList{"music/x/a.mp3", "music/b.mp3", "c.png", "photos/d.png"}
-            << QStringList{"music", "c.png", "photos"};
-        QTest::newRow("no shelf, sources cleared")
-            << false << true << ConversionOutputMode::flatFolder << QStringList{"a.mp3"} << QStringList{};
-        QTest::newRow("nothing converted")
-            << true << true << ConversionOutputMode::flatFolder << QStringList{} << QStringList{};
+            << QStringList{"a.wav", "b.heic"} << QStringList{"music", "c.png", "photos"};
+        QTest::newRow("no shelf, only converted sources cleared")
+            << false << true << ConversionOutputMode::flatFolder << QStringList{"a.mp3"}
+            << QStringList{"a.wav"} << QStringList{};
+        QTest::newRow("nothing converted") << true << true << ConversionOutputMode::flatFolder
+                                           << QStringList{} << QStringList{} << QStringList{};
     }
     void conversionOutputs() {
         QFETCH(bool, createShelf);
         QFETCH(bool, clearSources);
         QFETCH(ConversionOutputMode, mode);
         QFETCH(QStringList, outputs);
+        QFETCH(QStringList, gaveOutput);
         QFETCH(QStringList, onNewShelf);
         AppSettings::shared().setCreateConvertedShelf(createShelf);
         AppSettings::shared().setClearShelfAfterConversion(clearSources);
@@ -396,18 +400,26 @@ private Q_SLOTS:
         QList<QUrl> urls;
         for (const QString& out : outputs)
             urls << QUrl::fromLocalFile(makeFile(QStringLiteral("out/") + out));
+        QList<QUrl> sources;
+        for (const QString& name : gaveOutput)
+            sources << QUrl::fromLocalFile(m_dir.filePath(name));
         QList<QUuid> opened;
         QObject observer;
         EventBus::shared().addObserver(AppNotifications::openSpecificShelf, &observer,
                                        [&](const Notification& n) { opened << n.uuid().value_or(QUuid()); });
 
-        launcher.handleShelfConversionOutputs({before[0].id, before[1].id}, urls, mode,
+        launcher.handleShelfConversionOutputs({before[0].id, before[1].id}, urls, sources, mode,
                                               QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("out"))));
 
-        const bool cleared = clearSources && !outputs.isEmpty();
-        QCOMPARE(files(), cleared ? QList<ShelfFile>{before[2]} : before);
+        // Only handed files that gave an output leave the shelf.
+        QList<ShelfFile> staying;
+        for (const ShelfFile& file : before)
+            if (!clearSources || !sources.contains(file.url))
+                staying << file;
+        QCOMPARE(files(), staying);
         QCOMPARE(selection.selectedIDs(),
-                 (cleared ? QSet<QUuid>{before[2].id} : QSet<QUuid>{before[0].id, before[2].id}));
+                 (clearSources && sources.contains(before[0].url) ? QSet<QUuid>{before[2].id}
+                                                                  : QSet<QUuid>{before[0].id, before[2].id}));
         const qsizetype shelves = createShelf && !outputs.isEmpty() ? 2 : 1;
         QCOMPARE(m_manager->shelves().size(), shelves);
         m_scheduler->get().advance(299);

@@ -108,6 +108,7 @@ std::optional<QString> convertAudioFile(const std::optional<QString>& lamePath, 
     if (format == AudioOutputFormat::mp3 && !lamePath)
         return std::nullopt;
     ffmpeg::Input in;
+    in.setCancel(cancel);
     if (!in.open(input))
         return std::nullopt;
     const int stream = in.firstStream(AVMEDIA_TYPE_AUDIO);

@@ -25,8 +25,8 @@ struct AudioSourceFormat final {
 // resampled and mixed by libswresample, written as WAV or AIFF PCM or as AAC in M4A; MP3 through LAME.
 namespace ConversionExporter {
 
-// Blocking; run it off the main thread. The written `output`, or none. `cancel` only stops the LAME
-// encoder of an MP3 (its process group is killed); every other stage runs to its end.
+// Blocking; run it off the main thread. The written `output`, or none. A set `cancel` stops the decoder
+// at its next read and kills the LAME encoder's process group.
 std::optional<QString> convertAudioFile(const std::optional<QString>& lamePath, const QString& input,
                                         AudioOutputFormat format, AudioSampleRate sampleRate,
                                         AudioBitDepth bitDepth, AudioChannels channels, int mp3Bitrate,

@@ -48,8 +48,10 @@ AVCodecID pcmCodec(AudioBitDepth depth, bool bigEndian) {
     return bigEndian ? AV_CODEC_ID_PCM_S16BE : AV_CODEC_ID_PCM_S16LE;
 }
 
-bool AudioTrackEncoder::open(const AVStream* source, const Target& target, AVFormatContext* output) {
+bool AudioTrackEncoder::open(const AVStream* source, const Target& target, AVFormatContext* output,
+                             std::optional<int64_t> originMicroseconds) {
     m_source = source;
+    m_origin = originMicroseconds;
     m_output = output;
     if (target.sampleRate <= 0 || target.channels <= 0 || target.channels > 64)
         return false;
@@ -106,6 +108,13 @@ bool AudioTrackEncoder::sendPacket(const AVPacket* packet) {
             m_decodedSeconds = std::max(0.0, double(frame->pts - start) * av_q2d(m_source->time_base) +
                                                  double(frame->nb_samples) / frame->sample_rate);
         }
+        if (!m_started && m_origin && frame->pts != AV_NOPTS_VALUE) {
+            // The first sample's time from the input's start, in output samples.
+            const int64_t origin = av_rescale_q(*m_origin, AV_TIME_BASE_Q, m_source->time_base);
+            m_samplesEncoded = std::max<int64_t>(
+                0, av_rescale_q(frame->pts - origin, m_source->time_base, m_encoder->time_base));
+        }
+        m_started = true;
         return resampleAndQueue(frame) && encodeQueued(false);
     });
 }

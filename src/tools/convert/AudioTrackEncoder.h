@@ -4,6 +4,7 @@
 #include "tools/convert/FFmpegSupport.h"
 
 #include <functional>
+#include <optional>
 
 // One audio stream of an input carried into an output file: decoded, resampled and mixed by
 // libswresample, encoded and handed to the muxer. Shared by the audio and the video converter.
@@ -18,7 +19,10 @@ public:
 
     // Adds the output stream; false when the decoder or the encoder refuses (the stream is then unusable
     // and the caller leaves the output without audio or fails).
-    bool open(const AVStream* source, const Target& target, AVFormatContext* output);
+    // `originMicroseconds`: the input's start, from which the output's audio keeps its offset; none
+    // starts the audio at 0.
+    bool open(const AVStream* source, const Target& target, AVFormatContext* output,
+              std::optional<int64_t> originMicroseconds = std::nullopt);
     int outputStreamIndex() const { return m_stream ? m_stream->index : -1; }
     // One packet of the source stream; false on a decoding, encoding or writing error.
     bool sendPacket(const AVPacket* packet);
@@ -41,6 +45,8 @@ private:
     ffmpeg::AudioFifo m_fifo;
     int m_frameSize = 4096;
     int64_t m_samplesEncoded = 0;
+    std::optional<int64_t> m_origin;
+    bool m_started = false;
     double m_decodedSeconds = 0;
 };
 

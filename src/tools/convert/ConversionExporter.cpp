@@ -3,10 +3,13 @@
 #include "platform/AppPaths.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/FileOps.h"
+#include "platform/HeifLibrary.h"
+#include "platform/ImageFiles.h"
 #include "platform/PathExtension.h"
 #include "settings/SettingEnums.h"
 #include "shelf/ShelfProgressState.h"
 #include "tools/convert/AudioConverter.h"
+#include "tools/convert/FFmpegSupport.h"
 #include "tools/convert/ImageConverter.h"
 #include "tools/convert/VideoConverter.h"
 
@@ -14,16 +17,23 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QImageReader>
 #include <QSet>
+#include <QThread>
 #include <QThreadPool>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cmath>
+#include <condition_variable>
+#include <fcntl.h>
 #include <limits>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ConversionExporter {
 
@@ -104,6 +114,55 @@ std::optional<QString> moveToFreeName(const QString& temporary, const QString& d
     return std::nullopt;
 }
 
+// The bytes of a finished output on the disk, and a file its kind's reader opens again: a full disk
+// shows as a short file that readers refuse. The file's size, or none.
+std::optional<qint64> wholeOutputSize(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    const bool synced = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced)
+        return std::nullopt;
+    const QString extension = pathExtension(QFileInfo(path).fileName()).toLower();
+    if (extension == QLatin1String("heic")) {
+        if (!ImageFiles::HeifFile(path).isOpen())
+            return std::nullopt;
+    } else if (extension == QLatin1String("png") || extension == QLatin1String("jpg") ||
+               extension == QLatin1String("webp") || extension == QLatin1String("tiff")) {
+        QImageReader reader(path);
+        if (!reader.canRead() || !reader.size().isValid())
+            return std::nullopt;
+    } else {
+        ffmpeg::Input media;
+        if (!media.open(path) || media->nb_streams == 0)
+            return std::nullopt;
+    }
+    return qint64(st.st_size);
+}
+
+// A name the file system cannot hold: one of its pieces is longer than 255 bytes.
+bool nameTooLong(const QString& path) {
+    for (const QString& piece : path.split(u'/', Qt::SkipEmptyParts))
+        if (QFile::encodeName(piece).size() > NAME_MAX)
+            return true;
+    return false;
+}
+
+bool pictureTooLarge(const QString& path) {
+    if (ImageFiles::isHeifFile(path)) {
+        const ImageFiles::HeifFile file(path);
+        const HeifLibrary::Api& heif = HeifLibrary::api();
+        return file.isOpen() &&
+               !ImageFiles::fitsDecodeBudget(QSize(heif.heif_image_handle_get_width(file.primary()),
+                                                   heif.heif_image_handle_get_height(file.primary())));
+    }
+    const QSize declared = QImageReader(path).size();
+    return declared.isValid() && !ImageFiles::fitsDecodeBudget(declared);
+}
+
 // Cancels by setting the flag only; its identity tells whether the progress state still shows this job.
 struct JobCancelHandler {
     std::shared_ptr<LockedFlag> flag;
@@ -113,10 +172,82 @@ struct JobCancelHandler {
 
 using ConverterResult = std::optional<QString>;
 
+// Converters that run now. Quitting never waits for one longer than a moment: a converter that does not
+// stop at its cancel flag is left behind with its thread.
+struct RunningConverters {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int count = 0;
+
+    // Whether all stopped within `limit`.
+    bool waitUntilIdle(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex);
+        return idle.wait_for(lock, limit, [this] { return count == 0; });
+    }
+};
+// Never destroyed: a converter left behind at exit may still end after the statics are gone.
+RunningConverters& runningConverters() {
+    static auto* running = new RunningConverters;
+    return *running;
+}
+
+// Runs `work` on a thread of its own (not the global pool, which the application waits for on exit)
+// and hands its result to `done` on the main thread, if `context` still exists then.
+void runConverter(QObject* context, std::function<ConverterResult()> work,
+                  std::function<void(const ConverterResult&)> done) {
+    RunningConverters& running = runningConverters();
+    {
+        std::lock_guard lock(running.mutex);
+        ++running.count;
+    }
+    QThread* thread = QThread::create([guard = QPointer<QObject>(context), work = std::move(work),
+                                       done = std::move(done), &running]() mutable {
+        const ConverterResult result = work();
+        work = {};
+        {
+            std::lock_guard lock(running.mutex);
+            --running.count;
+        }
+        running.idle.notify_all();
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [guard, result, done = std::move(done)] {
+                    if (guard)
+                        done(result);
+                },
+                Qt::QueuedConnection);
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
 class ConversionJob final : public QObject {
 public:
     explicit ConversionJob(ConversionRequest request)
-        : m_request(std::move(request)) {}
+        : m_request(std::move(request)) {
+        jobs().append(this);
+        static const bool quitWatched = [] {
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                             QCoreApplication::instance(), &ConversionJob::abandonAll);
+            return true;
+        }();
+        (void)quitWatched;
+    }
+    ~ConversionJob() override { jobs().removeAll(this); }
+
+    // Quitting: every running converter is told to stop, is given a moment, and the scratch folders go.
+    // Sources are only ever replaced by a finished, placed output, so they are as they were.
+    static void abandonAll() {
+        const QList<QPointer<ConversionJob>> running = jobs();
+        for (const QPointer<ConversionJob>& job : running)
+            if (job)
+                job->m_request.cancelFlag->set(true);
+        runningConverters().waitUntilIdle(std::chrono::milliseconds(1000));
+        for (const QPointer<ConversionJob>& job : running)
+            if (job)
+                removeScratchFolder(job->m_tempFolder);
+    }
 
     void start() {
         ShelfProgressState* progress = m_request.progress;
@@ -199,6 +330,11 @@ private:
         const ConversionOptions& o = m_request.options;
         const QString extension = outputExtension(kind, o);
         const QString temporary = outputFileName(m_tempFolder, file.relativePath, extension);
+        if (nameTooLong(temporary)) {
+            failed(file, QStringLiteral("name too long"));
+            fileDone(counter);
+            return;
+        }
         FileOps::createFolder(QFileInfo(temporary).path());
 
         const double doneBefore = m_done;
@@ -233,11 +369,11 @@ private:
             };
             break;
         case MediaType::video:
-            work = [input, o, temporary, onProgress] {
+            work = [input, o, temporary, onProgress, cancel = m_request.cancelFlag] {
                 return convertVideoFile(input, o.videoFormat, o.proResProfile, o.videoCRF, o.frameRate,
                                         o.resolution, o.preserveDuration, o.burnSubtitles, o.audioFormat,
                                         o.sampleRate, o.bitDepth, o.videoChannels, o.aacBitrate, temporary,
-                                        onProgress);
+                                        onProgress, cancel);
             };
             break;
         case MediaType::image:
@@ -247,14 +383,9 @@ private:
             };
             break;
         }
-        auto* watcher = new QFutureWatcher<ConverterResult>(this);
-        connect(watcher, &QFutureWatcher<ConverterResult>::finished, this,
-                [this, watcher, extension, counter] {
-                    const ConverterResult result = watcher->result();
-                    watcher->deleteLater();
-                    fileConverted(result, extension, counter);
-                });
-        watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), std::move(work)));
+        runConverter(this, std::move(work), [this, extension, counter](const ConverterResult& result) {
+            fileConverted(result, extension, counter);
+        });
     }
 
     void fileConverted(const ConverterResult& result, const QString& extension, const QString& counter) {
@@ -263,9 +394,6 @@ private:
             return;
         }
         const ResolvedMediaFile& file = m_files.at(m_index);
-        m_done += m_weights.at(m_index);
-        if (ownsProgress())
-            m_request.progress->update(std::min(m_done / std::max(m_total, 1.0), 0.99), counter, QString());
         if (result) {
             const QString source = file.url.toLocalFile();
             std::optional<QString> folder;
@@ -274,13 +402,28 @@ private:
             const std::optional<QString> destination =
                 destinationURL(file.relativePath, extension, source, m_request.options.outputMode, folder);
             const std::optional<QString> placed =
-                destination ? placeOutput(*result, *destination, m_request.options.outputMode, source)
-                            : std::nullopt;
+                destination && wholeOutputSize(*result)
+                    ? placeOutput(*result, *destination, m_request.options.outputMode, source)
+                    : std::nullopt;
             if (placed) {
                 m_outputs.append(QUrl::fromLocalFile(*placed));
                 m_sources.append(file.url);
+            } else {
+                failed(file, destination && nameTooLong(*destination) ? QStringLiteral("name too long")
+                                                                      : QString());
             }
+        } else {
+            failed(file, file.type == MediaType::image && pictureTooLarge(file.url.toLocalFile())
+                             ? QStringLiteral("too large to convert")
+                             : QString());
         }
+        fileDone(counter);
+    }
+
+    void fileDone(const QString& counter) {
+        m_done += m_weights.at(m_index);
+        if (ownsProgress())
+            m_request.progress->update(std::min(m_done / std::max(m_total, 1.0), 0.99), counter, QString());
         ++m_index;
         nextFile();
     }
@@ -290,8 +433,8 @@ private:
         const bool owns = ownsProgress();
         removeScratchFolder(m_tempFolder);
         if (owns) {
-            if (m_outputs.isEmpty()) {
-                // Nothing converted is a failure the shelf shows, never "done".
+            if (!m_failures.isEmpty() && m_outputs.isEmpty()) {
+                // Nothing converted is a failure the shelf shows, with the notification saying why.
                 progress->fail();
             } else {
                 progress->setPhase(ShelfProgressState::Phase::done());
@@ -299,18 +442,28 @@ private:
                 progress->reset();
             }
         }
-        if (!m_outputs.isEmpty())
-            DesktopNotifier().notify(completionTitle(),
-                                     completionBody(m_outputs.size(), m_request.sourceShelfName));
+        if (!m_outputs.isEmpty() || !m_failures.isEmpty())
+            DesktopNotifier().notify(m_outputs.isEmpty() ? failureTitle() : completionTitle(),
+                                     completionBody(m_outputs.size(), m_request.sourceShelfName, m_failures));
         if (m_request.onComplete)
             m_request.onComplete(m_outputs, m_sources);
         deleteLater();
+    }
+
+    void failed(const ResolvedMediaFile& file, const QString& reason) {
+        const QStringList pieces = pathPieces(file.relativePath);
+        const QString name = pieces.isEmpty() ? QFileInfo(file.url.toLocalFile()).fileName() : pieces.last();
+        m_failures.append(reason.isEmpty() ? name : name + QStringLiteral(" (") + reason + u')');
     }
 
     void failEarly() {
         removeScratchFolder(m_tempFolder);
         if (ownsProgress())
             m_request.progress->fail();
+        for (const ResolvedMediaFile& file : std::as_const(m_files))
+            if (effectiveKind(file) == MediaType::audio)
+                failed(file, QStringLiteral("MP3 needs the lame encoder, which is not installed"));
+        DesktopNotifier().notify(failureTitle(), completionBody(0, m_request.sourceShelfName, m_failures));
         if (m_request.onComplete)
             m_request.onComplete({}, {});
         deleteLater();
@@ -329,6 +482,11 @@ private:
         watcher->setFuture(QtConcurrent::run([folder = m_tempFolder] { removeScratchFolder(folder); }));
     }
 
+    static QList<QPointer<ConversionJob>>& jobs() {
+        static QList<QPointer<ConversionJob>> all;
+        return all;
+    }
+
     ConversionRequest m_request;
     QString m_tempFolder;
     std::shared_ptr<const int> m_identity = std::make_shared<const int>(0);
@@ -339,6 +497,7 @@ private:
     qsizetype m_index = 0;
     QList<QUrl> m_outputs;
     QList<QUrl> m_sources;
+    QStringList m_failures; // "name (reason)" of each file that gave no output
 };
 
 } // namespace
@@ -467,16 +626,26 @@ std::optional<QString> placeOutput(const QString& temporary, const QString& dest
     if (mode != ConversionOutputMode::overwrite)
         return moveToFreeName(temporary, destination);
     if (destination == source) {
+        if (!wholeOutputSize(temporary))
+            return std::nullopt;
         // The converted file takes the source's place in one step.
         if (!FileOps::replaceWithMove(temporary, source).ok())
             return std::nullopt;
         return source;
     }
     // A file that merely has the target's name is not ours to replace: the output takes a numbered
-    // name then, and the source goes only once its output is in place.
+    // name then, and the source goes only once its whole output is in place.
+    const std::optional<qint64> size = wholeOutputSize(temporary);
+    if (!size)
+        return std::nullopt;
     const std::optional<QString> placed = moveToFreeName(temporary, destination);
-    if (placed)
-        QFile::remove(source);
+    if (!placed)
+        return std::nullopt;
+    if (wholeOutputSize(*placed) != size) {
+        QFile::remove(*placed);
+        return std::nullopt;
+    }
+    QFile::remove(source);
     return placed;
 }
 
@@ -504,9 +673,22 @@ QString completionTitle() {
     return QStringLiteral("Conversion Complete");
 }
 
-QString completionBody(qsizetype outputCount, const QString& sourceShelfName) {
-    return QString::number(outputCount) + QStringLiteral(" file") + (outputCount == 1 ? "" : "s") +
-           QStringLiteral(" ready on \"") + sourceShelfName + QStringLiteral(" \u2014 Converted\"");
+QString failureTitle() {
+    return QStringLiteral("Nothing Converted");
+}
+
+QString completionBody(qsizetype outputCount, const QString& sourceShelfName, const QStringList& failures) {
+    QString body;
+    if (outputCount > 0)
+        body = QString::number(outputCount) + QStringLiteral(" file") + (outputCount == 1 ? "" : "s") +
+               QStringLiteral(" ready on \"") + sourceShelfName + QStringLiteral(" \u2014 Converted\"");
+    if (failures.isEmpty())
+        return body;
+    if (!body.isEmpty())
+        body += u'\n';
+    return body + QString::number(failures.size()) +
+           (failures.size() == 1 ? QStringLiteral(" file") : QStringLiteral(" files")) +
+           QStringLiteral(" could not be converted: ") + failures.join(QStringLiteral(", "));
 }
 
 } // namespace ConversionExporter

@@ -90,6 +90,10 @@ QString uniqueURL(const QString& path);
 QString etaText(double seconds);
 // The completion notification's texts.
 QString completionTitle();
-QString completionBody(qsizetype outputCount, const QString& sourceShelfName);
+// When no file gave an output and some failed.
+QString failureTitle();
+// The outputs' line (none when there are none), then "2 files could not be converted: a.png, b.wav (…)".
+QString completionBody(qsizetype outputCount, const QString& sourceShelfName,
+                       const QStringList& failures = {});
 
 } // namespace ConversionExporter

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
 namespace ConvertedShelf {
 
 namespace {
@@ -56,6 +58,20 @@ QList<QUrl> shelfURLs(const QList<QUrl>& outputs, ConversionOutputMode mode,
         }
     }
     return urls;
+}
+
+QList<bool> itemsWithOutput(const QStringList& itemPaths, const QList<QUrl>& convertedSources) {
+    QStringList sources;
+    for (const QUrl& source : convertedSources)
+        sources.append(QDir::cleanPath(source.toLocalFile()));
+    QList<bool> gave;
+    for (const QString& item : itemPaths) {
+        const QString inside = item.endsWith(u'/') ? item : item + u'/';
+        gave.append(!item.isEmpty() && std::any_of(sources.cbegin(), sources.cend(), [&](const QString& s) {
+            return s == item || s.startsWith(inside);
+        }));
+    }
+    return gave;
 }
 
 } // namespace ConvertedShelf

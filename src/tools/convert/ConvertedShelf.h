@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -25,5 +26,9 @@ QUrl relativeOutputPath(const QUrl& output, const QUrl& outputFolder);
 // folder that holds an output, once, in order of first appearance; otherwise the outputs themselves.
 QList<QUrl> shelfURLs(const QList<QUrl>& outputs, ConversionOutputMode mode,
                       const std::optional<QUrl>& outputFolder);
+
+// Which items, by their resolved local paths (empty: none), gave a source that was converted: the
+// item itself or a folder that holds it. Only those leave their shelf after a conversion.
+QList<bool> itemsWithOutput(const QStringList& itemPaths, const QList<QUrl>& convertedSources);
 
 } // namespace ConvertedShelf

@@ -22,7 +22,14 @@ Input::~Input() {
 }
 
 int Input::interrupted(void* opaque) {
-    return av_gettime_relative() > static_cast<std::atomic<int64_t>*>(opaque)->load() ? 1 : 0;
+    const Interrupt* interrupt = static_cast<const Interrupt*>(opaque);
+    if (interrupt->cancel && interrupt->cancel->value())
+        return 1;
+    return av_gettime_relative() > interrupt->deadline.load() ? 1 : 0;
+}
+
+void Input::setCancel(std::shared_ptr<LockedFlag> cancel) {
+    m_interrupt->cancel = std::move(cancel);
 }
 
 bool Input::open(const QString& path, int64_t probeTimeLimitMicroseconds) {
@@ -34,8 +41,8 @@ bool Input::open(const QString& path, int64_t probeTimeLimitMicroseconds) {
     m_context = avformat_alloc_context();
     if (!m_context)
         return false;
-    m_deadline->store(av_gettime_relative() + probeTimeLimitMicroseconds);
-    m_context->interrupt_callback = {&Input::interrupted, m_deadline.get()};
+    m_interrupt->deadline.store(av_gettime_relative() + probeTimeLimitMicroseconds);
+    m_context->interrupt_callback = {&Input::interrupted, m_interrupt.get()};
     // A bounded look at the start of the file is enough to describe it.
     m_context->probesize = 10 * 1024 * 1024;
     m_context->max_analyze_duration = 10 * AV_TIME_BASE;
@@ -45,7 +52,7 @@ bool Input::open(const QString& path, int64_t probeTimeLimitMicroseconds) {
         return false;
     }
     const bool found = avformat_find_stream_info(m_context, nullptr) >= 0;
-    m_deadline->store(INT64_MAX);
+    m_interrupt->deadline.store(INT64_MAX);
     return found;
 }
 
@@ -181,7 +188,13 @@ bool Output::begin() {
 }
 
 bool Output::writeTrailer() {
-    return av_write_trailer(m_context) >= 0;
+    if (av_write_trailer(m_context) < 0)
+        return false;
+    if (!m_opened || (m_context->oformat->flags & AVFMT_NOFILE))
+        return true;
+    // Closing flushes the last buffered bytes: a full disk often shows only here.
+    m_opened = false;
+    return avio_closep(&m_context->pb) >= 0;
 }
 
 uint32_t fourCCFromTag(uint32_t tag) {

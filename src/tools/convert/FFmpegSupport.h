@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/convert/LockedFlag.h"
+
 #include <QString>
 
 extern "C" {
@@ -67,15 +69,22 @@ public:
     int firstStream(AVMediaType type) const;
     // The file's duration in seconds, 0 when it is unknown or not above 0.
     double durationSeconds() const;
-    // Reads every packet of the file in order; false on a read error or when `onPacket` fails.
+    // A set flag ends every read at once (quitting, a cancelled job).
+    void setCancel(std::shared_ptr<LockedFlag> cancel);
+    // Reads every packet of the file in order; false on a read error, a cancellation or when `onPacket`
+    // fails.
     bool readPackets(const std::function<bool(const AVPacket*)>& onPacket);
     // The rotation of a video stream's display matrix in whole degrees clockwise (0, 90, 180, 270).
     int clockwiseRotation(int stream) const;
 
 private:
+    struct Interrupt {
+        std::atomic<int64_t> deadline{INT64_MAX};
+        std::shared_ptr<LockedFlag> cancel;
+    };
     static int interrupted(void* opaque);
     AVFormatContext* m_context = nullptr;
-    std::unique_ptr<std::atomic<int64_t>> m_deadline = std::make_unique<std::atomic<int64_t>>(INT64_MAX);
+    std::unique_ptr<Interrupt> m_interrupt = std::make_unique<Interrupt>();
 };
 
 // An opened decoder for one stream of an input; threads as many as the machine has.
@@ -101,6 +110,7 @@ public:
     AVFormatContext* operator->() const { return m_context; }
     // Opens the file and writes the header; false on any error.
     bool begin();
+    // Writes the trailer and closes the file; false when any of it failed to reach the file.
     bool writeTrailer();
 
 private:

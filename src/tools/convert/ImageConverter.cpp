@@ -1,9 +1,11 @@
 #include "tools/convert/ImageConverter.h"
 
+#include "platform/FileOps.h"
 #include "platform/ImageFiles.h"
 #include "tools/convert/BackgroundRemover.h"
 #include "tools/convert/ImageMetadata.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
@@ -40,12 +42,11 @@ QImage readUpright(const QString& path) {
         ImageFiles::HeifPicture picture = ImageFiles::readHeif(path);
         return picture.topLevelImages == 1 ? picture.image : QImage();
     }
-    ImageFiles::raiseImageAllocationLimit();
     QImageReader reader(path);
     reader.setAutoTransform(true);
     if (!reader.canRead() || ImageFiles::imageCountOf(path, reader) != 1)
         return {};
-    return reader.read();
+    return ImageFiles::readWithinBudget(reader);
 }
 
 QImage onWhite(const QImage& image) {
@@ -104,44 +105,41 @@ std::optional<QString> runImageConversion(const QString& input, ImageOutputForma
     }
     image = cropToPreset(image, dimensions);
     const int clamped = std::clamp(quality, 0, 100);
-    QFile::remove(output);
-    if (format == ImageOutputFormat::heic) {
+    QByteArray encoded;
+    switch (format) {
+    case ImageOutputFormat::heic:
         // Our HEIC files carry no colour profile: their pixels are sRGB.
         if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))
             image.convertToColorSpace(QColorSpace::SRgb);
-        if (!ImageFiles::writeHeif(onWhite(image), output, clamped))
-            return std::nullopt;
-        return output;
-    }
-    if (format == ImageOutputFormat::webp) {
-        if (!ImageFiles::writeWebp(image, output, clamped))
-            return std::nullopt;
-        writeImageMetadata(input, output, preserveMetadata);
-        return output;
-    }
-    QByteArray writerFormat;
-    switch (format) {
-    case ImageOutputFormat::png:
-        writerFormat = "png";
+        encoded = ImageFiles::encodeHeif(onWhite(image), clamped, heifExif(input, preserveMetadata));
         break;
-    case ImageOutputFormat::jpeg:
-        writerFormat = "jpeg";
-        image = onWhite(image);
-        break;
-    case ImageOutputFormat::tiff:
-        writerFormat = "tiff";
-        break;
-    case ImageOutputFormat::heic:
     case ImageOutputFormat::webp:
+        encoded = withImageMetadata(input, ImageFiles::encodeWebp(image, clamped), preserveMetadata);
+        break;
+    case ImageOutputFormat::png:
+    case ImageOutputFormat::jpeg:
+    case ImageOutputFormat::tiff: {
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        const QByteArray writerFormat = format == ImageOutputFormat::png    ? "png"
+                                        : format == ImageOutputFormat::jpeg ? "jpeg"
+                                                                            : "tiff";
+        QImageWriter writer(&buffer, writerFormat);
+        if (format == ImageOutputFormat::jpeg) {
+            writer.setQuality(clamped);
+            image = onWhite(image);
+        }
+        if (!writer.write(image))
+            return std::nullopt;
+        buffer.close();
+        encoded = withImageMetadata(input, encoded, preserveMetadata);
         break;
     }
-    QImageWriter writer(output, writerFormat);
-    if (format == ImageOutputFormat::jpeg)
-        writer.setQuality(clamped);
-    if (!writer.write(image))
+    }
+    // Written whole in one checked step, and on the disk before anything may replace a source with it.
+    QFile::remove(output);
+    if (encoded.isEmpty() || !FileOps::writeNew(output, encoded, 0666).ok())
         return std::nullopt;
-    // A picture whose metadata cannot be written is still a good picture.
-    writeImageMetadata(input, output, preserveMetadata);
     return output;
 }
 

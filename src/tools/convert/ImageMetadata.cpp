@@ -1,5 +1,7 @@
 #include "tools/convert/ImageMetadata.h"
 
+#include "platform/ImageFiles.h"
+
 #include <QFile>
 
 #include <exiv2/exiv2.hpp>
@@ -48,49 +50,105 @@ std::string nativePath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
+void quietOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        // HEIC and AVIF sources are read only once this is on.
+        Exiv2::enableBMFF(true);
+    });
+}
+
+struct SourceMetadata {
+    Exiv2::ExifData exif;
+    Exiv2::XmpData xmp;
+    Exiv2::IptcData iptc;
+};
+
+// What the converted picture keeps of the source's metadata.
+SourceMetadata keptMetadata(const QString& source) {
+    SourceMetadata kept;
+    try {
+        Exiv2::Image::AutoPtr original = Exiv2::ImageFactory::open(nativePath(source));
+        if (original.get()) {
+            original->readMetadata();
+            kept.exif = original->exifData();
+            kept.xmp = original->xmpData();
+            kept.iptc = original->iptcData();
+        }
+    } catch (const Exiv2::AnyError&) {
+        // A source exiv2 cannot read keeps nothing but the orientation.
+    }
+    // libexiv2 0.27 misses the EXIF of HEIC pictures stored as grids of tiles (phones, odd sizes):
+    // libheif finds it.
+    if (kept.exif.empty() && ImageFiles::isHeifFile(source)) {
+        const QByteArray block = ImageFiles::HeifFile(source).exif();
+        try {
+            if (!block.isEmpty())
+                Exiv2::ExifParser::decode(kept.exif, reinterpret_cast<const Exiv2::byte*>(block.constData()),
+                                          uint32_t(block.size()));
+        } catch (const Exiv2::AnyError&) {
+            kept.exif.clear();
+        }
+    }
+    Exiv2::ExifThumb(kept.exif).erase();
+    for (const char* key : layoutKeys)
+        erase<Exiv2::ExifData, Exiv2::ExifKey>(kept.exif, key);
+    for (const char* key : xmpLayoutKeys)
+        erase<Exiv2::XmpData, Exiv2::XmpKey>(kept.xmp, key);
+    return kept;
+}
+
 } // namespace
 
-bool writeImageMetadata(const QString& source, const QString& destination, bool preserve) {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
+QByteArray withImageMetadata(const QString& source, const QByteArray& encoded, bool preserve) {
+    quietOnce();
     try {
-        Exiv2::Image::AutoPtr target = Exiv2::ImageFactory::open(nativePath(destination));
+        Exiv2::Image::AutoPtr target = Exiv2::ImageFactory::open(
+            reinterpret_cast<const Exiv2::byte*>(encoded.constData()), long(encoded.size()));
         if (!target.get())
-            return false;
+            return encoded;
         target->readMetadata();
-        Exiv2::ExifData exif;
-        Exiv2::XmpData xmp;
-        Exiv2::IptcData iptc;
-        if (preserve) {
-            try {
-                Exiv2::Image::AutoPtr original = Exiv2::ImageFactory::open(nativePath(source));
-                if (original.get()) {
-                    original->readMetadata();
-                    exif = original->exifData();
-                    xmp = original->xmpData();
-                    iptc = original->iptcData();
-                }
-            } catch (const Exiv2::AnyError&) {
-                // A source exiv2 cannot read keeps nothing but the orientation.
-            }
-            Exiv2::ExifThumb(exif).erase();
-            for (const char* key : layoutKeys)
-                erase<Exiv2::ExifData, Exiv2::ExifKey>(exif, key);
-            for (const char* key : xmpLayoutKeys)
-                erase<Exiv2::XmpData, Exiv2::XmpKey>(xmp, key);
-        }
-        exif["Exif.Image.Orientation"] = uint16_t(1);
-        target->setExifData(exif);
+        SourceMetadata kept;
+        if (preserve)
+            kept = keptMetadata(source);
+        kept.exif["Exif.Image.Orientation"] = uint16_t(1);
+        target->setExifData(kept.exif);
         if (preserve) {
             if (target->supportsMetadata(Exiv2::mdXmp))
-                target->setXmpData(xmp);
+                target->setXmpData(kept.xmp);
             if (target->supportsMetadata(Exiv2::mdIptc))
-                target->setIptcData(iptc);
+                target->setIptcData(kept.iptc);
         }
         target->writeMetadata();
-        return true;
+        Exiv2::BasicIo& io = target->io();
+        const long size = io.size();
+        if (size <= 0 || io.seek(0, Exiv2::BasicIo::beg) != 0)
+            return encoded;
+        const Exiv2::DataBuf written = io.read(size);
+        if (written.size_ != size)
+            return encoded;
+        return QByteArray(reinterpret_cast<const char*>(written.pData_), qsizetype(written.size_));
     } catch (const Exiv2::AnyError&) {
-        return false;
+        // A picture whose metadata cannot be written is still a good picture.
+        return encoded;
+    }
+}
+
+QByteArray heifExif(const QString& source, bool preserve) {
+    if (!preserve)
+        return {};
+    quietOnce();
+    try {
+        SourceMetadata kept = keptMetadata(source);
+        if (kept.exif.empty())
+            return {};
+        kept.exif["Exif.Image.Orientation"] = uint16_t(1);
+        Exiv2::Blob blob;
+        Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, kept.exif);
+        return QByteArray(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size()));
+    } catch (const Exiv2::AnyError&) {
+        return {};
     }
 }
 

@@ -108,12 +108,13 @@ QList<ResolvedMediaFile> resolveMediaFiles(const QList<ShelfFile>& items) {
             while (it.hasNext()) {
                 it.next();
                 const QFileInfo entry = it.fileInfo();
-                if (entry.isDir())
+                // Only regular files are opened: a FIFO or a device would hold the scan for good.
+                if (!entry.isFile())
                     continue;
                 if (mediaTypeForPath(entry.fileName()))
                     raw.append({standardized(entry.filePath()), parent});
             }
-        } else if (mediaTypeForPath(info.fileName())) {
+        } else if (info.isFile() && mediaTypeForPath(info.fileName())) {
             raw.append({path, parent});
         }
     }

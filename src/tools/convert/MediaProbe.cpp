@@ -209,7 +209,6 @@ MediaInfo probeImage(const QString& path) {
     MediaInfo info;
     QImageReader reader(path);
     reader.setAutoTransform(false);
-    ImageFiles::raiseImageAllocationLimit();
     if (!reader.canRead())
         return info;
     const QByteArray format = reader.format();
@@ -221,7 +220,7 @@ MediaInfo probeImage(const QString& path) {
     QImage::Format pixelFormat = reader.imageFormat();
     QSize decodedSize;
     if (pixelFormat == QImage::Format_Invalid || !stored.isValid()) {
-        const QImage image = reader.read();
+        const QImage image = ImageFiles::readWithinBudget(reader);
         if (image.isNull())
             return info;
         pixelFormat = image.format();

@@ -40,6 +40,18 @@ AVPixelFormat pixelFormat(VideoOutputFormat format, ProResProfile profile) {
                                                                                 : AV_PIX_FMT_YUV422P10LE;
 }
 
+// The stored width as shown: pixels that are not square widen or narrow the picture.
+int displayWidth(const AVStream* stream) {
+    const AVCodecParameters* p = stream->codecpar;
+    AVRational shape = stream->sample_aspect_ratio;
+    if (shape.num <= 0 || shape.den <= 0)
+        shape = p->sample_aspect_ratio;
+    if (shape.num <= 0 || shape.den <= 0 || shape.num == shape.den)
+        return p->width;
+    const double width = double(p->width) * av_q2d(shape);
+    return width >= 1 && width < 65536 ? int(std::lround(width)) : p->width;
+}
+
 // Decoded frames turned upright, with subtitles drawn, fitted and converted for the encoder. Every
 // option is set as a value, so no path ever passes through the graph's text syntax.
 class VideoFilter final {
@@ -116,6 +128,8 @@ private:
 
 class VideoTranscode final {
 public:
+    void setCancel(std::shared_ptr<LockedFlag> cancel) { m_input.setCancel(std::move(cancel)); }
+
     std::optional<QString> run(const QString& inputPath, VideoOutputFormat format, ProResProfile profile,
                                VideoQualityCRF quality, VideoFrameRate frameRate, VideoResolution resolution,
                                bool burnSubtitles, AudioOutputFormat audioFormat, AudioSampleRate sampleRate,
@@ -129,8 +143,15 @@ public:
             return std::nullopt;
         const AVStream* video = m_input->streams[m_videoIndex];
         m_sourceTimeBase = video->time_base;
-        m_startPts = video->start_time == AV_NOPTS_VALUE ? 0 : video->start_time;
-        const RenderGeometry geometry = renderGeometry(video->codecpar->width, video->codecpar->height,
+        // Every stream keeps its offset from the file's start, so audio that starts after the picture
+        // (or before it) stays in sync.
+        m_origin = m_input->start_time != AV_NOPTS_VALUE ? m_input->start_time
+                   : video->start_time != AV_NOPTS_VALUE
+                       ? av_rescale_q(video->start_time, video->time_base, AV_TIME_BASE_Q)
+                       : 0;
+        m_startPts = av_rescale_q(m_origin, AV_TIME_BASE_Q, video->time_base);
+        // Sized by the picture's display shape: stored pixels that are not square are widened or narrowed.
+        const RenderGeometry geometry = renderGeometry(displayWidth(video), video->codecpar->height,
                                                        m_input.clockwiseRotation(m_videoIndex), resolution);
         if (geometry.width <= 0 || geometry.height <= 0)
             return std::nullopt;
@@ -242,7 +263,7 @@ private:
             target.bitRate = int64_t(aacBitrate) * 1000;
         }
         auto audio = std::make_unique<AudioTrackEncoder>();
-        if (audio->open(stream, target, m_output.get())) {
+        if (audio->open(stream, target, m_output.get(), m_origin)) {
             m_audio = std::move(audio);
             m_audioIndex = index;
         }
@@ -305,6 +326,9 @@ private:
             return true;
         }
         m_lastFrameEnd = pts + std::max<int64_t>(frame->pkt_duration, 1);
+        // A picture that starts after the file does so in the output as well.
+        if (!m_current)
+            m_step = std::max<int64_t>(0, av_rescale_q(pts, m_sourceTimeBase, m_encoder->time_base));
         // Every step before this frame's time shows the frame before it (the first frame for steps
         // before the first).
         if (m_current) {
@@ -365,6 +389,7 @@ private:
     int m_videoIndex = -1;
     int m_audioIndex = -1;
     AVRational m_sourceTimeBase{1, 1};
+    int64_t m_origin = 0; // microseconds
     int64_t m_startPts = 0;
     int64_t m_lastSourcePts = AV_NOPTS_VALUE;
     int64_t m_lastFrameEnd = 0;
@@ -389,15 +414,15 @@ std::optional<QString> findSidecarSubtitle(const QString& source) {
     return std::nullopt;
 }
 
-std::optional<QString> convertVideoFile(const QString& input, VideoOutputFormat format,
-                                        ProResProfile proResProfile, VideoQualityCRF quality,
-                                        VideoFrameRate frameRate, VideoResolution resolution,
-                                        bool /*preserveDuration: FFmpeg's timing is always exact*/,
-                                        bool burnSubtitles, AudioOutputFormat audioFormat,
-                                        AudioSampleRate sampleRate, AudioBitDepth bitDepth,
-                                        AudioChannels videoChannels, int aacBitrate, const QString& output,
-                                        const ConversionProgressCallback& onProgress) {
+std::optional<QString>
+convertVideoFile(const QString& input, VideoOutputFormat format, ProResProfile proResProfile,
+                 VideoQualityCRF quality, VideoFrameRate frameRate, VideoResolution resolution,
+                 bool /*preserveDuration: FFmpeg's timing is always exact*/, bool burnSubtitles,
+                 AudioOutputFormat audioFormat, AudioSampleRate sampleRate, AudioBitDepth bitDepth,
+                 AudioChannels videoChannels, int aacBitrate, const QString& output,
+                 const ConversionProgressCallback& onProgress, const std::shared_ptr<LockedFlag>& cancel) {
     VideoTranscode transcode;
+    transcode.setCancel(cancel);
     return transcode.run(input, format, proResProfile, quality, frameRate, resolution, burnSubtitles,
                          audioFormat, sampleRate, bitDepth, videoChannels, aacBitrate, output, onProgress);
 }

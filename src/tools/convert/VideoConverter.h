@@ -12,14 +12,16 @@
 // MPEG-4 or as ProRes in QuickTime; the first audio stream carried along as AAC or PCM.
 namespace ConversionExporter {
 
-// Blocking; run it off the main thread. The written `output`, or none.
+// Blocking; run it off the main thread. The written `output`, or none. A set `cancel` stops it at the
+// next read.
 std::optional<QString> convertVideoFile(const QString& input, VideoOutputFormat format,
                                         ProResProfile proResProfile, VideoQualityCRF quality,
                                         VideoFrameRate frameRate, VideoResolution resolution,
                                         bool preserveDuration, bool burnSubtitles,
                                         AudioOutputFormat audioFormat, AudioSampleRate sampleRate,
                                         AudioBitDepth bitDepth, AudioChannels videoChannels, int aacBitrate,
-                                        const QString& output, const ConversionProgressCallback& onProgress);
+                                        const QString& output, const ConversionProgressCallback& onProgress,
+                                        const std::shared_ptr<LockedFlag>& cancel = {});
 
 // A subtitle file beside the source with its base name: .srt, .ass, .ssa or .vtt, in that order.
 std::optional<QString> findSidecarSubtitle(const QString& source);

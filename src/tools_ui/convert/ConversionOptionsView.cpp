@@ -369,7 +369,7 @@ void ConversionOptionsView::startConversion() {
             if (onClose)
                 onClose();
             if (onComplete)
-                onComplete({}, options.outputMode, options.outputFolder);
+                onComplete({}, {}, options.outputMode, options.outputFolder);
             return;
         }
     }
@@ -384,10 +384,10 @@ void ConversionOptionsView::startConversion() {
     request.cancelFlag = std::make_shared<LockedFlag>();
     request.progress = m_progressState;
     request.sourceShelfName = m_sourceShelfName;
-    request.onComplete = [onComplete, mode = options.outputMode,
-                          folder = options.outputFolder](const QList<QUrl>& outputs, const QList<QUrl>&) {
+    request.onComplete = [onComplete, mode = options.outputMode, folder = options.outputFolder](
+                             const QList<QUrl>& outputs, const QList<QUrl>& convertedSources) {
         if (onComplete)
-            onComplete(outputs, mode, folder);
+            onComplete(outputs, convertedSources, mode, folder);
     };
     ConversionExporter::exportFiles(std::move(request));
 }

@@ -28,9 +28,10 @@ class ToolPresetBar;
 class ConversionOptionsView final : public QWidget {
     Q_OBJECT
 public:
-    // The placed outputs, the output mode and folder of the conversion.
-    using CompletionHandler = std::function<void(const QList<QUrl>& outputs, ConversionOutputMode mode,
-                                                 const std::optional<QUrl>& folder)>;
+    // The placed outputs, the sources that gave them, the output mode and folder of the conversion.
+    using CompletionHandler =
+        std::function<void(const QList<QUrl>& outputs, const QList<QUrl>& convertedSources,
+                           ConversionOutputMode mode, const std::optional<QUrl>& folder)>;
 
     static constexpr int viewWidth = 500;
     // The tallest the sheet gets; the options area scrolls within it.

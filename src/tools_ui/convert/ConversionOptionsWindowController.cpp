@@ -55,8 +55,15 @@ void ConversionOptionsWindowController::show(const QList<ShelfFile>& files, cons
             [this, watcher, weak, shelfName, progress = QPointer<ShelfProgressState>(progressState),
              onComplete = std::move(onComplete), initialPreset] {
                 watcher->deleteLater();
-                if (weak)
-                    scanEnded(weak, watcher->result(), shelfName, progress, onComplete, initialPreset);
+                if (!weak)
+                    return;
+                // Closed by the user while it scanned: the answer is no longer wanted, neither sheet
+                // nor alert.
+                if (!weak->isVisible()) {
+                    weak->deleteLater();
+                    return;
+                }
+                scanEnded(weak, watcher->result(), shelfName, progress, onComplete, initialPreset);
             });
     watcher->setFuture(QtConcurrent::run([files] { return ConversionExporter::resolveMediaFiles(files); }));
 }

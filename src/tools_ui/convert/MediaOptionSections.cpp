@@ -21,7 +21,8 @@ using namespace ConversionSheetParts;
 
 namespace {
 
-const QString kLameNote = QStringLiteral("MP3 export uses the bundled LAME encoder in this build.");
+const QString kLameNote =
+    QStringLiteral("MP3 export uses the system's LAME encoder (lame, from the Debian package lame).");
 const QString kAspectNote = QStringLiteral("Aspect ratio is preserved and scaled to fit the selected size.");
 const QString kSquareNote = QStringLiteral("Center-crops to a true 1:1 square.");
 const QString kCropNote =

@@ -4,15 +4,78 @@
 #include "MediaFixtures.h"
 
 #include "platform/AppPaths.h"
+#include "platform/ImageFiles.h"
 #include "shelf/ShelfProgressState.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace ConversionExporter;
+
+// The CRC of a PNG chunk's type and data.
+quint32 pngCrc(const QByteArray& bytes) {
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A small tmpfs of the test's own (mounting needs root), unmounted at the end.
+class FullDisk final {
+public:
+    explicit FullDisk(const QString& root)
+        : m_root(root) {
+        QDir().mkpath(root);
+        m_mounted = QProcess::execute(QStringLiteral("mount"),
+                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                       QStringLiteral("size=4m"), QStringLiteral("tmpfs"), root}) == 0;
+    }
+    ~FullDisk() {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_root});
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString root() const { return m_root; }
+    // Takes every byte but the last `spare` ones.
+    bool fill(qint64 spare) const {
+        const QByteArray name = QFile::encodeName(m_root + QStringLiteral("/filler"));
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const QByteArray chunk(64 * 1024, 'x');
+        qint64 written = 0;
+        for (;;) {
+            const ssize_t n = ::write(fd, chunk.constData(), size_t(chunk.size()));
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        const bool full = errno == ENOSPC && ::ftruncate(fd, std::max<qint64>(0, written - spare)) == 0;
+        ::close(fd);
+        return full;
+    }
+
+private:
+    QString m_root;
+    bool m_mounted = false;
+};
 
 class TestConversionJob final : public QObject {
     Q_OBJECT
@@ -169,6 +232,74 @@ private Q_SLOTS:
         QCOMPARE(QDir(path("over")).entryList(QDir::Files | QDir::Hidden).size(), 4);
     }
 
+    // A disk that fills up while an output is written: every kind of output in overwrite mode, with the
+    // scratch folder on the same disk (as when the home folder is there too). The source stays as it was
+    // and nothing half-written is placed.
+    void aFullDiskNeverCostsASource_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("format");
+        const int image = int(MediaType::image), audio = int(MediaType::audio), video = int(MediaType::video);
+        QTest::newRow("JPEG over itself") << "photo.jpg" << image << int(ImageOutputFormat::jpeg);
+        QTest::newRow("HEIC over itself") << "photo.heic" << image << int(ImageOutputFormat::heic);
+        QTest::newRow("PNG to TIFF") << "photo.png" << image << int(ImageOutputFormat::tiff);
+        QTest::newRow("PNG to WebP") << "photo.png" << image << int(ImageOutputFormat::webp);
+        QTest::newRow("WAV to M4A") << "take.wav" << audio << int(AudioOutputFormat::m4a);
+        QTest::newRow("WAV to MP3") << "take.wav" << audio << int(AudioOutputFormat::mp3);
+        QTest::newRow("MP4 over itself") << "clip.mp4" << video << int(VideoOutputFormat::h264);
+    }
+    void aFullDiskNeverCostsASource() {
+        QFETCH(QString, source);
+        QFETCH(int, kind);
+        QFETCH(int, format);
+        const QString made = path(QStringLiteral("full-sources/") + source);
+        QDir().mkpath(QFileInfo(made).path());
+        ConversionOptions o;
+        o.outputMode = ConversionOutputMode::overwrite;
+        if (kind == int(MediaType::image)) {
+            QImage noise(320, 240, QImage::Format_RGB32);
+            for (int y = 0; y < noise.height(); ++y)
+                for (int x = 0; x < noise.width(); ++x)
+                    noise.setPixel(x, y,
+                                   qRgb((x * 7919 + y * 104729) % 251, (x * y) % 253, (x + y * 3) % 241));
+            if (source.endsWith(QLatin1String(".heic")))
+                QVERIFY(ImageFiles::writeHeif(noise, made, 90));
+            else
+                QVERIFY(noise.save(made, nullptr, 95));
+            o.imageFormat = ImageOutputFormat(format);
+        } else if (kind == int(MediaType::audio)) {
+            fixtures::AudioSpec wanted;
+            wanted.seconds = 1;
+            QVERIFY(fixtures::writeAudio(made, wanted));
+            o.audioFormat = AudioOutputFormat(format);
+        } else {
+            fixtures::VideoSpec wanted;
+            wanted.audio = true;
+            wanted.audioCodec = AV_CODEC_ID_AAC;
+            QVERIFY(fixtures::writeVideo(made, wanted));
+            o.videoFormat = VideoOutputFormat(format);
+        }
+        const QByteArray original = readFile(made);
+        QVERIFY(!original.isEmpty());
+
+        const FullDisk disk(path(QStringLiteral("full-disk")));
+        if (!disk.mounted())
+            QSKIP("a small tmpfs cannot be mounted here (needs root); the full disk is not tried");
+        const QString folder = disk.root() + QStringLiteral("/files");
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(disk.root() + QStringLiteral("/scratch")));
+        const QString sourcePath = folder + u'/' + source;
+        QVERIFY(QFile::copy(made, sourcePath));
+        QVERIFY(disk.fill(8 * 1024));
+
+        ConversionRequest request = requestFor({sourcePath}, o);
+        request.tempFolder = QUrl::fromLocalFile(disk.root() + QStringLiteral("/scratch"));
+        const auto run = runJob(std::move(request));
+        QVERIFY(run->completed);
+        QCOMPARE(run->outputs, QList<QUrl>());
+        QCOMPARE(readFile(sourcePath), original);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{source});
+    }
+
     void videoAsAudioOnlyGivesPcmWav() {
         const QString clip = path("clips/clip.mov");
         QDir().mkpath(QFileInfo(clip).path());
@@ -200,16 +331,25 @@ private Q_SLOTS:
         QCOMPARE(run->outputs, QList<QUrl>{QUrl::fromLocalFile(path("twice/a.webp"))});
     }
 
-    void nothingConvertedIsAFailure_data() {
+    // A job that converts nothing fails (red ring) only with a notification saying why; with nothing to
+    // convert it is simply done.
+    void nothingConverted_data() {
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<bool>("mp3");
-        QTest::newRow("every file failed") << QStringList{"bad/broken.png", "bad/broken.wav"} << false;
-        QTest::newRow("empty list") << QStringList{} << false;
-        QTest::newRow("no encoder for an MP3") << QStringList{"bad/good.wav"} << true;
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("every file failed") << QStringList{"bad/broken.png", "bad/broken.wav"} << false << true
+                                           << "2 files could not be converted: broken.png, broken.wav";
+        QTest::newRow("empty list") << QStringList{} << false << false << "";
+        QTest::newRow("no encoder for an MP3")
+            << QStringList{"bad/good.wav"} << true << true
+            << "1 file could not be converted: good.wav (MP3 needs the lame encoder, which is not installed)";
     }
-    void nothingConvertedIsAFailure() {
+    void nothingConverted() {
         QFETCH(QStringList, files);
         QFETCH(bool, mp3);
+        QFETCH(bool, failed);
+        QFETCH(QString, body);
         QVERIFY(writeFile(path("bad/broken.png"), "not a picture"));
         QVERIFY(writeFile(path("bad/broken.wav"), "RIFF but not really"));
         wav("bad/good.wav");
@@ -229,11 +369,92 @@ private Q_SLOTS:
         const auto run = runJob(request);
         QVERIFY(run->completed);
         QVERIFY(run->outputs.isEmpty());
-        QCOMPARE(progress.phase().kind(), ShelfProgressState::Phase::Case::error);
+        QCOMPARE(progress.phase().kind(),
+                 failed ? ShelfProgressState::Phase::Case::error : ShelfProgressState::Phase::Case::idle);
         QVERIFY(!QFileInfo::exists(scratch));
         QVERIFY(!QFileInfo::exists(path("bad/out")));
-        QTest::qWait(100);
-        QVERIFY(server.received.isEmpty());
+        if (failed) {
+            QTRY_COMPARE(server.received.size(), 1);
+            QCOMPARE(server.received.first().first, "Nothing Converted");
+            QCOMPARE(server.received.first().second, body);
+        } else {
+            QTest::qWait(100);
+            QVERIFY(server.received.isEmpty());
+        }
+    }
+
+    // Files that give no output are named after the outputs' line: a picture too large for this
+    // machine's memory (refused before it is decoded), a name too long for the file system.
+    void failuresAreNamed() {
+        RecordingNotificationServer server;
+        const QString good = png("named/good.png");
+        // Declares 60,000 × 60,000 pixels; its data is a few bytes.
+        QImage tiny(8, 8, QImage::Format_RGB32);
+        tiny.fill(Qt::red);
+        QByteArray huge;
+        {
+            QBuffer buffer(&huge);
+            buffer.open(QIODevice::WriteOnly);
+            tiny.save(&buffer, "PNG");
+        }
+        const auto be32 = [](quint32 v) {
+            QByteArray bytes(4, '\0');
+            qToBigEndian(v, bytes.data());
+            return bytes;
+        };
+        huge.replace(16, 8, be32(60000) + be32(60000)); // IHDR width and height
+        huge.replace(29, 4, be32(pngCrc(huge.mid(12, 17))));
+        QVERIFY(writeFile(path("named/huge.png"), huge));
+        QCOMPARE(QImageReader(path("named/huge.png")).size(), QSize(60000, 60000));
+        const QString longName = png(QStringLiteral("named/") + QString(251, u'n') + QStringLiteral(".png"));
+        ConversionOptions o;
+        o.imageFormat = ImageOutputFormat::tiff;
+        const auto run = runJob(requestFor({good, path("named/huge.png"), longName}, o));
+        QCOMPARE(run->outputs, QList<QUrl>{QUrl::fromLocalFile(path("named/good.tiff"))});
+        QTRY_COMPARE(server.received.size(), 1);
+        QCOMPARE(server.received.first().first, "Conversion Complete");
+        QCOMPARE(
+            server.received.first().second,
+            QStringLiteral("1 file ready on \"Photos \u2014 Converted\"\n2 files could not be converted: "
+                           "huge.png (too large to convert), ") +
+                QString(251, u'n') + QStringLiteral(".png (name too long)"));
+    }
+
+    // Quitting while a video converts: the program ends within two seconds, its scratch folder gone,
+    // no output placed and the source as it was.
+    void quittingEndsARunningConversionAtOnce() {
+        const QString source = path(QStringLiteral("quit/long.mkv"));
+        QVERIFY(QDir().mkpath(path("quit/out")));
+        QProcess maker;
+        maker.start(QStringLiteral("/usr/bin/ffmpeg"),
+                    {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                     "testsrc=size=640x360:rate=30:duration=60", "-c:v", "mpeg4", "-q:v", "8", source});
+        QVERIFY(maker.waitForFinished(120000) && maker.exitCode() == 0);
+        const QByteArray original = readFile(source);
+
+        QProcess child;
+        child.start(QStringLiteral(CONVERSION_QUIT_CHILD), {source, path("quit/out")});
+        QVERIFY(child.waitForStarted());
+        QByteArray said;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                said += child.readAllStandardOutput();
+                return said.contains("quitting\n") || child.state() == QProcess::NotRunning;
+            },
+            60000));
+        QVERIFY2(said.contains("quitting\n"), said.constData());
+        QElapsedTimer sinceQuit;
+        sinceQuit.start();
+        QVERIFY(child.waitForFinished(10000));
+        const qint64 took = sinceQuit.elapsed();
+        QVERIFY2(took < 2000, qPrintable(QStringLiteral("the program took %1 ms to end").arg(took)));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QByteArray scratch = said.mid(8, said.indexOf('\n') - 8);
+        QVERIFY(!scratch.isEmpty());
+        QVERIFY2(!QFileInfo::exists(QString::fromUtf8(scratch)), scratch.constData());
+        QCOMPARE(QDir(path("quit/out")).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(readFile(source), original);
     }
 
     void cancellation_data() {

@@ -16,6 +16,18 @@
 
 using namespace ConversionExporter;
 
+namespace {
+void setCameraTags(Exiv2::ExifData& exif) {
+    exif["Exif.Image.Make"] = "TestCam";
+    exif["Exif.Photo.DateTimeOriginal"] = "2024:05:17 09:41:00";
+    exif["Exif.Photo.PixelXDimension"] = uint32_t(40);
+    exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+    Exiv2::URationalValue latitude;
+    latitude.read("48/1 51/1 2400/100");
+    exif["Exif.GPSInfo.GPSLatitude"] = latitude;
+}
+} // namespace
+
 class TestImageConversion final : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
@@ -78,13 +90,17 @@ private Q_SLOTS:
         QCOMPARE(reader.transformation(), QImageIOHandler::TransformationNone);
     }
 
+    // A large photo decodes whole; Qt's process-wide decode limit, which guards every thumbnail and
+    // preview, is the same afterwards.
     void aHundredMegapixelPhotoConverts() {
+        const int limit = QImageReader::allocationLimit();
         QImage big(12000, 8400, QImage::Format_RGB888);
         big.fill(Qt::gray);
         QVERIFY(big.save(path("big.jpg"), "JPEG", 50));
         big = QImage();
         const std::optional<QString> out = convert(path("big.jpg"), ImageOutputFormat::jpeg, "big-out.jpg");
         QVERIFY(out);
+        QCOMPARE(QImageReader::allocationLimit(), limit);
         QCOMPARE(QImageReader(*out).size(), QSize(12000, 8400));
     }
 
@@ -278,47 +294,86 @@ private Q_SLOTS:
         QCOMPARE(qAlpha(read.pixel(0, 0)), 0);
     }
 
+    // A camera's tags (maker, date, place) travel from JPEG and HEIC sources into every output type; the
+    // tags that described the old pixels do not.
     void metadata_data() {
+        QTest::addColumn<QString>("sourceType");
         QTest::addColumn<int>("format");
         QTest::addColumn<bool>("preserve");
-        for (const ImageOutputFormat format : {ImageOutputFormat::jpeg, ImageOutputFormat::png,
-                                               ImageOutputFormat::webp, ImageOutputFormat::tiff}) {
-            const QString name = rawValue(format);
-            QTest::newRow(qPrintable(name + " kept")) << int(format) << true;
-            QTest::newRow(qPrintable(name + " dropped")) << int(format) << false;
-        }
+        for (const QString& sourceType : {QStringLiteral("jpeg"), QStringLiteral("heic")})
+            for (const ImageOutputFormat format :
+                 {ImageOutputFormat::jpeg, ImageOutputFormat::png, ImageOutputFormat::webp,
+                  ImageOutputFormat::tiff, ImageOutputFormat::heic}) {
+                const QString name = sourceType + QStringLiteral(" to ") + rawValue(format);
+                QTest::newRow(qPrintable(name + " kept")) << sourceType << int(format) << true;
+                QTest::newRow(qPrintable(name + " dropped")) << sourceType << int(format) << false;
+            }
     }
     void metadata() {
+        QFETCH(QString, sourceType);
         QFETCH(int, format);
         QFETCH(bool, preserve);
         QImage stored(40, 30, QImage::Format_RGB32);
         stored.fill(Qt::yellow);
-        const QString source = path("camera.jpg");
-        QVERIFY(writeFile(source, fixtures::jpegWithOrientation(stored, 6)));
-        {
+        const QString source = path(QStringLiteral("camera.") + sourceType);
+        if (sourceType == QLatin1String("jpeg")) {
+            QVERIFY(writeFile(source, fixtures::jpegWithOrientation(stored, 6)));
             Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(source.toStdString());
             image->readMetadata();
             Exiv2::ExifData exif = image->exifData();
-            exif["Exif.Image.Make"] = "TestCam";
-            exif["Exif.Photo.PixelXDimension"] = uint32_t(40);
+            setCameraTags(exif);
             image->setExifData(exif);
             image->writeMetadata();
+        } else {
+            Exiv2::ExifData exif;
+            setCameraTags(exif);
+            Exiv2::Blob blob;
+            Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+            const QByteArray heic = ImageFiles::encodeHeif(
+                stored, 90, QByteArray(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size())));
+            QVERIFY(writeFile(source, heic));
         }
-        const std::optional<QString> out =
-            runImageConversion(source, ImageOutputFormat(format), 80, ImageDimensionsPreset::original,
-                               preserve, false, path(QStringLiteral("meta-%1-%2").arg(format).arg(preserve)));
+        const std::optional<QString> out = runImageConversion(
+            source, ImageOutputFormat(format), 80, ImageDimensionsPreset::original, preserve, false,
+            path(QStringLiteral("meta-%1-%2-%3").arg(sourceType).arg(format).arg(preserve)));
         QVERIFY(out);
-        Exiv2::Image::AutoPtr written = Exiv2::ImageFactory::open(out->toStdString());
-        written->readMetadata();
-        const Exiv2::ExifData& exif = written->exifData();
-        const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-        QVERIFY(orientation != exif.end());
-        QCOMPARE(orientation->toLong(), 1L);
-        QCOMPARE(exif.findKey(Exiv2::ExifKey("Exif.Image.Make")) != exif.end(), preserve);
-        QVERIFY(exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension")) == exif.end());
-        QImageReader reader(*out);
-        QCOMPARE(reader.size(), QSize(30, 40));
-        QVERIFY(!reader.read().isNull());
+        Exiv2::ExifData exif;
+        if (format == int(ImageOutputFormat::heic)) {
+            // libexiv2 0.27 cannot find the EXIF of a HEIC stored as a grid of tiles: libheif hands it over.
+            const QByteArray block = ImageFiles::HeifFile(*out).exif();
+            if (!block.isEmpty())
+                Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(block.constData()),
+                                          uint32_t(block.size()));
+        } else {
+            Exiv2::Image::AutoPtr written = Exiv2::ImageFactory::open(out->toStdString());
+            written->readMetadata();
+            exif = written->exifData();
+        }
+        const auto has = [&exif](const char* key) { return exif.findKey(Exiv2::ExifKey(key)) != exif.end(); };
+        // HEIC turns its pixels by its own box; a picture without kept tags needs no EXIF there.
+        if (format != int(ImageOutputFormat::heic) || preserve) {
+            const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+            QVERIFY(orientation != exif.end());
+            QCOMPARE(orientation->toLong(), 1L);
+        }
+        for (const char* key : {"Exif.Image.Make", "Exif.Photo.DateTimeOriginal", "Exif.GPSInfo.GPSLatitude"})
+            QVERIFY2(has(key) == preserve, key);
+        if (preserve) {
+            QCOMPARE(exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"))->toString(),
+                     std::string("2024:05:17 09:41:00"));
+            QCOMPARE(exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude"))->toString(),
+                     std::string("48/1 51/1 2400/100"));
+        }
+        QVERIFY(!has("Exif.Photo.PixelXDimension"));
+        const QSize upright = sourceType == QLatin1String("jpeg") ? QSize(30, 40) : QSize(40, 30);
+        if (format == int(ImageOutputFormat::heic)) {
+            const ImageFiles::HeifPicture picture = ImageFiles::readHeif(*out);
+            QCOMPARE(picture.image.size(), upright);
+        } else {
+            QImageReader reader(*out);
+            QCOMPARE(reader.size(), upright);
+            QVERIFY(!reader.read().isNull());
+        }
     }
 
     void unreadableInputGivesNothing() {

@@ -7,6 +7,12 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ConversionExporter;
 
@@ -74,6 +80,43 @@ private Q_SLOTS:
         QCOMPARE(relative.mid(2), (QStringList{".direct.wav", "broken.wav", ".direct.wav"}));
         QVERIFY(found.at(2).id != found.at(4).id);
         QVERIFY(found.at(3).info && found.at(3).info->isEmpty());
+    }
+
+    // Only regular files are opened: a FIFO, given alone or inside a folder, under a media name never
+    // holds the scan, which ends with the real files.
+    void specialFilesAreLeftOut_data() {
+        QTest::addColumn<bool>("insideFolder");
+        QTest::newRow("inside a folder") << true;
+        QTest::newRow("given alone") << false;
+    }
+    void specialFilesAreLeftOut() {
+        QFETCH(bool, insideFolder);
+        const QString folder = path(QStringLiteral("special%1").arg(insideFolder));
+        QVERIFY(QDir().mkpath(folder));
+        const QString fifo = folder + QStringLiteral("/pipe.wav");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(fixtures::writeAudio(folder + QStringLiteral("/real.wav"), {}));
+        const QStringList items =
+            insideFolder ? QStringList{folder} : QStringList{fifo, folder + QStringLiteral("/real.wav")};
+        QList<ResolvedMediaFile> found;
+        std::atomic<bool> done = false;
+        QThread* scan = QThread::create([&] {
+            found = resolveMediaFiles(shelfFiles(items));
+            done = true;
+        });
+        scan->start();
+        const bool ended = QTest::qWaitFor([&] { return done.load(); }, 10000);
+        if (!ended) {
+            // A writer that comes and goes frees the blocked reader, so the test itself can end.
+            const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        scan->wait();
+        delete scan;
+        QVERIFY2(ended, "the scan waited on a FIFO");
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().url, QUrl::fromLocalFile(folder + QStringLiteral("/real.wav")));
     }
 
     void audioDescription() {

@@ -112,7 +112,7 @@ class TestConversionOptionsWindow final : public QObject {
 
     ConversionOptionsView::CompletionHandler recorder() {
         m_done = std::make_shared<Completion>();
-        return [done = m_done](const QList<QUrl>& outputs, ConversionOutputMode mode,
+        return [done = m_done](const QList<QUrl>& outputs, const QList<QUrl>&, ConversionOutputMode mode,
                                const std::optional<QUrl>& folder) {
             ++done->calls;
             done->outputs = outputs;
@@ -259,8 +259,8 @@ private Q_SLOTS:
         QCOMPARE(m_done->calls, 0);
     }
 
-    // A newer panel replaces one still scanning; a panel closed during its scan still gets its sheet,
-    // closed, and an empty scan still tells the user.
+    // A newer panel replaces one still scanning; a panel closed during its scan shows neither its sheet
+    // nor, for an empty scan, the alert: it goes when its scan ends.
     void panelsReplacedOrClosedWhileScanning() {
         writeAudio("one/a.wav");
         auto& controller = ConversionOptionsWindowController::shared();
@@ -275,14 +275,18 @@ private Q_SLOTS:
         QVERIFY(second->isVisible());
 
         controller.show(shelfFiles({path("one/a.wav")}), "Third", nullptr, {}, std::nullopt);
-        controller.panel()->close();
-        QTRY_VERIFY_WITH_TIMEOUT(controller.view(), 60000);
-        QVERIFY(!controller.panel()->isVisible());
+        QPointer<QWidget> third = controller.panel();
+        third->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!third, 60000);
+        QVERIFY(!controller.view());
 
         QVERIFY(writeFile(path("one/b.txt"), "b"));
         controller.show(shelfFiles({path("one/b.txt")}), "Fourth", nullptr, {}, std::nullopt);
-        controller.panel()->close();
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompts->information.size(), 1, 60000);
+        QPointer<QWidget> fourth = controller.panel();
+        fourth->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!fourth, 60000);
+        QCoreApplication::processEvents();
+        QVERIFY(m_prompts->information.isEmpty());
     }
 
     void scanningDotsCycleEveryTick() {

@@ -88,7 +88,8 @@ private Q_SLOTS:
         auto& controller = ConversionOptionsWindowController::shared();
         controller.show(
             files, shelf.name, progress,
-            [&](const QList<QUrl>& placed, ConversionOutputMode, const std::optional<QUrl>&) {
+            [&](const QList<QUrl>& placed, const QList<QUrl>&, ConversionOutputMode,
+                const std::optional<QUrl>&) {
                 ++completions;
                 outputs = placed;
             },

@@ -57,6 +57,11 @@ bool FrameStepper::isRunning() const {
            m_run->scheduler->isPending(m_run->call);
 }
 
+void FrameStepper::lengthen(int durationMs) {
+    if (isRunning() && m_run->durationMs != untilStopped)
+        m_run->durationMs = std::max(m_run->durationMs, durationMs);
+}
+
 void FrameStepper::schedule(const std::shared_ptr<Run>& run, qint64 elapsedMs) {
     // The last frame lands exactly at the end.
     const qint64 wait =

@@ -30,6 +30,9 @@ public:
     void start(int durationMs, Frame onFrame, std::function<void()> onFinished = {});
     void stop();
     bool isRunning() const;
+    // Moves the end of a running sequence to `durationMs` after its start, when that is later; the
+    // frames keep their pace and the last still lands exactly at the new end.
+    void lengthen(int durationMs);
 
     // A sequence nobody stops: it keeps itself until its last frame, or until `context` is gone.
     static void play(const QObject* context, int durationMs, Frame onFrame,

@@ -20,9 +20,12 @@ void ShelfItemAnimations::animate(const QUuid& id, Channel channel, double from,
     if (start == target && found == m_motions.cend())
         return;
     m_motions.insert(k, Motion{start, target, 0, timing});
-    if (!m_frames.isRunning()) {
+    // The frames end exactly when the last motion does, counted from the frame its time was taken at.
+    if (m_frames.isRunning()) {
+        m_frames.lengthen(int(m_lastFrameMs) + timing.durationMs());
+    } else {
         m_lastFrameMs = 0;
-        m_frames.start(FrameStepper::untilStopped, [this](qint64 elapsedMs, bool) {
+        m_frames.start(timing.durationMs(), [this](qint64 elapsedMs, bool) {
             const qint64 passed = elapsedMs - m_lastFrameMs;
             m_lastFrameMs = elapsedMs;
             advance(int(passed));

@@ -255,6 +255,22 @@ private Q_SLOTS:
         QCOMPARE(clock->pendingCount(), 0);
     }
 
+    // A later end keeps the pace of the frames and still lands the last one on it; an earlier one
+    // changes nothing.
+    void stepperLengthensWithoutLosingItsPace() {
+        ScopedManualScheduler clock;
+        QObject context;
+        FrameStepper stepper(&context);
+        Frames seen;
+        stepper.start(40, [&](qint64 elapsed, bool last) { seen.append({elapsed, last}); });
+        clock->advance(20);
+        stepper.lengthen(50);
+        stepper.lengthen(30);
+        clock->advance(100);
+        QCOMPARE(seen, (Frames{{16, false}, {32, false}, {48, false}, {50, true}}));
+        QCOMPARE(clock->pendingCount(), 0);
+    }
+
     // Open-ended frames go on until stopped.
     void stepperRunsUntilStopped() {
         ScopedManualScheduler clock;

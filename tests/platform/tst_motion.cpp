@@ -276,15 +276,19 @@ private Q_SLOTS:
         ScopedManualScheduler clock;
         QObject context;
         FrameStepper stepper(&context);
-        int frames = 0;
+        QList<qint64> times;
+        bool anyLast = false;
         stepper.start(FrameStepper::untilStopped, [&](qint64 elapsed, bool last) {
-            QVERIFY(!last);
-            QCOMPARE(elapsed, qint64(16) * ++frames);
-            if (frames == 50)
+            times.append(elapsed);
+            anyLast = anyLast || last;
+            if (times.size() == 50)
                 stepper.stop();
         });
         clock->advance(10'000);
-        QCOMPARE(frames, 50);
+        QVERIFY(!anyLast);
+        QCOMPARE(times.size(), 50);
+        for (qsizetype i = 0; i < times.size(); ++i)
+            QCOMPARE(times.at(i), qint64(16) * (i + 1));
         QCOMPARE(clock->pendingCount(), 0);
     }
 

@@ -1,7 +1,7 @@
 #include "shelf_ui/EmptyDropZone.h"
 
+#include "platform/AnimatedValue.h"
 #include "settings/AppSettings.h"
-#include "shelf_ui/AnimatedValue.h"
 #include "shelf_ui/ShelfFileItemLook.h"
 
 #include <QFontMetrics>

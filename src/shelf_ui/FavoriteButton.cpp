@@ -1,9 +1,9 @@
 #include "shelf_ui/FavoriteButton.h"
 
 #include "favorites/FavoriteNames.h"
+#include "platform/AnimatedValue.h"
 #include "platform/SystemColors.h"
 #include "platform_ui/SymbolImage.h"
-#include "shelf_ui/AnimatedValue.h"
 #include "shelf_ui/FavoriteMenus.h"
 #include "shelf_ui/FavoriteShakeEffect.h"
 #include "shelf_ui/RingStyle.h"

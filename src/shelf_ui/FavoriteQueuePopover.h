@@ -1,7 +1,7 @@
 #pragma once
 
 #include "favorites/FavoriteQueueContent.h"
-#include "shelf_ui/AnimatedValue.h"
+#include "platform/AnimatedValue.h"
 
 #include <QFrame>
 #include <QPointer>

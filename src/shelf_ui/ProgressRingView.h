@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shelf_ui/AnimatedValue.h"
+#include "platform/AnimatedValue.h"
 #include "shelf_ui/RingStyle.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "shelf_ui/SectionTransition.h"
 
-#include "shelf_ui/AnimatedValue.h"
+#include "platform/AnimatedValue.h"
 
 #include <QPainter>
 #include <QWidget>

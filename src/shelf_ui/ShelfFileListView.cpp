@@ -1,5 +1,6 @@
 #include "shelf_ui/ShelfFileListView.h"
 
+#include "platform/TimingCurve.h"
 #include "platform_ui/Workspace.h"
 #include "settings/AppSettings.h"
 #include "shelf_ui/GridFileCellDelegate.h"
@@ -127,8 +128,8 @@ void ShelfFileListView::setDragging(const QUuid& id, bool dragging) {
     m_model->setDragging(id, dragging);
     // Fading out eases out over 0.15 s; fading back in eases in over 0.2 s.
     m_animations->animate(id, ShelfItemAnimations::Channel::dragging, dragging ? 0 : 1, dragging ? 1 : 0,
-                          dragging ? ShelfItemAnimations::Timing::eased(150, QEasingCurve::OutQuad)
-                                   : ShelfItemAnimations::Timing::eased(200, QEasingCurve::InQuad));
+                          dragging ? MotionCurve::timed(150, TimingCurve::quadraticOut())
+                                   : MotionCurve::timed(200, TimingCurve::quadraticIn()));
 }
 
 void ShelfFileListView::setShelfLayout(ShelfLayout layout) {
@@ -270,7 +271,7 @@ void ShelfFileListView::setHoveredRow(int row) {
     const auto hoverTo = [this](int r, double target) {
         if (const std::optional<ShelfFile> file = fileAt(r))
             m_animations->animate(file->id, ShelfItemAnimations::Channel::hover, 1 - target, target,
-                                  ShelfItemAnimations::Timing::eased(100, QEasingCurve::InOutQuad));
+                                  MotionCurve::timed(100, TimingCurve::quadraticInOut()));
     };
     hoverTo(previous, 0);
     hoverTo(row, 1);

@@ -4,31 +4,32 @@
 #include <QPainter>
 
 ShelfItemAnimations::ShelfItemAnimations(QObject* parent)
-    : QObject(parent) {
-    m_timer.setInterval(16);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, [this] { advance(int(m_clock.restart())); });
+    : QObject(parent)
+    , m_frames(this) {
 }
 
 double ShelfItemAnimations::Motion::now() const {
-    const double t = timing.durationMs > 0 ? std::min(1.0, double(elapsedMs) / timing.durationMs) : 1.0;
-    const double progress = t >= 1.0        ? 1.0
-                            : timing.spring ? timing.spring->valueAt(elapsedMs / 1000.0)
-                                            : timing.curve.valueForProgress(t);
-    return from + (to - from) * progress;
+    return from + (to - from) * timing.progressAt(elapsedMs);
 }
 
 void ShelfItemAnimations::animate(const QUuid& id, Channel channel, double from, double target,
-                                  const Timing& timing) {
+                                  const MotionCurve& timing) {
     const Key k = key(id, channel);
     const auto found = m_motions.constFind(k);
     const double start = found != m_motions.cend() ? found->now() : from;
     if (start == target && found == m_motions.cend())
         return;
     m_motions.insert(k, Motion{start, target, 0, timing});
-    if (!m_timer.isActive()) {
-        m_clock.start();
-        m_timer.start();
+    // The frames end exactly when the last motion does, counted from the frame its time was taken at.
+    if (m_frames.isRunning()) {
+        m_frames.lengthen(int(m_lastFrameMs) + timing.durationMs());
+    } else {
+        m_lastFrameMs = 0;
+        m_frames.start(timing.durationMs(), [this](qint64 elapsedMs, bool) {
+            const qint64 passed = elapsedMs - m_lastFrameMs;
+            m_lastFrameMs = elapsedMs;
+            advance(int(passed));
+        });
     }
     Q_EMIT changed();
 }
@@ -42,7 +43,7 @@ void ShelfItemAnimations::advance(int ms) {
     QList<std::pair<QUuid, double>> endedPresence;
     for (auto it = m_motions.begin(); it != m_motions.end();) {
         it->elapsedMs += std::max(0, ms);
-        if (it->elapsedMs >= it->timing.durationMs) {
+        if (it->elapsedMs >= it->timing.durationMs()) {
             if (it.key().second == int(Channel::presence))
                 endedPresence.append({it.key().first, it->to});
             it = m_motions.erase(it);
@@ -51,7 +52,7 @@ void ShelfItemAnimations::advance(int ms) {
         }
     }
     if (m_motions.isEmpty())
-        m_timer.stop();
+        m_frames.stop();
     Q_EMIT changed();
     for (const auto& [id, target] : endedPresence)
         Q_EMIT presenceEnded(id, target);
@@ -59,7 +60,7 @@ void ShelfItemAnimations::advance(int ms) {
 
 void ShelfItemAnimations::clear() {
     m_motions.clear();
-    m_timer.stop();
+    m_frames.stop();
     Q_EMIT changed();
 }
 

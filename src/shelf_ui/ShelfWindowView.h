@@ -1,10 +1,10 @@
 #pragma once
 
 #include "model/Shelf.h"
+#include "platform/AnimatedValue.h"
 #include "platform/Scheduler.h"
 #include "platform/SpringCurve.h"
 #include "shelf/ShelfProgressState.h"
-#include "shelf_ui/AnimatedValue.h"
 #include "shelf_ui/SectionTransition.h"
 #include "shelf_ui/ShelfWindowTheme.h"
 #include "windows_ui/WindowMover.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/AnimatedValue.h"
 #include "shelf/ShelfProgressState.h"
-#include "shelf_ui/AnimatedValue.h"
 #include "shelf_ui/ProgressRingView.h"
 #include "shelf_ui/RingStyle.h"
 

@@ -9,7 +9,9 @@
 ToolSectionReveal::ToolSectionReveal(QWidget* content, const SpringCurve& spring, QWidget* parent)
     : QWidget(parent)
     , m_content(content)
-    , m_motion(spring, 0.0, this, [this] { apply(); }) {
+    , m_spring(spring)
+    , m_motion(new AnimatedValue(0.0, this, AnimatedValue::Clock::scheduler)) {
+    connect(m_motion, &AnimatedValue::changed, this, &ToolSectionReveal::apply);
     m_content->setParent(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     hide();
@@ -17,19 +19,19 @@ ToolSectionReveal::ToolSectionReveal(QWidget* content, const SpringCurve& spring
 
 void ToolSectionReveal::setOpen(bool open, bool animated) {
     const double target = open ? 1.0 : 0.0;
-    if (m_motion.target() == target)
+    if (m_motion->target() == target)
         return;
     if (!animated) {
-        m_motion.jumpTo(target);
+        m_motion->setImmediately(target);
         return;
     }
-    m_motion.springTo(target);
+    m_motion->springTo(target, m_spring);
     apply();
 }
 
 QSize ToolSectionReveal::sizeHint() const {
     const QSize content = m_content->sizeHint();
-    return {content.width(), int(std::lround(content.height() * std::max(0.0, m_motion.value())))};
+    return {content.width(), int(std::lround(content.height() * std::max(0.0, m_motion->value())))};
 }
 
 QSize ToolSectionReveal::minimumSizeHint() const {
@@ -56,8 +58,8 @@ void ToolSectionReveal::placeContent() {
 }
 
 void ToolSectionReveal::apply() {
-    const double value = m_motion.value();
-    const bool settled = !m_motion.isMoving();
+    const double value = m_motion->value();
+    const bool settled = !m_motion->isMoving();
     setVisible(!(settled && value <= 0));
     if (settled) {
         // An effect renders through an offscreen picture; a section at rest draws directly.

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "tools_ui/SpringMotion.h"
+#include "platform/AnimatedValue.h"
+#include "platform/SpringCurve.h"
 
 #include <QWidget>
 
@@ -14,10 +15,10 @@ public:
     // Takes `content` as its child.
     ToolSectionReveal(QWidget* content, const SpringCurve& spring, QWidget* parent);
 
-    bool isOpen() const { return m_motion.target() > 0; }
+    bool isOpen() const { return m_motion->target() > 0; }
     // 0 closed, 1 open; a spring may pass a little beyond 1 before it settles.
-    double openness() const { return m_motion.value(); }
-    bool isMoving() const { return m_motion.isMoving(); }
+    double openness() const { return m_motion->value(); }
+    bool isMoving() const { return m_motion->isMoving(); }
     // Opens or closes with the spring, or at once; nothing happens when it already heads there.
     void setOpen(bool open, bool animated);
 
@@ -38,5 +39,6 @@ private:
 
     QWidget* m_content;
     QGraphicsOpacityEffect* m_fade = nullptr;
-    SpringMotion m_motion;
+    SpringCurve m_spring;
+    AnimatedValue* m_motion;
 };

@@ -1,71 +1,46 @@
 #include "tutorial_ui/DemoTimeline.h"
 
+#include "platform/MotionCurve.h"
 #include "platform/SpringCurve.h"
-
-#include <QEasingCurve>
+#include "platform/TimingCurve.h"
 
 #include <cmath>
 
 DemoValue::DemoValue(double initial, QObject* parent)
     : QObject(parent)
-    , m_from(initial)
-    , m_to(initial)
-    , m_value(initial) {
-    m_animation.setStartValue(0.0);
-    m_animation.setEndValue(1.0);
-    connect(&m_animation, &QVariantAnimation::valueChanged, this, &DemoValue::step);
+    , m_value(new AnimatedValue(initial, this, AnimatedValue::Clock::scheduler)) {
+    connect(m_value, &AnimatedValue::changed, this, &DemoValue::changed);
 }
 
 void DemoValue::moveTo(double target, Motion motion) {
-    if (target == m_to && !isMoving() && m_value == target)
+    if (target == this->target() && !isMoving() && value() == target)
         return;
-    m_animation.stop();
-    m_from = m_value;
-    m_to = target;
-    m_motion = motion;
     if (motion.kind == Motion::Kind::none || motion.seconds <= 0) {
-        m_value = target;
-        Q_EMIT changed();
+        m_value->setImmediately(target);
         return;
     }
-    int duration = int(std::lround(motion.seconds * 1000));
-    QEasingCurve curve(QEasingCurve::Linear);
+    const int ms = int(std::lround(motion.seconds * 1000));
     switch (motion.kind) {
     case Motion::Kind::spring:
-        duration = SpringCurve(motion.seconds, motion.damping).settleMs();
-        break;
+        m_value->moveTo(target, MotionCurve::sprung(SpringCurve(motion.seconds, motion.damping)));
+        return;
     case Motion::Kind::easeIn:
-        curve = QEasingCurve(QEasingCurve::InCubic);
-        break;
+        m_value->moveTo(target, MotionCurve::timed(ms, TimingCurve::cubicIn()));
+        return;
     case Motion::Kind::easeOut:
-        curve = QEasingCurve(QEasingCurve::OutCubic);
-        break;
+        m_value->moveTo(target, MotionCurve::timed(ms, TimingCurve::cubicOut()));
+        return;
     case Motion::Kind::easeInOut:
-        curve = QEasingCurve(QEasingCurve::InOutCubic);
-        break;
+        m_value->moveTo(target, MotionCurve::timed(ms, TimingCurve::cubicInOut()));
+        return;
     case Motion::Kind::none:
-        break;
+        return;
     }
-    m_animation.setEasingCurve(curve);
-    m_animation.setDuration(std::max(1, duration));
-    m_animation.start();
 }
 
 void DemoValue::settle() {
-    if (!isMoving())
-        return;
-    m_animation.stop();
-    m_value = m_to;
-    Q_EMIT changed();
-}
-
-void DemoValue::step() {
-    double progress = m_animation.currentValue().toDouble();
-    if (m_motion.kind == Motion::Kind::spring)
-        progress =
-            SpringCurve(m_motion.seconds, m_motion.damping).valueAt(m_animation.currentTime() / 1000.0);
-    m_value = m_from + (m_to - m_from) * progress;
-    Q_EMIT changed();
+    if (isMoving())
+        m_value->setImmediately(target());
 }
 
 DemoTimeline::DemoTimeline(QObject* parent)

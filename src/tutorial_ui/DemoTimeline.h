@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/AnimatedValue.h"
 #include "platform/Scheduler.h"
 
 #include <QObject>
-#include <QVariantAnimation>
 
 #include <functional>
 #include <optional>
@@ -25,31 +25,26 @@ struct Motion final {
     static Motion easeInOut(double seconds) { return {Kind::easeInOut, seconds, 1}; }
 };
 
-// A number shown on screen that moves to each new target with the change's motion. The target is the
-// state; the value is what is drawn at this moment.
+// A number shown on screen that moves to each new target with the change's motion, in frames on the
+// shared Scheduler like the script itself. The target is the state; the value is what is drawn at this
+// moment.
 class DemoValue final : public QObject {
     Q_OBJECT
 public:
     explicit DemoValue(double initial, QObject* parent = nullptr);
 
-    double target() const { return m_to; }
-    double value() const { return m_value; }
+    double target() const { return m_value->target(); }
+    double value() const { return m_value->value(); }
     void moveTo(double target, Motion motion);
     // Ends a running move at its target.
     void settle();
-    bool isMoving() const { return m_animation.state() == QAbstractAnimation::Running; }
+    bool isMoving() const { return m_value->isMoving(); }
 
 Q_SIGNALS:
     void changed();
 
 private:
-    void step();
-
-    QVariantAnimation m_animation;
-    Motion m_motion;
-    double m_from;
-    double m_to;
-    double m_value;
+    AnimatedValue* m_value;
 };
 
 // The script of a demonstration: steps planned for their times from the start, run by the shared

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Scheduler.h"
+#include "platform/FrameStepper.h"
 #include "platform/SpringCurve.h"
 
 #include <QObject>
@@ -10,7 +10,7 @@
 class SpringProgress final : public QObject {
     Q_OBJECT
 public:
-    static constexpr int frameMs = 16;
+    static constexpr int frameMs = FrameStepper::frameMs;
 
     explicit SpringProgress(QObject* parent = nullptr);
     ~SpringProgress() override;
@@ -31,13 +31,10 @@ Q_SIGNALS:
     void finished();
 
 private:
-    void frame();
-    void schedule(qint64 elapsedMs);
+    void frame(qint64 elapsedMs, bool last);
 
     SpringCurve m_curve{1, 1};
-    qint64 m_startMs = 0;
-    Scheduler::CallId m_call = 0;
-    quint64 m_generation = 0;
+    FrameStepper m_frames;
     bool m_running = false;
     double m_value = 1;
 };

@@ -3,6 +3,8 @@
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
 #include "platform/EventBus.h"
+#include "platform/FrameStepper.h"
+#include "platform/MotionCurve.h"
 #include "platform/ScreenSpace.h"
 #include "platform/SystemSleepWatcher.h"
 #include "platform/TimingCurve.h"
@@ -437,43 +439,21 @@ void ShelfTuckManager::placeWindow(QWidget* window, const QRectF& frame) {
 
 void ShelfTuckManager::animateWindowFrame(QWidget* window, const QRectF& target,
                                           std::function<void()> completion) {
-    struct Slide {
-        QPointer<QWidget> window;
-        QRectF from;
-        QRectF to;
-        qint64 startMs;
-        quint64 serial;
-        std::function<void()> completion;
-    };
-    auto slide = std::make_shared<Slide>(Slide{window, DesktopScreens::frameOf(window), target,
-                                               Scheduler::shared().monotonicMs(), ++m_slideSerial,
-                                               std::move(completion)});
-    m_slideOwners.insert(window, slide->serial);
-    auto step = std::make_shared<std::function<void()>>();
-    *step = [this, slide, weakStep = std::weak_ptr<std::function<void()>>(step)] {
-        const qint64 elapsed = Scheduler::shared().monotonicMs() - slide->startMs;
-        const bool done = elapsed >= slideMs;
-        QWidget* window = slide->window;
-        if (window && m_slideOwners.value(window) == slide->serial) {
-            static const QEasingCurve curve = TimingCurve::easeInOut();
-            placeWindow(window, done ? slide->to
-                                     : interpolate(slide->from, slide->to,
-                                                   curve.valueForProgress(qreal(elapsed) / slideMs)));
-            if (done)
-                m_slideOwners.remove(window);
-        }
-        if (done) {
-            if (slide->completion)
-                slide->completion();
-            return;
-        }
-        // The last step lands exactly at the slide's end.
-        if (const auto next = weakStep.lock())
-            Scheduler::shared().after(int(std::min<qint64>(pointerPollMs, slideMs - elapsed)), this,
-                                      [next] { (*next)(); });
-    };
-    // Each scheduled step holds the chain until the slide ends.
-    Scheduler::shared().after(pointerPollMs, this, [step] { (*step)(); });
+    const QPointer<QWidget> guarded(window);
+    const QRectF from = DesktopScreens::frameOf(window);
+    const quint64 serial = ++m_slideSerial;
+    m_slideOwners.insert(window, serial);
+    static const MotionCurve curve = MotionCurve::timed(slideMs, TimingCurve::easeInOut());
+    FrameStepper::play(
+        this, slideMs,
+        [this, guarded, from, target, serial](qint64 elapsedMs, bool last) {
+            if (!guarded || m_slideOwners.value(guarded) != serial)
+                return;
+            placeWindow(guarded, last ? target : interpolate(from, target, curve.progressAt(elapsedMs)));
+            if (last)
+                m_slideOwners.remove(guarded);
+        },
+        std::move(completion));
 }
 
 // --- Hot keys ---

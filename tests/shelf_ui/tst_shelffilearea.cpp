@@ -488,7 +488,7 @@ private Q_SLOTS:
         // Opening shows the files in place, and an idle shelf has no timer running.
         QVERIFY(!motion->isAnimating());
         QVERIFY(!motion->isTicking());
-        const int settle = ShelfItemAnimations::filesSpring().durationMs;
+        const int settle = ShelfItemAnimations::filesSpring().durationMs();
 
         Shelf grown = shelf();
         grown.files.append(

@@ -3,6 +3,7 @@
 #include "app_ui/AppWindows.h"
 #include "model/ShelfWindowLocator.h"
 #include "shelf_ui/ShelfWindowView.h"
+#include "windows_ui/ShelfWindowRegistry.h"
 
 #include <QAction>
 #include <QWidget>
@@ -16,15 +17,19 @@ ShelfWindowGroup::~ShelfWindowGroup() {
 }
 
 void ShelfWindowGroup::closeAll() {
-    const auto windows = m_windows;
-    m_windows.clear();
-    for (const QPointer<QWidget>& window : windows)
+    const auto windows = std::exchange(m_made, {});
+    for (const QPointer<ShelfWindowView>& window : windows)
         delete window.data();
 }
 
 QWidget* ShelfWindowGroup::window(const QUuid& shelfID) const {
-    if (QWidget* made = m_windows.value(shelfID))
-        return made;
+    if (QWidget* registered = ShelfWindowRegistry::shared().window(shelfID))
+        return registered;
+    // A window registers when it first appears and leaves at its close, before it is destroyed.
+    for (const QPointer<ShelfWindowView>& made : m_made) {
+        if (made && made->shelfID() == shelfID)
+            return made;
+    }
     const QList<QWidget*> windows = AppWindows::all();
     for (QWidget* window : windows) {
         if (ShelfWindowLocator::identifierBelongsToShelf(AppWindows::identifier(window), shelfID))
@@ -35,7 +40,7 @@ QWidget* ShelfWindowGroup::window(const QUuid& shelfID) const {
 
 void ShelfWindowGroup::addWindowAction(QAction* action) {
     m_actions.append(action);
-    for (const QPointer<QWidget>& window : std::as_const(m_windows)) {
+    for (const QPointer<ShelfWindowView>& window : std::as_const(m_made)) {
         if (window)
             window->addAction(action);
     }
@@ -56,10 +61,9 @@ void ShelfWindowGroup::open(const QUuid& shelfID) {
         if (action)
             view->addAction(action);
     }
-    m_windows.insert(shelfID, view);
-    connect(view, &QObject::destroyed, this, [this, shelfID] {
-        if (!m_windows.value(shelfID))
-            m_windows.remove(shelfID);
+    m_made.append(view);
+    connect(view, &QObject::destroyed, this, [this](QObject* gone) {
+        m_made.removeIf([gone](const auto& made) { return !made || made == gone; });
     });
     view->show();
     m_creating.remove(shelfID);

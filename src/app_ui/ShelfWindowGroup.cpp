@@ -18,7 +18,7 @@ ShelfWindowGroup::~ShelfWindowGroup() {
 
 void ShelfWindowGroup::closeAll() {
     const auto windows = std::exchange(m_made, {});
-    for (const QPointer<ShelfWindowView>& window : windows)
+    for (const QPointer<QWidget>& window : windows)
         delete window.data();
 }
 
@@ -26,8 +26,9 @@ QWidget* ShelfWindowGroup::window(const QUuid& shelfID) const {
     if (QWidget* registered = ShelfWindowRegistry::shared().window(shelfID))
         return registered;
     // A window registers when it first appears and leaves at its close, before it is destroyed.
-    for (const QPointer<ShelfWindowView>& made : m_made) {
-        if (made && made->shelfID() == shelfID)
+    for (const QPointer<QWidget>& made : m_made) {
+        const auto* view = qobject_cast<const ShelfWindowView*>(made.data());
+        if (view && view->shelfID() == shelfID)
             return made;
     }
     const QList<QWidget*> windows = AppWindows::all();
@@ -40,7 +41,7 @@ QWidget* ShelfWindowGroup::window(const QUuid& shelfID) const {
 
 void ShelfWindowGroup::addWindowAction(QAction* action) {
     m_actions.append(action);
-    for (const QPointer<ShelfWindowView>& window : std::as_const(m_made)) {
+    for (const QPointer<QWidget>& window : std::as_const(m_made)) {
         if (window)
             window->addAction(action);
     }
@@ -63,7 +64,7 @@ void ShelfWindowGroup::open(const QUuid& shelfID) {
     }
     m_made.append(view);
     connect(view, &QObject::destroyed, this, [this](QObject* gone) {
-        m_made.removeIf([gone](const auto& made) { return !made || made == gone; });
+        m_made.removeIf([gone](const QPointer<QWidget>& made) { return !made || made.data() == gone; });
     });
     view->show();
     m_creating.remove(shelfID);

@@ -8,7 +8,6 @@
 
 class QAction;
 class QWidget;
-class ShelfWindowView;
 
 // The shelf windows, one per shelf UUID: asking for a shelf whose window exists, or is being made right
 // now, brings that window forward instead of making a second one. The group owns the windows it makes;
@@ -35,7 +34,7 @@ Q_SIGNALS:
     void windowOpened(const QUuid& shelfID, QWidget* window);
 
 private:
-    QList<QPointer<ShelfWindowView>> m_made;
+    QList<QPointer<QWidget>> m_made;
     QSet<QUuid> m_creating;
     QList<QPointer<QAction>> m_actions;
 };

@@ -25,12 +25,7 @@ void ShelfWindowGroup::closeAll() {
 QWidget* ShelfWindowGroup::window(const QUuid& shelfID) const {
     if (QWidget* registered = ShelfWindowRegistry::shared().window(shelfID))
         return registered;
-    // A window registers when it first appears and leaves at its close, before it is destroyed.
-    for (const QPointer<QWidget>& made : m_made) {
-        const auto* view = qobject_cast<const ShelfWindowView*>(made.data());
-        if (view && view->shelfID() == shelfID)
-            return made;
-    }
+    // A window not registered yet, or any more, still carries the shelf's identifier.
     const QList<QWidget*> windows = AppWindows::all();
     for (QWidget* window : windows) {
         if (ShelfWindowLocator::identifierBelongsToShelf(AppWindows::identifier(window), shelfID))

@@ -21,9 +21,8 @@ public:
 
     // Opens the shelf's window or brings it forward. A null UUID opens nothing.
     void open(const QUuid& shelfID);
-    // The shelf's registered window, else one the group made for it that is not registered (yet, or any
-    // more), else the first of the program's windows whose identifier holds the shelf's UUID string;
-    // null when there is none.
+    // The shelf's registered window, else the first of the program's windows whose identifier holds the
+    // shelf's UUID string; null when there is none.
     QWidget* window(const QUuid& shelfID) const;
     // Given to every window it makes, so their shortcuts work in each of them.
     void addWindowAction(QAction* action);

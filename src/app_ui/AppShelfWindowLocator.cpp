@@ -1,7 +1,7 @@
 #include "app_ui/AppShelfWindowLocator.h"
 
 #include "app_ui/AppWindows.h"
-#include "windows_ui/ShelfTuckManager.h"
+#include "windows_ui/ShelfWindowRegistry.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,7 +9,7 @@
 namespace {
 QList<QPointer<QWidget>> windowsOf(const QUuid& id) {
     QList<QPointer<QWidget>> found;
-    if (QWidget* registered = ShelfTuckManager::shared().windowForShelf(id))
+    if (QWidget* registered = ShelfWindowRegistry::shared().window(id))
         found.append(registered);
     const QList<QWidget*> windows = AppWindows::all();
     for (QWidget* window : windows) {

@@ -37,7 +37,7 @@ void GuiServiceWiring::connectHotkeys() {
             tuck.setActiveShelfID(id);
     };
     windows.rehideAfterHotkeyCycle = [](const QUuid& id) {
-        ShelfTuckManager::shared().rehideAfterHotkeyCycleIDs().insert(id);
+        ShelfTuckManager::shared().rehideAfterHotkeyCycle(id);
     };
     windows.targetShelfForHotkey = [] { return ShelfTuckManager::shared().targetShelfForHotkey(); };
     windows.setTuckEdge = [](std::optional<TuckEdge> edge, const QUuid& id) {

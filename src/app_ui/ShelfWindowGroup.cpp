@@ -3,6 +3,7 @@
 #include "app_ui/AppWindows.h"
 #include "model/ShelfWindowLocator.h"
 #include "shelf_ui/ShelfWindowView.h"
+#include "windows_ui/ShelfWindowRegistry.h"
 
 #include <QAction>
 #include <QWidget>
@@ -16,15 +17,15 @@ ShelfWindowGroup::~ShelfWindowGroup() {
 }
 
 void ShelfWindowGroup::closeAll() {
-    const auto windows = m_windows;
-    m_windows.clear();
+    const auto windows = std::exchange(m_made, {});
     for (const QPointer<QWidget>& window : windows)
         delete window.data();
 }
 
 QWidget* ShelfWindowGroup::window(const QUuid& shelfID) const {
-    if (QWidget* made = m_windows.value(shelfID))
-        return made;
+    if (QWidget* registered = ShelfWindowRegistry::shared().window(shelfID))
+        return registered;
+    // A window not registered yet, or any more, still carries the shelf's identifier.
     const QList<QWidget*> windows = AppWindows::all();
     for (QWidget* window : windows) {
         if (ShelfWindowLocator::identifierBelongsToShelf(AppWindows::identifier(window), shelfID))
@@ -35,7 +36,7 @@ QWidget* ShelfWindowGroup::window(const QUuid& shelfID) const {
 
 void ShelfWindowGroup::addWindowAction(QAction* action) {
     m_actions.append(action);
-    for (const QPointer<QWidget>& window : std::as_const(m_windows)) {
+    for (const QPointer<QWidget>& window : std::as_const(m_made)) {
         if (window)
             window->addAction(action);
     }
@@ -56,10 +57,9 @@ void ShelfWindowGroup::open(const QUuid& shelfID) {
         if (action)
             view->addAction(action);
     }
-    m_windows.insert(shelfID, view);
-    connect(view, &QObject::destroyed, this, [this, shelfID] {
-        if (!m_windows.value(shelfID))
-            m_windows.remove(shelfID);
+    m_made.append(view);
+    connect(view, &QObject::destroyed, this, [this](QObject* gone) {
+        m_made.removeIf([gone](const QPointer<QWidget>& made) { return !made || made.data() == gone; });
     });
     view->show();
     m_creating.remove(shelfID);

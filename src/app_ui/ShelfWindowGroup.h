@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -11,8 +10,9 @@ class QAction;
 class QWidget;
 
 // The shelf windows, one per shelf UUID: asking for a shelf whose window exists, or is being made right
-// now, brings that window forward instead of making a second one. The group owns its windows; a closed
-// window is destroyed. Main thread only.
+// now, brings that window forward instead of making a second one. The group owns the windows it makes;
+// a closed window is destroyed. Which window shows which shelf is the shelf window registry's record.
+// Main thread only.
 class ShelfWindowGroup final : public QObject {
     Q_OBJECT
 public:
@@ -21,8 +21,8 @@ public:
 
     // Opens the shelf's window or brings it forward. A null UUID opens nothing.
     void open(const QUuid& shelfID);
-    // The window the group made for the shelf, else the first of the program's windows whose identifier
-    // holds the shelf's UUID string; null when there is none.
+    // The shelf's registered window, else the first of the program's windows whose identifier holds the
+    // shelf's UUID string; null when there is none.
     QWidget* window(const QUuid& shelfID) const;
     // Given to every window it makes, so their shortcuts work in each of them.
     void addWindowAction(QAction* action);
@@ -33,7 +33,7 @@ Q_SIGNALS:
     void windowOpened(const QUuid& shelfID, QWidget* window);
 
 private:
-    QHash<QUuid, QPointer<QWidget>> m_windows;
+    QList<QPointer<QWidget>> m_made;
     QSet<QUuid> m_creating;
     QList<QPointer<QAction>> m_actions;
 };

@@ -164,8 +164,6 @@ bool TrayIcon::shouldRestoreShelf(const QUuid& shelfID) const {
 }
 
 QWidget* TrayIcon::findShelfWindow(const QUuid& shelfID) const {
-    if (QWidget* registered = ShelfTuckManager::shared().windowForShelf(shelfID))
-        return registered;
     return m_group.window(shelfID);
 }
 

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 QScreen* screenAt(int index) {
@@ -70,7 +71,7 @@ QRectF interpolate(const QRectF& from, const QRectF& to, qreal t) {
 
 ShelfTuckManager& ShelfTuckManager::shared() {
     static ShelfTuckManager* instance = [] {
-        auto* manager = new ShelfTuckManager;
+        auto* manager = new ShelfTuckManager(ShelfWindowRegistry::shared());
         // Waking from sleep renews the strips' pointer watch.
         auto* sleep = new SystemSleepWatcher(manager);
         connect(sleep, &SystemSleepWatcher::didWake, manager, &ShelfTuckManager::handleSystemWake);
@@ -89,7 +90,20 @@ QString ShelfTuckManager::cannotPlaceWindowsText() {
 }
 
 ShelfTuckManager::ShelfTuckManager(QObject* parent)
-    : QObject(parent) {
+    : ShelfTuckManager(std::make_unique<ShelfWindowRegistry>(), nullptr, parent) {
+}
+
+ShelfTuckManager::ShelfTuckManager(ShelfWindowRegistry& registry, QObject* parent)
+    : ShelfTuckManager(nullptr, &registry, parent) {
+}
+
+ShelfTuckManager::ShelfTuckManager(std::unique_ptr<ShelfWindowRegistry> own, ShelfWindowRegistry* registry,
+                                   QObject* parent)
+    : QObject(parent)
+    , m_ownRegistry(std::move(own))
+    , m_registry(registry ? *registry : *m_ownRegistry)
+    , m_pointerWatch([this] { return needsPointerWatch(); },
+                     [this](QPointF p, bool moved) { lookAtPointer(p, moved); }) {
     EventBus& center = EventBus::shared();
     center.addObserver(AppNotifications::highlightShelf, this,
                        [this](const Notification& note) { handleHighlightNotification(note); });
@@ -120,15 +134,7 @@ ShelfTuckManager::ShelfTuckManager(QObject* parent)
 }
 
 void ShelfTuckManager::setPointer(Pointer pointer) {
-    m_pointer = std::move(pointer);
-}
-
-QPointF ShelfTuckManager::pointerPosition() const {
-    return m_pointer.position ? m_pointer.position() : DesktopScreens::cursorPosition();
-}
-
-bool ShelfTuckManager::leftButtonDown() const {
-    return m_pointer.leftButtonDown ? m_pointer.leftButtonDown() : X11Window::leftButtonPressed();
+    m_pointerWatch.setPointer(std::move(pointer));
 }
 
 void ShelfTuckManager::post(const QString& name, const QUuid& id) {
@@ -137,103 +143,122 @@ void ShelfTuckManager::post(const QString& name, const QUuid& id) {
 
 // --- Registry ---
 
-QHash<QUuid, QWidget*> ShelfTuckManager::windows() const {
-    QHash<QUuid, QWidget*> result;
-    for (auto it = m_windows.cbegin(); it != m_windows.cend(); ++it) {
-        if (it.value())
-            result.insert(it.key(), it.value());
-    }
-    return result;
-}
-
-QWidget* ShelfTuckManager::windowForShelf(const QUuid& id) const {
-    return m_windows.value(id);
-}
-
 void ShelfTuckManager::registerWindow(const QUuid& id, QWidget* window) {
-    m_windows.insert(id, window);
-    m_frontOrder.removeAll(id);
-    m_frontOrder.prepend(id);
+    m_registry.add(id, window);
     m_activeShelfID = id;
 }
 
 void ShelfTuckManager::unregisterWindow(const QUuid& id) {
     invalidateCollapseTimer(id);
     removeTrackingView(id);
-    m_windows.remove(id);
-    m_frontOrder.removeAll(id);
+    m_registry.remove(id);
     removeExpandedFrame(id);
-    m_peekedIDs.remove(id);
-    m_isDraggingHeader.remove(id);
     removeCursorMonitor(id);
-    m_pinnedIDs.remove(id);
-    m_floatingPinnedIDs.remove(id);
-    m_floatingOriginalFrames.remove(id);
-    m_cursorFloatIDs.remove(id);
-    m_rehideAfterHotkeyCycleIDs.remove(id);
-    m_shadows.remove(id);
+    m_states.remove(id);
     if (m_activeShelfID == id)
         m_activeShelfID.reset();
 }
 
+// --- State ---
+
+const ShelfTuckState* ShelfTuckManager::tuckState(const QUuid& id) const {
+    const auto it = m_states.constFind(id);
+    return it == m_states.cend() ? nullptr : &*it;
+}
+
+ShelfTuckState* ShelfTuckManager::findState(const QUuid& id) {
+    const auto it = m_states.find(id);
+    return it == m_states.end() ? nullptr : &*it;
+}
+
+ShelfTuckState& ShelfTuckManager::state(const QUuid& id) {
+    return m_states[id];
+}
+
+bool ShelfTuckManager::flag(const QUuid& id, bool ShelfTuckState::*field) const {
+    const ShelfTuckState* s = tuckState(id);
+    return s && s->*field;
+}
+
+QList<QUuid> ShelfTuckManager::shelvesWhere(const std::function<bool(const ShelfTuckState&)>& test) const {
+    QList<QUuid> ids;
+    for (auto it = m_states.cbegin(); it != m_states.cend(); ++it) {
+        if (test(it.value()))
+            ids.append(it.key());
+    }
+    return ids;
+}
+
 std::optional<QRectF> ShelfTuckManager::expandedFrame(const QUuid& id) const {
-    const auto it = m_expandedFrames.constFind(id);
-    if (it == m_expandedFrames.cend())
-        return std::nullopt;
-    return *it;
+    const ShelfTuckState* s = tuckState(id);
+    return s ? s->expandedFrame : std::nullopt;
 }
 
 std::optional<QRectF> ShelfTuckManager::floatingOriginalFrame(const QUuid& id) const {
-    const auto it = m_floatingOriginalFrames.constFind(id);
-    if (it == m_floatingOriginalFrames.cend())
-        return std::nullopt;
-    return *it;
+    const ShelfTuckState* s = tuckState(id);
+    return s ? s->floatingOriginalFrame : std::nullopt;
+}
+
+bool ShelfTuckManager::hasTrackingView(const QUuid& id) const {
+    const ShelfTuckState* s = tuckState(id);
+    return s && s->pointerInside;
+}
+
+bool ShelfTuckManager::hasCursorMonitor(const QUuid& id) const {
+    const ShelfTuckState* s = tuckState(id);
+    return s && s->cursorMonitor;
 }
 
 bool ShelfTuckManager::hasCollapseTimer(const QUuid& id) const {
-    const auto it = m_collapseTimers.constFind(id);
-    return it != m_collapseTimers.cend() && Scheduler::shared().isPending(*it);
+    const ShelfTuckState* s = tuckState(id);
+    return s && s->collapseTimer && Scheduler::shared().isPending(s->collapseTimer);
+}
+
+bool ShelfTuckManager::hasShadow(const QUuid& id) const {
+    const ShelfTuckState* s = tuckState(id);
+    return !s || s->shadow;
 }
 
 void ShelfTuckManager::setExpandedFrame(const QUuid& id, const QRectF& frame) {
-    const bool added = !m_expandedFrames.contains(id);
-    m_expandedFrames.insert(id, frame);
+    std::optional<QRectF>& expanded = state(id).expandedFrame;
+    const bool added = !expanded;
+    expanded = frame;
     if (added)
         emit tuckStateChanged(id);
 }
 
 void ShelfTuckManager::removeExpandedFrame(const QUuid& id) {
-    if (m_expandedFrames.remove(id))
+    ShelfTuckState* s = findState(id);
+    if (s && s->expandedFrame) {
+        s->expandedFrame.reset();
         emit tuckStateChanged(id);
+    }
 }
 
 void ShelfTuckManager::setShadow(const QUuid& id, bool on) {
-    m_shadows.insert(id, on);
-    if (QWidget* window = m_windows.value(id))
+    state(id).shadow = on;
+    if (QWidget* window = windowForShelf(id))
         X11Window::setCompositorShadow(window->windowHandle(), on);
     emit shadowChanged(id, on);
 }
 
 void ShelfTuckManager::invalidateCollapseTimer(const QUuid& id) {
-    if (const auto it = m_collapseTimers.constFind(id); it != m_collapseTimers.cend()) {
-        Scheduler::shared().cancel(*it);
-        m_collapseTimers.erase(it);
+    ShelfTuckState* s = findState(id);
+    if (s && s->collapseTimer) {
+        Scheduler::shared().cancel(s->collapseTimer);
+        s->collapseTimer = 0;
     }
 }
 
 void ShelfTuckManager::armCollapseTimer(const QUuid& id, int ms, std::function<void()> fn) {
     invalidateCollapseTimer(id);
-    m_collapseTimers.insert(id, Scheduler::shared().after(ms, this, std::move(fn)));
+    state(id).collapseTimer = Scheduler::shared().after(ms, this, std::move(fn));
 }
 
 void ShelfTuckManager::orderFront(QWidget* window) {
     window->show();
     window->raise();
-    const QUuid id = m_windows.key(window);
-    if (!id.isNull()) {
-        m_frontOrder.removeAll(id);
-        m_frontOrder.prepend(id);
-    }
+    m_registry.bringForward(window);
 }
 
 void ShelfTuckManager::orderOutAndHide(const QUuid& id, QWidget* window) {
@@ -250,50 +275,47 @@ void ShelfTuckManager::installTrackingView(QWidget* window, const QUuid& id) {
     if (!window)
         return;
     // A pointer already inside is no entry; the end of a tuck peeks for it itself.
-    m_trackingViews.insert(id,
-                           ShelfGeometry::containsPoint(DesktopScreens::frameOf(window), pointerPosition()));
-    updatePointerWatch();
+    state(id).pointerInside =
+        ShelfGeometry::containsPoint(DesktopScreens::frameOf(window), pointerPosition());
+    m_pointerWatch.update();
 }
 
 void ShelfTuckManager::removeTrackingView(const QUuid& id) {
-    if (m_trackingViews.remove(id))
-        updatePointerWatch();
-}
-
-void ShelfTuckManager::removeCursorMonitor(const QUuid& id) {
-    if (m_cursorMonitors.remove(id))
-        updatePointerWatch();
-}
-
-void ShelfTuckManager::updatePointerWatch() {
-    const bool needed = !m_trackingViews.isEmpty() || !m_cursorMonitors.isEmpty();
-    if (needed && !m_pollCall) {
-        m_lastPolledPointer = pointerPosition();
-        m_pollCall = Scheduler::shared().after(pointerPollMs, this, [this] { pollPointer(); });
-    } else if (!needed && m_pollCall) {
-        Scheduler::shared().cancel(m_pollCall);
-        m_pollCall = 0;
+    ShelfTuckState* s = findState(id);
+    if (s && s->pointerInside) {
+        s->pointerInside.reset();
+        m_pointerWatch.update();
     }
 }
 
-void ShelfTuckManager::pollPointer() {
-    m_pollCall = 0;
-    const QPointF p = pointerPosition();
-    const bool moved = m_lastPolledPointer != p;
-    m_lastPolledPointer = p;
+void ShelfTuckManager::removeCursorMonitor(const QUuid& id) {
+    ShelfTuckState* s = findState(id);
+    if (s && s->cursorMonitor) {
+        s->cursorMonitor.reset();
+        m_pointerWatch.update();
+    }
+}
 
+bool ShelfTuckManager::needsPointerWatch() const {
+    return std::any_of(m_states.cbegin(), m_states.cend(), [](const ShelfTuckState& s) {
+        return s.pointerInside.has_value() || s.cursorMonitor.has_value();
+    });
+}
+
+void ShelfTuckManager::lookAtPointer(QPointF p, bool moved) {
     // Entries and exits of the tracking areas.
-    const QList<QUuid> tracked = m_trackingViews.keys();
+    const QList<QUuid> tracked =
+        shelvesWhere([](const ShelfTuckState& s) { return s.pointerInside.has_value(); });
     for (const QUuid& id : tracked) {
-        const auto it = m_trackingViews.find(id);
+        ShelfTuckState* s = findState(id);
         const QWidget* window = windowForShelf(id);
-        if (it == m_trackingViews.end() || !window)
+        if (!s || !s->pointerInside || !window)
             continue;
         const bool inside =
             window->isVisible() && ShelfGeometry::containsPoint(DesktopScreens::frameOf(window), p);
-        if (inside == *it)
+        if (inside == *s->pointerInside)
             continue;
-        *it = inside;
+        s->pointerInside = inside;
         if (inside)
             trackingMouseEntered(id);
         else
@@ -302,13 +324,14 @@ void ShelfTuckManager::pollPointer() {
 
     // The global monitor of shelves floated to the pointer sees only movements.
     if (moved) {
-        const QList<QUuid> monitored = m_cursorMonitors.keys();
+        const QList<QUuid> monitored =
+            shelvesWhere([](const ShelfTuckState& s) { return s.cursorMonitor.has_value(); });
         for (const QUuid& id : monitored) {
-            const auto it = m_cursorMonitors.constFind(id);
-            if (it == m_cursorMonitors.cend())
+            const ShelfTuckState* s = findState(id);
+            if (!s || !s->cursorMonitor)
                 continue;
-            const CursorMonitor monitor = *it;
-            if (m_peekedIDs.contains(id) && monitor.window &&
+            const ShelfTuckState::CursorMonitor monitor = *s->cursorMonitor;
+            if (s->peeked && monitor.window &&
                 !ShelfGeometry::containsPoint(DesktopScreens::frameOf(monitor.window), p) &&
                 !leftButtonDown()) {
                 const TuckEdge edge = monitor.edge;
@@ -316,7 +339,6 @@ void ShelfTuckManager::pollPointer() {
             }
         }
     }
-    updatePointerWatch();
 }
 
 // --- Screens ---
@@ -399,7 +421,7 @@ QRectF ShelfTuckManager::expandedFrameOnScreen(const QScreen* fromScreen, const 
 }
 
 void ShelfTuckManager::ensureExpandedFrame(const QUuid& id, TuckEdge edge) {
-    if (m_expandedFrames.contains(id))
+    if (expandedFrame(id))
         return;
     const QWidget* window = windowForShelf(id);
     if (!window)
@@ -490,7 +512,7 @@ std::optional<QUuid> ShelfTuckManager::targetShelfForHotkey() {
             candidates.append(shelf.id);
     }
     QList<QUuid> frontToBack;
-    for (const QUuid& id : std::as_const(m_frontOrder)) {
+    for (const QUuid& id : m_registry.frontToBack()) {
         if (candidates.contains(id))
             frontToBack.append(id);
     }
@@ -538,7 +560,7 @@ void ShelfTuckManager::tuck(const QUuid& id, TuckEdge edge, QScreen* screen) {
         setShadow(id, false);
         installTrackingView(guarded, id);
         Scheduler::shared().after(0, this, [this, id, guarded] {
-            if (!guarded || windowForShelf(id) != guarded || !m_expandedFrames.contains(id))
+            if (!guarded || windowForShelf(id) != guarded || !expandedFrame(id))
                 return;
             if (ShelfGeometry::containsPoint(DesktopScreens::frameOf(guarded), pointerPosition()))
                 peek(id);
@@ -564,34 +586,37 @@ void ShelfTuckManager::floatFreely(const QUuid& id) {
 }
 
 void ShelfTuckManager::clearTransientState(const QUuid& id, bool unpeek) {
-    m_pinnedIDs.remove(id);
-    m_floatingPinnedIDs.remove(id);
-    m_cursorFloatIDs.remove(id);
-    m_floatingOriginalFrames.remove(id);
-    m_rehideAfterHotkeyCycleIDs.remove(id);
+    if (ShelfTuckState* s = findState(id)) {
+        s->pinned = false;
+        s->floatingPinned = false;
+        s->cursorFloated = false;
+        s->floatingOriginalFrame.reset();
+        s->rehideAfterHotkeyCycle = false;
+    }
     invalidateCollapseTimer(id);
     removeCursorMonitor(id);
-    if (unpeek && m_peekedIDs.remove(id))
+    ShelfTuckState* s = findState(id);
+    if (unpeek && s && std::exchange(s->peeked, false))
         post(AppNotifications::shelfUnpeeked, id);
 }
 
 void ShelfTuckManager::peek(const QUuid& id) {
-    if (m_isDraggingHeader.contains(id) || m_cursorFloatIDs.contains(id))
+    if (isDraggingHeader(id) || isCursorFloated(id))
         return;
     invalidateCollapseTimer(id);
-    if (m_peekedIDs.contains(id))
+    if (isPeeked(id))
         return;
     QWidget* window = windowForShelf(id);
     const std::optional<TuckEdge> edge = tuckedEdgeOfShelf(id);
-    if (!window || !m_expandedFrames.contains(id) || !edge)
+    if (!window || !expandedFrame(id) || !edge)
         return;
-    m_peekedIDs.insert(id);
+    state(id).peeked = true;
     const QRectF target = tuckTarget(id, *edge, true);
     post(slideName(*edge, true, true), id);
     post(AppNotifications::shelfPeeked, id);
     const TuckEdge slideEdge = *edge;
     animateWindowFrame(window, target, [this, id, slideEdge] {
-        if (!m_peekedIDs.contains(id) || !windowForShelf(id))
+        if (!isPeeked(id) || !windowForShelf(id))
             return;
         setShadow(id, true);
         post(slideName(slideEdge, true, false), id);
@@ -610,15 +635,15 @@ void ShelfTuckManager::trackingMouseExited(const QUuid& id) {
 }
 
 void ShelfTuckManager::scheduleRetuck(const QUuid& id, TuckEdge edge) {
-    if (m_isDraggingHeader.contains(id))
+    if (isDraggingHeader(id))
         return;
     invalidateCollapseTimer(id);
-    if (m_peekedIDs.contains(id))
+    if (isPeeked(id))
         armCollapseTimer(id, retuckDelayMs, [this, id, edge] { retuckAfterTimer(id, edge); });
 }
 
 void ShelfTuckManager::retuckAfterTimer(const QUuid& id, TuckEdge edge) {
-    if (!m_peekedIDs.contains(id) || !windowForShelf(id))
+    if (!isPeeked(id) || !windowForShelf(id))
         return;
     post(AppNotifications::shelfWillRetuck, id);
     Scheduler::shared().after(retuckAnnounceMs, this, [this, id, edge] { retuckSlide(id, edge); });
@@ -626,7 +651,7 @@ void ShelfTuckManager::retuckAfterTimer(const QUuid& id, TuckEdge edge) {
 
 void ShelfTuckManager::retuckSlide(const QUuid& id, TuckEdge edge) {
     QWidget* window = windowForShelf(id);
-    if (!m_peekedIDs.contains(id) || !window)
+    if (!isPeeked(id) || !window)
         return;
     const QRectF target = tuckTarget(id, edge, false);
     post(slideName(edge, false, true), id);
@@ -634,17 +659,19 @@ void ShelfTuckManager::retuckSlide(const QUuid& id, TuckEdge edge) {
     animateWindowFrame(window, target, [this, id, edge] {
         setShadow(id, false);
         post(slideName(edge, false, false), id);
-        m_peekedIDs.remove(id);
+        if (ShelfTuckState* s = findState(id))
+            s->peeked = false;
     });
 }
 
 void ShelfTuckManager::beginHeaderDrag(const QUuid& id) {
     invalidateCollapseTimer(id);
-    m_isDraggingHeader.insert(id);
+    state(id).draggingHeader = true;
 }
 
 void ShelfTuckManager::endHeaderDrag(const QUuid& id) {
-    m_isDraggingHeader.remove(id);
+    if (ShelfTuckState* s = findState(id))
+        s->draggingHeader = false;
     QWidget* window = windowForShelf(id);
     if (!window)
         return;
@@ -670,12 +697,12 @@ void ShelfTuckManager::revealTuckedShelf(const QUuid& id, bool fromHotkey) {
     if (!edge)
         return;
     ensureExpandedFrame(id, *edge);
-    if (!m_expandedFrames.contains(id))
+    if (!expandedFrame(id))
         return;
     if (fromHotkey) {
         floatTuckedShelfToCursor(id, *edge);
         if (AppSettings::shared().hotkeyPinEnabled()) {
-            m_pinnedIDs.insert(id);
+            state(id).pinned = true;
             return;
         }
         installCursorMonitor(id, *edge);
@@ -687,7 +714,7 @@ void ShelfTuckManager::revealTuckedShelf(const QUuid& id, bool fromHotkey) {
         });
         return;
     }
-    if (m_cursorFloatIDs.contains(id))
+    if (isCursorFloated(id))
         return;
     peek(id);
     const TuckEdge e = *edge;
@@ -716,10 +743,10 @@ void ShelfTuckManager::handleHighlightNotification(const Notification& notificat
         return;
     }
     const std::optional<TuckEdge> edge = tuckedEdgeOfShelf(*id);
-    if (m_pinnedIDs.contains(*id) && edge) {
-        m_pinnedIDs.remove(*id);
+    if (isPinned(*id) && edge) {
+        state(*id).pinned = false;
         retuckFromCursor(*id, *edge);
-    } else if (m_floatingPinnedIDs.contains(*id)) {
+    } else if (isFloatingPinned(*id)) {
         endFloatingPin(*id);
     } else if (windowForShelf(*id) && !edge) {
         floatShelfToCursor(*id);
@@ -733,8 +760,9 @@ void ShelfTuckManager::floatTuckedShelfToCursor(const QUuid& id, TuckEdge edge) 
     if (!window)
         return;
     invalidateCollapseTimer(id);
-    m_peekedIDs.insert(id);
-    m_cursorFloatIDs.insert(id);
+    ShelfTuckState& s = state(id);
+    s.peeked = true;
+    s.cursorFloated = true;
     removeTrackingView(id);
     const QPointF p = pointerPosition();
     const ShelfGeometry::ScreenList screens = DesktopScreens::describeScreens();
@@ -758,26 +786,26 @@ void ShelfTuckManager::installCursorMonitor(const QUuid& id, TuckEdge edge) {
     QWidget* window = windowForShelf(id);
     if (!window)
         return;
-    m_cursorMonitors.insert(id, CursorMonitor{window, edge});
-    updatePointerWatch();
+    state(id).cursorMonitor = ShelfTuckState::CursorMonitor{window, edge};
+    m_pointerWatch.update();
 }
 
 void ShelfTuckManager::retuckFromCursor(const QUuid& id, TuckEdge edge) {
     invalidateCollapseTimer(id);
     removeCursorMonitor(id);
     QWidget* window = windowForShelf(id);
-    if (!m_peekedIDs.contains(id) || !window || !m_expandedFrames.contains(id))
+    if (!isPeeked(id) || !window || !expandedFrame(id))
         return;
-    m_peekedIDs.remove(id);
-    m_cursorFloatIDs.remove(id);
+    ShelfTuckState& s = state(id);
+    s.peeked = false;
+    s.cursorFloated = false;
     post(AppNotifications::shelfUnpeeked, id);
     const QRectF target = tuckTarget(id, edge, false);
     QPointer<QWidget> guarded(window);
     animateWindowFrame(window, target, [this, id, guarded] {
         setShadow(id, false);
         installTrackingView(guarded, id);
-        if (m_rehideAfterHotkeyCycleIDs.remove(id))
-            orderOutAndHide(id, guarded);
+        rehideIfHotkeyShown(id, guarded);
     });
 }
 
@@ -787,7 +815,7 @@ void ShelfTuckManager::floatShelfToCursor(const QUuid& id) {
         return;
     const bool pin = AppSettings::shared().hotkeyPinEnabled();
     const QRectF frame = DesktopScreens::frameOf(window);
-    m_floatingOriginalFrames.insert(id, frame);
+    state(id).floatingOriginalFrame = frame;
     const QPointF p = pointerPosition();
     const ShelfGeometry::ScreenList screens = DesktopScreens::describeScreens();
     int screen = ShelfGeometry::screenContaining(screens, p);
@@ -798,44 +826,43 @@ void ShelfTuckManager::floatShelfToCursor(const QUuid& id) {
             window, QRectF(ShelfGeometry::flownOrigin(screens.at(screen).visibleFrame, p, frame.size()),
                            frame.size()));
     if (pin)
-        m_floatingPinnedIDs.insert(id);
+        state(id).floatingPinned = true;
     orderFront(window);
 }
 
 void ShelfTuckManager::endFloatingPin(const QUuid& id) {
-    m_floatingPinnedIDs.remove(id);
+    ShelfTuckState* s = findState(id);
+    if (s)
+        s->floatingPinned = false;
     QWidget* window = windowForShelf(id);
-    const auto original = m_floatingOriginalFrames.constFind(id);
-    if (window && original != m_floatingOriginalFrames.cend()) {
-        const QRectF frame = *original;
-        m_floatingOriginalFrames.erase(original);
+    if (window && s && s->floatingOriginalFrame) {
+        const QRectF frame = *std::exchange(s->floatingOriginalFrame, std::nullopt);
         QPointer<QWidget> guarded(window);
-        animateWindowFrame(window, frame, [this, id, guarded] {
-            if (m_rehideAfterHotkeyCycleIDs.remove(id))
-                orderOutAndHide(id, guarded);
-        });
+        animateWindowFrame(window, frame, [this, id, guarded] { rehideIfHotkeyShown(id, guarded); });
         return;
     }
     rehideIfHotkeyShown(id, window);
 }
 
 void ShelfTuckManager::rehideIfHotkeyShown(const QUuid& id, QWidget* window) {
-    if (m_rehideAfterHotkeyCycleIDs.remove(id))
+    ShelfTuckState* s = findState(id);
+    if (s && std::exchange(s->rehideAfterHotkeyCycle, false))
         orderOutAndHide(id, window);
 }
 
 void ShelfTuckManager::scheduleRetuckAfterDrop(const QUuid& id) {
     const bool hold = AppSettings::shared().hotkeyHoldUntilHotkey();
     const std::optional<TuckEdge> edge = tuckedEdgeOfShelf(id);
-    if (m_pinnedIDs.contains(id) && edge) {
+    if (isPinned(id) && edge) {
         if (hold)
             return;
         const TuckEdge e = *edge;
         armCollapseTimer(id, dropRetuckMs, [this, id, e] {
-            m_pinnedIDs.remove(id);
+            if (ShelfTuckState* s = findState(id))
+                s->pinned = false;
             retuckFromCursor(id, e);
         });
-    } else if (m_floatingPinnedIDs.contains(id)) {
+    } else if (isFloatingPinned(id)) {
         if (hold)
             return;
         armCollapseTimer(id, dropRetuckMs, [this, id] { endFloatingPin(id); });
@@ -846,8 +873,8 @@ void ShelfTuckManager::scheduleRetuckAfterDrop(const QUuid& id) {
 
 void ShelfTuckManager::forEachTuckedWindow(
     const std::function<void(const QUuid&, QWidget*, TuckEdge)>& action) {
-    // Over a copy: the action may change the frames.
-    const QList<QUuid> ids = m_expandedFrames.keys();
+    const QList<QUuid> ids =
+        shelvesWhere([](const ShelfTuckState& s) { return s.expandedFrame.has_value(); });
     for (const QUuid& id : ids) {
         QWidget* window = windowForShelf(id);
         const std::optional<TuckEdge> edge = tuckedEdgeOfShelf(id);
@@ -884,8 +911,8 @@ void ShelfTuckManager::relayoutTuckedWindows() {
                                                      DesktopScreens::visibleFrame(screen));
         setExpandedFrame(id, QRectF(expanded.x(), y, expanded.width(), expanded.height()));
         rememberTuckScreen(id, screen);
-        if (!m_cursorFloatIDs.contains(id)) {
-            const bool peeked = m_peekedIDs.contains(id);
+        if (!isCursorFloated(id)) {
+            const bool peeked = isPeeked(id);
             placeWindow(window, peeked ? peekedFrame(screen, edge, y, expanded.width(), expanded.height())
                                        : stripFrame(screen, edge, y, expanded.height()));
             setShadow(id, peeked);
@@ -895,7 +922,8 @@ void ShelfTuckManager::relayoutTuckedWindows() {
 }
 
 void ShelfTuckManager::reinstallTrackingViews() {
-    const QList<QUuid> ids = m_expandedFrames.keys();
+    const QList<QUuid> ids =
+        shelvesWhere([](const ShelfTuckState& s) { return s.expandedFrame.has_value(); });
     for (const QUuid& id : ids) {
         if (QWidget* window = windowForShelf(id))
             installTrackingView(window, id);

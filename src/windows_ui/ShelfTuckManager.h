@@ -2,36 +2,36 @@
 
 #include "model/TuckEdge.h"
 #include "platform/Scheduler.h"
+#include "windows_ui/PointerWatch.h"
+#include "windows_ui/ShelfTuckState.h"
+#include "windows_ui/ShelfWindowRegistry.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointF>
-#include <QPointer>
 #include <QRectF>
-#include <QSet>
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QScreen;
 class QWidget;
 struct Notification;
 
-// The one object that knows every open shelf window and moves those windows for tucking, peeking and
-// flying to the pointer. It collapses a shelf into a 24-wide strip at a screen edge, slides it out while
-// the pointer is on the strip and back on its timers; the shelf views follow its notifications. It owns
-// x, top and width of a tucked window; the window's content decides its height under that top edge.
+// Moves the shelf windows of a window registry for tucking, peeking and flying to the pointer. It
+// collapses a shelf into a 24-wide strip at a screen edge, slides it out while the pointer is on the
+// strip and back on its timers; the shelf views follow its notifications. It owns x, top and width of a
+// tucked window; the window's content decides its height under that top edge. What it keeps about a
+// shelf is one ShelfTuckState, dropped when the shelf's window unregisters.
 // Main thread only. Frames are in ScreenSpace coordinates; timers and slides run on the Scheduler.
 class ShelfTuckManager final : public QObject {
     Q_OBJECT
 public:
     // The pointer as the manager sees it, everywhere on the display.
-    struct Pointer {
-        std::function<QPointF()> position;
-        std::function<bool()> leftButtonDown;
-    };
+    using Pointer = PointerWatch::Pointer;
 
     static constexpr int slideMs = 280;
     static constexpr int retuckDelayMs = 600;
@@ -41,43 +41,51 @@ public:
     static constexpr int dropRetuckMs = 600;
     static constexpr int resizeDelayMs = 150;
     // The pointer watch, about 60 times a second, runs only while a strip or a float needs it.
-    static constexpr int pointerPollMs = 16;
+    static constexpr int pointerPollMs = PointerWatch::pollMs;
 
     static ShelfTuckManager& shared();
     // Where programs may not place their windows (Wayland) nothing is tucked or flown.
     static bool canPlaceWindows();
     static QString cannotPlaceWindowsText();
+    // With a registry of its own.
     explicit ShelfTuckManager(QObject* parent = nullptr);
+    explicit ShelfTuckManager(ShelfWindowRegistry& registry, QObject* parent = nullptr);
 
     // The real pointer unless a test gave another.
     void setPointer(Pointer pointer);
 
     // --- Registry ---
-    QHash<QUuid, QWidget*> windows() const;
-    QWidget* windowForShelf(const QUuid& id) const;
+    QHash<QUuid, QWidget*> windows() const { return m_registry.windows(); }
+    QWidget* windowForShelf(const QUuid& id) const { return m_registry.window(id); }
     // Replaces an earlier window of the same shelf and makes the shelf the active one.
     void registerWindow(const QUuid& id, QWidget* window);
     // Forgets the window and everything the manager keeps about the shelf; moves nothing.
     void unregisterWindow(const QUuid& id);
     std::optional<QUuid> activeShelfID() const { return m_activeShelfID; }
     void setActiveShelfID(std::optional<QUuid> id) { m_activeShelfID = id; }
-    // Shelves the per-shelf hot key showed although the user had hidden them; hidden again on return.
-    QSet<QUuid>& rehideAfterHotkeyCycleIDs() { return m_rehideAfterHotkeyCycleIDs; }
+    // The per-shelf hot key showed the shelf although the user had hidden it: hidden again on return.
+    void rehideAfterHotkeyCycle(const QUuid& id) { state(id).rehideAfterHotkeyCycle = true; }
+    bool rehidesAfterHotkeyCycle(const QUuid& id) const {
+        return flag(id, &ShelfTuckState::rehideAfterHotkeyCycle);
+    }
 
     // --- State, for the views and for tests ---
+    // Everything the manager keeps about the shelf; null when it has kept nothing since the shelf's
+    // window last unregistered.
+    const ShelfTuckState* tuckState(const QUuid& id) const;
     // Present exactly while the shelf is tucked: where it stands when peeked.
     std::optional<QRectF> expandedFrame(const QUuid& id) const;
-    bool isPeeked(const QUuid& id) const { return m_peekedIDs.contains(id); }
-    bool isPinned(const QUuid& id) const { return m_pinnedIDs.contains(id); }
-    bool isFloatingPinned(const QUuid& id) const { return m_floatingPinnedIDs.contains(id); }
-    bool isCursorFloated(const QUuid& id) const { return m_cursorFloatIDs.contains(id); }
-    bool isDraggingHeader(const QUuid& id) const { return m_isDraggingHeader.contains(id); }
-    bool hasTrackingView(const QUuid& id) const { return m_trackingViews.contains(id); }
-    bool hasCursorMonitor(const QUuid& id) const { return m_cursorMonitors.contains(id); }
+    bool isPeeked(const QUuid& id) const { return flag(id, &ShelfTuckState::peeked); }
+    bool isPinned(const QUuid& id) const { return flag(id, &ShelfTuckState::pinned); }
+    bool isFloatingPinned(const QUuid& id) const { return flag(id, &ShelfTuckState::floatingPinned); }
+    bool isCursorFloated(const QUuid& id) const { return flag(id, &ShelfTuckState::cursorFloated); }
+    bool isDraggingHeader(const QUuid& id) const { return flag(id, &ShelfTuckState::draggingHeader); }
+    bool hasTrackingView(const QUuid& id) const;
+    bool hasCursorMonitor(const QUuid& id) const;
     bool hasCollapseTimer(const QUuid& id) const;
-    bool hasShadow(const QUuid& id) const { return m_shadows.value(id, true); }
+    bool hasShadow(const QUuid& id) const;
     std::optional<QRectF> floatingOriginalFrame(const QUuid& id) const;
-    bool isWatchingPointer() const { return m_pollCall != 0; }
+    bool isWatchingPointer() const { return m_pointerWatch.isRunning(); }
 
     // --- Hot keys ---
     // Stores the edge (none untucks) with the screen it tucks on, saves, then moves the window.
@@ -146,13 +154,15 @@ Q_SIGNALS:
     void shadowChanged(const QUuid& id, bool on);
 
 private:
-    struct CursorMonitor {
-        QPointer<QWidget> window;
-        TuckEdge edge;
-    };
-
-    QPointF pointerPosition() const;
-    bool leftButtonDown() const;
+    // Uses `registry`, else its own.
+    ShelfTuckManager(std::unique_ptr<ShelfWindowRegistry> own, ShelfWindowRegistry* registry,
+                     QObject* parent);
+    ShelfTuckState* findState(const QUuid& id);
+    // Made on first use.
+    ShelfTuckState& state(const QUuid& id);
+    bool flag(const QUuid& id, bool ShelfTuckState::*field) const;
+    QPointF pointerPosition() const { return m_pointerWatch.position(); }
+    bool leftButtonDown() const { return m_pointerWatch.leftButtonDown(); }
     void post(const QString& name, const QUuid& id);
     void setShadow(const QUuid& id, bool on);
     void installTrackingView(QWidget* window, const QUuid& id);
@@ -166,34 +176,22 @@ private:
     QRectF tuckTarget(const QUuid& id, TuckEdge edge, bool peeked) const;
     void orderFront(QWidget* window);
     void orderOutAndHide(const QUuid& id, QWidget* window);
-    void updatePointerWatch();
+    // The shelves whose state passes `test`; a copy, since acting on one may change the states.
+    QList<QUuid> shelvesWhere(const std::function<bool(const ShelfTuckState&)>& test) const;
     // Each shelf the manager holds tucked that still has a window and a stored edge.
     void forEachTuckedWindow(const std::function<void(const QUuid&, QWidget*, TuckEdge)>& action);
-    void pollPointer();
+    bool needsPointerWatch() const;
+    void lookAtPointer(QPointF p, bool moved);
 
-    QHash<QUuid, QPointer<QWidget>> m_windows;
-    QHash<QUuid, QRectF> m_expandedFrames;
-    // The tracking area of a tucked shelf's window: whether the pointer was inside at the last look.
-    QHash<QUuid, bool> m_trackingViews;
-    QHash<QUuid, Scheduler::CallId> m_collapseTimers;
-    QSet<QUuid> m_peekedIDs;
-    QSet<QUuid> m_isDraggingHeader;
-    QHash<QUuid, CursorMonitor> m_cursorMonitors;
-    QSet<QUuid> m_pinnedIDs;
-    QSet<QUuid> m_cursorFloatIDs;
-    QSet<QUuid> m_floatingPinnedIDs;
-    QHash<QUuid, QRectF> m_floatingOriginalFrames;
-    QSet<QUuid> m_rehideAfterHotkeyCycleIDs;
+    std::unique_ptr<ShelfWindowRegistry> m_ownRegistry;
+    ShelfWindowRegistry& m_registry;
+    QHash<QUuid, ShelfTuckState> m_states;
     std::optional<QUuid> m_activeShelfID;
 
-    QHash<QUuid, bool> m_shadows;
-    // Registered windows, most recently brought forward first; Qt cannot ask the window system.
-    QList<QUuid> m_frontOrder;
     // The newest slide of each window moves it; an older one only finishes.
     QHash<const QWidget*, quint64> m_slideOwners;
     quint64 m_slideSerial = 0;
-    Pointer m_pointer;
-    Scheduler::CallId m_pollCall = 0;
-    std::optional<QPointF> m_lastPolledPointer;
+    // Runs only while a strip's tracking area or a float's monitor needs it.
+    PointerWatch m_pointerWatch;
     bool m_screenChangePending = false;
 };

@@ -16,6 +16,7 @@
 #include "platform/SecretStore.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
+#include "shelf_ui/ShelfWindowView.h"
 #include "tutorial_ui/TutorialWindowController.h"
 #include "windows_ui/ShelfWindowPlacementHints.h"
 
@@ -433,6 +434,25 @@ private Q_SLOTS:
             QVERIFY(manager().openShelfIDs().contains(shelf.id));
             QCOMPARE(windowsOf(shelf.id), 1);
         }
+    }
+
+    // A window the group made for a shelf that is gone never registers and closes on the next turn;
+    // until then it is the shelf's window, and a second request makes no other.
+    void aWindowOfAGoneShelfIsNotMadeTwice() {
+        const QUuid gone = QUuid::createUuid();
+        const auto viewsOfGone = [&gone] {
+            int count = 0;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                const auto* view = qobject_cast<ShelfWindowView*>(w);
+                count += view && view->shelfID() == gone ? 1 : 0;
+            }
+            return count;
+        };
+        m_app->windowGroup().open(gone);
+        m_app->windowGroup().open(gone);
+        QCOMPARE(viewsOfGone(), 1);
+        clock().advance(0);
+        QTRY_COMPARE(viewsOfGone(), 0);
     }
 
     void deletingAShelfClosesItsWindow() {

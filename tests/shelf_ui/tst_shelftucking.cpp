@@ -352,7 +352,7 @@ private Q_SLOTS:
         QCOMPARE(tuck().floatingOriginalFrame(id), std::optional(before));
 
         // Pinned: the next press sends it back, and a shelf the hot key showed is hidden again.
-        tuck().rehideAfterHotkeyCycleIDs().insert(id);
+        tuck().rehideAfterHotkeyCycle(id);
         EventBus::shared().post(
             AppNotifications::highlightShelf,
             {{QStringLiteral("id"), QVariant::fromValue(id)}, {QStringLiteral("fromHotkey"), true}});
@@ -521,13 +521,13 @@ private Q_SLOTS:
         ShelfWindowView* view = open(id);
         tuckNow(id, TuckEdge::right);
         tuck().highlightShelf(id);
-        tuck().rehideAfterHotkeyCycleIDs().insert(id);
+        tuck().rehideAfterHotkeyCycle(id);
         delete view;
         QVERIFY(!tuck().expandedFrame(id));
         QVERIFY(!tuck().isPeeked(id));
         QVERIFY(!tuck().hasCollapseTimer(id));
         QVERIFY(!tuck().hasTrackingView(id));
-        QVERIFY(!tuck().rehideAfterHotkeyCycleIDs().contains(id));
+        QVERIFY(!tuck().rehidesAfterHotkeyCycle(id));
         QVERIFY(!tuck().activeShelfID());
         QVERIFY(!tuck().isWatchingPointer());
     }

@@ -1,5 +1,7 @@
-// The tuck manager's registry and its screen and frame helpers on real (offscreen) windows.
+// The tuck manager's registry, the state it keeps per shelf, and its screen and frame helpers on real
+// (offscreen) windows.
 #include "model/ShelfManager.h"
+#include "platform/Scheduler.h"
 #include "platform_ui/DesktopScreens.h"
 #include "settings/AppSettings.h"
 #include "windows_ui/ShelfTuckManager.h"
@@ -20,7 +22,35 @@ std::unique_ptr<QWidget> shelfWindow(QSize size) {
     window->resize(size);
     return window;
 }
+
+// What the manager says it holds about a shelf, in words.
+QString held(const ShelfTuckManager& manager, const QUuid& id) {
+    QStringList words;
+    const std::pair<bool, const char*> facts[] = {
+        {manager.expandedFrame(id).has_value(), "tucked"},
+        {manager.hasTrackingView(id), "tracked"},
+        {manager.hasCursorMonitor(id), "monitored"},
+        {manager.hasCollapseTimer(id), "timer"},
+        {manager.isPeeked(id), "peeked"},
+        {manager.isDraggingHeader(id), "dragged"},
+        {manager.isPinned(id), "pinned"},
+        {manager.isCursorFloated(id), "floated"},
+        {manager.isFloatingPinned(id), "floatingPinned"},
+        {manager.floatingOriginalFrame(id).has_value(), "original"},
+        {manager.rehidesAfterHotkeyCycle(id), "rehide"},
+        {!manager.hasShadow(id), "shadowless"},
+    };
+    for (const auto& [fact, word] : facts) {
+        if (fact)
+            words.append(QLatin1String(word));
+    }
+    return words.join(u' ');
+}
+
+enum class Hold { expandedFrame, strip, cursorMonitor, reveal, hotkeyPin, floatingPin, headerDrag, rehide };
 } // namespace
+
+Q_DECLARE_METATYPE(Hold)
 
 class TestShelfTuckManager final : public QObject {
     Q_OBJECT
@@ -62,6 +92,98 @@ private Q_SLOTS:
         window.reset();
         QVERIFY(!manager.windowForShelf(id));
         QVERIFY(manager.windows().isEmpty());
+    }
+
+    // Two shelves hold the same; the one whose window unregisters keeps nothing, the other all of it.
+    void stateGoesWithTheShelf_data() {
+        QTest::addColumn<Hold>("hold");
+        QTest::addColumn<bool>("storedTucked");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("watching");
+        QTest::newRow("expanded frame") << Hold::expandedFrame << false << "tucked" << false;
+        QTest::newRow("strip") << Hold::strip << false << "tucked tracked shadowless" << true;
+        QTest::newRow("cursor monitor") << Hold::cursorMonitor << false << "monitored" << true;
+        QTest::newRow("revealed, retuck waiting") << Hold::reveal << true << "tucked timer peeked" << false;
+        QTest::newRow("hot-key pin") << Hold::hotkeyPin << true << "tucked peeked pinned floated" << false;
+        QTest::newRow("floating pin") << Hold::floatingPin << false << "floatingPinned original" << false;
+        QTest::newRow("header drag") << Hold::headerDrag << false << "dragged" << false;
+        QTest::newRow("rehide after the hot key") << Hold::rehide << false << "rehide" << false;
+    }
+    void stateGoesWithTheShelf() {
+        QFETCH(Hold, hold);
+        QFETCH(bool, storedTucked);
+        QFETCH(QString, expected);
+        QFETCH(bool, watching);
+        ScopedManualScheduler clock;
+        ShelfTuckManager manager;
+        ShelfManager shelves;
+        AppSettings::shared().setHotkeyPinEnabled(true);
+        const QRectF screen = DesktopScreens::visibleFrame(QGuiApplication::primaryScreen());
+        manager.setPointer({[p = screen.center()] { return p; }, [] { return false; }});
+
+        QList<QUuid> ids;
+        std::vector<std::unique_ptr<QWidget>> windows;
+        for (int i = 0; i < 2; ++i) {
+            Shelf shelf = Shelf::create(QStringLiteral("Shelf"), ShelfColorData::fromColor(Qt::blue),
+                                        QStringLiteral("tray"));
+            if (storedTucked)
+                shelf.tuckedEdge = TuckEdge::left;
+            shelves.appendShelf(shelf);
+            windows.push_back(shelfWindow({220, 300}));
+            // Away from the pointer.
+            windows.back()->move(int(screen.x()) + 10 + 240 * i, int(screen.y()) + 10);
+            windows.back()->show();
+            manager.registerWindow(shelf.id, windows.back().get());
+            ids.append(shelf.id);
+        }
+        for (const QUuid& id : std::as_const(ids)) {
+            switch (hold) {
+            case Hold::expandedFrame:
+                manager.ensureExpandedFrame(id, TuckEdge::left);
+                break;
+            case Hold::strip:
+                manager.tuck(id, TuckEdge::left, nullptr);
+                break;
+            case Hold::cursorMonitor:
+                manager.installCursorMonitor(id, TuckEdge::right);
+                break;
+            case Hold::reveal:
+                manager.revealTuckedShelf(id, false);
+                break;
+            case Hold::hotkeyPin:
+                manager.revealTuckedShelf(id, true);
+                break;
+            case Hold::floatingPin:
+                manager.floatShelfToCursor(id);
+                break;
+            case Hold::headerDrag:
+                manager.beginHeaderDrag(id);
+                break;
+            case Hold::rehide:
+                manager.rehideAfterHotkeyCycle(id);
+                break;
+            }
+        }
+        // The slides end.
+        clock->advance(ShelfTuckManager::slideMs + ShelfTuckManager::pointerPollMs);
+        for (const QUuid& id : std::as_const(ids)) {
+            QCOMPARE(held(manager, id), expected);
+            QVERIFY(manager.tuckState(id));
+        }
+        QCOMPARE(manager.isWatchingPointer(), watching);
+
+        manager.unregisterWindow(ids.at(0));
+        QVERIFY(!manager.tuckState(ids.at(0)));
+        QCOMPARE(held(manager, ids.at(0)), QString());
+        QCOMPARE(held(manager, ids.at(1)), expected);
+        QCOMPARE(manager.isWatchingPointer(), watching);
+
+        manager.unregisterWindow(ids.at(1));
+        QVERIFY(!manager.tuckState(ids.at(1)));
+        QVERIFY(!manager.isWatchingPointer());
+        // Nothing the manager armed for them is left to run.
+        clock->advance(ShelfTuckManager::floatCheckMs);
+        QVERIFY(!manager.tuckState(ids.at(0)) && !manager.tuckState(ids.at(1)));
     }
 
     void expandedFrameOfAStrip_data() {

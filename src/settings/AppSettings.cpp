@@ -10,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/InputMonitoring.h"
 #include "settings/PasswordGenerator.h"
+#include "settings/SettingCodecs.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -144,44 +145,7 @@ QString AppSettings::shelfKey(const QUuid& id) {
     return JsonCodec::uuidString(id);
 }
 
-// ---- Reading rules ----
-
-bool AppSettings::readStoredBool(const QString& key, bool fallback) const {
-    const QVariant value = m_defaults.object(key);
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::LongLong:
-        if (value.toLongLong() == 0 || value.toLongLong() == 1)
-            return value.toLongLong() == 1;
-        return fallback;
-    case QMetaType::Double:
-        if (value.toDouble() == 0.0 || value.toDouble() == 1.0)
-            return value.toDouble() == 1.0;
-        return fallback;
-    default:
-        return fallback;
-    }
-}
-
-std::optional<qint64> AppSettings::readWholeNumber(const QString& key) const {
-    const QVariant value = m_defaults.object(key);
-    if (value.metaType().id() == QMetaType::LongLong)
-        return value.toLongLong();
-    if (value.metaType().id() == QMetaType::Double) {
-        const double d = value.toDouble();
-        if (std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
-            return qint64(d);
-    }
-    return std::nullopt;
-}
-
-std::optional<QUuid> AppSettings::readUuid(const QString& key) const {
-    const std::optional<QString> text = m_defaults.string(key);
-    if (!text)
-        return std::nullopt;
-    return JsonCodec::parseUuid(*text);
-}
+// ---- Loading ----
 
 QUrl AppSettings::readBookmarkedFolder(const QString& bookmarkKey) const {
     const std::optional<QByteArray> data = m_defaults.data(bookmarkKey);
@@ -191,47 +155,14 @@ QUrl AppSettings::readBookmarkedFolder(const QString& bookmarkKey) const {
     return resolved ? QUrl::fromLocalFile(resolved->path) : QUrl();
 }
 
-template <typename E> E AppSettings::readEnum(const QString& key, E fallback) const {
-    const std::optional<QString> raw = m_defaults.string(key);
-    if (!raw)
-        return fallback;
-    return enumFromRaw<E>(*raw).value_or(fallback);
-}
-
-void AppSettings::writeBool(const QString& key, bool value) {
-    m_defaults.setBool(key, value);
-}
-
-void AppSettings::writeInteger(const QString& key, qint64 value) {
-    m_defaults.setInteger(key, value);
-}
-
-void AppSettings::writeString(const QString& key, const QString& value) {
-    m_defaults.setString(key, value);
-}
-
-template <typename E> void AppSettings::writeRaw(const QString& key, E value) {
-    m_defaults.setString(key, rawValue(value));
-}
-
-void AppSettings::writeUuid(const QString& key, const std::optional<QUuid>& value) {
-    m_defaults.setString(key, value ? shelfKey(*value) : QString());
-}
-
-// ---- Loading ----
-
 void AppSettings::load() {
     m_initialized = false;
 
-    m_dragMode = readEnum(QStringLiteral("dragMode"), DragMode::copy);
-    m_closeWhenEmpty = m_defaults.boolean(QStringLiteral("closeWhenEmpty"));
-    m_maxFilesPerShelf = m_defaults.integer(QStringLiteral("maxFilesPerShelf"));
-    m_theme = readEnum(QStringLiteral("theme"), AppTheme::system);
-    m_shelfLayout = readEnum(QStringLiteral("shelfLayout"), ShelfLayout::list);
-    m_shelfSize = readEnum(QStringLiteral("shelfSize"), ShelfSize::compact);
-    m_screenshotEnabled = readStoredBool(QStringLiteral("screenshotEnabled"), false);
-    m_screenshotUseTempShelf = readStoredBool(QStringLiteral("screenshotUseTempShelf"), true);
-    m_shelfHotkeysEnabled = readStoredBool(QStringLiteral("shelfHotkeysEnabled"), false);
+#define BRIMVALE_SETTING_LOAD(Type, name, Name, rule, fallback, effect)                                      \
+    m_##name = SettingCodecs::rule::read(m_defaults, QStringLiteral(#name), Type(fallback));
+    BRIMVALE_PLAIN_SETTINGS(BRIMVALE_SETTING_LOAD)
+#undef BRIMVALE_SETTING_LOAD
+
     if (auto doc = decodeJson(m_defaults.data(kShelfHotkeysKey)); doc && doc->isObject()) {
         const QJsonObject object = doc->object();
         const bool allText =
@@ -241,79 +172,22 @@ void AppSettings::load() {
                 m_shelfHotkeys.insert(it.key(), it.value().toString());
         }
     }
-    m_screenshotShelfID = readUuid(QStringLiteral("screenshotShelfID"));
     m_screenshotFolder = readBookmarkedFolder(kScreenshotFolderKey);
-    m_globalShortcut = readEnum(QStringLiteral("globalShortcut"), GlobalShortcut::none);
-    m_newShelfShortcut = readEnum(QStringLiteral("newShelfShortcut"), GlobalShortcut::none);
 
     m_inputMonitoringGranted = InputMonitoring::preflight();
 
-    m_showInDock = readStoredBool(QStringLiteral("showInDock"), false);
-    m_automaticUpdateChecks = readStoredBool(QStringLiteral("automaticUpdateChecks"), true);
-    m_useNightlyChannel = readStoredBool(QStringLiteral("useNightlyChannel"), false);
-    m_showZipFeature = readStoredBool(QStringLiteral("showZipFeature"), true);
-    m_showBatchRenameFeature = readStoredBool(QStringLiteral("showBatchRenameFeature"), true);
-    m_showSendToShelfFeature = readStoredBool(QStringLiteral("showSendToShelfFeature"), true);
-    m_showFlattenFeature = readStoredBool(QStringLiteral("showFlattenFeature"), true);
-    m_showConvertFeature = readStoredBool(QStringLiteral("showConvertFeature"), true);
-    m_clearShelfAfterConversion = readStoredBool(QStringLiteral("clearShelfAfterConversion"), false);
-    m_createConvertedShelf = readStoredBool(QStringLiteral("createConvertedShelf"), true);
-
-    // Conversion defaults. The folder: the bookmark when there is one (even one that no longer
-    // resolves), else the plain path.
+    // The conversion folder: the bookmark when there is one (even one that no longer resolves), else the
+    // plain path.
     if (m_defaults.data(kConvFolderBookmarkKey)) {
         m_convDefaultOutputFolder = readBookmarkedFolder(kConvFolderBookmarkKey);
     } else {
         const QString path = m_defaults.string(kConvFolderKey).value_or(QString());
         m_convDefaultOutputFolder = path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
     }
-    m_convDefaultOutputMode =
-        readEnum(QStringLiteral("convDefaultOutputMode"), ConversionOutputMode::flatFolder);
-    m_convDefaultVideoFormat = readEnum(QStringLiteral("convDefaultVideoFormat"), VideoOutputFormat::prores);
-    m_convDefaultProResProfile = readEnum(QStringLiteral("convDefaultProResProfile"), ProResProfile::p422hq);
-    m_convDefaultVideoCRF = readEnum(QStringLiteral("convDefaultVideoCRF"), VideoQualityCRF::high);
-    m_convDefaultAudioFormat = readEnum(QStringLiteral("convDefaultAudioFormat"), AudioOutputFormat::wav);
-    m_convDefaultSampleRate = readEnum(QStringLiteral("convDefaultSampleRate"), AudioSampleRate::original);
-    m_convDefaultChannels = readEnum(QStringLiteral("convDefaultChannels"), AudioChannels::original);
-    m_convDefaultVideoChannels =
-        readEnum(QStringLiteral("convDefaultVideoChannels"), AudioChannels::original);
-    m_convDefaultFrameRate = readEnum(QStringLiteral("convDefaultFrameRate"), VideoFrameRate::original);
-    m_convDefaultBurnSubtitles = readStoredBool(QStringLiteral("convDefaultBurnSubtitles"), true);
     {
         const auto stored = m_defaults.string(QStringLiteral("convDefaultImageFormat"));
         m_convDefaultImageFormat = stored ? enumFromRaw<ImageOutputFormat>(*stored) : std::nullopt;
     }
-    m_convDefaultImageQuality =
-        std::clamp<qint64>(readWholeNumber(QStringLiteral("convDefaultImageQuality")).value_or(90), 0, 100);
-    {
-        const auto stored = m_defaults.string(QStringLiteral("convDefaultImageDimensions"));
-        m_convDefaultImageDimensions = (stored ? imageDimensionsFromStoredValue(*stored) : std::nullopt)
-                                           .value_or(ImageDimensionsPreset::original);
-    }
-    m_convDefaultPreserveImageMetadata =
-        readStoredBool(QStringLiteral("convDefaultPreserveImageMetadata"), true);
-    m_convDefaultRemoveImageBackground =
-        readStoredBool(QStringLiteral("convDefaultRemoveImageBackground"), false);
-
-    // Flatten defaults.
-    {
-        const QString path =
-            m_defaults.string(QStringLiteral("flattenDefaultDestination")).value_or(QString());
-        m_flattenDefaultDestination = path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
-    }
-    m_flattenDuplicateMode =
-        readEnum(QStringLiteral("flattenDuplicateMode"), FlattenDuplicateMode::keepForReview);
-    m_flattenOperation = readEnum(QStringLiteral("flattenOperation"), FlattenOperation::copy);
-
-    m_sendToFinderEnabled = readStoredBool(QStringLiteral("sendToFinderEnabled"), true);
-    m_defaultShelfID = readUuid(QStringLiteral("defaultShelfID"));
-    m_hotkeyPinEnabled = readStoredBool(QStringLiteral("hotkeyPinEnabled"), true);
-    m_hotkeyHoldUntilHotkey = readStoredBool(QStringLiteral("hotkeyHoldUntilHotkey"), false);
-
-    // Archive settings.
-    m_archiveFormat = readEnum(QStringLiteral("archiveFormat"), ArchiveFormat::zip);
-    m_compressionLevel = readEnum(QStringLiteral("compressionLevel"), CompressionLevel::normal);
-    m_archivePasswordEnabled = readStoredBool(QStringLiteral("archivePasswordEnabled"), false);
 
     loadGlobalCombos();
     if (auto doc = decodeJson(m_defaults.data(kShelfCombosKey)); doc && doc->isObject()) {
@@ -330,22 +204,6 @@ void AppSettings::load() {
             m_customShelfCombos = map;
     }
 
-    // Password generator.
-    {
-        const qint64 length = m_defaults.integer(QStringLiteral("pwGenLength"));
-        m_pwGenLength = length > 0 ? length : 16;
-    }
-    m_pwGenUppercase = readStoredBool(QStringLiteral("pwGenUppercase"), true);
-    m_pwGenLowercase = readStoredBool(QStringLiteral("pwGenLowercase"), true);
-    m_pwGenNumbers = readStoredBool(QStringLiteral("pwGenNumbers"), true);
-    m_pwGenSymbols = readStoredBool(QStringLiteral("pwGenSymbols"), false);
-    m_pwGenSymbolSet =
-        m_defaults.string(QStringLiteral("pwGenSymbolSet")).value_or(QStringLiteral("!@#$%^&*"));
-    m_pwGenExcludeChars = m_defaults.string(QStringLiteral("pwGenExcludeChars")).value_or(QString());
-    m_pwGenMinUppercase = readWholeNumber(QStringLiteral("pwGenMinUppercase")).value_or(1);
-    m_pwGenMinLowercase = readWholeNumber(QStringLiteral("pwGenMinLowercase")).value_or(1);
-    m_pwGenMinNumbers = readWholeNumber(QStringLiteral("pwGenMinNumbers")).value_or(1);
-    m_pwGenMinSymbols = readWholeNumber(QStringLiteral("pwGenMinSymbols")).value_or(0);
     if (auto doc = decodeJson(m_defaults.data(kColorsKey)); doc && doc->isArray()) {
         QList<QList<double>> colors;
         bool whole = true;
@@ -429,95 +287,45 @@ void AppSettings::migrateArchivePassword() {
 
 // ---- Setters ----
 
-// Setters whose only side effect is writing the value under the setting's own name.
-#define BRIMVALE_STORED_SETTING(Type, name, Name, write)                                                     \
-    void AppSettings::set##Name(Type value) {                                                                \
+#define BRIMVALE_SETTING_SETTER(Type, name, Name, rule, fallback, effect)                                    \
+    void AppSettings::set##Name(SettingArg<Type> value) {                                                    \
         m_##name = value;                                                                                    \
         Q_EMIT name##Changed();                                                                              \
-        write(QStringLiteral(#name), value);                                                                 \
+        SettingCodecs::rule::write(m_defaults, QStringLiteral(#name), value);                                \
+        runSideEffect(SideEffect::effect);                                                                   \
     }
+BRIMVALE_PLAIN_SETTINGS(BRIMVALE_SETTING_SETTER)
+#undef BRIMVALE_SETTING_SETTER
 
-BRIMVALE_STORED_SETTING(DragMode, dragMode, DragMode, writeRaw)
-BRIMVALE_STORED_SETTING(bool, closeWhenEmpty, CloseWhenEmpty, writeBool)
-BRIMVALE_STORED_SETTING(qint64, maxFilesPerShelf, MaxFilesPerShelf, writeInteger)
-BRIMVALE_STORED_SETTING(AppTheme, theme, Theme, writeRaw)
-BRIMVALE_STORED_SETTING(ShelfLayout, shelfLayout, ShelfLayout, writeRaw)
-BRIMVALE_STORED_SETTING(const std::optional<QUuid>&, screenshotShelfID, ScreenshotShelfID, writeUuid)
-BRIMVALE_STORED_SETTING(bool, screenshotUseTempShelf, ScreenshotUseTempShelf, writeBool)
-BRIMVALE_STORED_SETTING(bool, shelfHotkeysEnabled, ShelfHotkeysEnabled, writeBool)
-BRIMVALE_STORED_SETTING(GlobalShortcut, globalShortcut, GlobalShortcut, writeRaw)
-BRIMVALE_STORED_SETTING(GlobalShortcut, newShelfShortcut, NewShelfShortcut, writeRaw)
-BRIMVALE_STORED_SETTING(bool, automaticUpdateChecks, AutomaticUpdateChecks, writeBool)
-BRIMVALE_STORED_SETTING(bool, hotkeyPinEnabled, HotkeyPinEnabled, writeBool)
-BRIMVALE_STORED_SETTING(bool, hotkeyHoldUntilHotkey, HotkeyHoldUntilHotkey, writeBool)
-BRIMVALE_STORED_SETTING(bool, sendToFinderEnabled, SendToFinderEnabled, writeBool)
-BRIMVALE_STORED_SETTING(const std::optional<QUuid>&, defaultShelfID, DefaultShelfID, writeUuid)
-BRIMVALE_STORED_SETTING(bool, showZipFeature, ShowZipFeature, writeBool)
-BRIMVALE_STORED_SETTING(bool, showBatchRenameFeature, ShowBatchRenameFeature, writeBool)
-BRIMVALE_STORED_SETTING(bool, showSendToShelfFeature, ShowSendToShelfFeature, writeBool)
-BRIMVALE_STORED_SETTING(bool, showFlattenFeature, ShowFlattenFeature, writeBool)
-BRIMVALE_STORED_SETTING(bool, showConvertFeature, ShowConvertFeature, writeBool)
-BRIMVALE_STORED_SETTING(bool, clearShelfAfterConversion, ClearShelfAfterConversion, writeBool)
-BRIMVALE_STORED_SETTING(bool, createConvertedShelf, CreateConvertedShelf, writeBool)
-BRIMVALE_STORED_SETTING(ConversionOutputMode, convDefaultOutputMode, ConvDefaultOutputMode, writeRaw)
-BRIMVALE_STORED_SETTING(VideoOutputFormat, convDefaultVideoFormat, ConvDefaultVideoFormat, writeRaw)
-BRIMVALE_STORED_SETTING(ProResProfile, convDefaultProResProfile, ConvDefaultProResProfile, writeRaw)
-BRIMVALE_STORED_SETTING(VideoQualityCRF, convDefaultVideoCRF, ConvDefaultVideoCRF, writeRaw)
-BRIMVALE_STORED_SETTING(AudioOutputFormat, convDefaultAudioFormat, ConvDefaultAudioFormat, writeRaw)
-BRIMVALE_STORED_SETTING(AudioSampleRate, convDefaultSampleRate, ConvDefaultSampleRate, writeRaw)
-BRIMVALE_STORED_SETTING(AudioChannels, convDefaultChannels, ConvDefaultChannels, writeRaw)
-BRIMVALE_STORED_SETTING(AudioChannels, convDefaultVideoChannels, ConvDefaultVideoChannels, writeRaw)
-BRIMVALE_STORED_SETTING(VideoFrameRate, convDefaultFrameRate, ConvDefaultFrameRate, writeRaw)
-BRIMVALE_STORED_SETTING(bool, convDefaultBurnSubtitles, ConvDefaultBurnSubtitles, writeBool)
-BRIMVALE_STORED_SETTING(ImageOutputFormat, convDefaultImageFormat, ConvDefaultImageFormat, writeRaw)
-BRIMVALE_STORED_SETTING(qint64, convDefaultImageQuality, ConvDefaultImageQuality, writeInteger)
-BRIMVALE_STORED_SETTING(ImageDimensionsPreset, convDefaultImageDimensions, ConvDefaultImageDimensions,
-                        writeRaw)
-BRIMVALE_STORED_SETTING(bool, convDefaultPreserveImageMetadata, ConvDefaultPreserveImageMetadata, writeBool)
-BRIMVALE_STORED_SETTING(bool, convDefaultRemoveImageBackground, ConvDefaultRemoveImageBackground, writeBool)
-BRIMVALE_STORED_SETTING(FlattenDuplicateMode, flattenDuplicateMode, FlattenDuplicateMode, writeRaw)
-BRIMVALE_STORED_SETTING(FlattenOperation, flattenOperation, FlattenOperation, writeRaw)
-BRIMVALE_STORED_SETTING(ArchiveFormat, archiveFormat, ArchiveFormat, writeRaw)
-BRIMVALE_STORED_SETTING(CompressionLevel, compressionLevel, CompressionLevel, writeRaw)
-BRIMVALE_STORED_SETTING(bool, archivePasswordEnabled, ArchivePasswordEnabled, writeBool)
-BRIMVALE_STORED_SETTING(qint64, pwGenLength, PwGenLength, writeInteger)
-BRIMVALE_STORED_SETTING(bool, pwGenUppercase, PwGenUppercase, writeBool)
-BRIMVALE_STORED_SETTING(bool, pwGenLowercase, PwGenLowercase, writeBool)
-BRIMVALE_STORED_SETTING(bool, pwGenNumbers, PwGenNumbers, writeBool)
-BRIMVALE_STORED_SETTING(bool, pwGenSymbols, PwGenSymbols, writeBool)
-BRIMVALE_STORED_SETTING(const QString&, pwGenSymbolSet, PwGenSymbolSet, writeString)
-BRIMVALE_STORED_SETTING(const QString&, pwGenExcludeChars, PwGenExcludeChars, writeString)
-BRIMVALE_STORED_SETTING(qint64, pwGenMinUppercase, PwGenMinUppercase, writeInteger)
-BRIMVALE_STORED_SETTING(qint64, pwGenMinLowercase, PwGenMinLowercase, writeInteger)
-BRIMVALE_STORED_SETTING(qint64, pwGenMinNumbers, PwGenMinNumbers, writeInteger)
-BRIMVALE_STORED_SETTING(qint64, pwGenMinSymbols, PwGenMinSymbols, writeInteger)
+void AppSettings::runSideEffect(SideEffect effect) {
+    switch (effect) {
+    case SideEffect::none:
+        break;
+    case SideEffect::shelfSizeNotice:
+        EventBus::shared().post(AppNotifications::shelfSizeChanged);
+        break;
+    case SideEffect::updateChannelNotice:
+        EventBus::shared().post(AppNotifications::updateChannelChanged);
+        break;
+    case SideEffect::screenshotCapture:
+        Q_EMIT screenshotCaptureSwitched(m_screenshotEnabled);
+        break;
+    case SideEffect::taskbarPolicy:
+        if (m_initialized)
+            applyTaskbarPolicy();
+        break;
+    }
+}
 
-#undef BRIMVALE_STORED_SETTING
+void AppSettings::setConvDefaultImageFormat(ImageOutputFormat value) {
+    m_convDefaultImageFormat = value;
+    Q_EMIT convDefaultImageFormatChanged();
+    SettingCodecs::Choice::write(m_defaults, QStringLiteral("convDefaultImageFormat"), value);
+}
 
 void AppSettings::setInputMonitoringGranted(bool value) {
     m_inputMonitoringGranted = value;
     Q_EMIT inputMonitoringGrantedChanged();
-}
-
-void AppSettings::setShelfSize(ShelfSize value) {
-    m_shelfSize = value;
-    Q_EMIT shelfSizeChanged();
-    m_defaults.setString(QStringLiteral("shelfSize"), rawValue(value));
-    EventBus::shared().post(AppNotifications::shelfSizeChanged);
-}
-
-void AppSettings::setUseNightlyChannel(bool value) {
-    m_useNightlyChannel = value;
-    Q_EMIT useNightlyChannelChanged();
-    m_defaults.setBool(QStringLiteral("useNightlyChannel"), value);
-    EventBus::shared().post(AppNotifications::updateChannelChanged);
-}
-
-void AppSettings::setScreenshotEnabled(bool value) {
-    m_screenshotEnabled = value;
-    Q_EMIT screenshotEnabledChanged();
-    m_defaults.setBool(QStringLiteral("screenshotEnabled"), value);
-    Q_EMIT screenshotCaptureSwitched(value);
 }
 
 void AppSettings::setScreenshotFolder(const QUrl& value) {
@@ -550,13 +358,6 @@ void AppSettings::setConvDefaultOutputFolder(const QUrl& value) {
         m_defaults.setData(kConvFolderBookmarkKey, *bookmark);
     else
         m_defaults.remove(kConvFolderBookmarkKey);
-}
-
-void AppSettings::setFlattenDefaultDestination(const QUrl& value) {
-    m_flattenDefaultDestination = value;
-    Q_EMIT flattenDefaultDestinationChanged();
-    m_defaults.setString(QStringLiteral("flattenDefaultDestination"),
-                         value.isEmpty() ? QString() : value.toLocalFile());
 }
 
 void AppSettings::setArchivePassword(const QString& value) {
@@ -634,14 +435,6 @@ void AppSettings::setSavedCustomColors(const QList<QList<double>>& value) {
         array.append(components);
     }
     m_defaults.setData(kColorsKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
-
-void AppSettings::setShowInDock(bool value) {
-    m_showInDock = value;
-    Q_EMIT showInDockChanged();
-    m_defaults.setBool(QStringLiteral("showInDock"), value);
-    if (m_initialized)
-        applyTaskbarPolicy();
 }
 
 // ---- Operations ----

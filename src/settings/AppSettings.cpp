@@ -11,6 +11,7 @@
 #include "settings/InputMonitoring.h"
 #include "settings/PasswordGenerator.h"
 #include "settings/SettingCodecs.h"
+#include "settings/StoredShortcuts.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -25,93 +26,11 @@ namespace {
 
 AppSettings* g_shared = nullptr;
 
-const QString kShowAllKey = QStringLiteral("customShowAllCombo");
-const QString kNewShelfKey = QStringLiteral("customNewShelfCombo");
-const QString kTuckLeftKey = QStringLiteral("customTuckLeftCombo");
-const QString kTuckRightKey = QStringLiteral("customTuckRightCombo");
-const QString kGlobalCombosKey = QStringLiteral("customGlobalCombos_json");
-const QString kShelfCombosKey = QStringLiteral("customShelfCombos_json");
-const QString kShelfHotkeysKey = QStringLiteral("shelfHotkeys_json");
 const QString kColorsKey = QStringLiteral("savedCustomColors_json");
 const QString kScreenshotFolderKey = QStringLiteral("screenshotFolderBookmark");
 const QString kConvFolderKey = QStringLiteral("convDefaultOutputFolder");
 const QString kConvFolderBookmarkKey = QStringLiteral("convDefaultOutputFolderBookmark");
 const QString kLegacyPasswordKey = QStringLiteral("archivePassword");
-
-std::optional<KeyCombo> legacyGlobalCombo(GlobalShortcut shortcut) {
-    switch (shortcut) {
-    case GlobalShortcut::optionSpace:
-        return KeyCombo{49, KeyCombo::optionFlag};
-    case GlobalShortcut::optionD:
-        return KeyCombo{2, KeyCombo::optionFlag};
-    case GlobalShortcut::ctrlOptionD:
-        return KeyCombo{2, KeyCombo::controlFlag | KeyCombo::optionFlag};
-    case GlobalShortcut::none:
-        break;
-    }
-    return std::nullopt;
-}
-
-std::optional<KeyCombo> legacyShelfCombo(const QString& slotName) {
-    // The digit keys 1 … 9 of the main row.
-    static constexpr std::array<quint32, 9> digitKeys{18, 19, 20, 21, 23, 22, 26, 28, 25};
-    const auto slot = enumFromRaw<ShelfHotkeySlot>(slotName);
-    if (!slot || *slot == ShelfHotkeySlot::none)
-        return std::nullopt;
-    return KeyCombo{digitKeys[std::size_t(*slot) - std::size_t(ShelfHotkeySlot::ctrl1)],
-                    KeyCombo::controlFlag};
-}
-
-std::optional<QJsonDocument> decodeJson(const std::optional<QByteArray>& data) {
-    if (!data)
-        return std::nullopt;
-    QJsonParseError error{};
-    QJsonDocument document = QJsonDocument::fromJson(*data, &error);
-    if (error.error != QJsonParseError::NoError)
-        return std::nullopt;
-    return document;
-}
-
-// The record behind "customGlobalCombos_json": a member that is present must be a valid combination.
-struct StoredCustomGlobalCombos {
-    std::optional<KeyCombo> showAll, newShelf, tuckLeft, tuckRight;
-
-    static std::optional<StoredCustomGlobalCombos> fromJson(const QJsonDocument& document) {
-        if (!document.isObject())
-            return std::nullopt;
-        const QJsonObject object = document.object();
-        StoredCustomGlobalCombos record;
-        const std::pair<const char*, std::optional<KeyCombo>*> members[] = {
-            {"showAll", &record.showAll},
-            {"newShelf", &record.newShelf},
-            {"tuckLeft", &record.tuckLeft},
-            {"tuckRight", &record.tuckRight},
-        };
-        for (const auto& [name, field] : members) {
-            const QJsonValue value = object.value(QLatin1String(name));
-            if (value.isUndefined())
-                continue;
-            auto combo = KeyCombo::fromJson(value);
-            if (!combo)
-                return std::nullopt;
-            *field = combo;
-        }
-        return record;
-    }
-
-    QByteArray toJsonData() const {
-        QJsonObject object;
-        if (showAll)
-            object.insert(QStringLiteral("showAll"), showAll->toJson());
-        if (newShelf)
-            object.insert(QStringLiteral("newShelf"), newShelf->toJson());
-        if (tuckLeft)
-            object.insert(QStringLiteral("tuckLeft"), tuckLeft->toJson());
-        if (tuckRight)
-            object.insert(QStringLiteral("tuckRight"), tuckRight->toJson());
-        return QJsonDocument(object).toJson(QJsonDocument::Compact);
-    }
-};
 
 } // namespace
 
@@ -163,15 +82,8 @@ void AppSettings::load() {
     BRIMVALE_PLAIN_SETTINGS(BRIMVALE_SETTING_LOAD)
 #undef BRIMVALE_SETTING_LOAD
 
-    if (auto doc = decodeJson(m_defaults.data(kShelfHotkeysKey)); doc && doc->isObject()) {
-        const QJsonObject object = doc->object();
-        const bool allText =
-            std::all_of(object.begin(), object.end(), [](const QJsonValue& v) { return v.isString(); });
-        if (allText) {
-            for (auto it = object.begin(); it != object.end(); ++it)
-                m_shelfHotkeys.insert(it.key(), it.value().toString());
-        }
-    }
+    if (auto slotNames = StoredShortcuts::readShelfSlots(m_defaults))
+        m_shelfHotkeys = *slotNames;
     m_screenshotFolder = readBookmarkedFolder(kScreenshotFolderKey);
 
     m_inputMonitoringGranted = InputMonitoring::preflight();
@@ -189,22 +101,15 @@ void AppSettings::load() {
         m_convDefaultImageFormat = stored ? enumFromRaw<ImageOutputFormat>(*stored) : std::nullopt;
     }
 
-    loadGlobalCombos();
-    if (auto doc = decodeJson(m_defaults.data(kShelfCombosKey)); doc && doc->isObject()) {
-        QMap<QString, KeyCombo> map;
-        bool whole = true;
-        const QJsonObject object = doc->object();
-        for (auto it = object.begin(); it != object.end() && whole; ++it) {
-            const auto combo = KeyCombo::fromJson(it.value());
-            whole = combo.has_value();
-            if (combo)
-                map.insert(it.key(), *combo);
-        }
-        if (whole)
-            m_customShelfCombos = map;
-    }
+    const StoredShortcuts::GlobalCombos combos = StoredShortcuts::readGlobalCombos(m_defaults);
+    m_customShowAllCombo = combos.showAll;
+    m_customNewShelfCombo = combos.newShelf;
+    m_customTuckLeftCombo = combos.tuckLeft;
+    m_customTuckRightCombo = combos.tuckRight;
+    if (auto shelfCombos = StoredShortcuts::readShelfCombos(m_defaults))
+        m_customShelfCombos = *shelfCombos;
 
-    if (auto doc = decodeJson(m_defaults.data(kColorsKey)); doc && doc->isArray()) {
+    if (auto doc = SettingCodecs::storedJson(m_defaults, kColorsKey); doc && doc->isArray()) {
         QList<QList<double>> colors;
         bool whole = true;
         for (const QJsonValue& entry : doc->array()) {
@@ -227,26 +132,6 @@ void AppSettings::load() {
 
     migrateLegacyShortcuts();
     m_initialized = true;
-}
-
-void AppSettings::loadGlobalCombos() {
-    if (auto doc = decodeJson(m_defaults.data(kGlobalCombosKey))) {
-        if (auto record = StoredCustomGlobalCombos::fromJson(*doc)) {
-            m_customShowAllCombo = record->showAll;
-            m_customNewShelfCombo = record->newShelf;
-            m_customTuckLeftCombo = record->tuckLeft;
-            m_customTuckRightCombo = record->tuckRight;
-            return;
-        }
-    }
-    auto older = [this](const QString& key) -> std::optional<KeyCombo> {
-        const auto data = m_defaults.data(key);
-        return data ? KeyCombo::fromJsonData(*data) : std::nullopt;
-    };
-    m_customShowAllCombo = older(kShowAllKey);
-    m_customNewShelfCombo = older(kNewShelfKey);
-    m_customTuckLeftCombo = older(kTuckLeftKey);
-    m_customTuckRightCombo = older(kTuckRightKey);
 }
 
 ImageOutputFormat AppSettings::convDefaultImageFormat() const {
@@ -343,10 +228,7 @@ void AppSettings::setScreenshotFolder(const QUrl& value) {
 void AppSettings::setShelfHotkeys(const QMap<QString, QString>& value) {
     m_shelfHotkeys = value;
     Q_EMIT shelfHotkeysChanged();
-    QJsonObject object;
-    for (auto it = value.begin(); it != value.end(); ++it)
-        object.insert(it.key(), it.value());
-    m_defaults.setData(kShelfHotkeysKey, QJsonDocument(object).toJson(QJsonDocument::Compact));
+    StoredShortcuts::writeShelfSlots(m_defaults, value);
 }
 
 void AppSettings::setConvDefaultOutputFolder(const QUrl& value) {
@@ -440,29 +322,13 @@ void AppSettings::setSavedCustomColors(const QList<QList<double>>& value) {
 // ---- Operations ----
 
 void AppSettings::persistCustomGlobalCombos() {
-    const StoredCustomGlobalCombos record{m_customShowAllCombo, m_customNewShelfCombo, m_customTuckLeftCombo,
-                                          m_customTuckRightCombo};
-    m_defaults.setData(kGlobalCombosKey, record.toJsonData());
-    const std::pair<const QString&, const std::optional<KeyCombo>&> older[] = {
-        {kShowAllKey, m_customShowAllCombo},
-        {kNewShelfKey, m_customNewShelfCombo},
-        {kTuckLeftKey, m_customTuckLeftCombo},
-        {kTuckRightKey, m_customTuckRightCombo},
-    };
-    for (const auto& [key, combo] : older) {
-        if (combo)
-            m_defaults.setData(key, combo->toJsonData());
-        else
-            m_defaults.remove(key);
-    }
+    StoredShortcuts::writeGlobalCombos(m_defaults, {m_customShowAllCombo, m_customNewShelfCombo,
+                                                    m_customTuckLeftCombo, m_customTuckRightCombo});
     m_defaults.synchronize();
 }
 
 void AppSettings::persistCustomShelfCombos() {
-    QJsonObject object;
-    for (auto it = m_customShelfCombos.begin(); it != m_customShelfCombos.end(); ++it)
-        object.insert(it.key(), it.value().toJson());
-    m_defaults.setData(kShelfCombosKey, QJsonDocument(object).toJson(QJsonDocument::Compact));
+    StoredShortcuts::writeShelfCombos(m_defaults, m_customShelfCombos);
 }
 
 void AppSettings::storeShelfMap(const QMap<QString, KeyCombo>& map) {
@@ -550,13 +416,13 @@ void AppSettings::migrateLegacyShortcuts() {
     QMap<QString, KeyCombo> working = m_customShelfCombos;
     bool converted = false;
     if (!m_customShowAllCombo) {
-        if (const auto combo = legacyGlobalCombo(m_globalShortcut)) {
+        if (const auto combo = StoredShortcuts::comboForLegacyShortcut(m_globalShortcut)) {
             setCustomShowAllCombo(combo);
             converted = true;
         }
     }
     if (!m_customNewShelfCombo) {
-        if (const auto combo = legacyGlobalCombo(m_newShelfShortcut)) {
+        if (const auto combo = StoredShortcuts::comboForLegacyShortcut(m_newShelfShortcut)) {
             setCustomNewShelfCombo(combo);
             converted = true;
         }
@@ -564,7 +430,7 @@ void AppSettings::migrateLegacyShortcuts() {
     for (auto it = m_shelfHotkeys.begin(); it != m_shelfHotkeys.end(); ++it) {
         if (working.contains(it.key()))
             continue;
-        if (const auto combo = legacyShelfCombo(it.value())) {
+        if (const auto combo = StoredShortcuts::comboForLegacySlot(it.value())) {
             working.insert(it.key(), *combo);
             converted = true;
         }

@@ -42,26 +42,10 @@ public:
     // False while loading; side effects that loading could trigger check it.
     bool initialized() const { return m_initialized; }
 
-#define BRIMVALE_SETTING_ACCESSORS(Type, name, Name, rule, fallback, effect)                                 \
-    SettingArg<Type> name() const {                                                                          \
-        return m_##name;                                                                                     \
-    }                                                                                                        \
-    void set##Name(SettingArg<Type> value);
-    BRIMVALE_PLAIN_SETTINGS(BRIMVALE_SETTING_ACCESSORS)
-#undef BRIMVALE_SETTING_ACCESSORS
-
-    const QUrl& screenshotFolder() const {
-        return m_screenshotFolder;
-    }
-    const QMap<QString, QString>& shelfHotkeys() const {
-        return m_shelfHotkeys;
-    }
-    bool inputMonitoringGranted() const {
-        return m_inputMonitoringGranted;
-    }
-    const QUrl& convDefaultOutputFolder() const {
-        return m_convDefaultOutputFolder;
-    }
+    const QUrl& screenshotFolder() const { return m_screenshotFolder; }
+    const QMap<QString, QString>& shelfHotkeys() const { return m_shelfHotkeys; }
+    bool inputMonitoringGranted() const { return m_inputMonitoringGranted; }
+    const QUrl& convDefaultOutputFolder() const { return m_convDefaultOutputFolder; }
     // Without a stored choice, the first writable format; asking the image writers loads their plugins,
     // so that waits until someone needs the answer.
     ImageOutputFormat convDefaultImageFormat() const;
@@ -69,27 +53,13 @@ public:
     // which start-up should not wait for. Without a keychain item, the copy older versions kept in the
     // user defaults.
     const QString& archivePassword() const;
-    const std::optional<KeyCombo>& customShowAllCombo() const {
-        return m_customShowAllCombo;
-    }
-    const std::optional<KeyCombo>& customNewShelfCombo() const {
-        return m_customNewShelfCombo;
-    }
-    const std::optional<KeyCombo>& customTuckLeftCombo() const {
-        return m_customTuckLeftCombo;
-    }
-    const std::optional<KeyCombo>& customTuckRightCombo() const {
-        return m_customTuckRightCombo;
-    }
-    const QMap<QString, KeyCombo>& customShelfCombos() const {
-        return m_customShelfCombos;
-    }
-    const QList<QList<double>>& savedCustomColors() const {
-        return m_savedCustomColors;
-    }
-    bool launchAtLogin() const {
-        return m_launchAtLogin;
-    }
+    const std::optional<KeyCombo>& customShowAllCombo() const { return m_customShowAllCombo; }
+    const std::optional<KeyCombo>& customNewShelfCombo() const { return m_customNewShelfCombo; }
+    const std::optional<KeyCombo>& customTuckLeftCombo() const { return m_customTuckLeftCombo; }
+    const std::optional<KeyCombo>& customTuckRightCombo() const { return m_customTuckRightCombo; }
+    const QMap<QString, KeyCombo>& customShelfCombos() const { return m_customShelfCombos; }
+    const QList<QList<double>>& savedCustomColors() const { return m_savedCustomColors; }
+    bool launchAtLogin() const { return m_launchAtLogin; }
 
     void setScreenshotFolder(const QUrl& value);
     void setShelfHotkeys(const QMap<QString, QString>& value);
@@ -137,10 +107,16 @@ public:
     // The canonical upper-case form in which shelf UUIDs are stored and used as map keys.
     static QString shelfKey(const QUuid& id);
 
+    // The plain settings of AppSettingsTable.h.
+// clang-format off
+#define BRIMVALE_SETTING_ACCESSORS(Type, name, Name, rule, fallback, effect)                                 \
+    SettingArg<Type> name() const { return m_##name; }                                                       \
+    void set##Name(SettingArg<Type> value);
+    // clang-format on
+    BRIMVALE_PLAIN_SETTINGS(BRIMVALE_SETTING_ACCESSORS)
+#undef BRIMVALE_SETTING_ACCESSORS
+
 Q_SIGNALS:
-#define BRIMVALE_SETTING_SIGNAL(Type, name, Name, rule, fallback, effect) void name##Changed();
-    BRIMVALE_PLAIN_SETTINGS(BRIMVALE_SETTING_SIGNAL)
-#undef BRIMVALE_SETTING_SIGNAL
     void screenshotFolderChanged();
     void shelfHotkeysChanged();
     void inputMonitoringGrantedChanged();
@@ -163,6 +139,10 @@ Q_SIGNALS:
     // After a hot-key combination was stored, once loading is over: every hot key is registered again.
     void hotkeyCombosStored();
 
+#define BRIMVALE_SETTING_SIGNAL(Type, name, Name, rule, fallback, effect) void name##Changed();
+    BRIMVALE_PLAIN_SETTINGS(BRIMVALE_SETTING_SIGNAL)
+#undef BRIMVALE_SETTING_SIGNAL
+
 private:
     // What a plain setting's setter does after writing its key (the table's last column).
     enum class SideEffect {
@@ -174,7 +154,6 @@ private:
     };
 
     void load();
-    void loadGlobalCombos();
     void loadArchivePassword() const;
     QUrl readBookmarkedFolder(const QString& bookmarkKey) const;
     void runSideEffect(SideEffect effect);
@@ -183,9 +162,6 @@ private:
 
     UserDefaults& m_defaults;
     bool m_initialized = false;
-#define BRIMVALE_SETTING_MEMBER(Type, name, Name, rule, fallback, effect) Type m_##name = fallback;
-    BRIMVALE_PLAIN_SETTINGS(BRIMVALE_SETTING_MEMBER)
-#undef BRIMVALE_SETTING_MEMBER
     QUrl m_screenshotFolder{};
     QMap<QString, QString> m_shelfHotkeys{};
     bool m_inputMonitoringGranted = false;
@@ -200,4 +176,7 @@ private:
     QMap<QString, KeyCombo> m_customShelfCombos{};
     QList<QList<double>> m_savedCustomColors{};
     bool m_launchAtLogin = false;
+#define BRIMVALE_SETTING_MEMBER(Type, name, Name, rule, fallback, effect) Type m_##name = fallback;
+    BRIMVALE_PLAIN_SETTINGS(BRIMVALE_SETTING_MEMBER)
+#undef BRIMVALE_SETTING_MEMBER
 };

@@ -96,4 +96,15 @@ ImageDimensionsPreset ImageDimensions::read(const UserDefaults& defaults, const 
     return (stored ? imageDimensionsFromStoredValue(*stored) : std::nullopt).value_or(fallback);
 }
 
+std::optional<QJsonDocument> storedJson(const UserDefaults& defaults, const QString& key) {
+    const std::optional<QByteArray> data = defaults.data(key);
+    if (!data)
+        return std::nullopt;
+    QJsonParseError error{};
+    QJsonDocument document = QJsonDocument::fromJson(*data, &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    return document;
+}
+
 } // namespace SettingCodecs

@@ -4,6 +4,7 @@
 #include "settings/ConversionOptions.h"
 #include "settings/RawEnum.h"
 
+#include <QJsonDocument>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -92,5 +93,8 @@ struct ImageDimensions : Choice {
     static ImageDimensionsPreset read(const UserDefaults& defaults, const QString& key,
                                       ImageDimensionsPreset fallback);
 };
+
+// The JSON document of a record kept as a data value; no value for anything else.
+std::optional<QJsonDocument> storedJson(const UserDefaults& defaults, const QString& key);
 
 } // namespace SettingCodecs

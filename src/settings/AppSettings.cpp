@@ -16,10 +16,8 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QThread>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -93,8 +91,7 @@ void AppSettings::load() {
     if (m_defaults.data(kConvFolderBookmarkKey)) {
         m_convDefaultOutputFolder = readBookmarkedFolder(kConvFolderBookmarkKey);
     } else {
-        const QString path = m_defaults.string(kConvFolderKey).value_or(QString());
-        m_convDefaultOutputFolder = path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+        m_convDefaultOutputFolder = SettingCodecs::FolderPath::read(m_defaults, kConvFolderKey, QUrl());
     }
     {
         const auto stored = m_defaults.string(QStringLiteral("convDefaultImageFormat"));
@@ -234,7 +231,7 @@ void AppSettings::setShelfHotkeys(const QMap<QString, QString>& value) {
 void AppSettings::setConvDefaultOutputFolder(const QUrl& value) {
     m_convDefaultOutputFolder = value;
     Q_EMIT convDefaultOutputFolderChanged();
-    m_defaults.setString(kConvFolderKey, value.isEmpty() ? QString() : value.toLocalFile());
+    SettingCodecs::FolderPath::write(m_defaults, kConvFolderKey, value);
     const auto bookmark = value.isEmpty() ? std::nullopt : Bookmark::create(value.toLocalFile());
     if (bookmark)
         m_defaults.setData(kConvFolderBookmarkKey, *bookmark);

@@ -1,6 +1,7 @@
 #include "app/ServiceWiring.h"
 #include "hotkeys/HotkeyManager.h"
 #include "inbound/ScreenshotWatcher.h"
+#include "platform/AppNotifications.h"
 #include "platform/Bookmark.h"
 #include "platform/EventBus.h"
 #include "platform/Scheduler.h"
@@ -8,6 +9,7 @@
 #include "platform/TaskbarPolicy.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
+#include "settings/AppSettingsTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -87,6 +90,103 @@ const QMap<QString, std::function<QString(const AppSettings&)>>& readers() {
     return map;
 }
 
+// The keys of the plain settings, as every earlier version stored them.
+const QStringList kPlainSettingKeys{
+    "dragMode",
+    "closeWhenEmpty",
+    "maxFilesPerShelf",
+    "theme",
+    "shelfLayout",
+    "shelfSize",
+    "screenshotEnabled",
+    "screenshotShelfID",
+    "screenshotUseTempShelf",
+    "shelfHotkeysEnabled",
+    "globalShortcut",
+    "newShelfShortcut",
+    "automaticUpdateChecks",
+    "useNightlyChannel",
+    "hotkeyPinEnabled",
+    "hotkeyHoldUntilHotkey",
+    "sendToFinderEnabled",
+    "defaultShelfID",
+    "showZipFeature",
+    "showBatchRenameFeature",
+    "showSendToShelfFeature",
+    "showFlattenFeature",
+    "showConvertFeature",
+    "clearShelfAfterConversion",
+    "createConvertedShelf",
+    "convDefaultOutputMode",
+    "convDefaultVideoFormat",
+    "convDefaultProResProfile",
+    "convDefaultVideoCRF",
+    "convDefaultAudioFormat",
+    "convDefaultSampleRate",
+    "convDefaultChannels",
+    "convDefaultVideoChannels",
+    "convDefaultFrameRate",
+    "convDefaultBurnSubtitles",
+    "convDefaultImageQuality",
+    "convDefaultImageDimensions",
+    "convDefaultPreserveImageMetadata",
+    "convDefaultRemoveImageBackground",
+    "flattenDefaultDestination",
+    "flattenDuplicateMode",
+    "flattenOperation",
+    "archiveFormat",
+    "compressionLevel",
+    "archivePasswordEnabled",
+    "pwGenLength",
+    "pwGenUppercase",
+    "pwGenLowercase",
+    "pwGenNumbers",
+    "pwGenSymbols",
+    "pwGenSymbolSet",
+    "pwGenExcludeChars",
+    "pwGenMinUppercase",
+    "pwGenMinLowercase",
+    "pwGenMinNumbers",
+    "pwGenMinSymbols",
+    "showInDock",
+};
+
+// A value of the setting's type other than `value`, that its reading rule reads back as it is.
+template <typename T> T otherThan(const T& value) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return !value;
+    } else if constexpr (std::is_same_v<T, qint64>) {
+        return value + 7;
+    } else if constexpr (std::is_same_v<T, QString>) {
+        return value + QStringLiteral("~x");
+    } else if constexpr (std::is_same_v<T, QUrl>) {
+        return QUrl::fromLocalFile(QStringLiteral("/srv/table row"));
+    } else if constexpr (std::is_same_v<T, std::optional<QUuid>>) {
+        // Letters, so that the stored form shows its case.
+        const QUuid lettered = QUuid::fromString(QStringLiteral("a1b2c3d4-0000-4000-8000-00000000abcd"));
+        return value == lettered ? kShelfA : lettered;
+    } else {
+        static_assert(std::is_enum_v<T>);
+        for (T c : allCases<T>()) {
+            if (c != value)
+                return c;
+        }
+        return value;
+    }
+}
+
+// The value as the user defaults must hold it.
+template <typename T> QVariant storedForm(const T& value) {
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, qint64> || std::is_same_v<T, QString>)
+        return QVariant(value);
+    else if constexpr (std::is_same_v<T, QUrl>)
+        return QVariant(value.isEmpty() ? QString() : value.toLocalFile());
+    else if constexpr (std::is_same_v<T, std::optional<QUuid>>)
+        return QVariant(value ? key(*value) : QString());
+    else
+        return QVariant(rawValue(value));
+}
+
 class FailingSecretBackend final : public SecretBackend {
 public:
     std::optional<QString> read(const QString&, const QString&) override { return std::nullopt; }
@@ -137,6 +237,57 @@ private:
 
     QByteArray storedData(const QString& k) const {
         return m_defaults->data(k).value_or(QByteArray("<none>"));
+    }
+
+    // One row of the plain settings' table: its default from an empty store; every assignment announced
+    // and written under its key in its stored form, followed by its side effect alone; the value read
+    // back by the next start.
+    template <typename T>
+    void checkPlainSetting(const QString& k, const QString& effect, const T& fallback,
+                           SettingArg<T> (AppSettings::*get)() const, void (AppSettings::*set)(SettingArg<T>),
+                           void (AppSettings::*changedSignal)()) {
+        AppSettings& s = load();
+        QCOMPARE((s.*get)(), fallback);
+        QSignalSpy changed(&s, changedSignal);
+        QSignalSpy captureSwitched(&s, &AppSettings::screenshotCaptureSwitched);
+
+        (s.*set)(fallback);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(m_defaults->object(k), storedForm(fallback));
+        const T sample = otherThan(fallback);
+        QVERIFY(!(sample == fallback));
+        (s.*set)(sample);
+        QCOMPARE((s.*get)(), sample);
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(m_defaults->keys(), QStringList{k});
+        QCOMPARE(m_defaults->object(k), storedForm(sample));
+
+        const QString notice = effect == QLatin1String("shelfSizeNotice") ? AppNotifications::shelfSizeChanged
+                               : effect == QLatin1String("updateChannelNotice")
+                                   ? AppNotifications::updateChannelChanged
+                                   : QString();
+        QCOMPARE(postedNames(), notice.isEmpty() ? QStringList() : (QStringList{notice, notice}));
+        QCOMPARE(captureSwitched.size(), effect == QLatin1String("screenshotCapture") ? 2 : 0);
+        QCOMPARE(m_taskbarApplied.size(), effect == QLatin1String("taskbarPolicy") ? 2 : 0);
+        if constexpr (std::is_same_v<T, bool>) {
+            if (captureSwitched.size() == 2) {
+                QCOMPARE(captureSwitched.at(0).at(0), QVariant(fallback));
+                QCOMPARE(captureSwitched.at(1).at(0), QVariant(sample));
+            }
+            if (!m_taskbarApplied.isEmpty())
+                QCOMPARE(m_taskbarApplied, (QList<bool>{fallback, sample}));
+        }
+        QVERIFY(m_registered->isEmpty());
+        ScreenshotWatcher::shared().stop();
+
+        QVERIFY(m_defaults->synchronize());
+        UserDefaults nextStart(m_defaults->filePath());
+        const AppSettings again(nextStart);
+        // The start-up conversion of the older shortcuts turns these off again.
+        const bool convertedAtStart = k == QLatin1String("globalShortcut") ||
+                                      k == QLatin1String("newShelfShortcut") ||
+                                      k == QLatin1String("shelfHotkeysEnabled");
+        QCOMPARE((again.*get)(), convertedAtStart ? fallback : sample);
     }
 
 private Q_SLOTS:
@@ -335,6 +486,37 @@ private Q_SLOTS:
         QVERIFY(!m_defaults->hasPendingWrite());
         QVERIFY(m_posted->isEmpty());
         QVERIFY(!ScreenshotWatcher::shared().isRunning());
+    }
+
+    void plainSettings_data() {
+        QTest::addColumn<QString>("key");
+        for (const QString& k : kPlainSettingKeys)
+            QTest::newRow(qPrintable(k)) << k;
+    }
+
+    void plainSettings() {
+        QFETCH(QString, key);
+        bool inTable = false;
+#define CHECK_ROW(Type, name, Name, rule, fallback, effect)                                                  \
+    if (key == QLatin1String(#name)) {                                                                       \
+        inTable = true;                                                                                      \
+        checkPlainSetting<Type>(key, QStringLiteral(#effect), Type(fallback), &AppSettings::name,            \
+                                &AppSettings::set##Name, &AppSettings::name##Changed);                       \
+    }
+        BRIMVALE_PLAIN_SETTINGS(CHECK_ROW)
+#undef CHECK_ROW
+        QVERIFY2(inTable, "the table has no row for this key");
+    }
+
+    void tableHoldsOnlyTheStoredKeys() {
+        QStringList rows;
+#define ROW_KEY(Type, name, Name, rule, fallback, effect) rows.append(QStringLiteral(#name));
+        BRIMVALE_PLAIN_SETTINGS(ROW_KEY)
+#undef ROW_KEY
+        QStringList expected = kPlainSettingKeys;
+        rows.sort();
+        expected.sort();
+        QCOMPARE(rows, expected);
     }
 
     void everyAssignmentWritesItsKey() {

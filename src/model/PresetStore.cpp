@@ -13,7 +13,7 @@
 
 namespace {
 
-PresetStore* g_shared = nullptr;
+PresetStore* g_sharedStore = nullptr;
 
 const QString kUnreadableTag = QStringLiteral("unreadable");
 
@@ -39,8 +39,8 @@ PresetStore::PresetStore(UserDefaults& defaults, QObject* parent)
 }
 
 PresetStore& PresetStore::shared() {
-    if (g_shared)
-        return *g_shared;
+    if (g_sharedStore)
+        return *g_sharedStore;
     // Never destroyed: it lives as long as the process. Its creation only reads the defaults; were it to
     // wait for anything, a call made meanwhile (a window opened by a timer) would wait on it for ever.
     static PresetStore* store = new PresetStore(UserDefaults::standard());
@@ -48,7 +48,7 @@ PresetStore& PresetStore::shared() {
 }
 
 void PresetStore::setShared(PresetStore* store) {
-    g_shared = store;
+    g_sharedStore = store;
 }
 
 QString PresetStore::passwordService() {

@@ -301,10 +301,12 @@ private:
             auto key = readString();
             if (!key || !consume(':'))
                 return std::nullopt;
+            skipSpace();
+            const qsizetype from = m_pos;
             auto value = readValue(depth + 1);
             if (!value)
                 return std::nullopt;
-            add(*key, *value);
+            add(*key, *value, from);
             if (consume(','))
                 continue;
             if (consume('}'))

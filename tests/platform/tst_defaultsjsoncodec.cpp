@@ -129,7 +129,7 @@ private Q_SLOTS:
         QTest::newRow("objects nested 300 deep")
             << QByteArray("{\"a\": ").repeated(300) + "1" + QByteArray(300, '}');
         QTest::newRow("text with brackets nested 300 deep")
-            << QByteArray(300, '[') + R"("]}[{\"")" + QByteArray(300, ']');
+            << QByteArray(300, '[') + "\"]}[{\\\"\"" + QByteArray(300, ']');
     }
 
     // The other members of the file keep their values.

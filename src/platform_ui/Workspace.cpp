@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -32,8 +33,12 @@ std::optional<QString> openingFailure(const QUrl& url) {
     if (!url.isLocalFile() || !QFileInfo::exists(url.toLocalFile()))
         return quoted(displayName(url)) + QStringLiteral(" could not be found.");
     const std::optional<DesktopEntries::Application> app = DesktopEntries::defaultApplicationForFile(url);
-    if (!app)
+    if (!app) {
+        // Desktops whose defaults GIO does not read still answer through their opener (xdg-open).
+        if (QDesktopServices::openUrl(url))
+            return std::nullopt;
         return QStringLiteral("No application is set to open ") + quoted(displayName(url)) + QLatin1Char('.');
+    }
     return DesktopEntries::launch(*app, {url});
 }
 } // namespace

@@ -495,6 +495,10 @@ private Q_SLOTS:
     void failuresAreShown() {
         QFETCH(QString, command);
         QFETCH(QString, title);
+        // Nor is there a desktop opener to fall back on, whatever this machine has installed.
+        const QByteArray path = qgetenv("PATH");
+        const auto restorePath = qScopeGuard([path] { qputenv("PATH", path); });
+        qputenv("PATH", m_dir.path().toUtf8());
         const QString blob = makeFile(QStringLiteral("blob.bin"), QByteArray("\x00\x01\x02\xff", 4));
         const ShelfFile file = fileAt(blob);
         if (command == QLatin1String("open")) {

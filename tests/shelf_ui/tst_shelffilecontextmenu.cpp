@@ -98,6 +98,14 @@ class TestShelfFileContextMenu final : public QObject {
                     .arg(i)
                     .toUtf8());
         }
+        // The index the desktop's update-desktop-database writes, which GIO reads to offer applications.
+        QFile cache(apps + QStringLiteral("/mimeinfo.cache"));
+        QVERIFY(cache.open(QIODevice::WriteOnly));
+        QByteArray editors;
+        for (int i = 1; i <= count; ++i)
+            editors += "brimvale-editor" + QByteArray::number(i) + ".desktop;";
+        cache.write("[MIME Cache]\ntext/plain=" + editors + "\n");
+        cache.close();
         QFile list(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                    QStringLiteral("/mimeapps.list"));
         QVERIFY(list.open(QIODevice::WriteOnly));

@@ -2,6 +2,7 @@
 // reads them, what its commands act on, and "Open With" from desktop entries in the test's own HOME.
 #include "MenuActions.h"
 #include "model/ShelfManager.h"
+#include "platform/DesktopEntries.h"
 #include "platform/Scheduler.h"
 #include "settings/AppSettings.h"
 #include "shelf/ShelfSelection.h"
@@ -110,6 +111,17 @@ class TestShelfFileContextMenu final : public QObject {
                    QStringLiteral("/mimeapps.list"));
         QVERIFY(list.open(QIODevice::WriteOnly));
         list.write("[Default Applications]\ntext/plain=brimvale-editor9.desktop;\n");
+        list.close();
+        // GIO sees new entries through its file monitors, a moment later.
+        const auto offered = [count] {
+            const QList<DesktopEntries::Application> apps =
+                DesktopEntries::applicationsForMimeType(QStringLiteral("text/plain"));
+            int editors = 0;
+            for (const DesktopEntries::Application& app : apps)
+                editors += app.id.startsWith(QLatin1String("brimvale-editor"));
+            return editors == count && apps.constFirst().id == QLatin1String("brimvale-editor9.desktop");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(offered(), 10'000);
     }
 
 private Q_SLOTS:

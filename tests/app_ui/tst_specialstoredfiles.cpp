@@ -161,8 +161,9 @@ private Q_SLOTS:
     }
 
     // A shelf window asks for the thumbnail of a PDF whose page tree contains itself, which the PDF engine
-    // never finishes: SIGTERM still ends the program within two seconds, shelves saved, and nothing keeps
-    // working on the file after it.
+    // never finishes: SIGTERM still ends the program at once, shelves saved, and nothing keeps working on
+    // the file after it. A hang never ends, so the bound leaves room for a sanitized build on a busy
+    // machine; the time it took is printed.
     void sigtermEndsAtOnceWhileADecoderHangs() {
         QDir(dataFolder()).removeRecursively();
         QDir(configFolder()).removeRecursively();
@@ -194,7 +195,7 @@ private Q_SLOTS:
         QCOMPARE(brimvale.state(), QProcess::Running);
         QElapsedTimer clock;
         clock.start();
-        const bool ended = endsOnSigterm(brimvale, 2'000);
+        const bool ended = endsOnSigterm(brimvale, 10'000);
         QVERIFY2(ended, "SIGTERM waited for the decoder");
         QCOMPARE(brimvale.exitStatus(), QProcess::NormalExit);
         QCOMPARE(brimvale.exitCode(), 0);

@@ -1,6 +1,7 @@
 // The real program on an X display: a shelf with two archive favourites, each saved to its own folder.
 // Two quick clicks run the first and queue the second, whose button turns orange while it waits; then
 // both archives appear, each holding exactly the shelf's files.
+#include "FavoriteCapsules.h"
 #include "RunningBrimvale.h"
 #include "X11Probe.h"
 
@@ -22,6 +23,10 @@
 #include <optional>
 
 namespace {
+using FavoriteCapsules::Capsules;
+using FavoriteCapsules::findCapsules;
+using FavoriteCapsules::isWaitingCapsule;
+using FavoriteCapsules::screenAt;
 using X11Probe::run;
 
 const QUuid shelfID = QUuid::fromString(QStringLiteral("{6B2E9D41-0C7A-4F3B-8E25-9A1D3C4B5E6F}"));
@@ -29,61 +34,6 @@ const QUuid shelfID = QUuid::fromString(QStringLiteral("{6B2E9D41-0C7A-4F3B-8E25
 QString shelfWindow() {
     return X11Probe::visibleWindowWithRole(QStringLiteral("brimvale-shelf-") +
                                            shelfID.toString(QUuid::WithoutBraces).toUpper());
-}
-
-QImage screenAt(const QRect& r) {
-    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
-}
-
-// The capsules' fill: the accent blue, faint, over the light window.
-bool isIdleCapsule(const QColor& c) {
-    return c.blue() > 200 && c.red() > 150 && c.blue() - c.red() > 12;
-}
-// A waiting run's fill: the system orange, faint.
-bool isWaitingCapsule(const QColor& c) {
-    return c.red() > 200 && c.red() - c.blue() > 20 && c.green() > c.blue();
-}
-
-struct Capsules {
-    int top = -1;
-    QList<QPair<int, int>> spans; // x from, x to, in window coordinates
-};
-
-// The favourite capsules in a picture of the window: the first line from the top crossed by long runs of
-// the capsule fill, read a little lower, where the text has not begun yet.
-Capsules findCapsules(const QImage& window) {
-    Capsules found;
-    for (int y = 0; y < window.height() && found.top < 0; ++y) {
-        int run = 0;
-        for (int x = 0; x < window.width(); ++x) {
-            run = isIdleCapsule(window.pixelColor(x, y)) ? run + 1 : 0;
-            if (run >= 14) {
-                found.top = y;
-                break;
-            }
-        }
-    }
-    if (found.top < 0)
-        return found;
-    const int y = found.top + 2;
-    int start = -1;
-    for (int x = 0; x <= window.width(); ++x) {
-        const bool in = x < window.width() && isIdleCapsule(window.pixelColor(x, y));
-        if (in && start < 0)
-            start = x;
-        if (!in && start >= 0) {
-            // Runs closer than the 6 between capsules belong to the same one.
-            if (!found.spans.isEmpty() && start - found.spans.last().second < 4)
-                found.spans.last().second = x - 1;
-            else
-                found.spans.append({start, x - 1});
-            start = -1;
-        }
-    }
-    found.spans.erase(std::remove_if(found.spans.begin(), found.spans.end(),
-                                     [](const QPair<int, int>& s) { return s.second - s.first < 12; }),
-                      found.spans.end());
-    return found;
 }
 
 // The names in an archive, as unzip lists them.
@@ -176,16 +126,7 @@ private Q_SLOTS:
         }
         const std::optional<QJsonObject> stored = shelf.toJson();
         QVERIFY(stored);
-        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                             QStringLiteral("/BrimvaleApp/");
-        QVERIFY(QDir().mkpath(data));
-        QFile shelves(data + QStringLiteral("shelves.json"));
-        QVERIFY(shelves.open(QIODevice::WriteOnly));
-        shelves.write(QJsonDocument(QJsonArray{*stored}).toJson());
-        shelves.close();
-        QFile open(data + QStringLiteral("openShelves.json"));
-        QVERIFY(open.open(QIODevice::WriteOnly));
-        open.write(QStringLiteral("[\"%1\"]").arg(shelfID.toString(QUuid::WithoutBraces).toUpper()).toUtf8());
+        RunningBrimvale::writeOpenShelf(*stored, shelfID);
     }
 
     void secondClickWaitsThenRuns() {

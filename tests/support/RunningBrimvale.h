@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
+#include <QUuid>
 
 #include <csignal>
 #include <functional>
@@ -31,6 +32,19 @@ inline void writeDefaults(const QByteArray& json) {
     QFile defaults(config + QStringLiteral("/defaults.json"));
     QVERIFY(defaults.open(QIODevice::WriteOnly));
     defaults.write(json);
+}
+
+// Stores one shelf (its stored form) as the only one, open at the start.
+inline void writeOpenShelf(const QJsonObject& shelf, const QUuid& id) {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                         QStringLiteral("/BrimvaleApp/");
+    QVERIFY(QDir().mkpath(data));
+    QFile shelves(data + QStringLiteral("shelves.json"));
+    QVERIFY(shelves.open(QIODevice::WriteOnly));
+    shelves.write(QJsonDocument(QJsonArray{shelf}).toJson());
+    QFile open(data + QStringLiteral("openShelves.json"));
+    QVERIFY(open.open(QIODevice::WriteOnly));
+    open.write(QStringLiteral("[\"%1\"]").arg(id.toString(QUuid::WithoutBraces).toUpper()).toUtf8());
 }
 
 // The stored shelf of that name, or an empty object.

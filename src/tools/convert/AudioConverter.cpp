@@ -1,6 +1,5 @@
 #include "tools/convert/AudioConverter.h"
 
-#include "platform/PathExtension.h"
 #include "tools/convert/AudioTrackEncoder.h"
 #include "tools/convert/FFmpegSupport.h"
 #include "tools/convert/LameEncoder.h"
@@ -15,14 +14,10 @@ namespace ConversionExporter {
 
 namespace {
 
-// Carries the first audio stream of an opened input into `output`.
-bool transcodeAudioStream(ffmpeg::Input& input, int streamIndex, const QString& output, const char* muxer,
+// Carries the first audio stream of an opened input into `out`, which has no stream yet.
+bool transcodeAudioStream(ffmpeg::Input& input, int streamIndex, ffmpeg::Output& out,
                           const AudioTrackEncoder::Target& target, double durationSeconds,
                           const ConversionProgressCallback& onProgress) {
-    QFile::remove(output);
-    ffmpeg::Output out;
-    if (!out.create(output, muxer))
-        return false;
     AudioTrackEncoder encoder;
     if (!encoder.open(input->streams[streamIndex], target, out.get()) || !out.begin())
         return false;
@@ -35,9 +30,17 @@ bool transcodeAudioStream(ffmpeg::Input& input, int streamIndex, const QString& 
             onProgress(std::clamp(encoder.decodedSeconds(), 0.0, durationSeconds), 1.0);
         return true;
     });
-    if (!read)
-        return false;
-    return encoder.finish() && out.writeTrailer() && QFileInfo::exists(output);
+    return read && encoder.finish() && out.writeTrailer();
+}
+
+bool transcodeAudioStream(ffmpeg::Input& input, int streamIndex, const QString& output, const char* muxer,
+                          const AudioTrackEncoder::Target& target, double durationSeconds,
+                          const ConversionProgressCallback& onProgress) {
+    QFile::remove(output);
+    ffmpeg::Output out;
+    return out.create(output, muxer) &&
+           transcodeAudioStream(input, streamIndex, out, target, durationSeconds, onProgress) &&
+           QFileInfo::exists(output);
 }
 
 int wholeRate(double rate) {
@@ -140,23 +143,21 @@ std::optional<QString> convertAudioFile(const std::optional<QString>& lamePath, 
     }
     case AudioOutputFormat::mp3: {
         // The encoder reads a 16-bit WAV at the source's rate; it resamples and sets the channel mode.
-        const QFileInfo info(output);
-        QString wav = info.path() + u'/' + deletingPathExtension(info.fileName()) + QStringLiteral(".wav");
-        if (QFileInfo(wav).absoluteFilePath() == QFileInfo(input).absoluteFilePath())
-            wav = output + QStringLiteral(".wav"); // never over the source
         const int wavChannels = channels == AudioChannels::original ? (source.channels <= 1 ? 1 : 2)
                                                                     : targetChannels(channels, source);
-        ConversionProgressCallback halved;
-        if (onProgress)
-            halved = [onProgress](double current, double speed) { onProgress(current * 0.5, speed); };
-        std::optional<QString> result;
-        if (transcodeAudioStream(in, stream, wav, "wav",
-                                 {AV_CODEC_ID_PCM_S16LE, wholeRate(source.sampleRate), wavChannels, 0},
-                                 duration, halved))
-            result = runLAME(*lamePath, wav, sampleRate, channels, mp3Bitrate, duration, output, onProgress,
-                             cancel);
-        QFile::remove(wav);
-        return result;
+        LamePipe lame(*lamePath, cancel);
+        ffmpeg::Output wav;
+        if (!lame.start(sampleRate, channels, mp3Bitrate, output) || !wav.create(QString(), "wav")) {
+            lame.finish(false);
+            return std::nullopt;
+        }
+        wav.setCustomIO(lame.io());
+        const bool written = transcodeAudioStream(
+            in, stream, wav, {AV_CODEC_ID_PCM_S16LE, wholeRate(source.sampleRate), wavChannels, 0}, duration,
+            onProgress);
+        if (!lame.finish(written))
+            return std::nullopt;
+        return output;
     }
     }
     return std::nullopt;

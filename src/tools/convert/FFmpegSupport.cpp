@@ -178,8 +178,14 @@ bool Output::create(const QString& path, const char* muxer) {
     return avformat_alloc_output_context2(&m_context, nullptr, muxer, native.constData()) >= 0 && m_context;
 }
 
+void Output::setCustomIO(AVIOContext* io) {
+    m_context->pb = io;
+    m_context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    m_customIO = true;
+}
+
 bool Output::begin() {
-    if (!(m_context->oformat->flags & AVFMT_NOFILE)) {
+    if (!m_customIO && !(m_context->oformat->flags & AVFMT_NOFILE)) {
         if (avio_open(&m_context->pb, m_context->url, AVIO_FLAG_WRITE) < 0)
             return false;
         m_opened = true;
@@ -190,6 +196,10 @@ bool Output::begin() {
 bool Output::writeTrailer() {
     if (av_write_trailer(m_context) < 0)
         return false;
+    if (m_customIO) {
+        avio_flush(m_context->pb);
+        return m_context->pb->error >= 0;
+    }
     if (!m_opened || (m_context->oformat->flags & AVFMT_NOFILE))
         return true;
     // Closing flushes the last buffered bytes: a full disk often shows only here.

@@ -106,6 +106,8 @@ public:
     Output& operator=(const Output&) = delete;
 
     bool create(const QString& path, const char* muxer);
+    // Writes through `io` (the caller's, which outlives this output) instead of opening a file.
+    void setCustomIO(AVIOContext* io);
     AVFormatContext* get() const { return m_context; }
     AVFormatContext* operator->() const { return m_context; }
     // Opens the file and writes the header; false on any error.
@@ -116,6 +118,7 @@ public:
 private:
     AVFormatContext* m_context = nullptr;
     bool m_opened = false;
+    bool m_customIO = false;
 };
 
 // The four bytes of a code as macOS writes it ("avc1" most significant first) from FFmpeg's tag.

@@ -1,21 +1,35 @@
 #include "tools/convert/LameEncoder.h"
 
+#include "platform/AppPaths.h"
 #include "platform/ToolProcess.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
+
+extern "C" {
+#include <libavformat/avio.h>
+#include <libavutil/mem.h>
+}
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ConversionExporter {
 
 QStringList lameArguments(AudioSampleRate sampleRate, AudioChannels channels, int mp3Bitrate,
                           const QString& input, const QString& output) {
-    QStringList arguments{QStringLiteral("--disptime"), QStringLiteral("1"),
-                          QStringLiteral("--nohist"),   QStringLiteral("--noreplaygain"),
-                          QStringLiteral("--cbr"),      QStringLiteral("-b"),
-                          QString::number(mp3Bitrate)};
+    QStringList arguments{
+        QStringLiteral("--quiet"), QStringLiteral("--nohist"), QStringLiteral("--noreplaygain"),
+        QStringLiteral("--cbr"),   QStringLiteral("-b"),       QString::number(mp3Bitrate)};
     switch (sampleRate) {
     case AudioSampleRate::original:
         break;
@@ -41,91 +55,156 @@ QStringList lameArguments(AudioSampleRate sampleRate, AudioChannels channels, in
     return arguments;
 }
 
-std::optional<LAMEProgress> parseLAMEProgress(const QString& line, double durationSeconds) {
-    if (!line.contains(QLatin1String("%)")) && !line.contains(QLatin1String("x|")))
-        return std::nullopt;
-    if (!(durationSeconds > 0))
-        return std::nullopt;
-    static const QRegularExpression percent(QStringLiteral("\\((\\d+)%\\)"));
-    static const QRegularExpression speedField(QStringLiteral("\\|\\s*([\\d.]+)x\\|"));
-    double fraction = 0.5;
-    if (const QRegularExpressionMatch m = percent.match(line); m.hasMatch()) {
-        const QString text = m.captured(0);
-        bool ok = false;
-        const double n = text.mid(1, text.size() - 3).toDouble(&ok);
-        if (ok && n / 100 > 0)
-            fraction = 0.5 + 0.5 * std::min(n / 100, 1.0);
+namespace {
+
+// Large enough that the encoder rarely waits for the decoder, small enough to hold no track.
+constexpr int pipeBytes = 1 << 20;
+constexpr int ioBufferBytes = 1 << 16;
+
+} // namespace
+
+LamePipe::LamePipe(QString lamePath, std::shared_ptr<LockedFlag> cancel)
+    : m_lamePath(std::move(lamePath))
+    , m_cancel(std::move(cancel)) {
+}
+
+LamePipe::~LamePipe() {
+    if (m_io) {
+        av_freep(&m_io->buffer);
+        avio_context_free(&m_io);
     }
-    LAMEProgress progress;
-    progress.current = fraction * durationSeconds;
-    if (const QRegularExpressionMatch m = speedField.match(line); m.hasMatch()) {
-        QString text = m.captured(0);
-        text.remove(u'|');
-        for (const QString& piece : text.split(u' ', Qt::SkipEmptyParts)) {
-            if (!piece.endsWith(u'x'))
-                continue;
-            bool ok = false;
-            const double speed = piece.chopped(1).toDouble(&ok);
-            progress.speed = ok ? speed : 0;
-            break;
-        }
+    closePipe();
+    m_process.reset(); // stops an encoder still running
+    if (!m_folder.isEmpty())
+        QDir(m_folder).removeRecursively();
+}
+
+void LamePipe::closePipe() {
+    for (int* fd : {&m_writeEnd, &m_readEnd}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
     }
-    return progress;
 }
 
-QStringList LameLineSplitter::feed(const QByteArray& bytes) {
-    m_pending += QString::fromUtf8(bytes);
-    QStringList parts = m_pending.split(QRegularExpression(QStringLiteral("[\r\n]")));
-    m_pending = parts.takeLast();
-    parts.removeAll(QString());
-    return parts;
+bool LamePipe::cancelled() const {
+    return m_cancel && m_cancel->value();
 }
 
-QStringList LameLineSplitter::finish() {
-    QStringList rest;
-    if (!m_pending.isEmpty())
-        rest.append(m_pending);
-    m_pending.clear();
-    return rest;
-}
-
-std::optional<QString> runLAME(const QString& lamePath, const QString& input, AudioSampleRate sampleRate,
-                               AudioChannels channels, int mp3Bitrate, double durationSeconds,
-                               const QString& output, const ConversionProgressCallback& onProgress,
-                               const std::shared_ptr<LockedFlag>& cancel) {
+bool LamePipe::start(AudioSampleRate sampleRate, AudioChannels channels, int mp3Bitrate,
+                     const QString& output) {
+    m_output = output;
     QFile::remove(output);
-    QEventLoop loop;
-    ToolProcess process(lamePath);
-    process.setArguments(lameArguments(sampleRate, channels, mp3Bitrate, input, output));
-    LameLineSplitter splitter;
-    const auto report = [&](const QStringList& lines) {
-        for (const QString& line : lines)
-            if (const std::optional<LAMEProgress> p = parseLAMEProgress(line, durationSeconds);
-                p && onProgress)
-                onProgress(p->current, p->speed);
-    };
-    const auto read = [&](const QByteArray& bytes) { report(splitter.feed(bytes)); };
-    QObject::connect(&process, &ToolProcess::standardOutputRead, &loop, read);
-    QObject::connect(&process, &ToolProcess::standardErrorRead, &loop, read);
-    QObject::connect(&process, &ToolProcess::ended, &loop, &QEventLoop::quit);
-    // A cancelled job stops the encoder at once rather than after the whole file.
-    QTimer cancelPoll;
-    cancelPoll.setInterval(50);
-    QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
-        if (cancel && cancel->value())
-            process.group()->kill();
-    });
-    cancelPoll.start();
-    process.start();
-    if (process.outcome() == ToolProcess::Outcome::notEnded)
-        loop.exec();
-    report(splitter.finish());
-    const bool succeeded = process.outcome() == ToolProcess::Outcome::exited && process.exitCode() == 0;
-    if (!succeeded || !QFileInfo::exists(output)) {
-        QFile::remove(output);
-        return std::nullopt;
+    m_folder = AppPaths::createPrivateTempDir(QStringLiteral("lame-XXXXXX"));
+    if (m_folder.isEmpty())
+        return false;
+    const QString pipePath = m_folder + QStringLiteral("/audio.wav");
+    const QByteArray native = QFile::encodeName(pipePath);
+    if (::mkfifo(native.constData(), 0600) != 0)
+        return false;
+    // With a reader of ours the write end opens before the encoder has opened its end, and a write never
+    // raises SIGPIPE; an encoder that has gone shows as a pipe that stays full.
+    m_readEnd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (m_readEnd < 0)
+        return false;
+    m_writeEnd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (m_writeEnd < 0)
+        return false;
+    ::fcntl(m_writeEnd, F_SETPIPE_SZ, pipeBytes);
+
+    auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferBytes));
+    if (!buffer)
+        return false;
+    m_io = avio_alloc_context(buffer, ioBufferBytes, 1, this, nullptr, &LamePipe::writePacket, nullptr);
+    if (!m_io) {
+        av_free(buffer);
+        return false;
     }
-    return output;
+    m_io->seekable = 0;
+
+    m_process = std::make_unique<ToolProcess>(m_lamePath);
+    m_process->setArguments(lameArguments(sampleRate, channels, mp3Bitrate, pipePath, output));
+    m_process->setStandardOutput(ToolProcess::Channel::discard);
+    m_process->setStandardError(ToolProcess::Channel::discard);
+    if (cancelled())
+        m_process->group()->kill();
+    m_process->start();
+    return true;
+}
+
+int LamePipe::writePacket(void* opaque, uint8_t* buffer, int size) {
+    return static_cast<LamePipe*>(opaque)->write(buffer, size) ? size : AVERROR(EPIPE);
+}
+
+bool LamePipe::write(const uint8_t* data, int size) {
+    while (size > 0) {
+        if (cancelled()) {
+            m_process->group()->kill();
+            return false;
+        }
+        const ssize_t written = ::write(m_writeEnd, data, size_t(size));
+        if (written > 0) {
+            data += written;
+            size -= int(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && errno != EAGAIN)
+            return false;
+        // The pipe is full: wait a little for the encoder, and see whether it still runs at all.
+        pollfd ready{m_writeEnd, POLLOUT, 0};
+        ::poll(&ready, 1, 50);
+        QCoreApplication::processEvents();
+        if (m_process->outcome() != ToolProcess::Outcome::notEnded)
+            return false;
+    }
+    return true;
+}
+
+bool LamePipe::finish(bool complete) {
+    if (!m_process) {
+        QFile::remove(m_output);
+        return false;
+    }
+    // The encoder may not have opened its end yet, and its open would wait for a writer once ours is
+    // closed: keep writing's end open until it has taken what the pipe holds.
+    while (complete && !cancelled() && m_process->outcome() == ToolProcess::Outcome::notEnded) {
+        int unread = 0;
+        if (::ioctl(m_readEnd, FIONREAD, &unread) != 0 || unread == 0)
+            break;
+        QThread::msleep(5);
+        QCoreApplication::processEvents();
+    }
+    if (::close(m_writeEnd) != 0)
+        complete = false;
+    m_writeEnd = -1;
+    if (!complete || cancelled())
+        m_process->group()->kill();
+    if (m_process->outcome() == ToolProcess::Outcome::notEnded) {
+        QEventLoop loop;
+        QObject::connect(m_process.get(), &ToolProcess::ended, &loop, &QEventLoop::quit);
+        // A cancelled job stops the encoder at once rather than after the whole file.
+        QTimer cancelPoll;
+        cancelPoll.setInterval(50);
+        QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [this] {
+            if (cancelled())
+                m_process->group()->kill();
+        });
+        cancelPoll.start();
+        if (m_process->outcome() == ToolProcess::Outcome::notEnded)
+            loop.exec();
+    }
+    // An encoder that ended well but left part of the stream unread did not encode all of it.
+    int unread = 0;
+    if (::ioctl(m_readEnd, FIONREAD, &unread) != 0 || unread > 0)
+        complete = false;
+    closePipe();
+    const bool succeeded = complete && m_process->outcome() == ToolProcess::Outcome::exited &&
+                           m_process->exitCode() == 0 && QFileInfo::exists(m_output);
+    if (!succeeded)
+        QFile::remove(m_output);
+    return succeeded;
 }
 
 } // namespace ConversionExporter

@@ -1,39 +1,55 @@
 #pragma once
 
 #include "settings/ConversionOptions.h"
-#include "tools/convert/AudioConverter.h"
+#include "tools/convert/LockedFlag.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <optional>
+#include <cstdint>
+#include <memory>
+
+struct AVIOContext;
+class ToolProcess;
 
 // MP3 through Debian's `lame`, run as a child process of its own group.
 namespace ConversionExporter {
 
-struct LAMEProgress {
-    double current = 0; // seconds of the source
-    double speed = 0;   // the encoder's real-time factor, 0 when the line shows none
-};
-
 QStringList lameArguments(AudioSampleRate sampleRate, AudioChannels channels, int mp3Bitrate,
                           const QString& input, const QString& output);
-std::optional<LAMEProgress> parseLAMEProgress(const QString& line, double durationSeconds);
-// Splits the encoder's output into whole lines at "\r" and "\n"; keeps an incomplete tail for later.
-class LameLineSplitter final {
+
+// The encoder reading a WAV stream through a named pipe, so the decoded audio never goes to the disk
+// and the encoder works while the decoder does. Used on one thread, the one that made it.
+class LamePipe final {
 public:
-    QStringList feed(const QByteArray& bytes);
-    QStringList finish();
+    LamePipe(QString lamePath, std::shared_ptr<LockedFlag> cancel);
+    ~LamePipe();
+    LamePipe(const LamePipe&) = delete;
+    LamePipe& operator=(const LamePipe&) = delete;
+
+    // Makes the pipe and starts the encoder; false when either fails.
+    bool start(AudioSampleRate sampleRate, AudioChannels channels, int mp3Bitrate, const QString& output);
+    // Where the WAV stream goes. A write waits while the pipe is full and fails once the encoder has
+    // ended or the job is cancelled, so a stopped encoder never holds the writer.
+    AVIOContext* io() const { return m_io; }
+    // Ends the stream and waits for the encoder. True when the whole stream was written (`complete`),
+    // the encoder took it and ended well, and the output exists; otherwise the output is removed.
+    bool finish(bool complete);
 
 private:
-    QString m_pending;
-};
+    static int writePacket(void* opaque, uint8_t* buffer, int size);
+    bool write(const uint8_t* data, int size);
+    bool cancelled() const;
+    void closePipe();
 
-// Blocking: runs the encoder and waits for it. The output, or none (a failed start, a non-zero exit, a
-// missing output, a cancellation).
-std::optional<QString> runLAME(const QString& lamePath, const QString& input, AudioSampleRate sampleRate,
-                               AudioChannels channels, int mp3Bitrate, double durationSeconds,
-                               const QString& output, const ConversionProgressCallback& onProgress,
-                               const std::shared_ptr<LockedFlag>& cancel);
+    QString m_lamePath;
+    std::shared_ptr<LockedFlag> m_cancel;
+    QString m_folder;
+    QString m_output;
+    int m_writeEnd = -1;
+    int m_readEnd = -1;
+    AVIOContext* m_io = nullptr;
+    std::unique_ptr<ToolProcess> m_process;
+};
 
 } // namespace ConversionExporter

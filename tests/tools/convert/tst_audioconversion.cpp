@@ -3,9 +3,12 @@
 #include "ConversionTestSupport.h"
 #include "MediaFixtures.h"
 
+#include "platform/AppPaths.h"
 #include "tools/convert/AudioConverter.h"
 #include "tools/convert/LameEncoder.h"
 
+#include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace ConversionExporter;
@@ -136,43 +139,11 @@ private Q_SLOTS:
         QFETCH(int, channels);
         QFETCH(QStringList, middle);
         const QStringList expected =
-            QStringList{"--disptime", "1", "--nohist", "--noreplaygain", "--cbr", "-b", "192"} + middle +
+            QStringList{"--quiet", "--nohist", "--noreplaygain", "--cbr", "-b", "192"} + middle +
             QStringList{"/in.wav", "/out.mp3"};
         QCOMPARE(ConversionExporter::lameArguments(AudioSampleRate(rate), AudioChannels(channels), 192,
                                                    "/in.wav", "/out.mp3"),
                  expected);
-    }
-
-    void lameProgress_data() {
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<double>("current");
-        QTest::addColumn<double>("speed");
-        QTest::newRow("done") << "  2298/2298  (100%)| 45.3x|" << 10.0 << 45.3;
-        QTest::newRow("45 per cent")
-            << "  1034/2298   (45%)|    0:00/    0:01|    0:00/    0:01|   47.02x|    0:00" << 7.25 << 47.02;
-        QTest::newRow("space before the number") << "( 45%) nothing else" << 5.0 << 0.0;
-        QTest::newRow("no progress") << "LAME 3.100 64bits (http://lame.sf.net)" << -1.0 << 0.0;
-    }
-    void lameProgress() {
-        QFETCH(QString, line);
-        QFETCH(double, current);
-        QFETCH(double, speed);
-        const std::optional<LAMEProgress> p = parseLAMEProgress(line, 10.0);
-        QCOMPARE(bool(p), current >= 0);
-        if (p) {
-            QCOMPARE(p->current, current);
-            QCOMPARE(p->speed, speed);
-        }
-        QVERIFY(!parseLAMEProgress(line, 0));
-    }
-
-    void lameOutputIsReassembledIntoLines() {
-        LameLineSplitter splitter;
-        QCOMPARE(splitter.feed("\r  10/20  (5"), QStringList{});
-        QCOMPARE(splitter.feed("0%)| 3.0x|\r  20/20"), QStringList{"  10/20  (50%)| 3.0x|"});
-        QCOMPARE(splitter.feed("  (100%)|\n\n"), QStringList{"  20/20  (100%)|"});
-        QCOMPARE(splitter.feed("tail"), QStringList{});
-        QCOMPARE(splitter.finish(), QStringList{"tail"});
     }
 
     void mp3ThroughLame_data() {
@@ -213,22 +184,73 @@ private Q_SLOTS:
         QCOMPARE(audio.value("sample_rate").toString().toInt(), outRate);
         QCOMPARE(audio.value("channels").toInt(), outChannels);
         QCOMPARE(audio.value("bit_rate").toString().toInt(), 192000);
-        QVERIFY(!QFile::exists(path(QStringLiteral("mp3-%1.wav").arg(QTest::currentDataTag()))));
         QVERIFY(!reports.isEmpty());
-        QVERIFY(reports.last() > 1.0); // the encoder's half of the span was reported
+        QVERIFY(reports.last() > 1.9);
     }
 
-    void aCancelledMp3StopsTheEncoder() {
+    // The audio reaches the encoder through a pipe; the MP3 is the one lame makes of the same WAV file.
+    void mp3IsLamesOwnOfTheWav() {
         const std::optional<QString> lame = lamePath();
         if (!lame)
             QFAIL("lame is not installed (scripts/setup installs it)");
-        QVERIFY(fixtures::writeAudio(path("long.wav"), {44100, 2, AV_CODEC_ID_PCM_S16LE, 60}));
+        QVERIFY(fixtures::writeAudio(path("same.wav"), {44100, 2, AV_CODEC_ID_PCM_S16LE, 3.0}));
+        QCOMPARE(convertAudioFile(lame, path("same.wav"), AudioOutputFormat::mp3, AudioSampleRate::original,
+                                  AudioBitDepth::original, AudioChannels::original, 256, 128,
+                                  path("same-ours.mp3"), {}),
+                 std::optional(path("same-ours.mp3")));
+        QProcess byHand;
+        byHand.start(*lame,
+                     ConversionExporter::lameArguments(AudioSampleRate::original, AudioChannels::original,
+                                                       256, path("same.wav"), path("same-lame.mp3")));
+        QVERIFY(byHand.waitForFinished(60000));
+        QCOMPARE(byHand.exitCode(), 0);
+        const QByteArray ours = readFile(path("same-ours.mp3"));
+        QVERIFY(ours.size() > 50000);
+        QVERIFY(ours == readFile(path("same-lame.mp3")));
+    }
+
+    // An encoder that stops early, fails or is cancelled while the pipe is full ends the conversion at
+    // once: no output, the source as it was, and no pipe left behind.
+    void aStoppedEncoderEndsTheConversion_data() {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("cancelled");
+        // The encoder's last two arguments are its input and its output.
+        const QByteArray operands = "for a; do in=$out; out=$a; done\n";
+        QTest::newRow("fails at once") << QByteArray("exit 1\n") << false;
+        QTest::newRow("says done without reading") << operands + ": > \"$out\"\nexit 0\n" << false;
+        QTest::newRow("stops after a little")
+            << operands + "head -c 100000 \"$in\" > /dev/null\n: > \"$out\"\nexit 0\n"
+            << false;
+        QTest::newRow("killed midway")
+            << operands + "head -c 100000 \"$in\" > /dev/null\n: > \"$out\"\nkill -KILL $$\n"
+            << false;
+        QTest::newRow("cancelled") << QByteArray() << true;
+    }
+    void aStoppedEncoderEndsTheConversion() {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, cancelled);
+        std::optional<QString> lame = lamePath();
+        if (!script.isEmpty()) {
+            lame = path(QStringLiteral("lame-%1.sh").arg(QTest::currentDataTag()));
+            QVERIFY(writeFile(*lame, "#!/bin/sh\n" + script));
+            QVERIFY(QFile::setPermissions(*lame, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        if (!lame)
+            QFAIL("lame is not installed (scripts/setup installs it)");
+        if (!QFile::exists(path("long.wav")))
+            QVERIFY(fixtures::writeAudio(path("long.wav"), {44100, 2, AV_CODEC_ID_PCM_S16LE, 60}));
+        const QByteArray source = readFile(path("long.wav"));
         auto cancel = std::make_shared<LockedFlag>();
-        cancel->set(true);
-        QCOMPARE(runLAME(*lame, path("long.wav"), AudioSampleRate::original, AudioChannels::original, 320, 60,
-                         path("long.mp3"), {}, cancel),
+        cancel->set(cancelled);
+        const QString output = path(QStringLiteral("stopped-%1.mp3").arg(QTest::currentDataTag()));
+        QCOMPARE(convertAudioFile(lame, path("long.wav"), AudioOutputFormat::mp3, AudioSampleRate::original,
+                                  AudioBitDepth::original, AudioChannels::original, 320, 128, output, {},
+                                  cancel),
                  std::nullopt);
-        QVERIFY(!QFile::exists(path("long.mp3")));
+        QVERIFY(!QFile::exists(output));
+        QCOMPARE(readFile(path("long.wav")), source);
+        QCOMPARE(QDir(AppPaths::privateTemp()).entryList({"lame-*"}, QDir::AllEntries | QDir::System),
+                 QStringList{});
     }
 };
 

@@ -174,6 +174,8 @@ class TestShelfWindowView final : public QObject {
         runFrames(2000);
         if (placement == QLatin1String("peeked")) {
             pointer = DesktopScreens::frameOf(view).center();
+            QEvent enter(QEvent::Enter);
+            QCoreApplication::sendEvent(view, &enter);
             runFrames(2000);
         }
         ShelfTuckManager::shared().setPointer({[p = pointer] { return p; }, [] { return false; }});
@@ -609,10 +611,11 @@ private Q_SLOTS:
         runFrames(1000);
         QVERIFY2(probe.paints() == 0 && probe.layoutRequests() == 0 && probe.timerEvents() == 0,
                  qPrintable(probe.summary()));
-        // A tucked shelf's strip has the tuck manager look where the pointer is, once a frame.
-        const quint64 pointerWatch = ShelfTuckManager::shared().isWatchingPointer()
-                                         ? quint64(1000 / ShelfTuckManager::pointerPollMs + 1)
-                                         : 0;
+        // A strip waits for the pointer without a timer; only a shelf peeked out under the pointer has the
+        // tuck manager look where the pointer is, once a frame, to see it leave.
+        const bool pointerOnShelf = placement == QLatin1String("peeked");
+        QCOMPARE(ShelfTuckManager::shared().isWatchingPointer(), pointerOnShelf);
+        const quint64 pointerWatch = pointerOnShelf ? quint64(1000 / ShelfTuckManager::pointerPollMs + 1) : 0;
         QVERIFY2(m_scheduler->get().callsMade() - callsBefore <= pointerWatch,
                  qPrintable(QStringLiteral("%1 calls").arg(m_scheduler->get().callsMade() - callsBefore)));
         QCOMPARE(m_scheduler->get().pendingCount(), pointerWatch > 0 ? 1 : 0);

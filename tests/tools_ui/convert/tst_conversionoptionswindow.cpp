@@ -127,6 +127,9 @@ class TestConversionOptionsWindow final : public QObject {
         m_view = std::make_unique<ConversionOptionsView>(std::move(files), QStringLiteral("Photos"), progress,
                                                          recorder(), preset, [this] { ++m_closes; });
         m_view->show();
+        // The keyboard reaches the sheet as it does the panel on screen: its window is the active one.
+        m_view->activateWindow();
+        (void)QTest::qWaitForWindowActive(m_view.get());
         testFileList(m_view.get());
         return m_view.get();
     }

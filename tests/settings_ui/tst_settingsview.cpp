@@ -611,6 +611,16 @@ private Q_SLOTS:
         click(in<QPushButton>(pane, "format-tarGz"));
         QCOMPARE(settings().archiveFormat(), ArchiveFormat::tarGz);
         QVERIFY(in<QWidget>(pane, "compressionLevel")->isEnabled());
+
+        // The tool installed as the note advises: the pane sees it the next time it is shown.
+        m_sevenZipPresent = true;
+        showTab(QStringLiteral("General"));
+        QCOMPARE(showTab(QStringLiteral("Compression")), pane);
+        QVERIFY(sevenZip->isEnabled());
+        QVERIFY(!warnings.at(1)->isVisible());
+        QVERIFY(!in<QLabel>(pane, "sevenZipNote")->text().contains(QStringLiteral("could not find")));
+        click(sevenZip);
+        QCOMPARE(settings().archiveFormat(), ArchiveFormat::sevenZip);
     }
 
     void passwordRowsFollowTheSwitch() {

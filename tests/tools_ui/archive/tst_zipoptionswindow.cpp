@@ -7,10 +7,12 @@
 #include "shelf/ShelfProgressState.h"
 #include "tools_ui/ToolPresetBar.h"
 #include "tools_ui/ToolSectionReveal.h"
+#include "tools_ui/ToolWindowStyle.h"
 #include "tools_ui/archive/ZipOptionsWindowController.h"
 
 #include "ArchiveTestTools.h"
 #include "FakeUserPrompts.h"
+#include "PictureGround.h"
 #include "ScopedTestSettings.h"
 
 #include <QApplication>
@@ -566,6 +568,8 @@ private Q_SLOTS:
         QTRY_COMPARE(panel->height(), view->sizeHint().height());
         const QImage moving = panel->grab().toImage();
         QVERIFY(!moving.isNull());
+        QVERIFY2(PictureGround::is(moving, ToolWindowStyle::isDark(theme)),
+                 qPrintable(QString::number(PictureGround::lightness(moving))));
         if (!folder.isEmpty())
             QVERIFY(moving.save(folder + QStringLiteral("/zipoptions-") + rawValue(theme) +
                                 QStringLiteral("-switching.png")));

@@ -26,6 +26,8 @@ public:
         QString message;
         // Name patterns such as "*.zip"; empty allows every name.
         QStringList patterns;
+        // Added to a name typed without an extension, such as "zip"; empty adds none.
+        QString extension;
     };
     struct FolderPanel {
         QString message;

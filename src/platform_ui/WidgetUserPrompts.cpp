@@ -98,6 +98,8 @@ std::optional<QString> WidgetUserPrompts::askSavePath(const SavePanel& panel) {
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Save"));
     if (!panel.patterns.isEmpty())
         dialog.setNameFilter(panel.patterns.join(QLatin1Char(' ')));
+    // Added before the dialog asks about replacing a file of the full name.
+    dialog.setDefaultSuffix(panel.extension);
     dialog.selectFile(panel.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

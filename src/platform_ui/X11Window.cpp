@@ -74,6 +74,29 @@ bool X11Window::hasCompositor() {
     return reply && reply->owner != XCB_WINDOW_NONE;
 }
 
+std::optional<QList<quintptr>> X11Window::stackingOrder() {
+    xcb_connection_t* c = connection();
+    if (!c)
+        return std::nullopt;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = defaultScreenNumber(); i > 0 && screens.rem > 1; --i)
+        xcb_screen_next(&screens);
+    const xcb_atom_t stacking = atom(c, "_NET_CLIENT_LIST_STACKING");
+    if (!screens.data || stacking == XCB_ATOM_NONE)
+        return std::nullopt;
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+        xcb_get_property_reply(
+            c, xcb_get_property(c, 0, screens.data->root, stacking, XCB_ATOM_WINDOW, 0, 1u << 16), nullptr),
+        &free);
+    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_WINDOW)
+        return std::nullopt;
+    const auto* data = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    QList<quintptr> windows;
+    for (int i = 0, n = xcb_get_property_value_length(reply.get()) / 4; i < n; ++i)
+        windows.append(data[i]);
+    return windows;
+}
+
 void X11Window::setSkipTaskbar(QWindow* window, bool skip) {
     xcb_connection_t* c = connection();
     if (!c || !window || !window->handle())

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <optional>
 
 class QWindow;
 
@@ -33,4 +36,7 @@ public:
     // Whether the left mouse button is down anywhere on the display, also over other programs' windows;
     // false when the server cannot be asked.
     static bool leftButtonPressed();
+    // The client windows in the window manager's stacking order, bottom to top
+    // (_NET_CLIENT_LIST_STACKING); none when the window manager publishes no order.
+    static std::optional<QList<quintptr>> stackingOrder();
 };

@@ -4,6 +4,7 @@
 #include "settings/AppSettings.h"
 #include "settings_ui/SettingsForm.h"
 #include "settings_ui/ShelfPicker.h"
+#include "tools_ui/ToolSectionReveal.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -89,10 +90,12 @@ AutomationPane::AutomationPane(ShelfManager& manager, QWidget* parent)
     temp->addWidget(
         helpText(QStringLiteral("If no shelf is selected above, screenshots go to a dedicated "
                                 "\"Screenshots\" shelf. It's created automatically if it doesn't exist.")));
-    details->addWidget(m_tempShelf);
+    m_tempShelfReveal = revealBlock(m_tempShelf, m_details);
+    details->addWidget(m_tempShelfReveal);
     connect(m_useTempShelf, &QCheckBox::clicked, this,
             [](bool on) { AppSettings::shared().setScreenshotUseTempShelf(on); });
-    section->addWidget(m_details);
+    m_detailsReveal = revealBlock(m_details, this);
+    section->addWidget(m_detailsReveal);
 
     for (auto signal : {&AppSettings::screenshotEnabledChanged, &AppSettings::screenshotFolderChanged,
                         &AppSettings::screenshotShelfIDChanged, &AppSettings::screenshotUseTempShelfChanged})
@@ -126,13 +129,14 @@ void AutomationPane::refresh() {
     m_enabled->setChecked(on);
     setSymbol(m_cameraSymbol, QStringLiteral("camera.metering.matrix"), 22,
               on ? blue() : palette().color(QPalette::PlaceholderText));
-    m_details->setVisible(on);
+    // Springs on screen; set at once while the pane is not shown.
+    m_detailsReveal->setOpen(on, isVisible());
     const QString path =
         settings.screenshotFolder().isEmpty() ? QString() : settings.screenshotFolder().toLocalFile();
     m_folder->setText(folderText(path, QDir::homePath()));
     m_folder->setForegroundRole(path.isEmpty() ? QPalette::PlaceholderText : QPalette::WindowText);
     m_reset->setVisible(!path.isEmpty());
     m_target->setCurrentShelf(settings.screenshotShelfID());
-    m_tempShelf->setVisible(!settings.screenshotShelfID().has_value());
+    m_tempShelfReveal->setOpen(!settings.screenshotShelfID().has_value(), isVisible());
     m_useTempShelf->setChecked(settings.screenshotUseTempShelf());
 }

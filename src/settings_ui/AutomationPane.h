@@ -8,6 +8,7 @@ class QLabel;
 class QPushButton;
 class ShelfManager;
 class ShelfPicker;
+class ToolSectionReveal;
 
 // The Automation tab: screenshot capture, the folder it watches and the shelf it fills.
 class AutomationPane final : public QWidget {
@@ -25,9 +26,11 @@ private:
     QCheckBox* m_enabled;
     QLabel* m_cameraSymbol;
     QWidget* m_details;
+    ToolSectionReveal* m_detailsReveal;
     MiddleElidedLabel* m_folder;
     QPushButton* m_reset;
     ShelfPicker* m_target;
     QWidget* m_tempShelf;
+    ToolSectionReveal* m_tempShelfReveal;
     QCheckBox* m_useTempShelf;
 };

@@ -346,6 +346,8 @@ void CompressionPane::generate() {
 
 void CompressionPane::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The 7-Zip tool may have been installed since the pane was last shown.
+    refreshFormats();
     refreshPassword();
 }
 

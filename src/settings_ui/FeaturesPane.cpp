@@ -4,6 +4,7 @@
 #include "settings/AppSettings.h"
 #include "settings_ui/SettingsForm.h"
 #include "settings_ui/ShelfPicker.h"
+#include "tools_ui/ToolSectionReveal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -121,7 +122,8 @@ FeaturesPane::FeaturesPane(ShelfManager& manager, QWidget* parent)
     pickers->addRow(QStringLiteral("Duplicates:"), m_duplicates);
     pickers->addRow(QStringLiteral("Operation:"), m_operation);
     flattenRows->addLayout(pickers);
-    flatten->addWidget(m_flattenOptions);
+    m_flattenReveal = revealBlock(m_flattenOptions, this);
+    flatten->addWidget(m_flattenReveal);
     connect(m_duplicates, &QComboBox::activated, this, [](int index) {
         AppSettings::shared().setFlattenDuplicateMode(index == 0 ? FlattenDuplicateMode::overwriteNewest
                                                                  : FlattenDuplicateMode::keepForReview);
@@ -146,7 +148,8 @@ FeaturesPane::FeaturesPane(ShelfManager& manager, QWidget* parent)
                                   QStringLiteral("clearShelfAfterConversion"),
                                   QStringLiteral("Removes the original files from the shelf once conversion "
                                                  "completes. Files on disk are not deleted."));
-    convert->addWidget(m_convertOptions);
+    m_convertReveal = revealBlock(m_convertOptions, this);
+    convert->addWidget(m_convertReveal);
 
     QVBoxLayout* finder = addSection(column, {}, QStringLiteral("finderSection"));
     auto* finderTitle = new QLabel(QStringLiteral("Send to shelf from File Manager"));
@@ -215,7 +218,8 @@ void FeaturesPane::refresh() {
     m_zip->setChecked(settings.showZipFeature());
     m_rename->setChecked(settings.showBatchRenameFeature());
     m_flatten->setChecked(settings.showFlattenFeature());
-    m_flattenOptions->setVisible(settings.showFlattenFeature());
+    // Springs on screen; set at once while the pane is not shown.
+    m_flattenReveal->setOpen(settings.showFlattenFeature(), isVisible());
     const QUrl destination = settings.flattenDefaultDestination();
     const bool hasDestination = !destination.isEmpty();
     m_destination->setText(hasDestination ? destination.toLocalFile()
@@ -226,7 +230,7 @@ void FeaturesPane::refresh() {
         settings.flattenDuplicateMode() == FlattenDuplicateMode::overwriteNewest ? 0 : 1);
     m_operation->setCurrentIndex(settings.flattenOperation() == FlattenOperation::move ? 1 : 0);
     m_convert->setChecked(settings.showConvertFeature());
-    m_convertOptions->setVisible(settings.showConvertFeature());
+    m_convertReveal->setOpen(settings.showConvertFeature(), isVisible());
     m_createShelf->setChecked(settings.createConvertedShelf());
     m_clearShelf->setChecked(settings.clearShelfAfterConversion());
     m_defaultShelf->setCurrentShelf(settings.defaultShelfID());

@@ -1,7 +1,9 @@
 #include "settings_ui/SettingsForm.h"
 
+#include "platform/SpringCurve.h"
 #include "platform/SystemColors.h"
 #include "platform_ui/SymbolImage.h"
+#include "tools_ui/ToolSectionReveal.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
@@ -189,6 +191,10 @@ QLabel* symbol(const QString& name, int px, const QColor& color, QWidget* parent
     label->setFixedSize(px, px);
     setSymbol(label, name, px, color);
     return label;
+}
+
+ToolSectionReveal* revealBlock(QWidget* block, QWidget* parent) {
+    return new ToolSectionReveal(block, SpringCurve(0.25, 0.85), parent);
 }
 
 } // namespace SettingsForm

@@ -11,6 +11,7 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
+class ToolSectionReveal;
 
 // The layout vocabulary every settings pane shares: a scrolling form of titled sections, help texts in
 // the caption size and secondary colour right under their control, blue link buttons, small bordered
@@ -30,6 +31,8 @@ QFont weighted(QFont font, QFont::Weight weight);
 
 // Fills `pane` with a scroll area over a column of sections; returns the column.
 QVBoxLayout* makePane(QWidget* pane);
+// A block of rows that comes and goes with a switch, on a spring of 0.25 s with 0.85 damping; closed.
+ToolSectionReveal* revealBlock(QWidget* block, QWidget* parent);
 // A section with its header (none when empty); returns the layout its rows go in.
 QVBoxLayout* addSection(QVBoxLayout* column, const QString& header, const QString& objectName = {});
 

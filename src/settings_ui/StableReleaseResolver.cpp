@@ -25,6 +25,8 @@ QString StableReleaseResolver::Error::description() const {
         return QStringLiteral("The stable update feed could not be parsed.");
     case ErrorKind::missingStableDownload:
         return QStringLiteral("No stable download was found in the update feed.");
+    case ErrorKind::insecureStableDownload:
+        return QStringLiteral("No stable download in the update feed has an https address.");
     case ErrorKind::couldNotOpenDownload:
         return QStringLiteral("The stable download could not be opened.");
     case ErrorKind::other:
@@ -104,8 +106,11 @@ void StableAppcastParserDelegate::elementEnded(const QString& name) {
             currentVersion = version;
     }
     if (name == QLatin1StringView("item")) {
-        if (currentVersion && currentDownloadURL)
-            firstStableRelease = StableReleaseInfo{*currentVersion, *currentDownloadURL};
+        if (currentVersion && currentDownloadURL) {
+            const StableReleaseInfo release{*currentVersion, *currentDownloadURL};
+            if (!acceptsRelease || acceptsRelease(release))
+                firstStableRelease = release;
+        }
         isParsingFirstItem = false;
     }
     currentElementText.clear();
@@ -170,6 +175,17 @@ void StableReleaseResolver::resolveLatestStableRelease() {
 std::optional<StableReleaseInfo> StableReleaseResolver::releaseFromFeed(const QByteArray& data,
                                                                         Error* error) {
     StableAppcastParserDelegate parser;
+    // The download is opened in the browser: the same https rule as the feed.
+    bool refused = false;
+    parser.acceptsRelease = [&refused](const StableReleaseInfo& release) {
+        if (FeedFetch::isAllowedURL(release.downloadURL))
+            return true;
+        qInfo("Stable release %s passed over: its download %s is not an https address",
+              qUtf8Printable(release.displayVersion),
+              qUtf8Printable(release.downloadURL.toDisplayString(QUrl::RemoveUserInfo)));
+        refused = true;
+        return false;
+    };
     QString parseError;
     if (!parser.parse(data, &parseError)) {
         if (error)
@@ -179,13 +195,7 @@ std::optional<StableReleaseInfo> StableReleaseResolver::releaseFromFeed(const QB
     }
     if (!parser.firstStableRelease) {
         if (error)
-            *error = {ErrorKind::missingStableDownload};
-        return std::nullopt;
-    }
-    // The download is opened in the browser: the same https rule as the feed.
-    if (!FeedFetch::isAllowedURL(parser.firstStableRelease->downloadURL)) {
-        if (error)
-            *error = {ErrorKind::invalidFeedURL};
+            *error = {refused ? ErrorKind::insecureStableDownload : ErrorKind::missingStableDownload};
         return std::nullopt;
     }
     return parser.firstStableRelease;

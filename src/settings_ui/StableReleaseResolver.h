@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -28,6 +29,8 @@ public:
     // False when the document is not well-formed; `error` then says why.
     bool parse(const QByteArray& data, QString* error);
 
+    // A release whose download this refuses is passed over like one without a download.
+    std::function<bool(const StableReleaseInfo&)> acceptsRelease;
     std::optional<StableReleaseInfo> firstStableRelease;
 
 private:
@@ -53,6 +56,8 @@ public:
         invalidFeedURL,
         malformedAppcast,
         missingStableDownload,
+        // Releases were found, but none with a download address that may be opened.
+        insecureStableDownload,
         couldNotOpenDownload,
         // Failures that are not the resolver's own: the network's or the XML reader's, with their text.
         other,

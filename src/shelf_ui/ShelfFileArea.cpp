@@ -20,6 +20,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <utility>
 
 ShelfFileArea::ShelfFileArea(const QUuid& shelfID, QWidget* parent)
     : QWidget(parent)
@@ -137,6 +138,13 @@ void ShelfFileArea::applySettings() {
 void ShelfFileArea::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeChildren();
+}
+
+// Files may have gone or changed while the rows were out of sight.
+void ShelfFileArea::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (std::exchange(m_shownBefore, true))
+        m_model->forgetProbes();
 }
 
 QSize ShelfFileArea::sizeHint() const {

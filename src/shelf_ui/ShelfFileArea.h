@@ -77,6 +77,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void reload();
@@ -94,4 +95,5 @@ private:
     ShelfFileListView* m_view;
     QWidget* m_favoritesRow = nullptr;
     FavoritesBar* m_favoritesBar = nullptr;
+    bool m_shownBefore = false;
 };

@@ -84,10 +84,15 @@ void ShelfFileListModel::setFiles(const QList<ShelfFile>& files) {
         return;
     }
     beginResetModel();
+    QHash<QUuid, QUrl> oldURLs;
+    for (const ShelfFile& file : std::as_const(m_files))
+        oldURLs.insert(file.id, file.url);
     m_files = files;
+    // What was learnt about a file stays with it only while it stays where it was (a rename moves it).
     QHash<QUuid, RowState> states;
     for (const ShelfFile& file : files) {
-        if (auto it = m_states.constFind(file.id); it != m_states.constEnd())
+        const auto it = m_states.constFind(file.id);
+        if (it != m_states.constEnd() && oldURLs.value(file.id) == file.url)
             states.insert(file.id, *it);
     }
     m_states = std::move(states);
@@ -190,7 +195,8 @@ QPixmap ShelfFileListModel::thumbnailAt(int row, int edge, bool withDocuments) {
 
 void ShelfFileListModel::retryAt(int row) {
     RowState& state = stateAt(row);
-    if (state.probe && state.probe->exists && !state.probe->isDir && !state.probe->size) {
+    const bool unreadSize = state.probe && state.probe->exists && !state.probe->isDir && !state.probe->size;
+    if (unreadSize || (state.probe && !state.probe->exists)) {
         state.probeAsked = false;
         probeAt(row);
     }
@@ -224,9 +230,25 @@ void ShelfFileListModel::handleProbe(const QString& path, const FileProbe& probe
     const auto ids = m_idsByPath.constFind(path);
     if (ids == m_idsByPath.constEnd())
         return;
+    bool changed = false;
     for (const QUuid& id : *ids) {
-        if (auto state = m_states.find(id); state != m_states.end())
+        if (auto state = m_states.find(id); state != m_states.end()) {
+            const std::optional<FileProbe>& was = state->probe;
+            changed = changed || (was && (was->exists != probe.exists || was->isDir != probe.isDir ||
+                                          was->size != probe.size || was->mimeName != probe.mimeName));
             state->probe = probe;
+        }
+    }
+    // A file that changed on disk gets a new thumbnail.
+    if (changed) {
+        const QString suffix = QLatin1Char('|') + path;
+        const QList<QString> keys = thumbnailCache().keys();
+        for (const QString& key : keys) {
+            if (key.endsWith(suffix))
+                thumbnailCache().remove(key);
+        }
+        for (auto it = m_thumbnailsFailed.begin(); it != m_thumbnailsFailed.end();)
+            it = it->endsWith(suffix) ? m_thumbnailsFailed.erase(it) : std::next(it);
     }
     emitRowChanged(path);
 }

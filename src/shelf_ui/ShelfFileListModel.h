@@ -48,9 +48,10 @@ public:
     // A thumbnail of `edge` device pixels once one was made; asks for one when the type has thumbnails
     // (`withDocuments`: PDF and SVG too). Null meanwhile and for other types.
     QPixmap thumbnailAt(int row, int edge, bool withDocuments);
-    // The pointer came to the row: a size that could not be read and a failed thumbnail are tried again.
+    // The pointer came to the row: a size that could not be read, a missing file and a failed thumbnail
+    // are tried again.
     void retryAt(int row);
-    // Every file is looked at again when next drawn.
+    // Every file is looked at again when next drawn; one found changed gets a new thumbnail.
     void forgetProbes();
 
     bool isDragging(const QUuid& id) const { return m_dragging.contains(id); }

@@ -97,11 +97,8 @@ void ShelfMenu::removeShelfPermanently() {
     ShelfManager* manager = ShelfManager::shared();
     const QUuid id = m_view->shelfID();
     const std::optional<Shelf> shelf = manager ? manager->shelf(id) : std::nullopt;
-    if (!shelf)
-        return;
-    // Files sent to the default shelf must not go to one that no longer exists.
-    AppSettings& settings = AppSettings::shared();
-    if (settings.defaultShelfID() == id)
-        settings.setDefaultShelfID(std::nullopt);
-    manager->deleteShelf(*shelf);
+    // The default shelf setting stays: files sent to a default shelf that is gone go where they would
+    // with no default.
+    if (shelf)
+        manager->deleteShelf(*shelf);
 }

@@ -9,6 +9,7 @@
 #include "settings/AppSettings.h"
 #include "shelf/ShelfProgressState.h"
 #include "shelf/ShelfSelection.h"
+#include "tools/archive/ArchiveExport.h"
 #include "tools/convert/ConvertedShelf.h"
 #include "tools/rename/RenameOnDisk.h"
 #include "tools_ui/archive/ZipOptionsWindowController.h"
@@ -114,7 +115,7 @@ void ShelfToolLauncher::zip(const QList<ShelfFile>& files, const QString& named)
 }
 
 void ShelfToolLauncher::zipOneFile(const ShelfFile& file) {
-    zip({file}, QFileInfo(file.url.fileName()).completeBaseName());
+    zip({file}, ArchiveExport::fileBase(file.url));
 }
 
 void ShelfToolLauncher::zipAllFiles(const QList<ShelfFile>& files) {

@@ -3,6 +3,7 @@
 #include "platform/SystemColors.h"
 #include "settings/AppSettings.h"
 #include "settings/AppTheme.h"
+#include "shelf_ui/ShelfWindowChrome.h"
 #include "shelf_ui/ShelfWindowView.h"
 #include "shelf_ui/TuckHandleProgressMini.h"
 
@@ -82,6 +83,9 @@ void TuckHandleStrip::paintEvent(QPaintEvent*) {
     const qreal h = height();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Within the window's outline: its corners on the side away from the screen edge are round.
+    if (const auto* chrome = qobject_cast<const ShelfWindowChrome*>(parentWidget()))
+        painter.setClipPath(chrome->windowShape().translated(-QPointF(pos())));
     painter.fillRect(rect(), retro ? retroFill : withOpacity(shelfColor, 0.88));
 
     // The label row runs along the strip: down on a left-edge strip, up on a right-edge one, with the
@@ -98,7 +102,9 @@ void TuckHandleStrip::paintEvent(QPaintEvent*) {
     qreal badgeEnd = TuckHandleProgressMini::badgeSize + 4;
     const qsizetype count = shelf->files.size();
     if (count > 0) {
+        // Sized in pixels like the header and the rows.
         QFont font = AppThemes::monospacedFont(theme, 8);
+        font.setPixelSize(8);
         font.setWeight(QFont::DemiBold);
         painter.setFont(font);
         const QString text = QString::number(count);
@@ -114,6 +120,7 @@ void TuckHandleStrip::paintEvent(QPaintEvent*) {
         badgeEnd += textSize.width() + 4;
     }
     QFont nameFont = AppThemes::font(theme, 9);
+    nameFont.setPixelSize(9);
     nameFont.setWeight(QFont::DemiBold);
     painter.setFont(nameFont);
     painter.setPen(retro ? QColor(Qt::black)

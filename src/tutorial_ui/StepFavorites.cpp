@@ -90,10 +90,10 @@ void StepFavorites::plan() {
     timeline().at(1.08, [this, pin] { setState(QStringLiteral("zipPinned"), true, pin); });
     timeline().at(1.42, [this, pin] { setState(QStringLiteral("flattenPinned"), true, pin); });
     change(1.8, QStringLiteral("menuVisible"), false, Motion::easeInOut(0.2));
-    change(2.15, QStringLiteral("zipRunning"), true, Motion::spring(0.24, 0.8));
+    change(2.15, QStringLiteral("zipRunning"), true, Motion::easeInOut(0.2));
     timeline().at(2.85, [this] {
-        setState(QStringLiteral("zipRunning"), false, Motion::spring(0.24, 0.8));
-        setState(QStringLiteral("zipSucceeded"), true, Motion::spring(0.24, 0.8));
+        setState(QStringLiteral("zipRunning"), false);
+        setState(QStringLiteral("zipSucceeded"), true, Motion::spring(0.26, 0.8));
     });
     change(3.35, QStringLiteral("contextMenuVisible"), true, Motion::spring(0.32, 0.82));
 }

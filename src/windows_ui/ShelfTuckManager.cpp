@@ -14,6 +14,7 @@
 #include "windows/ShelfGeometry.h"
 
 #include <QEasingCurve>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -144,13 +145,19 @@ void ShelfTuckManager::post(const QString& name, const QUuid& id) {
 // --- Registry ---
 
 void ShelfTuckManager::registerWindow(const QUuid& id, QWidget* window) {
+    if (QWidget* earlier = m_registry.window(id); earlier && earlier != window)
+        earlier->removeEventFilter(this);
     m_registry.add(id, window);
+    if (window)
+        window->installEventFilter(this);
     m_activeShelfID = id;
 }
 
 void ShelfTuckManager::unregisterWindow(const QUuid& id) {
     invalidateCollapseTimer(id);
     removeTrackingView(id);
+    if (QWidget* window = m_registry.window(id))
+        window->removeEventFilter(this);
     m_registry.remove(id);
     removeExpandedFrame(id);
     removeCursorMonitor(id);
@@ -296,10 +303,43 @@ void ShelfTuckManager::removeCursorMonitor(const QUuid& id) {
     }
 }
 
+// A strip with the pointer away waits for the window system's enter event; only the way out of a
+// window, which a menu's or a drag's pointer grab can hide, is watched.
 bool ShelfTuckManager::needsPointerWatch() const {
     return std::any_of(m_states.cbegin(), m_states.cend(), [](const ShelfTuckState& s) {
-        return s.pointerInside.has_value() || s.cursorMonitor.has_value();
+        return s.pointerInside.value_or(false) || s.cursorMonitor.has_value();
     });
+}
+
+bool ShelfTuckManager::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Enter && type != QEvent::DragEnter && type != QEvent::DragMove)
+        return false;
+    const QHash<QUuid, QWidget*> windows = m_registry.windows();
+    for (auto it = windows.cbegin(); it != windows.cend(); ++it) {
+        const ShelfTuckState* s = it.value() == watched ? tuckState(it.key()) : nullptr;
+        if (!s || !s->pointerInside)
+            continue;
+        if (type != QEvent::Enter) {
+            // A drag over the window: the drop target reveals the shelf on this same event; then the pointer
+            // on it holds it out for as long as the drag stays, although a drag's grab sends no Enter.
+            const QUuid id = it.key();
+            Scheduler::shared().after(0, this, [this, id] { holdOutForDrag(id); });
+        } else if (!*s->pointerInside) {
+            lookAtPointer(pointerPosition(), false);
+            m_pointerWatch.update();
+        }
+        break;
+    }
+    return false;
+}
+
+void ShelfTuckManager::holdOutForDrag(const QUuid& id) {
+    lookAtPointer(pointerPosition(), false);
+    m_pointerWatch.update();
+    const ShelfTuckState* s = findState(id);
+    if (s && s->peeked && s->pointerInside.value_or(false))
+        invalidateCollapseTimer(id);
 }
 
 void ShelfTuckManager::lookAtPointer(QPointF p, bool moved) {

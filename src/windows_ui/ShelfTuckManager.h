@@ -40,7 +40,8 @@ public:
     static constexpr int floatCheckMs = 2000;
     static constexpr int dropRetuckMs = 600;
     static constexpr int resizeDelayMs = 150;
-    // The pointer watch, about 60 times a second, runs only while a strip or a float needs it.
+    // The pointer watch, about 60 times a second, runs only while the pointer is on a tucked shelf or a
+    // float needs it.
     static constexpr int pointerPollMs = PointerWatch::pollMs;
 
     static ShelfTuckManager& shared();
@@ -153,6 +154,9 @@ Q_SIGNALS:
     void tuckStateChanged(const QUuid& id);
     void shadowChanged(const QUuid& id, bool on);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // Uses `registry`, else its own.
     ShelfTuckManager(std::unique_ptr<ShelfWindowRegistry> own, ShelfWindowRegistry* registry,
@@ -182,6 +186,7 @@ private:
     void forEachTuckedWindow(const std::function<void(const QUuid&, QWidget*, TuckEdge)>& action);
     bool needsPointerWatch() const;
     void lookAtPointer(QPointF p, bool moved);
+    void holdOutForDrag(const QUuid& id);
 
     std::unique_ptr<ShelfWindowRegistry> m_ownRegistry;
     ShelfWindowRegistry& m_registry;
@@ -191,7 +196,7 @@ private:
     // The newest slide of each window moves it; an older one only finishes.
     QHash<const QWidget*, quint64> m_slideOwners;
     quint64 m_slideSerial = 0;
-    // Runs only while a strip's tracking area or a float's monitor needs it.
+    // Runs only while the pointer is on a tucked shelf's window or a float's monitor needs it.
     PointerWatch m_pointerWatch;
     bool m_screenChangePending = false;
 };

@@ -1,6 +1,10 @@
 #include "windows_ui/ShelfWindowRegistry.h"
 
+#include "platform_ui/X11Window.h"
+
 #include <QWidget>
+
+#include <algorithm>
 
 ShelfWindowRegistry& ShelfWindowRegistry::shared() {
     // Never destroyed: windows may unregister while the program ends.
@@ -38,4 +42,21 @@ void ShelfWindowRegistry::bringForward(QWidget* window) {
         return;
     m_frontOrder.removeAll(id);
     m_frontOrder.prepend(id);
+}
+
+QList<QUuid> ShelfWindowRegistry::frontToBack() const {
+    QList<QUuid> order = m_frontOrder;
+    const std::optional<QList<quintptr>> stacking = X11Window::stackingOrder();
+    if (!stacking)
+        return order;
+    // A window raised by a click is only in the window manager's order; one it does not list (not
+    // mapped yet, or hidden) keeps its recorded place behind those it lists.
+    const auto height = [&](const QUuid& id) {
+        const QWidget* window = m_windows.value(id);
+        const WId handle = window ? window->internalWinId() : 0;
+        return handle ? stacking->indexOf(quintptr(handle)) : qsizetype(-1);
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const QUuid& a, const QUuid& b) { return height(a) > height(b); });
+    return order;
 }

@@ -7,8 +7,9 @@
 
 class QWidget;
 
-// Which window shows which shelf, and the order in which they last came forward: X11 gives Qt no
-// stacking order, so the hot keys' front-to-back order is this record. A window registers when it
+// Which window shows which shelf, and the order in which they last came forward. Qt knows no stacking
+// order: the hot keys' front-to-back order is the window manager's (_NET_CLIENT_LIST_STACKING) where it
+// publishes one, else this record. A window registers when it
 // first appears and leaves when it goes; a destroyed window is never handed out. Owns no window.
 // Main thread only.
 class ShelfWindowRegistry final {
@@ -25,8 +26,9 @@ public:
     void remove(const QUuid& id);
     // Records the shelf shown by `window` as the front one; any other window changes nothing.
     void bringForward(QWidget* window);
-    // The registered shelves, the one added or brought forward last first.
-    const QList<QUuid>& frontToBack() const { return m_frontOrder; }
+    // The registered shelves, front first: as the window manager stacks them, else the one added or
+    // brought forward last first.
+    QList<QUuid> frontToBack() const;
 
 private:
     QHash<QUuid, QPointer<QWidget>> m_windows;

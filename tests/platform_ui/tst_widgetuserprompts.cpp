@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -120,6 +121,49 @@ private Q_SLOTS:
                          QSize(240, 24)});
         QCOMPARE(shown, QStringLiteral("R&D"));
         QCOMPARE(size, QSize(240, 24));
+    }
+
+    // A name typed without an extension gets the panel's; one the user typed stays as it is.
+    void savePanelAddsTheExtension_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("zip") << "Holiday"
+                             << "zip"
+                             << "Holiday.zip";
+        QTest::newRow("tar.gz") << "Holiday"
+                                << "tar.gz"
+                                << "Holiday.tar.gz";
+        QTest::newRow("typed with it") << "Holiday.zip"
+                                       << "zip"
+                                       << "Holiday.zip";
+        QTest::newRow("proposed name kept") << ""
+                                            << "7z"
+                                            << "Shelf.7z";
+    }
+    void savePanelAddsTheExtension() {
+        QFETCH(QString, typed);
+        QFETCH(QString, extension);
+        QFETCH(QString, saved);
+        QTemporaryDir folder;
+        WidgetUserPrompts prompts;
+        QTimer::singleShot(0, qApp, [&] {
+            QWidget* panel = QApplication::activeModalWidget();
+            QVERIFY(panel);
+            auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            if (!typed.isEmpty()) {
+                name->selectAll();
+                QTest::keyClicks(name, typed);
+            }
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        const std::optional<QString> chosen =
+            prompts.askSavePath({folder.filePath(QStringLiteral("Shelf.") + extension),
+                                 QStringLiteral("Save \"Shelf\" archive"),
+                                 {QStringLiteral("*.") + extension.section(u'.', -1)},
+                                 extension});
+        QCOMPARE(chosen, std::optional(folder.filePath(saved)));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "platform/LoginItem.h"
 #include "platform/Scheduler.h"
 #include "platform/SecretStore.h"
+#include "platform/SpringCurve.h"
 #include "platform/SystemColors.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserPrompts.h"
@@ -21,10 +22,12 @@
 #include "settings_ui/SettingsView.h"
 #include "settings_ui/ThemeSwatch.h"
 #include "shelf_ui/ShelfWindowView.h"
+#include "tools_ui/ToolSectionReveal.h"
 #include "tutorial_ui/TutorialWindowController.h"
 
 #include "DesktopPalette.h"
 #include "FeedServer.h"
+#include "PictureGround.h"
 #include "WidgetLabels.h"
 
 #include <QApplication>
@@ -39,12 +42,14 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
 #include <memory>
+#include <utility>
 
 Q_DECLARE_METATYPE(AppTheme)
 
@@ -156,6 +161,22 @@ class TestSettingsView final : public QObject {
             }
         }
         return nullptr;
+    }
+
+    // Whether the block around `rows` moves to open (or closed) along a spring of 0.25 s: partway after a
+    // third of it, there once it has settled. Drives the clock.
+    bool springsOpen(QWidget* rows, bool open) {
+        const auto* reveal = qobject_cast<const ToolSectionReveal*>(rows->parentWidget());
+        if (!reveal || !rows->isVisible())
+            return false;
+        const SpringCurve spring(0.25, 0.85);
+        m_scheduler->get().advance(80);
+        const double partway = reveal->openness();
+        if (partway <= 0.05 || partway >= 0.95)
+            return false;
+        m_scheduler->get().advance(spring.settleMs());
+        QCoreApplication::processEvents();
+        return reveal->openness() == (open ? 1.0 : 0.0) && rows->isVisible() == open;
     }
 
     QUuid addShelf(const QString& name) {
@@ -431,6 +452,8 @@ private Q_SLOTS:
         click(in<QCheckBox>(pane, "screenshotEnabled"));
         QVERIFY(settings().screenshotEnabled());
         QVERIFY(details->isVisible());
+        // The block opens along its spring.
+        QVERIFY(springsOpen(details, true));
 
         auto* picker = in<QComboBox>(pane, "screenshotShelf");
         QCOMPARE(rows(picker), QStringList({"Auto (use setting below)", "--"}));
@@ -441,15 +464,18 @@ private Q_SLOTS:
         picker->setCurrentIndex(2);
         Q_EMIT picker->activated(2);
         QCOMPARE(settings().screenshotShelfID(), std::optional<QUuid>(id));
+        QVERIFY(springsOpen(temp, false));
         QVERIFY(!temp->isVisible());
         picker->setCurrentIndex(0);
         Q_EMIT picker->activated(0);
         QCOMPARE(settings().screenshotShelfID(), std::nullopt);
+        QVERIFY(springsOpen(temp, true));
         QVERIFY(temp->isVisible());
 
         // Off hides both blocks but keeps what was chosen.
         settings().setScreenshotShelfID(id);
         click(in<QCheckBox>(pane, "screenshotEnabled"));
+        QVERIFY(springsOpen(details, false));
         QVERIFY(!details->isVisible());
         QCOMPARE(settings().screenshotShelfID(), std::optional<QUuid>(id));
     }
@@ -515,7 +541,9 @@ private Q_SLOTS:
         QVERIFY(options->isVisible() && convertOptions->isVisible());
         settings().setFlattenOperation(FlattenOperation::move);
         click(in<QCheckBox>(pane, "showFlattenFeature"));
+        QVERIFY(springsOpen(options, false));
         click(in<QCheckBox>(pane, "showConvertFeature"));
+        QVERIFY(springsOpen(convertOptions, false));
         QVERIFY(!options->isVisible() && !convertOptions->isVisible());
         QVERIFY(!settings().showFlattenFeature() && !settings().showConvertFeature());
         QCOMPARE(settings().flattenOperation(), FlattenOperation::move);
@@ -611,6 +639,16 @@ private Q_SLOTS:
         click(in<QPushButton>(pane, "format-tarGz"));
         QCOMPARE(settings().archiveFormat(), ArchiveFormat::tarGz);
         QVERIFY(in<QWidget>(pane, "compressionLevel")->isEnabled());
+
+        // The tool installed as the note advises: the pane sees it the next time it is shown.
+        m_sevenZipPresent = true;
+        showTab(QStringLiteral("General"));
+        QCOMPARE(showTab(QStringLiteral("Compression")), pane);
+        QVERIFY(sevenZip->isEnabled());
+        QVERIFY(!warnings.at(1)->isVisible());
+        QVERIFY(!in<QLabel>(pane, "sevenZipNote")->text().contains(QStringLiteral("could not find")));
+        click(sevenZip);
+        QCOMPARE(settings().archiveFormat(), ArchiveFormat::sevenZip);
     }
 
     void passwordRowsFollowTheSwitch() {
@@ -875,10 +913,18 @@ private Q_SLOTS:
         open("{\"CFBundleShortVersionString\":\"3.0.0-nightly.7\",\"CFBundleVersion\":\"301\"}");
         const QString folder = qEnvironmentVariable("BRIMVALE_SCREENSHOTS");
         const QString desktop = darkDesktop ? QStringLiteral("dark") : QStringLiteral("light");
+        // Each pane on the desktop's ground, and each a picture of its own within its series: a tab that
+        // showed no pane or the previous one, or a swatch that did not follow the theme, would repeat one.
+        QSet<size_t> seen;
         auto keep = [&](const QString& name) {
             const QImage image = m_view->grab().toImage();
             QVERIFY(!image.isNull());
             QCOMPARE(image.size(), QSize(580, 500) * image.devicePixelRatio());
+            QVERIFY2(PictureGround::is(image, darkDesktop),
+                     qPrintable(name + u' ' + QString::number(PictureGround::lightness(image))));
+            QVERIFY2(!seen.contains(qHashBits(image.constBits(), size_t(image.sizeInBytes()))),
+                     qPrintable(name + QStringLiteral(" repeats an earlier picture")));
+            seen.insert(qHashBits(image.constBits(), size_t(image.sizeInBytes())));
             if (!folder.isEmpty())
                 QVERIFY(image.save(folder + QStringLiteral("/settings-") + name + u'-' + desktop +
                                    QStringLiteral(".png")));
@@ -889,6 +935,7 @@ private Q_SLOTS:
             showTab(tab);
             keep(tab.section(u' ', 0, 0).toLower());
         }
+        const QSet<size_t> panes = std::exchange(seen, {});
         showTab(QStringLiteral("Appearance"));
         for (const AppTheme theme : allCases<AppTheme>()) {
             settings().setTheme(theme);
@@ -897,7 +944,9 @@ private Q_SLOTS:
         EventBus::shared().post(AppNotifications::updaterStatus,
                                 {{QStringLiteral("status"), QStringLiteral("found")},
                                  {QStringLiteral("version"), QStringLiteral("3.1.0")}});
+        // The found update shows on the pane: not the picture it had before.
         showTab(QStringLiteral("About & Notices"));
+        seen = panes;
         keep(QStringLiteral("about-found"));
     }
 };

@@ -114,9 +114,18 @@ private Q_SLOTS:
             << feed("<item>" + shortVersion("1.0") + "<item>" + enclosure(download) + "</item></item>")
             << none;
         QTest::newRow("well-formed, nothing usable") << feed("<item><title>Notes</title></item>") << none;
+        const QString noHttps = QStringLiteral("No stable download in the update feed has an https address.");
         QTest::newRow("download not over https")
             << feed(item(shortVersion("2.4.1") + enclosure("http://downloads.example.org/a.tar.gz")))
-            << QStringLiteral("The stable update feed URL is invalid.");
+            << noHttps;
+        QTest::newRow("first release not over https: the next")
+            << feed(item(shortVersion("2.5.0") + enclosure("http://downloads.example.org/b.tar.gz")) +
+                    item(shortVersion("2.4.1") + enclosure(download)))
+            << found;
+        QTest::newRow("no release over https")
+            << feed(item(shortVersion("2.5.0") + enclosure("ftp://downloads.example.org/b.tar.gz")) +
+                    item(shortVersion("2.4.1") + enclosure("file:///tmp/a.tar.gz")))
+            << noHttps;
     }
     void picksTheFirstQualifyingItem() {
         QFETCH(QByteArray, document);

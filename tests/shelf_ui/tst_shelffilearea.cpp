@@ -267,6 +267,44 @@ private Q_SLOTS:
         QVERIFY(!model->isMissing(1));
     }
 
+    // What a row shows of its file follows the disk when the window is shown again, when the pointer
+    // comes to a row of a missing file, and when a rename moves the file.
+    void rowsFollowTheirFilesOnDisk() {
+        const QString report = makeFile(QStringLiteral("report.txt"), QByteArray(12'345, 'x'));
+        const QString notes = makeFile(QStringLiteral("notes.txt"), "x");
+        setFiles({report, notes});
+        ShelfWindowView* view = open();
+        ShelfFileListModel* model = area()->fileModel();
+        QTRY_COMPARE(model->sizeTextAt(0), QStringLiteral("12 KB"));
+        QTRY_VERIFY(model->probeAt(1).has_value());
+        QVERIFY(!model->isMissing(1));
+
+        // Changed and deleted while the shelf is open: seen once the window comes back.
+        QCOMPARE(makeFile(QStringLiteral("report.txt"), QByteArray(2'000'000, 'x')), report);
+        QVERIFY(QFile::remove(notes));
+        view->hide();
+        view->show();
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(model->sizeTextAt(0), QStringLiteral("2 MB"));
+        QTRY_VERIFY(model->isMissing(1));
+
+        // Back on disk: the pointer on its row looks again.
+        QCOMPARE(makeFile(QStringLiteral("notes.txt"), "x"), notes);
+        model->retryAt(1);
+        QTRY_VERIFY(!model->isMissing(1));
+
+        // Renamed by the program: the row looks at the file under its new name.
+        const QString renamed = m_dir.filePath(QStringLiteral("renamed.txt"));
+        QVERIFY(QFile::rename(report, renamed));
+        Shelf s = shelf();
+        s.files[0].url = QUrl::fromLocalFile(renamed);
+        QVERIFY(m_manager->updateShelf(s));
+        QCoreApplication::processEvents();
+        QCOMPARE(model->pathAt(0), renamed);
+        QTRY_COMPARE(model->sizeTextAt(0), QStringLiteral("2 MB"));
+        QVERIFY(!model->isMissing(0));
+    }
+
     void namesAreShownFromTheStoredUrl() {
         const QString real = makeFile(QStringLiteral("real name.txt"), "x");
         Shelf s = shelf();

@@ -560,11 +560,12 @@ private Q_SLOTS:
         QVERIFY(shelf().favorites.isEmpty());
     }
 
-    void removingTheDefaultShelfClearsTheDefault() {
+    // The setting outlives the shelf; the send-to-shelf service steps over a default that is gone.
+    void removingTheDefaultShelfKeepsTheSetting() {
         AppSettings::shared().setDefaultShelfID(m_id);
         ShelfMenu menu(m_view);
         menu.actions().constLast()->trigger();
-        QVERIFY(!AppSettings::shared().defaultShelfID());
+        QCOMPARE(AppSettings::shared().defaultShelfID(), std::optional(m_id));
         m_clock->get().advance(100);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!m_manager->shelf(m_id));

@@ -169,24 +169,36 @@ private Q_SLOTS:
     // --- Archive ---
 
     void zipBaseNames_data() {
+        QTest::addColumn<QStringList>("names");
         QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<int>("clicked");
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("summary");
-        QTest::newRow("one file") << QList<int>{} << QStringLiteral("Zip \"report.pdf\"")
+        const QStringList two{"report.pdf", "notes.tar.txt"};
+        QTest::newRow("one file") << two << QList<int>{} << 0 << QStringLiteral("Zip \"report.pdf\"")
                                   << QStringLiteral("1 file → \"report\"");
-        QTest::newRow("all files") << QList<int>{} << QStringLiteral("Zip All 2 Files in Shelf")
+        QTest::newRow("one file, only the last extension goes")
+            << two << QList<int>{} << 1 << QStringLiteral("Zip \"notes.tar.txt\"")
+            << QStringLiteral("1 file → \"notes.tar\"");
+        // A leading dot starts a name, not an extension: the archive keeps it.
+        QTest::newRow("hidden file") << QStringList{".bashrc", "x"} << QList<int>{} << 0
+                                     << QStringLiteral("Zip \".bashrc\"")
+                                     << QStringLiteral("1 file → \".bashrc\"");
+        QTest::newRow("all files") << two << QList<int>{} << 0 << QStringLiteral("Zip All 2 Files in Shelf")
                                    << QStringLiteral("2 files → \"Inbox\"");
-        QTest::newRow("selection") << QList<int>{0, 1} << QStringLiteral("Zip 2 Selected Files…")
+        QTest::newRow("selection") << two << QList<int>{0, 1} << 0 << QStringLiteral("Zip 2 Selected Files…")
                                    << QStringLiteral("2 files → \"Inbox-selected\"");
     }
     void zipBaseNames() {
+        QFETCH(QStringList, names);
         QFETCH(QList<int>, selected);
+        QFETCH(int, clicked);
         QFETCH(QString, command);
         QFETCH(QString, summary);
-        setFiles({"report.pdf", "notes.tar.txt"});
+        setFiles(names);
         open();
         select(selected);
-        choose(0, command);
+        choose(clicked, command);
         QWidget* panel = ZipOptionsWindowController::shared().panel();
         QVERIFY(panel && panel->isVisible());
         QCOMPARE(panel->windowTitle(), QStringLiteral("Export Options"));

@@ -69,8 +69,16 @@ class TestShelfTucking final : public QObject {
     }
     QRectF frame(const QWidget* w) const { return DesktopScreens::frameOf(w); }
     void advance(int ms) { m_clock->get().advance(ms); }
+    // The pointer to `p`; a window it comes into gets its enter event, as the window system sends it.
     void pointAt(QPointF p) {
+        const QPointF from = m_pointer;
         m_pointer = p;
+        for (const QPointer<ShelfWindowView>& view : std::as_const(m_views)) {
+            if (view && view->isVisible() && frame(view).contains(p) && !frame(view).contains(from)) {
+                QEvent enter(QEvent::Enter);
+                QCoreApplication::sendEvent(view, &enter);
+            }
+        }
         advance(ShelfTuckManager::pointerPollMs);
     }
     // The pointer onto the window, and the whole peek slide (the watch sees the pointer within a poll).
@@ -156,7 +164,8 @@ private Q_SLOTS:
         QVERIFY(view->isCollapsedToStrip());
         QVERIFY(!tuck().hasShadow(id));
         QVERIFY(tuck().hasTrackingView(id));
-        QVERIFY(tuck().isWatchingPointer());
+        // The pointer is away: the strip waits for it to come without looking.
+        QVERIFY(!tuck().isWatchingPointer());
         // A tuck posts no slide notification; the shelf is stored with its screen.
         QCOMPARE(notes.take(), QStringList());
         QCOMPARE(m_manager->shelf(id)->tuckedEdge, std::optional(edge));
@@ -167,6 +176,8 @@ private Q_SLOTS:
         pointAt(strip.center());
         const QString side = edge == TuckEdge::left ? QStringLiteral("left") : QStringLiteral("right");
         QCOMPARE(notes.take(), QStringList({side + "TuckSlideWillPeek", "shelfPeeked"}));
+        // On the shelf, the pointer is watched until it leaves.
+        QVERIFY(tuck().isWatchingPointer());
         advance(ShelfTuckManager::slideMs);
         QCOMPARE(notes.take(), QStringList({side + "TuckSlideDidPeek"}));
         QCOMPARE(frame(view).x(), peekedX);

@@ -13,6 +13,7 @@
 #include "shelf_ui/ShelfHeaderBar.h"
 #include "shelf_ui/ShelfWindowView.h"
 #include "windows/ShelfGeometry.h"
+#include "windows_ui/ShelfTuckManager.h"
 #include "windows_ui/ShelfWindowPlacementHints.h"
 
 #include <QApplication>
@@ -246,6 +247,9 @@ private Q_SLOTS:
             << ShelfLayout::list << AppTheme::system << false << "header";
         QTest::newRow("list, pointer on a file") << ShelfLayout::list << AppTheme::dark << false << "file";
         QTest::newRow("grid, pointer on a file") << ShelfLayout::grid << AppTheme::light << false << "file";
+        // The strip waits for the pointer to come without looking for it.
+        QTest::newRow("list, tucked, pointer away")
+            << ShelfLayout::list << AppTheme::dark << false << "tucked";
     }
     void idleWindowOfFilesSleeps() {
         QFETCH(ShelfLayout, layout);
@@ -273,7 +277,11 @@ private Q_SLOTS:
         view->setShowCustomizer(customizer);
         QVERIFY(QTest::qWaitForWindowExposed(view));
         QTRY_VERIFY_WITH_TIMEOUT(!view->isResizing(), 5000);
-        if (pointer != QLatin1String("away")) {
+        if (pointer == QLatin1String("tucked")) {
+            ShelfTuckManager::shared().setTuckEdge(m_id, TuckEdge::right);
+            QTRY_VERIFY_WITH_TIMEOUT(view->isCollapsedToStrip(), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(X11Probe::clientGeometry(view->winId()).width(), 24, 5000);
+        } else if (pointer != QLatin1String("away")) {
             const QWidget* list = view->findChild<QWidget*>(QStringLiteral("shelfFileList"));
             QVERIFY(list && list->isVisible());
             const QPoint at = pointer == QLatin1String("header")
@@ -299,6 +307,11 @@ private Q_SLOTS:
                  qPrintable(probe.summary()));
 
         xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
+        if (pointer == QLatin1String("tucked")) {
+            QVERIFY(view->isCollapsedToStrip());
+            ShelfTuckManager::shared().setTuckEdge(m_id, std::nullopt);
+        }
+        shelf = *m_manager->shelf(m_id);
         shelf.files.clear();
         QVERIFY(m_manager->updateShelf(shelf));
         AppSettings::shared().setShelfLayout(ShelfLayout::list);

@@ -11,6 +11,8 @@
 #include "shelf_ui/ShelfHeaderBar.h"
 #include "shelf_ui/ShelfProgressRingButton.h"
 #include "shelf_ui/ShelfWindowView.h"
+#include "shelf_ui/TuckHandleProgressMini.h"
+#include "shelf_ui/TuckHandleStrip.h"
 #include "windows/ShelfGeometry.h"
 #include "windows_ui/ShelfTuckManager.h"
 #include "windows_ui/ShelfWindowPlacementHints.h"
@@ -43,6 +45,7 @@
 Q_DECLARE_METATYPE(ShelfSize)
 Q_DECLARE_METATYPE(ShelfLayout)
 Q_DECLARE_METATYPE(AppTheme)
+Q_DECLARE_METATYPE(TuckEdge)
 Q_DECLARE_METATYPE(std::optional<TuckEdge>)
 Q_DECLARE_METATYPE(std::optional<QPointF>)
 
@@ -174,6 +177,8 @@ class TestShelfWindowView final : public QObject {
         runFrames(2000);
         if (placement == QLatin1String("peeked")) {
             pointer = DesktopScreens::frameOf(view).center();
+            QEvent enter(QEvent::Enter);
+            QCoreApplication::sendEvent(view, &enter);
             runFrames(2000);
         }
         ShelfTuckManager::shared().setPointer({[p = pointer] { return p; }, [] { return false; }});
@@ -350,6 +355,84 @@ private Q_SLOTS:
         // The content moves by the slide inside a frame of full width.
         QCOMPARE(view->findChild<QWidget*>(QStringLiteral("windowChrome"))->x(), qRound(leftSlide));
         QCOMPARE(view->contentSlideOffset(), leftSlide);
+    }
+
+    // The strip in each theme, on both edges: square along the screen edge, round where the window's
+    // outline is round, and its count badge sized in pixels like the rest of the window (at 8 points
+    // it would stand 15 pixels across the strip). Kept where BRIMVALE_SCREENSHOTS names.
+    void stripInEachTheme_data() {
+        QTest::addColumn<AppTheme>("theme");
+        QTest::addColumn<TuckEdge>("edge");
+        for (const auto& [theme, themeName] : RawEnumTraits<AppTheme>::cases) {
+            for (const TuckEdge edge : {TuckEdge::left, TuckEdge::right})
+                QTest::addRow("%s, %s", qPrintable(QString::fromUtf16(themeName)),
+                              edge == TuckEdge::left ? "left" : "right")
+                    << theme << edge;
+        }
+    }
+    void stripInEachTheme() {
+        QFETCH(AppTheme, theme);
+        QFETCH(TuckEdge, edge);
+        AppSettings::shared().setTheme(theme);
+        setFileCount(3);
+        update([edge](Shelf& s) { s.tuckedEdge = edge; });
+        ShelfWindowView* view = open(m_id);
+        QCoreApplication::processEvents();
+        auto* strip = view->findChild<QWidget*>(QStringLiteral("tuckHandleStrip"));
+        QVERIFY(strip && strip->isVisible());
+        QCOMPARE(strip->width(), 24);
+        // The strip alone on a clear ground, without the job badge.
+        QImage image(strip->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        strip->render(&image, {}, {}, QWidget::RenderFlags());
+        if (const QString folder = qEnvironmentVariable("BRIMVALE_SCREENSHOTS"); !folder.isEmpty())
+            image.save(
+                QStringLiteral("%1/strip-%2.png").arg(folder, QString::fromLatin1(QTest::currentDataTag())));
+
+        const int w = image.width(), h = image.height();
+        const QColor fill = image.pixelColor(w / 2, h / 2 + 3);
+        QVERIFY2(fill.alpha() >= 200, "the strip is filled");
+        // The side facing the screen's middle is round at both ends, as the window is (retro's window is
+        // square all round); the screen-edge side is square.
+        const int round = edge == TuckEdge::right ? 0 : w - 1;
+        const int square = w - 1 - round;
+        for (const int y : {0, h - 1}) {
+            if (theme == AppTheme::retro)
+                QCOMPARE(image.pixelColor(round, y).alpha(), fill.alpha());
+            else
+                QVERIFY2(image.pixelColor(round, y).alpha() < 64,
+                         qPrintable(QStringLiteral("corner at y %1").arg(y)));
+            QCOMPARE(image.pixelColor(square, y).alpha(), fill.alpha());
+        }
+
+        // The count badge: the first marks below the top end of the label row, after the job badge.
+        const qreal length = TuckHandleStrip::labelRowLength(h);
+        const int from = int(h / 2.0 - length / 2) + TuckHandleProgressMini::badgeSize + 2;
+        const auto differs = [&](int x, int y) {
+            const QColor c = image.pixelColor(x, y);
+            return qAbs(c.red() - fill.red()) + qAbs(c.green() - fill.green()) +
+                       qAbs(c.blue() - fill.blue()) >
+                   24;
+        };
+        int firstRow = -1, lastRow = -1, left = w, right = -1;
+        for (int y = from; y < h && (firstRow < 0 || y <= lastRow + 1); ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (!differs(x, y))
+                    continue;
+                if (firstRow < 0)
+                    firstRow = y;
+                lastRow = y;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        QVERIFY2(firstRow >= 0, "no count badge");
+        // The retro face's lines are taller than the system face's.
+        const int across = right - left + 1;
+        const int most = theme == AppTheme::retro ? 14 : 13;
+        QVERIFY2(across >= 7 && across <= most, qPrintable(QStringLiteral("badge %1 px across").arg(across)));
+        // Centred on the strip's middle line.
+        QVERIFY(qAbs((left + right) / 2.0 - 11.5) <= 1.5);
     }
 
     void followsTheShelfSizeAndContentAtOnce() {
@@ -609,10 +692,11 @@ private Q_SLOTS:
         runFrames(1000);
         QVERIFY2(probe.paints() == 0 && probe.layoutRequests() == 0 && probe.timerEvents() == 0,
                  qPrintable(probe.summary()));
-        // A tucked shelf's strip has the tuck manager look where the pointer is, once a frame.
-        const quint64 pointerWatch = ShelfTuckManager::shared().isWatchingPointer()
-                                         ? quint64(1000 / ShelfTuckManager::pointerPollMs + 1)
-                                         : 0;
+        // A strip waits for the pointer without a timer; only a shelf peeked out under the pointer has the
+        // tuck manager look where the pointer is, once a frame, to see it leave.
+        const bool pointerOnShelf = placement == QLatin1String("peeked");
+        QCOMPARE(ShelfTuckManager::shared().isWatchingPointer(), pointerOnShelf);
+        const quint64 pointerWatch = pointerOnShelf ? quint64(1000 / ShelfTuckManager::pointerPollMs + 1) : 0;
         QVERIFY2(m_scheduler->get().callsMade() - callsBefore <= pointerWatch,
                  qPrintable(QStringLiteral("%1 calls").arg(m_scheduler->get().callsMade() - callsBefore)));
         QCOMPARE(m_scheduler->get().pendingCount(), pointerWatch > 0 ? 1 : 0);

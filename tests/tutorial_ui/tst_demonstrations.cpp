@@ -157,6 +157,125 @@ private Q_SLOTS:
              {"destinationGlow", f}});
         row("drag lands", T::dragBehavior, 2.2,
             {{"destinationGlow", t}, {"optionHeld", t}, {"key-Alt.active", t}});
+
+        row("presets at rest", T::presets, 0.5,
+            {{"showSavePopover", f},
+             {"typedName", ""},
+             {"presets", QStringList{"Social MP4", "Client Review"}},
+             {"selectedPreset", "Social MP4"},
+             {"format", "MP4"},
+             {"quality", "1080p"},
+             {"output", "Converted shelf"}});
+        row("presets popover, placeholder", T::presets, 0.65, {{"showSavePopover", t}, {"typedName", ""}});
+        row("presets first letter", T::presets, 1.01, {{"typedName", "P"}});
+        row("presets one word", T::presets, 1.45, {{"typedName", "Podcast"}});
+        row("presets name typed", T::presets, 1.75,
+            {{"typedName", "Podcast AAC"}, {"presets", QStringList{"Social MP4", "Client Review"}}});
+        row("presets saved", T::presets, 2.01,
+            {{"showSavePopover", f},
+             {"presets", QStringList{"Social MP4", "Client Review", "Podcast AAC"}},
+             {"selectedPreset", "Podcast AAC"},
+             {"format", "AAC"},
+             {"quality", "48 kHz"},
+             {"output", "Overwrite"}});
+
+        row("favorites at rest", T::favorites, 0.3,
+            {{"starGlow", f}, {"menuVisible", f}, {"zipPinned", f}, {"flattenPinned", f}});
+        row("favorites star glows", T::favorites, 0.4, {{"starGlow", t}, {"menuVisible", f}});
+        row("favorites menu open", T::favorites, 1.0,
+            {{"menuVisible", t}, {"zipPinned", f}, {"flattenPinned", f}});
+        row("favorites zip pinned", T::favorites, 1.1, {{"zipPinned", t}, {"flattenPinned", f}});
+        row("favorites both pinned", T::favorites, 1.7,
+            {{"zipPinned", t}, {"flattenPinned", t}, {"menuVisible", t}});
+        row("favorites menu closed", T::favorites, 1.85, {{"menuVisible", f}, {"zipRunning", f}});
+        row("favorites zip runs", T::favorites, 2.2, {{"zipRunning", t}, {"zipSucceeded", f}});
+        row("favorites zip done", T::favorites, 2.86,
+            {{"zipRunning", f}, {"zipSucceeded", t}, {"contextMenuVisible", f}});
+        row("favorites right-click menu", T::favorites, 3.4,
+            {{"contextMenuVisible", t}, {"zipSucceeded", t}});
+
+        row("screenshot at rest", T::screenshot, 0.3,
+            {{"flash", f},
+             {"thumbnailVisible", f},
+             {"arrowVisible", f},
+             {"glow", f},
+             {"Screenshots.count", 0}});
+        row("screenshot flash", T::screenshot, 0.55, {{"flash", t}, {"thumbnailVisible", f}});
+        row("screenshot flash over", T::screenshot, 0.7, {{"flash", f}, {"thumbnailVisible", f}});
+        row("screenshot thumbnail", T::screenshot, 0.8, {{"thumbnailVisible", t}, {"arrowVisible", f}});
+        row("screenshot all at once", T::screenshot, 1.5,
+            {{"thumbnailVisible", t},
+             {"arrowVisible", t},
+             {"glow", t},
+             {"Screenshots.highlightDrop", t},
+             {"Screenshots.count", 0}});
+        row("screenshot lands", T::screenshot, 1.63,
+            {{"thumbnailVisible", f},
+             {"glow", f},
+             {"arrowVisible", t},
+             {"Screenshots.fileNames", QStringList{"screenshot.png"}}});
+
+        row("tuck floating", T::tuck, 0.3,
+            {{"shelfCenterX", 105},
+             {"arrowHint", t},
+             {"showStrip", f},
+             {"cursorX", 80},
+             {"cursorOpacity", 0}});
+        row("tuck slides out", T::tuck, 0.65, {{"arrowHint", f}, {"shelfCenterX", 395}, {"showStrip", f}});
+        row("tuck strip", T::tuck, 1.2, {{"showStrip", t}, {"cursorOpacity", 0}});
+        row("tuck pointer to the strip", T::tuck, 1.75, {{"cursorOpacity", 1}, {"cursorX", 290}});
+        row("tuck strip hides", T::tuck, 2.35, {{"showStrip", f}, {"shelfCenterX", 395}});
+        row("tuck peeks", T::tuck, 2.55, {{"shelfCenterX", 233}});
+        row("tuck pointer away", T::tuck, 3.45, {{"cursorX", 80}, {"shelfCenterX", 233}});
+        row("tuck back", T::tuck, 3.9, {{"shelfCenterX", 395}, {"showStrip", f}});
+        row("tuck strip again", T::tuck, 4.3, {{"showStrip", t}});
+
+        row("hotkey at rest", T::hotkey, 0.3,
+            {{"shelfOpacity", 0}, {"landed", f}, {"keyGlow", f}, {"QuickDrop.count", 0}});
+        row("hotkey keys down", T::hotkey, 0.6, {{"keyGlow", t}, {"ringOne", f}});
+        row("hotkey first ring", T::hotkey, 0.69, {{"ringOne", t}, {"ringTwo", f}});
+        row("hotkey flies", T::hotkey, 0.71,
+            {{"shelfOffsetX", -8},
+             {"shelfOffsetY", 10},
+             {"shelfScale", 1},
+             {"shelfOpacity", 1},
+             {"keyGlow", t}});
+        row("hotkey keys up", T::hotkey, 0.73, {{"keyGlow", f}, {"ringTwo", f}});
+        row("hotkey in flight", T::hotkey, 0.8, {{"ringTwo", t}, {"landed", f}, {"QuickDrop.count", 0}});
+        row("hotkey landed", T::hotkey, 1.46, {{"landed", t}, {"QuickDrop.count", 2}});
+
+        row("finder at rest", T::finder, 0.3,
+            {{"highlight", f}, {"menuVisible", f}, {"arrowVisible", f}, {"glow", f}, {"Inbox.count", 0}});
+        row("finder file selected", T::finder, 0.45, {{"highlight", t}, {"menuVisible", f}});
+        row("finder menu open", T::finder, 0.7, {{"menuVisible", t}, {"arrowVisible", f}});
+        row("finder arrow", T::finder, 1.35, {{"arrowVisible", t}, {"glow", f}});
+        row("finder shelf glows", T::finder, 1.55,
+            {{"glow", t}, {"Inbox.highlightDrop", t}, {"Inbox.count", 0}});
+        row("finder sent", T::finder, 1.73,
+            {{"Inbox.fileNames", QStringList{"brief.pdf"}},
+             {"menuVisible", f},
+             {"highlight", f},
+             {"glow", f},
+             {"arrowVisible", t}});
+
+        row("actions at rest", T::actions, 0.3, {{"menuVisible", f}, {"Podcast.count", 0}});
+        row("actions selected", T::actions, 0.5, {{"Podcast.selected", ints({0, 1, 2})}, {"menuVisible", f}});
+        row("actions menu open", T::actions, 1.0, {{"menuVisible", t}, {"highlightedIndex", 0}});
+        row("actions rename", T::actions, 1.31, {{"highlightedIndex", 1}});
+        row("actions flatten", T::actions, 1.71, {{"highlightedIndex", 2}});
+        row("actions convert", T::actions, 2.11, {{"highlightedIndex", 3}});
+        row("actions send, and stays", T::actions, 3.5,
+            {{"highlightedIndex", 4}, {"menuVisible", t}, {"Podcast.count", 3}});
+
+        row("customize at rest", T::customize, 0.4,
+            {{"customizerOpen", f}, {"selectedColor", 0}, {"renaming", f}, {"typedName", ""}});
+        row("customize opens", T::customize, 0.55, {{"customizerOpen", t}, {"selectedColor", 0}});
+        row("customize purple", T::customize, 0.95, {{"selectedColor", 1}, {"shelfColor", 1}});
+        row("customize pink", T::customize, 1.9, {{"selectedColor", 4}, {"shelfColor", 4}});
+        row("customize red", T::customize, 2.6, {{"selectedColor", 6}, {"shelfColor", 6}, {"renaming", f}});
+        row("customize renaming", T::customize, 3.01, {{"renaming", t}, {"typedName", "M"}});
+        row("customize renamed", T::customize, 3.99,
+            {{"typedName", "Missing Attacks"}, {"selectedColor", 6}, {"customizerOpen", t}});
     }
     void momentsOfEachScript() {
         QFETCH(int, topic);

@@ -124,6 +124,70 @@ private Q_SLOTS:
                  (QList<int>{TutorialTopic::overview, TutorialTopic::screenshot, TutorialTopic::finder}));
     }
 
+    // Each description is the one written for the Mac in this platform's words: the tray for the menu
+    // bar, the file manager for Finder, Ctrl and Alt for Cmd and Option. (The file-manager topic says
+    // more than a word swap: below.)
+    void descriptionsInThePlatformsWords_data() {
+        QTest::addColumn<int>("raw");
+        QTest::addColumn<QString>("mac");
+        const QList<std::pair<int, const char*>> texts{
+            {0,
+             "Brimvale lives in your menu bar and gives you floating shelves for the files you keep reaching "
+             "for. It is a fast staging area, not another Finder maze."},
+            {1, "Click the plus button in the menu bar to make a shelf, then choose a name, color, and icon. "
+                "Keep "
+                "separate shelves for projects, clients, or whatever you need to juggle."},
+            {2,
+             "Drag files from Finder, the Desktop, or another app straight into a shelf. They land instantly "
+             "so you can keep collecting and sorting as you work."},
+            {3,
+             "Hover a shelf and press Cmd+V. Text becomes a .txt file, images become a .png, and pasted file "
+             "URLs can come in too, so the clipboard becomes another input path."},
+            {4,
+             "Click to select, Shift-click to extend a range, press Cmd+A to select the whole shelf, press "
+             "Space to Quick Look the current selection, and drag any selected row to move the whole group."},
+            {5, "Choose Copy or Move as the default drag behavior in Settings > General. Copy keeps files on "
+                "the "
+                "shelf, Move removes them after a successful drop, and holding Option temporarily flips "
+                "whichever mode you picked."},
+            {6,
+             "Save named presets in Convert Files and Batch Rename so repeated workflows are one click away. "
+             "Presets let you skip rebuilding the same export or naming setup every time."},
+            {7, "Click the star beside Select All to pin Zip, Rename, Convert, or Flatten presets to that "
+                "shelf. "
+                "Favorite buttons run the tool directly, can use a saved output folder or ask each time, and "
+                "support right-click editing when you want to relabel or unpin them."},
+            {8,
+             "Enable Screenshot Auto-Capture in Settings > Automation and send new screenshots into a chosen "
+             "shelf, or let Brimvale create and use a temporary Screenshots shelf for you."},
+            {9, "Tuck a shelf to the left or right screen edge, hover the strip to peek it out, and drag the "
+                "header while it is peeked to reposition it without losing the tucked behavior."},
+            {10,
+             "Assign a per-shelf hotkey in Settings > Shortcuts. Press it from anywhere and that shelf flies "
+             "to your cursor, with an option to keep it there until you toggle it again."},
+            {12, "Right-click a file or the current selection to zip, batch rename, flatten into a folder, "
+                 "convert media, or send items to another shelf. The menus adapt to whether you selected one "
+                 "file or many."},
+            {13, "Click the shelf icon in the header to rename a shelf, switch icons, and change colors in "
+                 "place. You can keep the same shelf while reshaping it around a new job."},
+        };
+        for (const auto& [raw, mac] : texts)
+            QTest::addRow("%d", raw) << raw << QString::fromUtf8(mac);
+    }
+    void descriptionsInThePlatformsWords() {
+        QFETCH(int, raw);
+        QFETCH(QString, mac);
+        const QList<std::pair<QString, QString>> words{{"menu bar", "tray"},
+                                                       {"Finder maze", "file manager maze"},
+                                                       {"Finder", "File Manager"},
+                                                       {"Cmd+", "Ctrl+"},
+                                                       {"Option", "Alt"}};
+        QString expected = mac;
+        for (const auto& [from, to] : words)
+            expected.replace(from, to);
+        QCOMPARE(TutorialTopic::allCases().at(raw).description(), expected);
+    }
+
     // The file managers offer "Send to Brimvale" as a script or a menu action: there is no Services menu.
     void fileManagerTopicNamesTheMenusThatExist() {
         const TutorialTopic topic(TutorialTopic::finder);

@@ -101,7 +101,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("watching");
         QTest::newRow("expanded frame") << Hold::expandedFrame << false << "tucked" << false;
-        QTest::newRow("strip") << Hold::strip << false << "tucked tracked shadowless" << true;
+        // With the pointer away, a strip waits for the window system's enter event.
+        QTest::newRow("strip") << Hold::strip << false << "tucked tracked shadowless" << false;
         QTest::newRow("cursor monitor") << Hold::cursorMonitor << false << "monitored" << true;
         QTest::newRow("revealed, retuck waiting") << Hold::reveal << true << "tucked timer peeked" << false;
         QTest::newRow("hot-key pin") << Hold::hotkeyPin << true << "tucked peeked pinned floated" << false;

@@ -1,9 +1,12 @@
 // A frameless window placed at a point on a real X server: what the server reports for the window's
-// frame must be where the placement put it.
+// frame must be where the placement put it. And which of two overlapping shelf windows is in front
+// after the user clicked one of them.
 #include "X11Probe.h"
+#include "model/ShelfManager.h"
 #include "platform/ScreenSpace.h"
 #include "platform_ui/DesktopScreens.h"
 #include "windows/ShelfGeometry.h"
+#include "windows_ui/ShelfTuckManager.h"
 #include "windows_ui/WindowPlacement.h"
 
 #include <QApplication>
@@ -58,6 +61,46 @@ private Q_SLOTS:
         const QRect expected(available.x() + (available.width() - 300) / 2,
                              available.y() + (available.height() - 200) / 2, 300, 200);
         QTRY_COMPARE_WITH_TIMEOUT(X11Probe::frame(window.winId()), expected, 5000);
+    }
+
+    // The shelf registered last was brought forward by the program; the user then clicked the other one
+    // to the front. Under the pointer where they overlap, the hot keys act on the one the user sees.
+    void hotKeyTargetIsTheShelfClickedToTheFront() {
+        ShelfManager shelves;
+        ShelfTuckManager tuck;
+        QList<QUuid> ids;
+        std::vector<std::unique_ptr<QWidget>> windows;
+        for (const QPoint at : {QPoint(400, 300), QPoint(560, 380)}) {
+            const Shelf shelf = Shelf::create(QStringLiteral("Shelf"), ShelfColorData::fromColor(Qt::blue),
+                                              QStringLiteral("tray"));
+            shelves.appendShelf(shelf);
+            ids.append(shelf.id);
+            windows.push_back(std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint |
+                                                                     Qt::WindowStaysOnTopHint));
+            QWidget* window = windows.back().get();
+            window->setGeometry(QRect(at, QSize(300, 200)));
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            tuck.registerWindow(shelf.id, window);
+        }
+        const auto stacksAbove = [](const QWidget* upper, const QWidget* lower) {
+            const QList<WId> stacking = X11Probe::rootWindows(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
+            const qsizetype lowerAt = stacking.indexOf(lower->winId());
+            return lowerAt >= 0 && stacking.indexOf(upper->winId()) > lowerAt;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(stacksAbove(windows[1].get(), windows[0].get()), 5000);
+        const QPoint overlap(620, 440);
+        X11Probe::pointerTo(overlap);
+        QTRY_COMPARE_WITH_TIMEOUT(tuck.targetShelfForHotkey(), std::optional(ids[1]), 5000);
+
+        X11Probe::pointerTo(QPoint(420, 320));
+        X11Probe::run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
+        QTRY_VERIFY_WITH_TIMEOUT(stacksAbove(windows[0].get(), windows[1].get()), 5000);
+        X11Probe::pointerTo(overlap);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            DesktopScreens::cursorPosition(),
+            ScreenSpace::pointFromQt(QPointF(overlap), DesktopScreens::primaryGeometry()), 5000);
+        QCOMPARE(tuck.targetShelfForHotkey(), std::optional(ids[0]));
     }
 };
 

@@ -173,7 +173,8 @@ private:
         TaskbarPolicy::apply(true);
         const std::optional<QString> chosen = UserPrompts::shared().askSavePath(
             {m_safeName + QLatin1Char('.') + ArchiveExport::archiveExtension(m_job.format),
-             QStringLiteral("Save \"%1\" archive").arg(m_archiveName), savePatterns(m_job.format)});
+             QStringLiteral("Save \"%1\" archive").arg(m_archiveName), savePatterns(m_job.format),
+             ArchiveExport::archiveExtension(m_job.format)});
         AppSettings::shared().applyTaskbarPolicy();
         reset();
         if (!chosen || chosen->isEmpty()) {

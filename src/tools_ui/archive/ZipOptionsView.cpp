@@ -11,6 +11,7 @@
 #include "tools/archive/ArchiveBuilder.h"
 #include "tools/archive/ArchiveExport.h"
 #include "tools_ui/ToolAdvancedToggle.h"
+#include "tools_ui/ToolPanelKeys.h"
 #include "tools_ui/ToolPresetBar.h"
 #include "tools_ui/ToolSectionReveal.h"
 
@@ -426,7 +427,6 @@ QWidget* ZipOptionsView::buildFooter() {
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setFlat(true);
-    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
     cancel->setAccessibleName(cancel->text());
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (m_in.onClose)
@@ -436,10 +436,10 @@ QWidget* ZipOptionsView::buildFooter() {
     footer->addStretch(1);
     m_createButton = new QPushButton(this);
     m_createButton->setObjectName(QStringLiteral("createButton"));
-    m_createButton->setDefault(true);
     m_createButton->setFont(sized(font(), 12, QFont::DemiBold));
     connect(m_createButton, &QPushButton::clicked, this, &ZipOptionsView::createArchive);
     footer->addWidget(m_createButton);
+    ToolPanelKeys::bind(this, m_createButton, cancel);
     return row(this, footer);
 }
 

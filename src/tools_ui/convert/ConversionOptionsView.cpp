@@ -6,6 +6,7 @@
 #include "settings/AppSettings.h"
 #include "tools/convert/ConversionSheetState.h"
 #include "tools_ui/ToolAdvancedToggle.h"
+#include "tools_ui/ToolPanelKeys.h"
 #include "tools_ui/ToolPresetBar.h"
 #include "tools_ui/ToolWindowStyle.h"
 #include "tools_ui/convert/ConversionOutputSection.h"
@@ -16,7 +17,6 @@
 
 #include <QDir>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -225,7 +225,6 @@ QWidget* ConversionOptionsView::buildFooter() {
     cancel->setFlat(true);
     cancel->setFont(sized(font(), 12));
     cancel->setForegroundRole(QPalette::PlaceholderText);
-    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
     cancel->setAccessibleName(cancel->text());
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (m_onClose)
@@ -256,6 +255,7 @@ QWidget* ConversionOptionsView::buildFooter() {
             .arg(accent.name(QColor::HexArgb), off.name(QColor::HexArgb), offText.name(QColor::HexArgb)));
     connect(m_convertButton, &QPushButton::clicked, this, &ConversionOptionsView::startConversion);
     footer->addWidget(m_convertButton);
+    ToolPanelKeys::bind(this, m_convertButton, cancel);
     return padded(this, footer, 18, 13, 13);
 }
 
@@ -313,16 +313,6 @@ void ConversionOptionsView::applyPreset(const ConversionPreset& preset) {
 
 ConversionPreset ConversionOptionsView::makePreset(const QString& name) const {
     return ConversionSheetState::makePreset(m_model->options(), name);
-}
-
-void ConversionOptionsView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (m_convertButton->isEnabled())
-            startConversion();
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void ConversionOptionsView::showEvent(QShowEvent* event) {

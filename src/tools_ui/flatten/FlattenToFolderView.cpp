@@ -10,6 +10,7 @@
 #include "tools/flatten/FlattenEngine.h"
 #include "tools_ui/LayoutButton.h"
 #include "tools_ui/ToolFonts.h"
+#include "tools_ui/ToolPanelKeys.h"
 #include "tools_ui/ToolPresetBar.h"
 
 #include <QCheckBox>
@@ -19,7 +20,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QToolButton>
 #include <QTransform>
 #include <QVBoxLayout>
@@ -254,8 +254,6 @@ void FlattenToFolderView::build() {
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAccessibleName(cancel->text());
-    cancel->setAutoDefault(false);
-    cancel->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Escape));
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (m_in.onClose)
             m_in.onClose();
@@ -263,18 +261,12 @@ void FlattenToFolderView::build() {
     footer->addWidget(cancel);
     m_flattenButton = new QPushButton(this);
     m_flattenButton->setObjectName(QStringLiteral("flattenButton"));
-    m_flattenButton->setDefault(true);
     m_flattenButton->setFont(ToolFonts::font(font(), 12, QFont::DemiBold));
     m_flattenButton->setMinimumWidth(130);
     connect(m_flattenButton, &QPushButton::clicked, this, &FlattenToFolderView::performFlatten);
-    for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(keys), this);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (m_flattenButton->isEnabled())
-                performFlatten();
-        });
-    }
     footer->addWidget(m_flattenButton);
+    // Command-Return and Command-Escape on the Mac.
+    ToolPanelKeys::bind(this, m_flattenButton, cancel, Qt::ControlModifier);
     column->addLayout(footer);
 
     m_spinner = new QVariantAnimation(this);

@@ -6,6 +6,7 @@
 #include "settings/RawEnum.h"
 #include "tools/rename/RenameOptions.h"
 #include "tools_ui/ToolFonts.h"
+#include "tools_ui/ToolPanelKeys.h"
 #include "tools_ui/ToolPresetBar.h"
 #include "tools_ui/rename/BatchRenameForm.h"
 #include "tools_ui/rename/RegexCheatsheetView.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -187,8 +187,6 @@ void BatchRenameView::build() {
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setFlat(true);
-    cancel->setAutoDefault(false);
-    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
     cancel->setAccessibleName(cancel->text());
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (m_in.onClose)
@@ -205,19 +203,11 @@ void BatchRenameView::build() {
     footer->addWidget(reset);
     m_applyButton = new QPushButton(QStringLiteral("Apply"), this);
     m_applyButton->setObjectName(QStringLiteral("applyButton"));
-    m_applyButton->setDefault(true);
     m_applyButton->setAccessibleName(m_applyButton->text());
     m_applyButton->setFont(ToolFonts::font(font(), 12, QFont::DemiBold));
     connect(m_applyButton, &QPushButton::clicked, this, &BatchRenameView::apply);
     footer->addWidget(m_applyButton);
-    // A panel is no dialog: Return reaches Apply through shortcuts of its own.
-    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (m_applyButton->isEnabled())
-                apply();
-        });
-    }
+    ToolPanelKeys::bind(this, m_applyButton, cancel);
     column->addLayout(footer);
 
     setFixedSize(viewWidth, viewHeight);

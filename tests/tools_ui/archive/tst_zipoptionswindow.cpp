@@ -7,10 +7,12 @@
 #include "shelf/ShelfProgressState.h"
 #include "tools_ui/ToolPresetBar.h"
 #include "tools_ui/ToolSectionReveal.h"
+#include "tools_ui/ToolWindowStyle.h"
 #include "tools_ui/archive/ZipOptionsWindowController.h"
 
 #include "ArchiveTestTools.h"
 #include "FakeUserPrompts.h"
+#include "PictureGround.h"
 #include "ScopedTestSettings.h"
 
 #include <QApplication>
@@ -368,6 +370,49 @@ private Q_SLOTS:
         QCOMPARE(names, (QStringList{"a.txt", "b.pdf", "c.md"}));
     }
 
+    // The panel is no dialog, yet Return and Enter press Create and Escape presses Cancel with the focus
+    // in its text field; a disabled Create ignores them.
+    void defaultAndCancelKeysFromTheTextField_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("creates");
+        QTest::newRow("Return creates") << "pw" << int(Qt::Key_Return) << true << true;
+        QTest::newRow("Enter creates") << "pw" << int(Qt::Key_Enter) << true << true;
+        QTest::newRow("Return, Create disabled") << "" << int(Qt::Key_Return) << false << false;
+        QTest::newRow("Escape cancels") << "pw" << int(Qt::Key_Escape) << true << false;
+    }
+    void defaultAndCancelKeysFromTheTextField() {
+        QFETCH(QString, password);
+        QFETCH(int, key);
+        QFETCH(bool, closes);
+        QFETCH(bool, creates);
+        if (!ZipOptionsView::isAvailable(ArchiveFormat::sevenZip))
+            QSKIP("7zz is missing (scripts/setup installs it)");
+        FakeUserPrompts prompts;
+        m_settings->get().setArchiveFormat(ArchiveFormat::sevenZip);
+        m_settings->get().setArchivePasswordEnabled(true);
+        m_settings->get().setArchivePassword(password);
+        ShelfProgressState state;
+        ZipOptionsView* view = open(2, QStringLiteral("Shelf"), &state);
+        QVERIFY(QTest::qWaitForWindowActive(view->window()));
+        if (!view->showAdvanced())
+            QTest::mouseClick(find<QToolButton>(view, "advancedButton"), Qt::LeftButton);
+        auto* field = find<QLineEdit>(view, "passwordField");
+        QVERIFY(field->isVisible());
+        field->setFocus();
+        QVERIFY(field->hasFocus());
+        QCOMPARE(create(view)->isEnabled(), !password.isEmpty());
+
+        QTest::keyClick(field, Qt::Key(key));
+        QCOMPARE(!ZipOptionsWindowController::shared().panel()->isVisible(), closes);
+        QCOMPARE(state.phase().kind() != ShelfProgressState::Phase::Case::idle, creates);
+        if (creates)
+            QTRY_COMPARE_WITH_TIMEOUT(prompts.savePanels.size(), 1, 30000);
+        else
+            QVERIFY(prompts.savePanels.isEmpty());
+    }
+
     // On a machine without 7-Zip, a stored 7z default shows selected but cannot be chosen or created;
     // a create that still comes (a favourite's run) explains what is missing and starts nothing.
     void sevenZipMissing_data() {
@@ -523,6 +568,8 @@ private Q_SLOTS:
         QTRY_COMPARE(panel->height(), view->sizeHint().height());
         const QImage moving = panel->grab().toImage();
         QVERIFY(!moving.isNull());
+        QVERIFY2(PictureGround::is(moving, ToolWindowStyle::isDark(theme)),
+                 qPrintable(QString::number(PictureGround::lightness(moving))));
         if (!folder.isEmpty())
             QVERIFY(moving.save(folder + QStringLiteral("/zipoptions-") + rawValue(theme) +
                                 QStringLiteral("-switching.png")));

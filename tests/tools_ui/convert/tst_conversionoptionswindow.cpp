@@ -1,6 +1,7 @@
 // The conversion panel: scanning, the sheet's sections for the media found, output and start, presets.
 #include "ConversionTestSupport.h"
 #include "MediaFixtures.h"
+#include "PictureGround.h"
 #include "ScopedTestSettings.h"
 #include "SheetTestPrompts.h"
 
@@ -11,6 +12,7 @@
 #include "tools/convert/ConversionOptionNames.h"
 #include "tools/convert/ConversionSheetState.h"
 #include "tools_ui/ToolPresetBar.h"
+#include "tools_ui/ToolWindowStyle.h"
 #include "tools_ui/convert/ConversionLoadingView.h"
 #include "tools_ui/convert/ConversionOptionsWindowController.h"
 #include "tools_ui/convert/MediaFileListModel.h"
@@ -127,6 +129,9 @@ class TestConversionOptionsWindow final : public QObject {
         m_view = std::make_unique<ConversionOptionsView>(std::move(files), QStringLiteral("Photos"), progress,
                                                          recorder(), preset, [this] { ++m_closes; });
         m_view->show();
+        // The keyboard reaches the sheet as it does the panel on screen: its window is the active one.
+        m_view->activateWindow();
+        (void)QTest::qWaitForWindowActive(m_view.get());
         testFileList(m_view.get());
         return m_view.get();
     }
@@ -814,6 +819,8 @@ private Q_SLOTS:
             const QImage image = panel->grab().toImage();
             QVERIFY(!image.isNull());
             QCOMPARE(image.width(), panel->width());
+            QVERIFY2(PictureGround::is(image, ToolWindowStyle::isDark(theme)),
+                     qPrintable(step + u' ' + QString::number(PictureGround::lightness(image))));
             if (!folder.isEmpty())
                 QVERIFY(image.save(folder + QStringLiteral("/convert-") + rawValue(theme) + step +
                                    QStringLiteral(".png")));

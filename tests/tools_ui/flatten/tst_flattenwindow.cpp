@@ -3,9 +3,11 @@
 #include "platform/FileOps.h"
 #include "platform/UserDefaults.h"
 #include "tools_ui/ToolPresetBar.h"
+#include "tools_ui/ToolWindowStyle.h"
 #include "tools_ui/flatten/FlattenToFolderWindowController.h"
 
 #include "FakeUserPrompts.h"
+#include "PictureGround.h"
 #include "ScopedPresetStore.h"
 #include "ScopedTestSettings.h"
 #include "WidgetLabels.h"
@@ -326,6 +328,8 @@ private Q_SLOTS:
         QWidget* panel = view->window();
         const QImage image = panel->grab().toImage();
         QVERIFY(!image.isNull());
+        QVERIFY2(PictureGround::is(image, ToolWindowStyle::isDark(theme)),
+                 qPrintable(QString::number(PictureGround::lightness(image))));
         const QString folder = qEnvironmentVariable("BRIMVALE_SCREENSHOTS");
         if (!folder.isEmpty())
             QVERIFY(

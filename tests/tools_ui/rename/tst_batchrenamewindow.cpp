@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "tools/rename/RenameOnDisk.h"
 #include "tools_ui/ToolPresetBar.h"
+#include "tools_ui/ToolWindowStyle.h"
 #include "tools_ui/rename/BatchRenameForm.h"
 #include "tools_ui/rename/BatchRenameWindowController.h"
 #include "tools_ui/rename/RegexCheatsheetView.h"
@@ -15,6 +16,7 @@
 #include "tools_ui/rename/RenamePreviewTable.h"
 
 #include "FakeUserPrompts.h"
+#include "PictureGround.h"
 #include "ScopedPresetStore.h"
 #include "ScopedTestSettings.h"
 #include "WidgetLabels.h"
@@ -738,6 +740,8 @@ private Q_SLOTS:
             QCoreApplication::processEvents(); // the layout, as before any paint
             const QImage image = widget->grab().toImage();
             QVERIFY(!image.isNull());
+            QVERIFY2(PictureGround::is(image, ToolWindowStyle::isDark(theme)),
+                     qPrintable(name + u' ' + QString::number(PictureGround::lightness(image))));
             if (!folder.isEmpty())
                 QVERIFY(image.save(folder + QLatin1Char('/') + name + QLatin1Char('-') + rawValue(theme) +
                                    QStringLiteral(".png")));

@@ -24,8 +24,9 @@ namespace {
 
 const QUuid shelfID = QUuid::fromString(QStringLiteral("{3F0C2A9E-7B41-4D86-9C15-2E8A6B0D4F73}"));
 
-// How long the program may take from SIGTERM to its end (about half a second in the sanitizer build).
-constexpr qint64 quitLimitMs = 2000;
+// How long the program may take from SIGTERM to its end: about half a second in the sanitizer build, where
+// waiting for the conversion would take minutes; the rest is room for a busy machine.
+constexpr qint64 quitLimitMs = 6000;
 
 QString dataFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +

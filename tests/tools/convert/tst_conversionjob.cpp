@@ -420,8 +420,9 @@ private Q_SLOTS:
                 QString(251, u'n') + QStringLiteral(".png (name too long)"));
     }
 
-    // Quitting while a video converts: the program ends within two seconds, its scratch folder gone,
-    // no output placed and the source as it was.
+    // Quitting while a video converts: the program ends at once, its scratch folder gone, no output placed
+    // and the source as it was. Waiting for the file would take far longer than the bound, which leaves
+    // room for a sanitized build on a busy machine.
     void quittingEndsARunningConversionAtOnce() {
         const QString source = path(QStringLiteral("quit/long.mkv"));
         QVERIFY(QDir().mkpath(path("quit/out")));
@@ -447,7 +448,8 @@ private Q_SLOTS:
         sinceQuit.start();
         QVERIFY(child.waitForFinished(10000));
         const qint64 took = sinceQuit.elapsed();
-        QVERIFY2(took < 2000, qPrintable(QStringLiteral("the program took %1 ms to end").arg(took)));
+        qInfo("ended %lld ms after quitting", took);
+        QVERIFY2(took < 6000, qPrintable(QStringLiteral("the program took %1 ms to end").arg(took)));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         const QByteArray scratch = said.mid(8, said.indexOf('\n') - 8);

@@ -82,6 +82,8 @@ void CompressionPane::buildFormatSection(QWidget* content, QVBoxLayout* column) 
         auto* inner = new QHBoxLayout(row.button);
         inner->setContentsMargins(0, 0, 0, 0);
         inner->setSpacing(6);
+        // The button's own size hint knows nothing of the mark and the name inside it.
+        inner->setSizeConstraint(QLayout::SetMinimumSize);
         row.mark = new QLabel(row.button);
         row.mark->setFixedSize(13, 13);
         row.text = new QLabel(formatText(format), row.button);
@@ -98,7 +100,7 @@ void CompressionPane::buildFormatSection(QWidget* content, QVBoxLayout* column) 
         warningText->setFont(caption(warningText->font()));
         warningText->setStyleSheet(QStringLiteral("color: %1;").arg(orange().name()));
         warning->addWidget(warningText);
-        row.button->setMinimumHeight(22);
+        row.text->setMinimumHeight(22);
         // Beside the button, not in it: a disabled button would grey the warning too.
         auto* line = new QHBoxLayout;
         line->setSpacing(6);

@@ -89,6 +89,8 @@ void CompressionPane::buildFormatSection(QWidget* content, QVBoxLayout* column) 
         row.text = new QLabel(formatText(format), row.button);
         inner->addWidget(row.mark);
         inner->addWidget(row.text);
+        // Sized now, before the row beside it is laid out.
+        inner->activate();
         row.unavailable = new QWidget(content);
         auto* warning = new QHBoxLayout(row.unavailable);
         warning->setContentsMargins(0, 0, 0, 0);

@@ -643,6 +643,7 @@ private Q_SLOTS:
         QCOMPARE(warnings.size(), 3);
         QVERIFY(!warnings.at(0)->isVisible() && warnings.at(1)->isVisible() && !warnings.at(2)->isVisible());
         QCOMPARE(warnings.at(1)->text(), QStringLiteral("Unavailable in this build"));
+        QVERIFY(!sevenZip->geometry().intersects(warnings.at(1)->parentWidget()->geometry()));
         click(sevenZip);
         QCOMPARE(settings().archiveFormat(), storedSevenZip ? ArchiveFormat::sevenZip : ArchiveFormat::zip);
         QVERIFY(in<QLabel>(pane, "sevenZipNote")->text().contains(QStringLiteral("could not find `7zz`")));

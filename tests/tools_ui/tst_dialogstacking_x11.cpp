@@ -1,6 +1,7 @@
 // Folder choosers and questions open above the window they belong to, even when that window is always
 // on top, and take the focus from it.
 #include "X11Probe.h"
+#include "hotkeys_ui/ShelfShortcutAlert.h"
 #include "model/ShelfManager.h"
 #include "platform/ScreenSpace.h"
 #include "platform/UserPrompts.h"
@@ -71,6 +72,10 @@ class TestDialogStackingX11 final : public QObject {
             ScreenSpace::pointFromQt(QPointF(300, 300), DesktopScreens::primaryGeometry());
         m_shelf = new ShelfWindowView(m_id);
         m_shelf->show();
+        if (kind == QLatin1String("shortcut"))
+            return {m_shelf.data(), [this] {
+                        presentShelfShortcutAlert(*m_manager->shelf(m_id), std::nullopt, [](auto) {});
+                    }};
         return {m_shelf.data(), [] {
                     UserPrompts::shared().askChoice(
                         {QStringLiteral("Zip Favorite Output"),
@@ -109,6 +114,7 @@ private Q_SLOTS:
         QTest::newRow("flatten folder chooser") << QStringLiteral("flatten");
         QTest::newRow("conversion folder chooser") << QStringLiteral("convert");
         QTest::newRow("question over a shelf") << QStringLiteral("shelf");
+        QTest::newRow("a shelf's own shortcut") << QStringLiteral("shortcut");
     }
     void dialogOpensAboveItsWindowWithTheFocus() {
         QFETCH(QString, owner);

@@ -19,6 +19,8 @@
 #include "platform/TaskbarPolicy.h"
 #include "platform/UserDefaults.h"
 #include "platform_ui/DesktopScreens.h"
+#include "platform_ui/WheelNeedsFocus.h"
+#include "platform_ui/WidgetUserPrompts.h"
 #include "settings/AppSettings.h"
 #include "settings_ui/SettingsView.h"
 #include "shelf_ui/ShelfWindowView.h"
@@ -60,6 +62,9 @@ BrimvaleApp::BrimvaleApp(const AppInfo& info, QObject* parent)
     , m_manager(std::make_unique<ShelfManager>())
     , m_group(std::make_unique<ShelfWindowGroup>()) {
     ShelfWindowLocator::setShared(&m_locator);
+    // Favourites and the shelves ask and warn before any tool window has been opened.
+    WidgetUserPrompts::install();
+    WheelNeedsFocus::install();
     // Before the first turn of the event loop, where the shelf manager's hot-key upkeep runs.
     ServiceWiring::connectSettings(m_appSettings);
     ServiceWiring::connectShelfManager(*m_manager);

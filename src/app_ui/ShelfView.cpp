@@ -7,6 +7,7 @@
 #include "model/ShelfManager.h"
 #include "platform/ColorSchemeWatcher.h"
 #include "platform/SystemColors.h"
+#include "platform_ui/DialogOwner.h"
 #include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
 #include "settings/InputMonitoring.h"
@@ -408,7 +409,11 @@ void ShelfView::requestInputMonitoring() {
         return;
     if (m_environment.dismiss)
         m_environment.dismiss();
-    QMessageBox::information(nullptr, InputMonitoring::refusalTitle, InputMonitoring::refusalText);
+    // The list has gone; the shelves stay on top, and the message must not open under them.
+    QMessageBox box(QMessageBox::Information, InputMonitoring::refusalTitle, InputMonitoring::refusalText,
+                    QMessageBox::Ok);
+    DialogOwner::keepOnTop(&box);
+    box.exec();
 }
 
 void ShelfView::refreshOnAppear() {

@@ -2,6 +2,7 @@
 
 #include "hotkeys_ui/HotkeyRecorderField.h"
 #include "platform/SystemColors.h"
+#include "platform_ui/DialogOwner.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -19,6 +20,8 @@ Choice runAlert(const QString& shelfName, std::optional<KeyCombo>& working) {
     alert.setObjectName(QStringLiteral("shelfShortcutAlert"));
     alert.setWindowTitle(message);
     alert.setModal(true);
+    // Above the shelf it belongs to, which is itself on top.
+    DialogOwner::keepOnTop(&alert);
     // Texts in the program's label colour for the desktop's scheme, as the fields draw theirs.
     QPalette palette = alert.palette();
     palette.setColor(QPalette::WindowText, SystemColors::label());

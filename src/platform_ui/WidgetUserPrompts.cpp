@@ -1,5 +1,6 @@
 #include "platform_ui/WidgetUserPrompts.h"
 
+#include "platform_ui/DialogOwner.h"
 #include "platform_ui/Workspace.h"
 
 #include <QApplication>
@@ -9,11 +10,34 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
+
+// A dialog of the window the user works in, run modally. The owner may close meanwhile and take the
+// dialog with it.
+template <typename Dialog> class OwnedDialog final {
+public:
+    template <typename... Args>
+    explicit OwnedDialog(Args&&... args)
+        : m_dialog(new Dialog(DialogOwner::current(), std::forward<Args>(args)...)) {
+        DialogOwner::keepOnTop(m_dialog);
+    }
+    ~OwnedDialog() { delete m_dialog.data(); }
+    OwnedDialog(const OwnedDialog&) = delete;
+    OwnedDialog& operator=(const OwnedDialog&) = delete;
+
+    Dialog* operator->() const { return m_dialog.data(); }
+    Dialog* get() const { return m_dialog.data(); }
+    // False when the dialog is gone or was not accepted.
+    bool exec() const { return m_dialog->exec() == QDialog::Accepted && m_dialog; }
+
+private:
+    QPointer<Dialog> m_dialog;
+};
 
 // A modal alert: the message in bold, the informative text, an optional text field, then the buttons
 // with the first as the default. The pressed button's index and the field's text then, or no value when
@@ -21,7 +45,8 @@ namespace {
 std::optional<UserPrompts::TextAnswer> runAlert(const QString& message, const QString& informativeText,
                                                 const QStringList& buttons,
                                                 const std::optional<std::pair<QString, QSize>>& field) {
-    QDialog alert;
+    OwnedDialog<QDialog> owned;
+    QDialog& alert = *owned.get();
     alert.setObjectName(QStringLiteral("promptAlert"));
     alert.setWindowTitle(message);
     auto* layout = new QVBoxLayout(&alert);
@@ -58,10 +83,11 @@ std::optional<UserPrompts::TextAnswer> runAlert(const QString& message, const QS
         });
     }
     layout->addWidget(box);
-    alert.exec();
+    QPointer<QLineEdit> editGuard = edit;
+    owned.exec();
     if (!pressed)
         return std::nullopt;
-    return UserPrompts::TextAnswer{*pressed, edit ? edit->text() : QString()};
+    return UserPrompts::TextAnswer{*pressed, editGuard ? editGuard->text() : QString()};
 }
 
 } // namespace
@@ -74,10 +100,14 @@ void WidgetUserPrompts::install() {
 namespace {
 // Alerts name files and shelves: their texts are never markup.
 void showMessage(QMessageBox::Icon icon, const QString& message, const QString& informativeText) {
-    QMessageBox box(icon, message, message, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(informativeText);
-    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    OwnedDialog<QMessageBox> box;
+    box->setIcon(icon);
+    box->setWindowTitle(message);
+    box->setText(message);
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(informativeText);
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -92,28 +122,28 @@ void WidgetUserPrompts::showInformation(const QString& message, const QString& i
 }
 
 std::optional<QString> WidgetUserPrompts::askSavePath(const SavePanel& panel) {
-    QFileDialog dialog(nullptr, panel.message);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Save"));
+    OwnedDialog<QFileDialog> dialog(panel.message);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Save"));
     if (!panel.patterns.isEmpty())
-        dialog.setNameFilter(panel.patterns.join(QLatin1Char(' ')));
+        dialog->setNameFilter(panel.patterns.join(QLatin1Char(' ')));
     // Added before the dialog asks about replacing a file of the full name.
-    dialog.setDefaultSuffix(panel.extension);
-    dialog.selectFile(panel.fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    dialog->setDefaultSuffix(panel.extension);
+    dialog->selectFile(panel.fileName);
+    if (!dialog.exec() || dialog->selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return dialog->selectedFiles().constFirst();
 }
 
 std::optional<QString> WidgetUserPrompts::askFolder(const FolderPanel& panel) {
-    QFileDialog dialog(nullptr, panel.message);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, panel.prompt);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    OwnedDialog<QFileDialog> dialog(panel.message);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setLabelText(QFileDialog::Accept, panel.prompt);
+    if (!dialog.exec() || dialog->selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return dialog->selectedFiles().constFirst();
 }
 
 std::optional<int> WidgetUserPrompts::askChoice(const ChoiceAlert& alert) {

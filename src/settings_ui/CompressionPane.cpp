@@ -82,11 +82,15 @@ void CompressionPane::buildFormatSection(QWidget* content, QVBoxLayout* column) 
         auto* inner = new QHBoxLayout(row.button);
         inner->setContentsMargins(0, 0, 0, 0);
         inner->setSpacing(6);
+        // The button's own size hint knows nothing of the mark and the name inside it.
+        inner->setSizeConstraint(QLayout::SetMinimumSize);
         row.mark = new QLabel(row.button);
         row.mark->setFixedSize(13, 13);
         row.text = new QLabel(formatText(format), row.button);
         inner->addWidget(row.mark);
         inner->addWidget(row.text);
+        // Sized now, before the row beside it is laid out.
+        inner->activate();
         row.unavailable = new QWidget(content);
         auto* warning = new QHBoxLayout(row.unavailable);
         warning->setContentsMargins(0, 0, 0, 0);
@@ -98,7 +102,7 @@ void CompressionPane::buildFormatSection(QWidget* content, QVBoxLayout* column) 
         warningText->setFont(caption(warningText->font()));
         warningText->setStyleSheet(QStringLiteral("color: %1;").arg(orange().name()));
         warning->addWidget(warningText);
-        row.button->setMinimumHeight(22);
+        row.text->setMinimumHeight(22);
         // Beside the button, not in it: a disabled button would grey the warning too.
         auto* line = new QHBoxLayout;
         line->setSpacing(6);

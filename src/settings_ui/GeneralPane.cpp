@@ -18,7 +18,7 @@ GeneralPane::GeneralPane(std::function<void()> showTutorial, QWidget* parent)
     QVBoxLayout* column = makePane(this);
     AppSettings& settings = AppSettings::shared();
 
-    QVBoxLayout* drag = addSection(column, QStringLiteral("Drag Behaviour"), QStringLiteral("dragSection"));
+    QVBoxLayout* drag = addSection(column, QStringLiteral("Drag Behavior"), QStringLiteral("dragSection"));
     m_dragMode = radioGroup(drag, QStringLiteral("When dragging a file out:"),
                             {QStringLiteral("Copy — copy files to drop location (files stay on shelf)"),
                              QStringLiteral("Move — move files to drop location (files removed from shelf)")},
@@ -27,7 +27,7 @@ GeneralPane::GeneralPane(std::function<void()> showTutorial, QWidget* parent)
     connect(m_dragMode, &QButtonGroup::idClicked, this,
             [](int id) { AppSettings::shared().setDragMode(id == 1 ? DragMode::move : DragMode::copy); });
 
-    QVBoxLayout* shelf = addSection(column, QStringLiteral("Shelf Behaviour"));
+    QVBoxLayout* shelf = addSection(column, QStringLiteral("Shelf Behavior"));
     m_closeWhenEmpty =
         toggle(QStringLiteral("Close shelf when it becomes empty"), QStringLiteral("closeWhenEmpty"));
     shelf->addWidget(m_closeWhenEmpty);
@@ -44,8 +44,9 @@ GeneralPane::GeneralPane(std::function<void()> showTutorial, QWidget* parent)
     QVBoxLayout* system = addSection(column, QStringLiteral("System"));
     m_launchAtLogin = toggle(QStringLiteral("Launch Brimvale at login"), QStringLiteral("launchAtLogin"));
     system->addWidget(m_launchAtLogin);
-    system->addWidget(helpText(QStringLiteral("Updates are checked automatically when you launch the app. "
-                                              "Use Settings → Updates to check manually.")));
+    system->addWidget(
+        helpText(QStringLiteral("Updates are checked automatically when you launch the app. "
+                                "Use Check for Updates in About & Notices to check manually.")));
     connect(m_launchAtLogin, &QCheckBox::clicked, this, [this](bool on) {
         AppSettings::shared().setLaunchAtLogin(on);
         // A refused request changes nothing; the box shows the state there is.

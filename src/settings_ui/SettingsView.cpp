@@ -3,6 +3,7 @@
 #include "platform/ColorSchemeWatcher.h"
 #include "platform/SystemColors.h"
 #include "platform_ui/SymbolImage.h"
+#include "platform_ui/WheelNeedsFocus.h"
 #include "settings/AppSettings.h"
 #include "settings_ui/AboutPane.h"
 #include "settings_ui/AppearancePane.h"
@@ -50,6 +51,7 @@ SettingsView::SettingsView(ShelfManager& manager, Environment environment, QWidg
     , m_manager(&manager)
     , m_environment(std::move(environment))
     , m_tabs(new QTabWidget(this)) {
+    WheelNeedsFocus::install();
     setObjectName(windowIdentifier);
     setWindowTitle(QStringLiteral("Settings"));
     setFixedSize(windowWidth, windowHeight);

@@ -128,6 +128,8 @@ void PreviewPanel::load() {
     const quint64 generation = ++m_generation;
     m_shownKind.reset();
     const QString path = m_urls[m_index].toLocalFile();
+    // A panel not shown yet has not been laid out, and its pages would measure a default size.
+    layout()->activate();
     const QSize fit = m_pages->size().isEmpty() ? panelSize : m_pages->size();
     QPointer<PreviewPanel> self(this);
     DetachedWork::start([self, generation, path, fit] {

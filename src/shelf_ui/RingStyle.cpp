@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QPalette>
 
+#include <algorithm>
+
 namespace RingStyle {
 
 namespace {
@@ -39,7 +41,8 @@ void setSymbolRenderer(SymbolRenderer r) {
 }
 
 QColor withOpacity(QColor color, qreal opacity) {
-    color.setAlphaF(color.alphaF() * opacity);
+    // Springs overshoot: an opacity past 1 would be refused with a warning on every frame.
+    color.setAlphaF(float(std::clamp(qreal(color.alphaF()) * opacity, 0.0, 1.0)));
     return color;
 }
 

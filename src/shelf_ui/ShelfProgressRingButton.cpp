@@ -94,11 +94,11 @@ QString ShelfProgressRingButton::helpText(bool isFavoriteActivity, const ShelfPr
         if (!phase.isRunning())
             text = tr("View favorite activity");
         else if (!etaString.isEmpty())
-            text = etaString + tr(" · tap to view favorite activity");
+            text = etaString + tr(" · click to view favorite activity");
         else if (!fileCountLabel.isEmpty())
-            text = tr("Converting ") + fileCountLabel + tr(" · tap to view favorite activity");
+            text = tr("Converting ") + fileCountLabel + tr(" · click to view favorite activity");
         else
-            text = tr("Tap to view favorite activity");
+            text = tr("Click to view favorite activity");
     } else {
         switch (phase.kind()) {
         case Case::idle:
@@ -112,11 +112,11 @@ QString ShelfProgressRingButton::helpText(bool isFavoriteActivity, const ShelfPr
             break;
         case Case::running:
             if (!etaString.isEmpty())
-                text = etaString + tr(" — tap to cancel");
+                text = etaString + tr(" — click to cancel");
             else if (!fileCountLabel.isEmpty())
-                text = tr("Converting ") + fileCountLabel + tr(" — tap to cancel");
+                text = tr("Converting ") + fileCountLabel + tr(" — click to cancel");
             else
-                text = tr("Tap to cancel");
+                text = tr("Click to cancel");
             break;
         }
     }

@@ -123,8 +123,13 @@ void ToolPresetBar::refresh() {
         delete item;
     }
     const QList<Entry> entries = m_host.entries ? m_host.entries() : QList<Entry>{};
-    for (const Entry& entry : entries)
-        m_chipsLayout->addWidget(makeChip(entry));
+    for (const Entry& entry : entries) {
+        QWidget* chip = makeChip(entry);
+        m_chipsLayout->addWidget(chip);
+        // A child added to a shown window stays hidden until the next turn, and the row's height below
+        // would leave it out.
+        chip->show();
+    }
     m_chipsLayout->addStretch(1);
     m_noneSaved->setVisible(entries.isEmpty());
     m_scroll->setVisible(!entries.isEmpty());

@@ -92,6 +92,6 @@ void TutorialTopicCard::paintEvent(QPaintEvent*) {
                      m_topic.subtitle());
     y += subtitleBox.height() + 10;
     MockPaint::text(painter, QRectF(inner.left(), y, inner.width(), MockPaint::lineHeight(hintFont())),
-                    m_selected ? QStringLiteral("Tap to close") : QStringLiteral("Tap to open"), hintFont(),
-                    m_selected ? accent : TutorialColors::secondary());
+                    m_selected ? QStringLiteral("Click to close") : QStringLiteral("Click to open"),
+                    hintFont(), m_selected ? accent : TutorialColors::secondary());
 }

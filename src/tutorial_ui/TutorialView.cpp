@@ -115,7 +115,7 @@ TutorialView::TutorialView(std::function<void()> close, QWidget* parent)
     title->setFont(titleFont);
     titles->addWidget(title);
     auto* hint =
-        new QLabel(QStringLiteral("Tap a topic card to expand it, then use previous and next to move "
+        new QLabel(QStringLiteral("Click a topic card to expand it, then use previous and next to move "
                                   "through the tutorial without the split layout."),
                    content);
     hint->setWordWrap(true);

@@ -8,6 +8,8 @@
 #include "app_ui/ShelfListPopup.h"
 #include "app_ui/ShelfWindowGroup.h"
 #include "app_ui/TrayIcon.h"
+#include "favorites/FavoriteNames.h"
+#include "favorites/FavoriteRunner.h"
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
 #include "platform/AppPaths.h"
@@ -16,6 +18,8 @@
 #include "platform/SecretStore.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
+#include "shelf/ShelfProgressState.h"
+#include "shelf/ShelfSelection.h"
 #include "shelf_ui/ShelfWindowView.h"
 #include "tutorial_ui/TutorialWindowController.h"
 #include "windows_ui/ShelfWindowPlacementHints.h"
@@ -27,6 +31,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QSessionManager>
 #include <QTest>
 #include <QTimer>
@@ -517,6 +522,31 @@ private Q_SLOTS:
         QTRY_VERIFY(symbolPixels(true) > 0);
         QCOMPARE(symbolPixels(false), 0);
         QApplication::setPalette(DesktopPalette::light());
+    }
+
+    // No tool window has been opened since the start, and still the favourite asks for its folder.
+    void aFavoriteThatAsksEachTimeAsksFromAFreshStart() {
+        const QUuid id = add(QStringLiteral("Inbox"));
+        ShelfSelection selection;
+        ShelfProgressState progress;
+        FavoriteRunner runner(manager(), id, selection, progress);
+        ShelfFavoriteAction favorite;
+        favorite.id = QUuid::createUuid();
+        favorite.tool = ShelfFavoriteToolKind::flatten;
+        favorite.destinationMode = ShelfFavoriteDestinationMode::askEachTime;
+
+        QString asked;
+        QTimer answer;
+        answer.setInterval(10);
+        connect(&answer, &QTimer::timeout, this, [&asked] {
+            if (auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                asked = panel->windowTitle();
+                panel->reject();
+            }
+        });
+        answer.start();
+        QVERIFY(!runner.prepareFavoriteForRun(favorite));
+        QCOMPARE(asked, FavoriteNames::outputFolderPanelMessage(ShelfFavoriteToolKind::flatten));
     }
 
     void totalFilesFollowsTheShelves() {

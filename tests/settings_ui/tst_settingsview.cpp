@@ -28,6 +28,7 @@
 #include "DesktopPalette.h"
 #include "FeedServer.h"
 #include "PictureGround.h"
+#include "WheelTurns.h"
 #include "WidgetLabels.h"
 
 #include <QApplication>
@@ -244,6 +245,47 @@ private Q_SLOTS:
         settings().setArchivePasswordEnabled(true);
         settings().setScreenshotEnabled(true);
         QCOMPARE(WidgetLabels::unnamedControls(m_view.get()), QStringList());
+    }
+
+    // Scrolling over the panes stores nothing; a control the user has clicked into takes the wheel.
+    void theWheelChangesOnlyAFocusedControl() {
+        open();
+        settings().setArchivePasswordEnabled(true);
+        settings().setScreenshotEnabled(true);
+        const auto everythingStored = [this] {
+            QVariantMap all;
+            for (const QString& key : m_defaults->keys())
+                all.insert(key, m_defaults->object(key));
+            return all;
+        };
+        const QVariantMap storedBefore = everythingStored();
+        QTabWidget* tabs = m_view->tabs();
+        for (int i = 0; i < tabs->count(); ++i) {
+            QWidget* pane = showTab(tabs->tabToolTip(i));
+            QCOMPARE(WheelTurns::changedWithoutFocus(pane), QStringList());
+        }
+        QCOMPARE(everythingStored(), storedBefore);
+
+        QWidget* pane = showTab(QStringLiteral("Features"));
+        auto* duplicates = in<QComboBox>(pane, "flattenDuplicateMode");
+        QApplication::setActiveWindow(m_view.get());
+        duplicates->setFocus();
+        QVERIFY(duplicates->hasFocus());
+        const int before = duplicates->currentIndex();
+        WheelTurns::turn(duplicates, before == 0);
+        QVERIFY(duplicates->currentIndex() != before);
+        QVERIFY(everythingStored() != storedBefore);
+    }
+
+    void everyPaneShowsItsLabelsWhole() {
+        open();
+        settings().setArchivePasswordEnabled(true);
+        settings().setScreenshotEnabled(true);
+        QTabWidget* tabs = m_view->tabs();
+        for (int i = 0; i < tabs->count(); ++i) {
+            QWidget* pane = showTab(tabs->tabToolTip(i));
+            QCOMPARE(WidgetLabels::cutLabels(pane), QStringList());
+        }
     }
 
     void footerNamesTheBuild_data() {
@@ -629,6 +671,7 @@ private Q_SLOTS:
         QCOMPARE(warnings.size(), 3);
         QVERIFY(!warnings.at(0)->isVisible() && warnings.at(1)->isVisible() && !warnings.at(2)->isVisible());
         QCOMPARE(warnings.at(1)->text(), QStringLiteral("Unavailable in this build"));
+        QVERIFY(!sevenZip->geometry().intersects(warnings.at(1)->parentWidget()->geometry()));
         click(sevenZip);
         QCOMPARE(settings().archiveFormat(), storedSevenZip ? ArchiveFormat::sevenZip : ArchiveFormat::zip);
         QVERIFY(in<QLabel>(pane, "sevenZipNote")->text().contains(QStringLiteral("could not find `7zz`")));

@@ -90,12 +90,12 @@ private Q_SLOTS:
                                                 << "3" << false << 0 << "View favorite activity";
         QTest::newRow("favourite, time left")
             << true << run << "About 5 s left"
-            << "3 of 9" << false << 0 << "About 5 s left · tap to view favorite activity";
+            << "3 of 9" << false << 0 << "About 5 s left · click to view favorite activity";
         QTest::newRow("favourite, files")
             << true << Phase::running(std::nullopt) << ""
-            << "3 of 9" << false << 0 << "Converting 3 of 9 · tap to view favorite activity";
+            << "3 of 9" << false << 0 << "Converting 3 of 9 · click to view favorite activity";
         QTest::newRow("favourite, no texts") << true << run << ""
-                                             << "" << false << 0 << "Tap to view favorite activity";
+                                             << "" << false << 0 << "Click to view favorite activity";
         QTest::newRow("idle") << false << Phase::idle() << "x"
                               << "y" << false << 0 << "Customize shelf";
         QTest::newRow("idle, customizer open") << false << Phase::idle() << ""
@@ -105,16 +105,16 @@ private Q_SLOTS:
         QTest::newRow("error") << false << Phase::error() << ""
                                << "" << false << 0 << "Export failed";
         QTest::newRow("running, time left") << false << run << "About 5 s left"
-                                            << "3 of 9" << false << 0 << "About 5 s left — tap to cancel";
+                                            << "3 of 9" << false << 0 << "About 5 s left — click to cancel";
         QTest::newRow("running, files") << false << run << ""
-                                        << "3 of 9" << false << 0 << "Converting 3 of 9 — tap to cancel";
+                                        << "3 of 9" << false << 0 << "Converting 3 of 9 — click to cancel";
         QTest::newRow("running, no texts") << false << run << ""
-                                           << "" << false << 0 << "Tap to cancel";
+                                           << "" << false << 0 << "Click to cancel";
         QTest::newRow("queued suffix") << false << Phase::idle() << ""
                                        << "" << false << 1 << "Customize shelf · 1 queued";
         QTest::newRow("queued suffix keeps the exact number")
             << true << run << ""
-            << "" << false << 12 << "Tap to view favorite activity · 12 queued";
+            << "" << false << 12 << "Click to view favorite activity · 12 queued";
     }
     void helpText() {
         QFETCH(bool, favorite);
@@ -248,7 +248,7 @@ private Q_SLOTS:
         // Half a ring from the top, clockwise: the right half only.
         QVERIFY(pixelsLike(image, rightHalf, Qt::blue) > 10);
         QCOMPARE(pixelsLike(image, leftHalf, Qt::blue), 0);
-        QCOMPARE(button.toolTip(), QStringLiteral("Tap to cancel"));
+        QCOMPARE(button.toolTip(), QStringLiteral("Click to cancel"));
 
         // Hovered, the arc gives way to the cancel cross.
         hover(&button, true);
@@ -298,7 +298,7 @@ private Q_SLOTS:
         button.setQueueCount(3);
         m_driver.step(1000);
         QVERIFY(pixelsLike(button.grab().toImage(), badgeCorner, Qt::yellow) > 20);
-        QCOMPARE(button.toolTip(), QStringLiteral("Tap to view favorite activity · 3 queued"));
+        QCOMPARE(button.toolTip(), QStringLiteral("Click to view favorite activity · 3 queued"));
         button.setQueueCount(0);
         m_driver.step(1000);
         QCOMPARE(pixelsLike(button.grab().toImage(), badgeCorner, Qt::yellow), 0);

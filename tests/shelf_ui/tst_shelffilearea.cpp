@@ -732,6 +732,20 @@ private Q_SLOTS:
         QVERIFY(!panel->findChild<QLabel*>(QStringLiteral("summaryDate"))->text().isEmpty());
     }
 
+    // The first picture of a new panel is measured against the panel as it will be shown.
+    void aNewPanelShowsAPictureAtItsSize() {
+        QImage picture(320, 240, QImage::Format_RGB32);
+        picture.fill(QColor(200, 40, 30));
+        const QString image = m_dir.filePath(QStringLiteral("first.png"));
+        QVERIFY(picture.save(image));
+        PreviewPanel panel;
+        panel.setItems({QUrl::fromLocalFile(image)}, 0);
+        panel.show();
+        QTRY_COMPARE(panel.shownKind(), PreviewContent::Kind::image);
+        const auto* shown = panel.findChild<QLabel*>(QStringLiteral("previewImage"));
+        QCOMPARE(shown->pixmap().deviceIndependentSize().toSize(), QSize(320, 240));
+    }
+
     // A name is shown as written: one that reads as markup is drawn as markup by no label of the panel.
     // ("<b>x</b>.pdf" cannot name a file here: "/" ends a name.)
     void previewShowsNamesAsPlainText() {

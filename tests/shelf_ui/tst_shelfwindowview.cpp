@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -195,6 +196,8 @@ private Q_SLOTS:
     }
 
     void init() {
+        // A spring that overshoots must not carry a colour's opacity past 1.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("setAlphaF")));
         m_scheduler = std::make_unique<ScopedManualScheduler>();
         m_manager = std::make_unique<ShelfManager>();
         const Shelf s = Shelf::create(QStringLiteral("Inbox"), ShelfColorData::fromColor(QColor(200, 100, 0)),

@@ -7,7 +7,9 @@
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -72,6 +74,25 @@ inline QStringList unnamedControls(QWidget* root) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
         if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
             out << QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
+    }
+    return out;
+}
+
+// The texts of the visible one-line labels under `root` that are narrower than their text.
+inline QStringList cutLabels(QWidget* root) {
+    QStringList out;
+    const QList<QLabel*> labels = root->findChildren<QLabel*>();
+    for (QLabel* label : labels) {
+        const QString text = label->text();
+        if (!label->isVisible() || text.isEmpty() || label->wordWrap() || text.contains(QLatin1Char('\n')) ||
+            label->textFormat() == Qt::RichText ||
+            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
+            continue;
+        const QMargins margins = label->contentsMargins();
+        const int needed = QFontMetrics(label->font()).horizontalAdvance(text) + 2 * label->margin() +
+                           margins.left() + margins.right();
+        if (label->width() < needed)
+            out << text;
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #include "tools_ui/archive/ZipOptionsWindowController.h"
 
+#include "platform_ui/WheelNeedsFocus.h"
 #include "platform_ui/WidgetUserPrompts.h"
 #include "tools_ui/ToolWindowStyle.h"
 
@@ -19,6 +20,7 @@ void ZipOptionsWindowController::show(const QList<ShelfFile>& files, const QStri
                                       const std::optional<ArchivePreset>& initialPreset,
                                       ZipOptionsView::CompletionHandler onComplete) {
     WidgetUserPrompts::install();
+    WheelNeedsFocus::install();
     if (m_panel) {
         m_panel->close();
         m_panel->deleteLater();

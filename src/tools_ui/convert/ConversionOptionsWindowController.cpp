@@ -1,6 +1,7 @@
 #include "tools_ui/convert/ConversionOptionsWindowController.h"
 
 #include "platform/UserPrompts.h"
+#include "platform_ui/WheelNeedsFocus.h"
 #include "platform_ui/WidgetUserPrompts.h"
 #include "tools_ui/ToolWindowStyle.h"
 #include "tools_ui/convert/ConversionLoadingView.h"
@@ -35,6 +36,7 @@ void ConversionOptionsWindowController::show(const QList<ShelfFile>& files, cons
                                              ConversionOptionsView::CompletionHandler onComplete,
                                              const std::optional<ConversionPreset>& initialPreset) {
     WidgetUserPrompts::install();
+    WheelNeedsFocus::install();
     if (m_panel) {
         m_panel->close();
         m_panel->deleteLater();

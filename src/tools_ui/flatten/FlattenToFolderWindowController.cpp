@@ -1,5 +1,6 @@
 #include "tools_ui/flatten/FlattenToFolderWindowController.h"
 
+#include "platform_ui/WheelNeedsFocus.h"
 #include "platform_ui/WidgetUserPrompts.h"
 #include "tools_ui/ToolWindowStyle.h"
 
@@ -18,6 +19,7 @@ void FlattenToFolderWindowController::show(const QList<ShelfFile>& files, const 
                                            const std::optional<FlattenPreset>& initialPreset,
                                            FlattenToFolderView::CompletionHandler onComplete) {
     WidgetUserPrompts::install();
+    WheelNeedsFocus::install();
     if (m_panel) {
         m_panel->close();
         m_panel->deleteLater();

@@ -1,5 +1,6 @@
 #include "tools_ui/rename/BatchRenameWindowController.h"
 
+#include "platform_ui/WheelNeedsFocus.h"
 #include "platform_ui/WidgetUserPrompts.h"
 #include "tools_ui/ToolWindowStyle.h"
 
@@ -19,6 +20,7 @@ void BatchRenameWindowController::show(const QList<ShelfFile>& files,
                                        const std::optional<RenamePreset>& initialPreset,
                                        BatchRenameView::ApplyHandler onApply) {
     WidgetUserPrompts::install();
+    WheelNeedsFocus::install();
     if (m_panel)
         m_panel->close();
     QWidget* panel =

@@ -208,7 +208,7 @@ RegexCheatsheetView::RegexCheatsheetView(InsertTarget insertTarget, std::functio
     column->addWidget(strip);
 
     auto* hint = new QLabel(
-        QStringLiteral("Tap to append  \u00b7  build up complex patterns one piece at a time"), this);
+        QStringLiteral("Click to append  \u00b7  build up complex patterns one piece at a time"), this);
     hint->setFont(ToolFonts::font(font(), 9));
     hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary.name(QColor::HexArgb)));
@@ -274,7 +274,7 @@ void RegexCheatsheetView::refresh() {
     const QString text = m_insertTarget.get();
     const QColor secondary = palette().color(QPalette::PlaceholderText);
     if (text.isEmpty()) {
-        m_findText->setText(QStringLiteral("Tap rows below to append to the Find field"));
+        m_findText->setText(QStringLiteral("Click rows below to append to the Find field"));
         m_findText->setStyleSheet(
             QStringLiteral("color: %1;").arg(withAlpha(secondary, 0.7f).name(QColor::HexArgb)));
     } else {

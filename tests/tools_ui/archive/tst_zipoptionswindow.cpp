@@ -267,6 +267,10 @@ private Q_SLOTS:
         QVERIFY(first.password.isEmpty());
         QVERIFY(!bar->showSavePresetPopover());
         QVERIFY(!find<QLabel>(bar, "noneSaved")->isVisible());
+        // The first chip of an open window shows whole, not as a sliver of a row.
+        auto* chip = find<QWidget>(bar, "presetChip");
+        QTRY_VERIFY(chip->isVisible());
+        QVERIFY(find<QWidget>(bar, "presetChips")->height() >= chip->sizeHint().height());
 
         saveAs(QStringLiteral("Other"));
         QTest::mouseClick(find<QPushButton>(view, "format_tarGz"), Qt::LeftButton);

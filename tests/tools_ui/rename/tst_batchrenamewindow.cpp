@@ -497,7 +497,7 @@ private Q_SLOTS:
                                       "Before / After a Word or Character", "Examples"}));
         QCOMPARE(rows, 28);
         QCOMPARE(find<QLabel>(sheet, "findText")->text(),
-                 QStringLiteral("Tap rows below to append to the Find field"));
+                 QStringLiteral("Click rows below to append to the Find field"));
         QVERIFY(!find<QToolButton>(sheet, "clearFind")->isVisible());
 
         const auto row = [sheet](const QString& pattern) -> QAbstractButton* {

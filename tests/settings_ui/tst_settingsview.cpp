@@ -25,6 +25,7 @@
 
 #include "DesktopPalette.h"
 #include "FeedServer.h"
+#include "SecretTestTools.h"
 #include "WidgetLabels.h"
 
 #include <QApplication>
@@ -665,6 +666,38 @@ private Q_SLOTS:
         click(reveal);
         QCOMPARE(field->echoMode(), QLineEdit::Normal);
         QCOMPARE(reveal->accessibleName(), QStringLiteral("Hide password"));
+    }
+
+    // Typing reaches the keychain once, when editing ends; without a secret service the pane says the
+    // password lasts only for this session.
+    void typedPasswordIsStoredOnceWhenEditingEnds_data() {
+        QTest::addColumn<bool>("persistent");
+        QTest::newRow("keychain") << true;
+        QTest::newRow("no secret service") << false;
+    }
+    void typedPasswordIsStoredOnceWhenEditingEnds() {
+        QFETCH(bool, persistent);
+        auto counting =
+            std::make_unique<secret_test::CountingBackend>(std::make_unique<MemorySecretBackend>(persistent));
+        secret_test::CountingBackend* backend = counting.get();
+        SecretStore::setBackend(std::move(counting));
+        settings().setArchivePasswordEnabled(true);
+        open();
+        QWidget* pane = showTab(QStringLiteral("Compression"));
+        auto* field = in<QLineEdit>(pane, "archivePassword");
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("s3cret"));
+        QCoreApplication::processEvents();
+        QCOMPARE(settings().archivePassword(), QStringLiteral("s3cret"));
+        QCOMPARE(backend->writes, 0);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(
+            secret_test::read(AppSettings::archivePasswordService(), AppSettings::archivePasswordAccount())
+                .value(),
+            std::optional<QString>(QStringLiteral("s3cret")));
+        QCOMPARE(backend->writes, 1);
+        QTRY_COMPARE(in<QLabel>(pane, "sessionOnlyPassword")->isVisible(), !persistent);
+        SecretStore::setBackend(std::make_unique<MemorySecretBackend>());
     }
 
     void generateWithNothingToDrawFromSaysSoAndKeepsThePassword() {

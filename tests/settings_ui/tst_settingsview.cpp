@@ -40,6 +40,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -697,6 +698,13 @@ private Q_SLOTS:
             std::optional<QString>(QStringLiteral("s3cret")));
         QCOMPARE(backend->writes, 1);
         QTRY_COMPARE(in<QLabel>(pane, "sessionOnlyPassword")->isVisible(), !persistent);
+        if (const QString folder = qEnvironmentVariable("BRIMVALE_SCREENSHOTS");
+            !folder.isEmpty() && !persistent) {
+            auto* scroll = pane->findChild<QScrollArea*>();
+            if (scroll)
+                scroll->ensureWidgetVisible(in<QLabel>(pane, "sessionOnlyPassword"));
+            QVERIFY(m_view->grab().save(folder + QStringLiteral("/settings-compression-session-only.png")));
+        }
         SecretStore::setBackend(std::make_unique<MemorySecretBackend>());
     }
 

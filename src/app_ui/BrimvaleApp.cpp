@@ -270,6 +270,8 @@ void BrimvaleApp::prepareToTerminate() {
         return;
     // A session manager may kill the program soon after asking; nothing waits for a timer.
     m_manager->flushPendingSave();
+    // main() lets the keychain's write land once the event loop is over.
+    m_appSettings.storeArchivePassword();
     UserDefaults::standard().synchronize();
 }
 

@@ -3,6 +3,7 @@
 #include "app_ui/BrimvaleApp.h"
 #include "inbound/SendToShelfService.h"
 #include "platform/DetachedWork.h"
+#include "platform/SecretStore.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Brimvale"));
     QApplication::setQuitOnLastWindowClosed(false);
     const int code = runBrimvale();
+    if (!SecretStore::shared().finishWrites(5000))
+        std::fprintf(stderr, "brimvale: the keyring did not take the archive password in time\n");
     // Everything is saved by now. A decoder still at work (a file that never ends decoding) is left
     // behind: the application's end would wait for it.
     if (DetachedWork::running() > 0) {

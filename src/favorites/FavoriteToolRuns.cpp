@@ -99,10 +99,16 @@ void FavoriteToolRuns::runArchiveFavorite(FavoriteRunner& runner, const QueuedFa
     // a run cancelled meanwhile is over.
     PresetStore::shared().readArchivePassword(
         preset->id, &runner,
-        [&runner, run, preset = *preset, folder = *folder](const QString& password) mutable {
+        [&runner, run, preset = *preset, folder = *folder](const std::optional<QString>& password) mutable {
             if (runner.runningRunID() != run.id)
                 return;
-            preset.password = password;
+            // Never an archive without the protection the preset asks for (only 7Z takes a password).
+            if (!password && parseFormat(preset.format) == ArchiveFormat::sevenZip) {
+                UserPrompts::shared().showWarning(ArchiveExport::exportFailedTitle(),
+                                                  passwordUnreadableMessage());
+                return runner.finishFavoriteRun(run.id, false, passwordUnreadableMessage());
+            }
+            preset.password = password.value_or(QString());
             archiveWithPreset(runner, run, preset, folder);
         });
 }

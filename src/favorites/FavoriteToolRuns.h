@@ -31,6 +31,10 @@ public:
     static QString invalidPatternAlertText() {
         return QStringLiteral("The saved Rename preset contains an invalid regular expression.");
     }
+    static QString passwordUnreadableMessage() {
+        return QStringLiteral("The preset's password could not be read from the keyring, so no archive was "
+                              "made. Unlock the keyring and try again.");
+    }
     static QString renameFailedTitle() { return QStringLiteral("Some files could not be renamed"); }
     static QString flattenFailedTitle() { return QStringLiteral("Flatten Favorite Failed"); }
 

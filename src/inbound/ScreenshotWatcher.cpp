@@ -4,9 +4,11 @@
 #include "model/ShelfManager.h"
 #include "platform/AppPaths.h"
 #include "platform/EventBus.h"
+#include "platform/InTurn.h"
 #include "platform/Scheduler.h"
 #include "settings/AppSettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -204,9 +206,30 @@ void ScreenshotWatcher::deliver(const QUrl& url) {
     ShelfManager* manager = ShelfManager::shared();
     if (!manager)
         return;
-    if (ShelfIntake::isOnAnyShelf(manager->shelves(), url))
-        return;
+    // Looking for the file resolves the bookmark of every file on every shelf: off the main thread, and
+    // in the order the files came.
+    runInTurn([self = QPointer<ScreenshotWatcher>(this), shelves = manager->shelves(), url] {
+        if (ShelfIntake::isOnAnyShelf(shelves, url))
+            return;
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app,
+                [self, url] {
+                    if (self)
+                        self->addToShelf(url);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
 
+void ScreenshotWatcher::addToShelf(const QUrl& url) {
+    // Stopped or switched off meanwhile: nothing is added.
+    if (!m_running || !AppSettings::shared().screenshotEnabled())
+        return;
+    ShelfManager* manager = ShelfManager::shared();
+    if (!manager)
+        return;
     const AppSettings& settings = AppSettings::shared();
     if (const auto chosen = settings.screenshotShelfID();
         chosen && ShelfIntake::hasShelf(manager->shelves(), *chosen)) {

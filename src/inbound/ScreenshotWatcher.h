@@ -60,6 +60,8 @@ private:
     // The image files of the folder, hidden ones left out; no value when it cannot be listed.
     std::optional<QSet<QUrl>> listImageFiles() const;
     void deliver(const QUrl& url);
+    // The rest of a delivery, once the file is known to be on no shelf yet.
+    void addToShelf(const QUrl& url);
     bool liesInWatchedFolder(const QUrl& url) const;
 
     bool m_running = false;

@@ -227,7 +227,7 @@ void PresetStore::save() {
 }
 
 void PresetStore::readArchivePassword(const QUuid& id, const QObject* context,
-                                      std::function<void(const QString&)> done) {
+                                      std::function<void(const std::optional<QString>&)> done) {
     if (!m_unreadPasswords.contains(id)) {
         const ArchivePreset* preset = findArchivePreset(id);
         done(preset ? preset->password : QString());
@@ -235,16 +235,19 @@ void PresetStore::readArchivePassword(const QUuid& id, const QObject* context,
     }
     SecretStore::shared().readAsync(passwordService(), passwordAccount(id), this,
                                     [this, id, context = QPointer<const QObject>(context),
-                                     done = std::move(done)](const std::optional<QString>& secret) {
+                                     done = std::move(done)](const SecretRead& read) {
                                         ArchivePreset* preset = findArchivePreset(id);
-                                        if (secret && preset && m_unreadPasswords.remove(id))
-                                            preset->password = *secret;
+                                        if (read.outcome == SecretRead::Outcome::found && preset &&
+                                            m_unreadPasswords.remove(id))
+                                            preset->password = read.secret;
                                         if (!context)
                                             return;
                                         // Saved anew while the secret store answered: that password wins.
                                         if (preset && !m_unreadPasswords.contains(id))
                                             return done(preset->password);
-                                        done(secret.value_or(QString()));
+                                        if (read.outcome == SecretRead::Outcome::failed)
+                                            return done(std::nullopt);
+                                        done(read.secret);
                                     });
 }
 

@@ -13,6 +13,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <optional>
 
 class UserDefaults;
 
@@ -62,10 +63,10 @@ public:
     void upsertConversionPreset(const ConversionPreset& preset);
 
     // Hands the password of the archive preset `id` to `done`: at once when it is known, else once the
-    // secret store answers (the empty text when it has none or does not answer), and then not at all
-    // when `context` is gone.
+    // secret store answers (the empty text when it keeps none), and then not at all when `context` is
+    // gone. No value when the secret store refused or did not answer: the password is unknown then.
     void readArchivePassword(const QUuid& id, const QObject* context,
-                             std::function<void(const QString&)> done);
+                             std::function<void(const std::optional<QString>&)> done);
 
 Q_SIGNALS:
     void archivePresetsChanged();

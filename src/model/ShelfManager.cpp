@@ -363,7 +363,8 @@ void ShelfManager::removeStorageFolder(const QUuid& id) {
     // Through a linked "Shelves" folder the storage would lie elsewhere: leave it alone then.
     if (!isRealFolder(Shelf::shelvesFolderPath()))
         return;
-    removeEntry(Shelf::storageFolderPath(id));
+    // A shelf of many files takes a while to remove; the pool is waited for when the program ends.
+    QThreadPool::globalInstance()->start([path = Shelf::storageFolderPath(id)] { removeEntry(path); });
 }
 
 void ShelfManager::deleteShelf(const Shelf& shelf) {

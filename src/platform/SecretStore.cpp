@@ -1,7 +1,7 @@
 #include "platform/SecretStore.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -22,17 +22,32 @@ void answerLater(std::function<void()> answer) {
 }
 } // namespace
 
-void SecretBackend::readAsync(const QString& service, const QString& account, ReadDone done) {
-    answerLater([done = std::move(done), secret = read(service, account)] { done(secret); });
+std::optional<QString> MemorySecretBackend::read(const QString& service, const QString& account) const {
+    auto it = m_items.find({service, account});
+    if (it == m_items.end())
+        return std::nullopt;
+    return it->second;
 }
 
-void SecretBackend::writePersistentlyAsync(const QString& service, const QString& account,
-                                           const QString& secret, WriteDone done) {
-    const bool persisted = write(service, account, secret) && isPersistent();
-    answerLater([done = std::move(done), persisted] { done(persisted); });
+void MemorySecretBackend::write(const QString& service, const QString& account, const QString& secret) {
+    m_items[{service, account}] = secret;
 }
 
-void SecretBackend::removeAsync(const QString& service, const QString& account) {
+bool MemorySecretBackend::remove(const QString& service, const QString& account) {
+    return m_items.erase({service, account}) != 0;
+}
+
+void MemorySecretBackend::readAsync(const QString& service, const QString& account, ReadDone done) {
+    answerLater([done = std::move(done), found = read(service, account)] { done(SecretRead::of(found)); });
+}
+
+void MemorySecretBackend::writePersistentlyAsync(const QString& service, const QString& account,
+                                                 const QString& secret, WriteDone done) {
+    write(service, account, secret);
+    answerLater([done = std::move(done), persisted = m_persistent] { done(persisted); });
+}
+
+void MemorySecretBackend::removeAsync(const QString& service, const QString& account) {
     remove(service, account);
 }
 
@@ -40,6 +55,8 @@ KeychainSecretBackend::Outcome KeychainSecretBackend::outcomeOf(const QKeychain:
     switch (job.error()) {
     case QKeychain::NoError:
         return Outcome::Done;
+    case QKeychain::EntryNotFound:
+        return Outcome::Missing;
     case QKeychain::NoBackendAvailable:
     case QKeychain::NotImplemented:
     case QKeychain::OtherError:
@@ -49,63 +66,12 @@ KeychainSecretBackend::Outcome KeychainSecretBackend::outcomeOf(const QKeychain:
     }
 }
 
-KeychainSecretBackend::Outcome KeychainSecretBackend::runToEnd(QKeychain::Job* job) {
-    if (!QCoreApplication::instance()) {
-        delete job;
-        return Outcome::NoService;
-    }
-    bool finished = false;
-    QEventLoop loop;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    QTimer::singleShot(kJobTimeoutMs, &loop, &QEventLoop::quit);
-    job->setAutoDelete(false);
-    job->setInsecureFallback(false);
-    job->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!finished) {
-        QObject::disconnect(job, nullptr, &loop, nullptr);
-        job->setAutoDelete(true);
-        return Outcome::NoService;
-    }
-    const Outcome outcome = outcomeOf(*job);
-    if (outcome == Outcome::NoService)
-        delete job;
-    return outcome;
-}
-
-std::optional<QString> MemorySecretBackend::read(const QString& service, const QString& account) {
-    auto it = m_items.find({service, account});
-    if (it == m_items.end())
-        return std::nullopt;
-    return it->second;
-}
-
-bool MemorySecretBackend::write(const QString& service, const QString& account, const QString& secret) {
-    m_items[{service, account}] = secret;
-    return true;
-}
-
-bool MemorySecretBackend::remove(const QString& service, const QString& account) {
-    return m_items.erase({service, account}) != 0;
-}
-
-void KeychainSecretBackend::noteOutcome(Outcome outcome) const {
+void KeychainSecretBackend::noteOutcome(Outcome outcome) {
     m_availability = outcome == Outcome::NoService ? Availability::Unavailable : Availability::Available;
 }
 
-std::optional<bool> KeychainSecretBackend::ask(QKeychain::Job* job) const {
-    if (m_availability == Availability::Unavailable) {
-        delete job;
-        return std::nullopt;
-    }
-    const Outcome outcome = runToEnd(job);
-    noteOutcome(outcome);
-    if (outcome == Outcome::NoService)
-        return std::nullopt;
-    return outcome == Outcome::Done;
+bool KeychainSecretBackend::isPersistent() const {
+    return m_availability != Availability::Unavailable;
 }
 
 void KeychainSecretBackend::start(QKeychain::Job* job,
@@ -137,58 +103,23 @@ void KeychainSecretBackend::start(QKeychain::Job* job,
     job->start();
 }
 
-std::optional<QString> KeychainSecretBackend::read(const QString& service, const QString& account) {
-    auto* job = new QKeychain::ReadPasswordJob(service);
-    job->setKey(account);
-    const auto answered = ask(job);
-    if (!answered)
-        return m_session.read(service, account);
-    std::optional<QString> secret;
-    if (*answered)
-        secret = job->textData();
-    delete job;
-    return secret;
-}
-
-bool KeychainSecretBackend::write(const QString& service, const QString& account, const QString& secret) {
-    auto* job = new QKeychain::WritePasswordJob(service);
-    job->setKey(account);
-    job->setTextData(secret);
-    const auto answered = ask(job);
-    if (!answered)
-        return m_session.write(service, account, secret);
-    delete job;
-    return *answered;
-}
-
-bool KeychainSecretBackend::remove(const QString& service, const QString& account) {
-    auto* job = new QKeychain::DeletePasswordJob(service);
-    job->setKey(account);
-    const auto answered = ask(job);
-    if (!answered)
-        return m_session.remove(service, account);
-    delete job;
-    return *answered;
-}
-
-bool KeychainSecretBackend::isPersistent() const {
-    if (m_availability == Availability::Unknown) {
-        // A look-up of an item nobody stores: it needs no unlocking, only an answer.
-        auto* job = new QKeychain::ReadPasswordJob(QStringLiteral("BrimvaleApp"));
-        job->setKey(QStringLiteral("availability-check"));
-        if (ask(job))
-            delete job;
-    }
-    return m_availability == Availability::Available;
-}
-
 void KeychainSecretBackend::readAsync(const QString& service, const QString& account, ReadDone done) {
     auto* job = new QKeychain::ReadPasswordJob(service);
     job->setKey(account);
     start(job, [this, service, account, done](Outcome outcome, const QString& text) {
-        if (outcome == Outcome::NoService)
-            return done(m_session.read(service, account));
-        done(outcome == Outcome::Done ? std::optional<QString>(text) : std::nullopt);
+        switch (outcome) {
+        case Outcome::Done:
+            return done({SecretRead::Outcome::found, text});
+        case Outcome::Missing:
+            return done({SecretRead::Outcome::missing, {}});
+        case Outcome::Refused:
+            return done({});
+        case Outcome::NoService:
+            // Only what this session kept is known; whether the service holds an item is not.
+            if (const std::optional<QString> kept = m_session.read(service, account))
+                return done({SecretRead::Outcome::found, *kept});
+            return done({});
+        }
     });
 }
 
@@ -228,23 +159,6 @@ SecretBackend& SecretStore::backend() const {
     return *m_backend;
 }
 
-std::optional<QString> SecretStore::read(const QString& service, const QString& account) {
-    return backend().read(service, account);
-}
-
-bool SecretStore::write(const QString& service, const QString& account, const QString& secret) {
-    return backend().write(service, account, secret);
-}
-
-bool SecretStore::writePersistently(const QString& service, const QString& account, const QString& secret) {
-    // Asked after the write: the write itself finds out whether the service answers.
-    return write(service, account, secret) && isPersistent();
-}
-
-bool SecretStore::remove(const QString& service, const QString& account) {
-    return backend().remove(service, account);
-}
-
 bool SecretStore::isPersistent() const {
     return backend().isPersistent();
 }
@@ -253,18 +167,20 @@ void SecretStore::readAsync(const QString& service, const QString& account, cons
                             SecretBackend::ReadDone done) {
     backend().readAsync(
         service, account,
-        [context = QPointer<const QObject>(context), done = std::move(done)](std::optional<QString> secret) {
+        [context = QPointer<const QObject>(context), done = std::move(done)](const SecretRead& read) {
             if (context)
-                done(std::move(secret));
+                done(read);
         });
 }
 
 void SecretStore::writePersistentlyAsync(const QString& service, const QString& account,
                                          const QString& secret, const QObject* context,
                                          SecretBackend::WriteDone done) {
+    ++m_writesUnderWay;
     backend().writePersistentlyAsync(
         service, account, secret,
-        [context = QPointer<const QObject>(context), done = std::move(done)](bool kept) {
+        [this, context = QPointer<const QObject>(context), done = std::move(done)](bool kept) {
+            --m_writesUnderWay;
             if (context)
                 done(kept);
         });
@@ -272,4 +188,11 @@ void SecretStore::writePersistentlyAsync(const QString& service, const QString& 
 
 void SecretStore::removeAsync(const QString& service, const QString& account) {
     backend().removeAsync(service, account);
+}
+
+bool SecretStore::finishWrites(int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (m_writesUnderWay > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return m_writesUnderWay == 0;
 }

@@ -140,31 +140,69 @@ ImageOutputFormat AppSettings::convDefaultImageFormat() const {
 }
 
 const QString& AppSettings::archivePassword() const {
-    if (!m_archivePasswordLoaded)
+    if (!m_archivePasswordAsked)
         loadArchivePassword();
     return m_archivePassword;
 }
 
+void AppSettings::readArchivePassword(const QObject* context, std::function<void(const QString&)> done) {
+    if (!m_archivePasswordAsked)
+        loadArchivePassword();
+    if (m_archivePasswordKnown)
+        return done(m_archivePassword);
+    m_archivePasswordWaiters.emplace_back(context, std::move(done));
+}
+
 void AppSettings::loadArchivePassword() const {
-    m_archivePasswordLoaded = true;
-    if (const auto secret = SecretStore::shared().read(archivePasswordService(), archivePasswordAccount()))
-        m_archivePassword = *secret;
-    else
-        m_archivePassword = m_defaults.string(kLegacyPasswordKey).value_or(QString());
+    m_archivePasswordAsked = true;
+    m_archivePassword = m_defaults.string(kLegacyPasswordKey).value_or(QString());
+    auto* self = const_cast<AppSettings*>(this);
+    SecretStore::shared().readAsync(archivePasswordService(), archivePasswordAccount(), self,
+                                    [self](const SecretRead& read) { self->archivePasswordRead(read); });
+}
+
+void AppSettings::archivePasswordRead(const SecretRead& read) {
+    noteSecretStorage(SecretStore::shared().isPersistent());
+    // A password assigned meanwhile is newer than the keychain's.
+    if (m_archivePasswordKnown)
+        return;
+    m_archivePasswordKnown = true;
+    if (read.outcome == SecretRead::Outcome::found && read.secret != m_archivePassword) {
+        m_archivePassword = read.secret;
+        Q_EMIT archivePasswordChanged();
+    }
+    for (auto& [context, done] : std::exchange(m_archivePasswordWaiters, {})) {
+        if (context)
+            done(m_archivePassword);
+    }
+}
+
+void AppSettings::noteSecretStorage(bool persisted) {
+    if (m_archivePasswordSessionOnly == !persisted)
+        return;
+    m_archivePasswordSessionOnly = !persisted;
+    Q_EMIT archivePasswordSessionOnlyChanged();
 }
 
 void AppSettings::migrateArchivePassword() {
-    const std::optional<QString> older = m_defaults.string(kLegacyPasswordKey);
-    if (!older)
+    if (!m_defaults.string(kLegacyPasswordKey))
         return;
-    SecretStore& store = SecretStore::shared();
-    // Without a keychain that keeps it, the older copy is the only one that survives this session.
-    if (!store.isPersistent())
-        return;
-    const bool kept = store.read(archivePasswordService(), archivePasswordAccount()).has_value() ||
-                      store.writePersistently(archivePasswordService(), archivePasswordAccount(), *older);
-    if (kept)
-        m_defaults.remove(kLegacyPasswordKey);
+    SecretStore::shared().readAsync(
+        archivePasswordService(), archivePasswordAccount(), this, [this](const SecretRead& read) {
+            const std::optional<QString> older = m_defaults.string(kLegacyPasswordKey);
+            if (!older || read.outcome == SecretRead::Outcome::failed)
+                return;
+            if (read.outcome == SecretRead::Outcome::found)
+                return m_defaults.remove(kLegacyPasswordKey);
+            // Without a keychain that keeps it, the older copy is the only one that survives this session.
+            if (!SecretStore::shared().isPersistent())
+                return;
+            SecretStore::shared().writePersistentlyAsync(archivePasswordService(), archivePasswordAccount(),
+                                                         *older, this, [this](bool persisted) {
+                                                             if (persisted)
+                                                                 m_defaults.remove(kLegacyPasswordKey);
+                                                         });
+        });
 }
 
 // ---- Setters ----
@@ -240,12 +278,29 @@ void AppSettings::setConvDefaultOutputFolder(const QUrl& value) {
 }
 
 void AppSettings::setArchivePassword(const QString& value) {
-    m_archivePasswordLoaded = true;
+    editArchivePassword(value);
+    storeArchivePassword();
+}
+
+void AppSettings::editArchivePassword(const QString& value) {
+    m_archivePasswordAsked = true;
     m_archivePassword = value;
+    m_archivePasswordEdited = true;
     Q_EMIT archivePasswordChanged();
+    if (!m_archivePasswordKnown)
+        archivePasswordRead({SecretRead::Outcome::found, value});
+}
+
+void AppSettings::storeArchivePassword() {
+    if (!std::exchange(m_archivePasswordEdited, false))
+        return;
     // The running program keeps the value even when the keychain refuses it.
-    if (SecretStore::shared().writePersistently(archivePasswordService(), archivePasswordAccount(), value))
-        m_defaults.remove(kLegacyPasswordKey);
+    SecretStore::shared().writePersistentlyAsync(archivePasswordService(), archivePasswordAccount(),
+                                                 m_archivePassword, this, [this](bool persisted) {
+                                                     noteSecretStorage(SecretStore::shared().isPersistent());
+                                                     if (persisted)
+                                                         m_defaults.remove(kLegacyPasswordKey);
+                                                 });
 }
 
 void AppSettings::setCustomShowAllCombo(const std::optional<KeyCombo>& value) {

@@ -11,15 +11,20 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 class UserDefaults;
+struct SecretRead;
 
 // How a setting's value is handed over: small values by value, others by reference.
 template <typename T> using SettingArg = std::conditional_t<std::is_scalar_v<T>, T, const T&>;
@@ -49,10 +54,16 @@ public:
     // Without a stored choice, the first writable format; asking the image writers loads their plugins,
     // so that waits until someone needs the answer.
     ImageOutputFormat convDefaultImageFormat() const;
-    // Read from the keychain on first use: the secret service can take tens of milliseconds to answer,
-    // which start-up should not wait for. Without a keychain item, the copy older versions kept in the
-    // user defaults.
+    // Asked of the keychain on first use, without waiting: the secret service can be slow or locked.
+    // Until it answers (archivePasswordChanged then) and whenever it has no item, this is the copy older
+    // versions kept in the user defaults, or empty.
     const QString& archivePassword() const;
+    // Hands the archive password to `done`: at once when the keychain has answered or a password was
+    // assigned, else once it answers; not at all once `context` is gone.
+    void readArchivePassword(const QObject* context, std::function<void(const QString&)> done);
+    bool archivePasswordKnown() const { return m_archivePasswordKnown; }
+    // True once the keychain was found away: a password assigned now lasts only for this session.
+    bool archivePasswordSessionOnly() const { return m_archivePasswordSessionOnly; }
     const std::optional<KeyCombo>& customShowAllCombo() const { return m_customShowAllCombo; }
     const std::optional<KeyCombo>& customNewShelfCombo() const { return m_customNewShelfCombo; }
     const std::optional<KeyCombo>& customTuckLeftCombo() const { return m_customTuckLeftCombo; }
@@ -66,7 +77,12 @@ public:
     void setInputMonitoringGranted(bool value);
     void setConvDefaultOutputFolder(const QUrl& value);
     void setConvDefaultImageFormat(ImageOutputFormat value);
+    // Assigns the password and hands it to the keychain without waiting.
     void setArchivePassword(const QString& value);
+    // Assigns the password of a field still being typed in; storeArchivePassword() hands it over.
+    void editArchivePassword(const QString& value);
+    // Hands an edited password to the keychain, once.
+    void storeArchivePassword();
     void setCustomShowAllCombo(const std::optional<KeyCombo>& value);
     void setCustomNewShelfCombo(const std::optional<KeyCombo>& value);
     void setCustomTuckLeftCombo(const std::optional<KeyCombo>& value);
@@ -123,6 +139,7 @@ Q_SIGNALS:
     void convDefaultOutputFolderChanged();
     void convDefaultImageFormatChanged();
     void archivePasswordChanged();
+    void archivePasswordSessionOnlyChanged();
     void customShowAllComboChanged();
     void customNewShelfComboChanged();
     void customTuckLeftComboChanged();
@@ -155,6 +172,8 @@ private:
 
     void load();
     void loadArchivePassword() const;
+    void archivePasswordRead(const SecretRead& read);
+    void noteSecretStorage(bool persisted);
     QUrl readBookmarkedFolder(const QString& bookmarkKey) const;
     void runSideEffect(SideEffect effect);
     void storeShelfMap(const QMap<QString, KeyCombo>& map);
@@ -168,7 +187,14 @@ private:
     QUrl m_convDefaultOutputFolder{};
     mutable std::optional<ImageOutputFormat> m_convDefaultImageFormat;
     mutable QString m_archivePassword{};
-    mutable bool m_archivePasswordLoaded = false;
+    // Asked of the keychain, and whether it answered (or a password was assigned first).
+    mutable bool m_archivePasswordAsked = false;
+    bool m_archivePasswordKnown = false;
+    // Typed, not yet handed to the keychain.
+    bool m_archivePasswordEdited = false;
+    bool m_archivePasswordSessionOnly = false;
+    std::vector<std::pair<QPointer<const QObject>, std::function<void(const QString&)>>>
+        m_archivePasswordWaiters;
     std::optional<KeyCombo> m_customShowAllCombo{};
     std::optional<KeyCombo> m_customNewShelfCombo{};
     std::optional<KeyCombo> m_customTuckLeftCombo{};

@@ -54,14 +54,15 @@ CompressionPane::CompressionPane(ToolLookup toolPath, QWidget* parent)
     buildGeneratorSection(column);
 
     AppSettings& settings = AppSettings::shared();
-    for (auto signal : {&AppSettings::archiveFormatChanged, &AppSettings::compressionLevelChanged,
-                        &AppSettings::archivePasswordEnabledChanged, &AppSettings::archivePasswordChanged,
-                        &AppSettings::pwGenLengthChanged, &AppSettings::pwGenUppercaseChanged,
-                        &AppSettings::pwGenLowercaseChanged, &AppSettings::pwGenNumbersChanged,
-                        &AppSettings::pwGenSymbolsChanged, &AppSettings::pwGenSymbolSetChanged,
-                        &AppSettings::pwGenExcludeCharsChanged, &AppSettings::pwGenMinUppercaseChanged,
-                        &AppSettings::pwGenMinLowercaseChanged, &AppSettings::pwGenMinNumbersChanged,
-                        &AppSettings::pwGenMinSymbolsChanged})
+    for (auto signal :
+         {&AppSettings::archiveFormatChanged, &AppSettings::compressionLevelChanged,
+          &AppSettings::archivePasswordEnabledChanged, &AppSettings::archivePasswordChanged,
+          &AppSettings::pwGenLengthChanged, &AppSettings::pwGenUppercaseChanged,
+          &AppSettings::pwGenLowercaseChanged, &AppSettings::pwGenNumbersChanged,
+          &AppSettings::pwGenSymbolsChanged, &AppSettings::pwGenSymbolSetChanged,
+          &AppSettings::pwGenExcludeCharsChanged, &AppSettings::pwGenMinUppercaseChanged,
+          &AppSettings::pwGenMinLowercaseChanged, &AppSettings::pwGenMinNumbersChanged,
+          &AppSettings::pwGenMinSymbolsChanged, &AppSettings::archivePasswordSessionOnlyChanged})
         connect(&settings, signal, this, &CompressionPane::refresh);
     refresh();
 }
@@ -173,8 +174,18 @@ void CompressionPane::buildPasswordSection(QVBoxLayout* column) {
     generateButton->setAccessibleName(generateButton->text());
     fieldRow->addWidget(generateButton);
     rows->addLayout(fieldRow);
+    // Handed to the keychain once typing ends (and at quit), not per keystroke.
     connect(m_password, &QLineEdit::textEdited, this,
-            [](const QString& text) { AppSettings::shared().setArchivePassword(text); });
+            [](const QString& text) { AppSettings::shared().editArchivePassword(text); });
+    connect(m_password, &QLineEdit::editingFinished, this,
+            [] { AppSettings::shared().storeArchivePassword(); });
+    m_sessionOnly =
+        helpText(QStringLiteral("No keyring is running: this password is kept only until Brimvale "
+                                "quits."),
+                 m_passwordRows);
+    m_sessionOnly->setObjectName(QStringLiteral("sessionOnlyPassword"));
+    m_sessionOnly->hide();
+    rows->addWidget(m_sessionOnly);
     connect(m_reveal, &QToolButton::toggled, this, [this](bool on) {
         m_passwordShownInClear = on;
         refreshPassword();
@@ -440,5 +451,6 @@ void CompressionPane::refreshPassword() {
     m_reveal->setToolTip(revealText);
     m_reveal->setAccessibleName(revealText);
     m_copyRow->setVisible(!m_generatedPwPreview.isEmpty() && m_generatedPwPreview == password);
+    m_sessionOnly->setVisible(settings.archivePasswordSessionOnly());
     m_generatedText->setText(m_generatedPwPreview);
 }

@@ -75,6 +75,7 @@ private:
     QWidget* m_copyRow = nullptr;
     QLabel* m_generatedText = nullptr;
     QLabel* m_noCharacters = nullptr;
+    QLabel* m_sessionOnly = nullptr;
     QWidget* m_generatorSection = nullptr;
     QLabel* m_lengthText = nullptr;
     QSpinBox* m_length = nullptr;

@@ -1,12 +1,14 @@
 #include "shelf_ui/ShelfFileActions.h"
 
 #include "model/ShelfManager.h"
+#include "platform/InTurn.h"
 #include "platform/UserPrompts.h"
 #include "platform_ui/Workspace.h"
 #include "shelf/ShelfSelection.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 
 ShelfFileActions::ShelfFileActions(const QUuid& shelfID, ShelfSelection* selection, QObject* parent)
     : QObject(parent)
@@ -74,26 +76,42 @@ void ShelfFileActions::removeFilesByIDsIfAny(const QSet<QUuid>& ids) {
 // --- Trash ---
 
 void ShelfFileActions::moveFilesToTrash(const QList<ShelfFile>& files) {
-    QSet<QUuid> trashed;
-    QStringList failures;
-    for (const ShelfFile& file : files) {
-        const QUrl url = file.resolvedURL();
-        if (url.isLocalFile() && QFile::moveToTrash(url.toLocalFile()))
-            trashed.insert(file.id);
-        else
-            failures << file.url.fileName();
-    }
-    dropFromShelf(trashed);
-    m_selection->forget(trashed);
-    save();
-    if (failures.isEmpty())
-        return;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [failures] {
-            UserPrompts::shared().showWarning(trashFailureTitle(), failures.join(QLatin1Char('\n')));
-        },
-        Qt::QueuedConnection);
+    QList<std::pair<QUuid, QUrl>> targets;
+    for (const ShelfFile& file : files)
+        targets.append({file.id, file.resolvedURL()});
+    // Trashing waits for the disk (a copy, across file systems); the shelf learns the outcome after.
+    runInTurn([self = QPointer<ShelfFileActions>(this), shelfID = m_shelfID, files, targets] {
+        QSet<QUuid> trashed;
+        QStringList failures;
+        for (qsizetype i = 0; i < targets.size(); ++i) {
+            const QUrl& url = targets[i].second;
+            if (url.isLocalFile() && QFile::moveToTrash(url.toLocalFile()))
+                trashed.insert(targets[i].first);
+            else
+                failures << files[i].url.fileName();
+        }
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [self, shelfID, trashed, failures] {
+                if (self) {
+                    self->dropFromShelf(trashed);
+                    self->m_selection->forget(trashed);
+                } else if (ShelfManager* manager = ShelfManager::shared()) {
+                    if (std::optional<Shelf> shelf = manager->shelf(shelfID)) {
+                        if (shelf->files.removeIf(
+                                [&](const ShelfFile& f) { return trashed.contains(f.id); }) > 0)
+                            manager->updateShelf(*shelf);
+                    }
+                }
+                save();
+                if (!failures.isEmpty())
+                    UserPrompts::shared().showWarning(trashFailureTitle(), failures.join(QLatin1Char('\n')));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 // --- One file ---

@@ -15,9 +15,9 @@ public:
 
     // From the application's clipboard.
     static void pasteIntoShelf(const QUuid& shelfID);
-    // What was handed to the shelf manager: the files, or the one written file; empty when nothing
-    // usable was there or the write failed.
-    static QList<QUrl> pasteIntoShelf(const QUuid& shelfID, const QMimeData* data);
+    // Files go to the shelf manager at once; an image or text is written to a file on a worker, which
+    // reaches the shelf once written.
+    static void pasteIntoShelf(const QUuid& shelfID, const QMimeData* data);
 
     // "Pasted Image <seconds since 1970>" and "Pasted Text <seconds>", without their extension.
     static QString pastedImageBaseName(qint64 secsSinceEpoch);

@@ -2,6 +2,7 @@
 // first opening of the list, the quit command, the restore of open shelves, the requests to open shelves,
 // and the painted tray icon.
 #include "NotificationPosts.h"
+#include "SecretTestTools.h"
 #include "app/TerminationSignals.h"
 #include "app_ui/AppDelegate.h"
 #include "app_ui/BrimvaleApp.h"
@@ -386,10 +387,11 @@ private Q_SLOTS:
         m_app->start();
         QVERIFY(UserDefaults::standard().contains(key));
         clock().advance(0);
-        QVERIFY(!UserDefaults::standard().contains(key));
-        QCOMPARE(SecretStore::shared().read(AppSettings::archivePasswordService(),
-                                            AppSettings::archivePasswordAccount()),
-                 std::optional<QString>(QStringLiteral("hunter2")));
+        QTRY_VERIFY(!UserDefaults::standard().contains(key));
+        QCOMPARE(
+            secret_test::read(AppSettings::archivePasswordService(), AppSettings::archivePasswordAccount())
+                .value(),
+            std::optional<QString>(QStringLiteral("hunter2")));
     }
 
     void openSpecificShelfNeedsAUuidValue_data() {

@@ -3,6 +3,7 @@
 // second start hands over, and SIGTERM ends it.
 #include "PrivateKeyring.h"
 #include "RunningBrimvale.h"
+#include "SecretTestTools.h"
 #include "X11Probe.h"
 
 #include "model/ArchivePreset.h"
@@ -81,9 +82,8 @@ private Q_SLOTS:
         preset.format = QStringLiteral("7z");
         preset.compressionLevel = QStringLiteral("normal");
         preset.usePassword = true;
-        QVERIFY(SecretStore::shared().write(PresetStore::passwordService(),
-                                            PresetStore::passwordAccount(preset.id),
-                                            QStringLiteral("s3cret")));
+        QVERIFY(secret_test::write(PresetStore::passwordService(), PresetStore::passwordAccount(preset.id),
+                                   QStringLiteral("s3cret")));
         const QByteArray presets = QJsonDocument(QJsonArray{preset.toJson()}).toJson(QJsonDocument::Compact);
         RunningBrimvale::writeDefaults(
             QJsonDocument(QJsonObject{{QStringLiteral("hasSeenTutorial"), true},

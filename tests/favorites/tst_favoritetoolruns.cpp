@@ -1,9 +1,11 @@
 #include "FakeUserPrompts.h"
 #include "FavoriteTestShelf.h"
+#include "SecretTestTools.h"
 
 #include "favorites/FavoriteRunner.h"
 #include "favorites/FavoriteToolRuns.h"
 #include "platform/AppPaths.h"
+#include "platform/SecretStore.h"
 #include "platform_ui/SecretClipboard.h"
 #include "settings/SettingEnums.h"
 #include "shelf/ShelfProgressState.h"
@@ -21,8 +23,9 @@
 // The archive, rename and flatten runs, with the archive presets and the clipboard they need.
 class ToolRunFixture final : public FavoriteRunFixture {
 public:
-    explicit ToolRunFixture(const QString& shelfName = QStringLiteral("Desk"))
-        : FavoriteRunFixture(shelfName) {
+    explicit ToolRunFixture(const QString& shelfName = QStringLiteral("Desk"),
+                            const QList<ArchivePreset>& storedArchivePresets = {})
+        : FavoriteRunFixture(shelfName, storedArchivePresets) {
         FavoriteToolRuns::setSecretClipboard(&SecretClipboard::copy);
     }
     ~ToolRunFixture() { FavoriteToolRuns::setSecretClipboard({}); }
@@ -150,6 +153,49 @@ private Q_SLOTS:
         }
         f.shelf.env.scheduler().advance(SecretClipboard::clearDelayMs);
         QVERIFY(clipboard->text().isEmpty());
+    }
+
+    // A stored preset whose password the keyring will not give makes no archive rather than one
+    // without the password; a keyring that keeps no item, or a format that takes no password, runs.
+    void unreadablePresetPassword_data() {
+        QTest::addColumn<SecretRead::Outcome>("keyring");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("archive");
+        QTest::newRow("7z, keyring refuses") << SecretRead::Outcome::failed << "7z"
+                                             << "";
+        QTest::newRow("7z, no item") << SecretRead::Outcome::missing << "7z"
+                                     << "a.7z";
+        QTest::newRow("zip, keyring refuses") << SecretRead::Outcome::failed << "zip"
+                                              << "a.zip";
+    }
+    void unreadablePresetPassword() {
+        QFETCH(SecretRead::Outcome, keyring);
+        QFETCH(QString, format);
+        QFETCH(QString, archive);
+        SecretStore::setBackend(std::make_unique<secret_test::RefusingBackend>(true, keyring));
+        ArchivePreset preset;
+        preset.id = QUuid::createUuid();
+        preset.name = QStringLiteral("Locked");
+        preset.format = format;
+        preset.compressionLevel = QStringLiteral("fast");
+        preset.usePassword = true;
+        ToolRunFixture f(QStringLiteral("Desk"), {preset});
+        f.shelf.addFile(QStringLiteral("a.txt"));
+        const ShelfFavoriteAction favorite = f.pin(ShelfFavoriteToolKind::archive, preset.id);
+        f.runner.runOrQueueFavorite(favorite);
+        QVERIFY(f.waitIdle());
+        SecretStore::setBackend(nullptr);
+        if (!archive.isEmpty()) {
+            QCOMPARE(f.outputs(), QStringList{archive});
+            QCOMPARE(f.runner.feedback(favorite.id), FavoriteRunFeedback::success);
+            return;
+        }
+        QVERIFY(f.outputs().isEmpty());
+        QCOMPARE(f.runner.feedback(favorite.id), FavoriteRunFeedback::failure);
+        QCOMPARE(f.prompts.warnings.size(), 1);
+        QCOMPARE(f.prompts.warnings[0].second, FavoriteToolRuns::passwordUnreadableMessage());
+        QCOMPARE(f.shelf.files().size(), 1);
+        QCOMPARE(f.beeps, 1);
     }
 
     void zipPasswordStaysOffClipboard() {

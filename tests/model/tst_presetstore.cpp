@@ -3,6 +3,8 @@
 #include "platform/SecretStore.h"
 #include "platform/UserDefaults.h"
 
+#include "SecretTestTools.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -24,15 +26,6 @@ QByteArray fixture(const QString& name) {
         qFatal("missing fixture %s", qPrintable(name));
     return f.readAll();
 }
-
-// A secret store that confirms nothing.
-class RefusingSecretBackend final : public SecretBackend {
-public:
-    std::optional<QString> read(const QString&, const QString&) override { return std::nullopt; }
-    bool write(const QString&, const QString&, const QString&) override { return false; }
-    bool remove(const QString&, const QString&) override { return false; }
-    bool isPersistent() const override { return true; }
-};
 
 const QUuid kSecret = QUuid::fromString(QStringLiteral("B0000000-0000-4000-8000-000000000001"));
 
@@ -75,15 +68,16 @@ private:
         return QJsonDocument::fromJson(m_defaults->data(key).value_or(QByteArray())).array();
     }
     std::optional<QString> secret(const QUuid& id) const {
-        return SecretStore::shared().read(PresetStore::passwordService(), PresetStore::passwordAccount(id));
+        return secret_test::read(PresetStore::passwordService(), PresetStore::passwordAccount(id)).value();
     }
     // What a tool that uses the preset gets as its password.
     static std::optional<QString> passwordWhenUsed(PresetStore& store, const QUuid& id) {
-        std::optional<QString> found;
+        std::optional<std::optional<QString>> found;
         QObject context;
-        store.readArchivePassword(id, &context, [&found](const QString& password) { found = password; });
+        store.readArchivePassword(id, &context,
+                                  [&found](const std::optional<QString>& password) { found = password; });
         (void)QTest::qWaitFor([&found] { return found.has_value(); }, 5000);
-        return found;
+        return found.value_or(std::nullopt);
     }
     QStringList sideKeys(const QString& key) const {
         QStringList out;
@@ -389,7 +383,9 @@ void TestPresetStore::passwordSavedWhileBeingReadWins() {
     PresetStore store(*m_defaults);
     std::optional<QString> found;
     QObject context;
-    store.readArchivePassword(preset.id, &context, [&found](const QString& password) { found = password; });
+    store.readArchivePassword(preset.id, &context, [&found](const std::optional<QString>& password) {
+        found = password.value_or("?");
+    });
     preset.password = QStringLiteral("new");
     store.upsertArchivePreset(preset);
     QTRY_VERIFY(found);
@@ -419,7 +415,7 @@ void TestPresetStore::refusedSecretStoreKeepsPasswordsOutOfTheJson_data() {
 void TestPresetStore::refusedSecretStoreKeepsPasswordsOutOfTheJson() {
     QFETCH(bool, refusing);
     if (refusing)
-        SecretStore::setBackend(std::make_unique<RefusingSecretBackend>());
+        SecretStore::setBackend(std::make_unique<secret_test::RefusingBackend>(true));
     else
         SecretStore::setBackend(std::make_unique<MemorySecretBackend>());
     m_defaults->setData(PresetStore::archiveKey(), fixture(QStringLiteral("presets-archive-legacy.json")));

@@ -507,7 +507,7 @@ void TestShelfManager::deleteShelf() {
     QCOMPARE(names(manager), (QStringList{"Keep", "Gone"}));
     m_env->scheduler().advance(1);
     QCOMPARE(names(manager), QStringList{"Keep"});
-    QVERIFY(!QFileInfo::exists(Shelf::storageFolderPath(gone.id)));
+    QTRY_VERIFY(!QFileInfo::exists(Shelf::storageFolderPath(gone.id)));
     QVERIFY(QFileInfo::exists(Shelf::storageFolderPath(keep.id)));
     QCOMPARE(storedIDs(QStringLiteral("openShelves.json")), QStringList{});
     // The hidden record stays, and the list reaches the file through the debounced save.
@@ -545,7 +545,7 @@ void TestShelfManager::deleteShelfRemovesLinksWithoutFollowingThem() {
     manager.deleteShelf(inner);
     m_env->scheduler().advance(50);
     QVERIFY(!QFileInfo(linkedPath).isSymLink() && !QFileInfo::exists(linkedPath));
-    QVERIFY(!QFileInfo::exists(Shelf::storageFolderPath(inner.id)));
+    QTRY_VERIFY(!QFileInfo::exists(Shelf::storageFolderPath(inner.id)));
     QVERIFY(QFileInfo::exists(precious));
 }
 
@@ -595,8 +595,8 @@ void TestShelfManager::removeAllShelvesSparesANewShelf() {
 
     QCOMPARE(names(manager), QStringList{"Fresh"});
     QCOMPARE(manager.openShelfIDs(), QSet<QUuid>{fresh.id});
-    QVERIFY(!QFileInfo::exists(Shelf::storageFolderPath(one.id)));
-    QVERIFY(!QFileInfo::exists(Shelf::storageFolderPath(two.id)));
+    QTRY_VERIFY(!QFileInfo::exists(Shelf::storageFolderPath(one.id)));
+    QTRY_VERIFY(!QFileInfo::exists(Shelf::storageFolderPath(two.id)));
     QVERIFY(QFileInfo(Shelf::storageFolderPath(fresh.id)).isDir());
     QCOMPARE(storedIDs(QStringLiteral("openShelves.json")), QStringList{AppSettings::shelfKey(fresh.id)});
     m_env->scheduler().advance(300);

@@ -2,6 +2,8 @@
 // falling back to memory when no secret service answers.
 #include "platform/SecretStore.h"
 
+#include "SecretTestTools.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -21,18 +23,18 @@ private Q_SLOTS:
         QVERIFY(!backend.isPersistent());
         QVERIFY(!backend.read(QStringLiteral("svc"), QStringLiteral("a")));
 
-        QVERIFY(backend.write(QStringLiteral("svc"), QStringLiteral("a"), QStringLiteral("one")));
-        QVERIFY(backend.write(QStringLiteral("svc"), QStringLiteral("b"), QStringLiteral("two")));
-        QVERIFY(backend.write(QStringLiteral("other"), QStringLiteral("a"), QStringLiteral("three")));
+        backend.write(QStringLiteral("svc"), QStringLiteral("a"), QStringLiteral("one"));
+        backend.write(QStringLiteral("svc"), QStringLiteral("b"), QStringLiteral("two"));
+        backend.write(QStringLiteral("other"), QStringLiteral("a"), QStringLiteral("three"));
         QCOMPARE(backend.read(QStringLiteral("svc"), QStringLiteral("a")), QStringLiteral("one"));
         QCOMPARE(backend.read(QStringLiteral("svc"), QStringLiteral("b")), QStringLiteral("two"));
         QCOMPARE(backend.read(QStringLiteral("other"), QStringLiteral("a")), QStringLiteral("three"));
 
-        QVERIFY(backend.write(QStringLiteral("svc"), QStringLiteral("a"), QStringLiteral("uno")));
+        backend.write(QStringLiteral("svc"), QStringLiteral("a"), QStringLiteral("uno"));
         QCOMPARE(backend.read(QStringLiteral("svc"), QStringLiteral("a")), QStringLiteral("uno"));
 
         // An empty secret is a secret, not an absence.
-        QVERIFY(backend.write(QStringLiteral("svc"), QStringLiteral("b"), QString()));
+        backend.write(QStringLiteral("svc"), QStringLiteral("b"), QString());
         QCOMPARE(backend.read(QStringLiteral("svc"), QStringLiteral("b")), QString());
 
         QVERIFY(backend.remove(QStringLiteral("svc"), QStringLiteral("a")));
@@ -45,31 +47,36 @@ private Q_SLOTS:
         auto owned = std::make_unique<MemorySecretBackend>();
         MemorySecretBackend* backend = owned.get();
         SecretStore::setBackend(std::move(owned));
-        SecretStore& store = SecretStore::shared();
-        QVERIFY(store.write(QStringLiteral("svc"), QStringLiteral("a"), QStringLiteral("s3cret")));
+        QVERIFY(!secret_test::write(QStringLiteral("svc"), QStringLiteral("a"), QStringLiteral("s3cret")));
         QCOMPARE(backend->read(QStringLiteral("svc"), QStringLiteral("a")), QStringLiteral("s3cret"));
-        QCOMPARE(store.read(QStringLiteral("svc"), QStringLiteral("a")), QStringLiteral("s3cret"));
-        QVERIFY(!store.isPersistent());
-        QVERIFY(store.remove(QStringLiteral("svc"), QStringLiteral("a")));
+        QCOMPARE(secret_test::read(QStringLiteral("svc"), QStringLiteral("a")).value(),
+                 QStringLiteral("s3cret"));
+        QVERIFY(!SecretStore::shared().isPersistent());
+        SecretStore::shared().removeAsync(QStringLiteral("svc"), QStringLiteral("a"));
         QVERIFY(!backend->read(QStringLiteral("svc"), QStringLiteral("a")));
     }
 
+    // Kept, but not beyond this session: an older copy elsewhere must stay. A read of an item this
+    // session did not keep has no answer, since the service might hold one.
     void withoutASecretServiceSecretsLiveInMemoryForTheSession() {
         SecretStore& store = SecretStore::shared(); // the default backend: the keychain
+        QCOMPARE(secret_test::read(QStringLiteral("svc"), QStringLiteral("a")).outcome,
+                 SecretRead::Outcome::failed);
         QVERIFY(!store.isPersistent());
-        QVERIFY(!store.read(QStringLiteral("svc"), QStringLiteral("a")));
-        QVERIFY(store.write(QStringLiteral("svc"), QStringLiteral("a"), QStringLiteral("kept")));
-        QCOMPARE(store.read(QStringLiteral("svc"), QStringLiteral("a")), QStringLiteral("kept"));
-        // Kept, but not beyond this session: an older copy elsewhere must stay.
-        QVERIFY(!store.writePersistently(QStringLiteral("svc"), QStringLiteral("a"), QStringLiteral("kept")));
-        QVERIFY(store.remove(QStringLiteral("svc"), QStringLiteral("a")));
-        QVERIFY(!store.read(QStringLiteral("svc"), QStringLiteral("a")));
+        QVERIFY(!secret_test::write(QStringLiteral("svc"), QStringLiteral("a"), QStringLiteral("kept")));
+        QCOMPARE(secret_test::read(QStringLiteral("svc"), QStringLiteral("a")).value(),
+                 QStringLiteral("kept"));
+        store.removeAsync(QStringLiteral("svc"), QStringLiteral("a"));
+        QTRY_COMPARE(secret_test::read(QStringLiteral("svc"), QStringLiteral("a")).outcome,
+                     SecretRead::Outcome::failed);
 
         // The same without asking first: the first write finds out.
-        KeychainSecretBackend backend;
-        QVERIFY(backend.write(QStringLiteral("svc"), QStringLiteral("b"), QStringLiteral("late")));
-        QVERIFY(!backend.isPersistent());
-        QCOMPARE(backend.read(QStringLiteral("svc"), QStringLiteral("b")), QStringLiteral("late"));
+        SecretStore::setBackend(nullptr);
+        QVERIFY(SecretStore::shared().isPersistent()); // nothing known yet, and nothing waits to know
+        QVERIFY(!secret_test::write(QStringLiteral("svc"), QStringLiteral("b"), QStringLiteral("late")));
+        QVERIFY(!SecretStore::shared().isPersistent());
+        QCOMPARE(secret_test::read(QStringLiteral("svc"), QStringLiteral("b")).value(),
+                 QStringLiteral("late"));
     }
 
     // The asynchronous calls answer on a later turn, never inside the call; without a secret service a
@@ -90,7 +97,7 @@ private Q_SLOTS:
                                      &context, [&](bool kept) { persisted = kept; });
         std::optional<std::optional<QString>> read;
         store.readAsync(QStringLiteral("svc"), QStringLiteral("a"), &context,
-                        [&](std::optional<QString> found) { read = found; });
+                        [&](const SecretRead& found) { read = found.value(); });
         QVERIFY(!persisted && !read);
         QTRY_COMPARE(persisted, std::optional<bool>(false));
         QTRY_COMPARE(read, std::optional<std::optional<QString>>(QStringLiteral("kept")));
@@ -98,7 +105,7 @@ private Q_SLOTS:
         store.removeAsync(QStringLiteral("svc"), QStringLiteral("a"));
         read.reset();
         store.readAsync(QStringLiteral("svc"), QStringLiteral("a"), &context,
-                        [&](std::optional<QString> found) { read = found; });
+                        [&](const SecretRead& found) { read = found.value(); });
         QTRY_VERIFY(read);
         QCOMPARE(*read, std::nullopt);
     }

@@ -3,6 +3,7 @@
 #include "platform/SecretStore.h"
 
 #include "PrivateKeyring.h"
+#include "SecretTestTools.h"
 
 #include <QTest>
 
@@ -28,23 +29,24 @@ private Q_SLOTS:
 
     void storesReadsOverwritesAndRemovesASecret() {
         SecretStore& store = SecretStore::shared();
+        QCOMPARE(secret_test::read(kService, kAccount).outcome, SecretRead::Outcome::missing);
         QVERIFY(store.isPersistent());
-        QVERIFY(!store.read(kService, kAccount));
         QVERIFY(!lookUpFromOutside());
 
         const QString first = QStringLiteral("p\u00e4ss w\u00f6rd \"1\"");
-        QVERIFY(store.write(kService, kAccount, first));
+        QVERIFY(secret_test::write(kService, kAccount, first));
         QCOMPARE(lookUpFromOutside(), first);
-        QCOMPARE(store.read(kService, kAccount), first);
+        QCOMPARE(secret_test::read(kService, kAccount).value(), first);
 
-        QVERIFY(store.writePersistently(kService, kAccount, QStringLiteral("second")));
+        QVERIFY(secret_test::write(kService, kAccount, QStringLiteral("second")));
         QCOMPARE(lookUpFromOutside(), QStringLiteral("second"));
-        QCOMPARE(store.read(kService, kAccount), QStringLiteral("second"));
-        QVERIFY(!store.read(kService, QStringLiteral("someone else")));
+        QCOMPARE(secret_test::read(kService, kAccount).value(), QStringLiteral("second"));
+        QCOMPARE(secret_test::read(kService, QStringLiteral("someone else")).outcome,
+                 SecretRead::Outcome::missing);
 
-        QVERIFY(store.remove(kService, kAccount));
-        QVERIFY(!store.read(kService, kAccount));
-        QVERIFY(!lookUpFromOutside());
+        store.removeAsync(kService, kAccount);
+        QTRY_VERIFY_WITH_TIMEOUT(!lookUpFromOutside(), 20'000);
+        QCOMPARE(secret_test::read(kService, kAccount).outcome, SecretRead::Outcome::missing);
         QVERIFY(store.isPersistent());
     }
 
@@ -59,11 +61,11 @@ private Q_SLOTS:
         store.writePersistentlyAsync(kService, kAccount, secret, &context,
                                      [&](bool kept) { persisted = kept; });
         std::optional<std::optional<QString>> read;
-        store.readAsync(kService, kAccount, &context, [&](std::optional<QString> found) { read = found; });
+        store.readAsync(kService, kAccount, &context, [&](const SecretRead& found) { read = found.value(); });
         bool lateAnswer = false;
         {
             QObject gone;
-            store.readAsync(kService, kAccount, &gone, [&](std::optional<QString>) { lateAnswer = true; });
+            store.readAsync(kService, kAccount, &gone, [&](const SecretRead&) { lateAnswer = true; });
         }
         QTest::qWait(200);
         QVERIFY(!persisted && !read);
@@ -75,10 +77,12 @@ private Q_SLOTS:
 
         store.removeAsync(kService, kAccount);
         QTRY_VERIFY_WITH_TIMEOUT(!lookUpFromOutside(), 20'000);
-        read.reset();
-        store.readAsync(kService, kAccount, &context, [&](std::optional<QString> found) { read = found; });
-        QTRY_VERIFY_WITH_TIMEOUT(read, 20'000);
-        QCOMPARE(*read, std::nullopt);
+        // The service answers that it keeps no such item, which is not a failure to read.
+        std::optional<SecretRead::Outcome> outcome;
+        store.readAsync(kService, kAccount, &context,
+                        [&](const SecretRead& found) { outcome = found.outcome; });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome, 20'000);
+        QCOMPARE(*outcome, SecretRead::Outcome::missing);
         QVERIFY(!lateAnswer);
     }
 

@@ -11,6 +11,8 @@
 #include "settings/AppSettings.h"
 #include "settings/AppSettingsTable.h"
 
+#include "SecretTestTools.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -187,14 +189,6 @@ template <typename T> QVariant storedForm(const T& value) {
         return QVariant(rawValue(value));
 }
 
-class FailingSecretBackend final : public SecretBackend {
-public:
-    std::optional<QString> read(const QString&, const QString&) override { return std::nullopt; }
-    bool write(const QString&, const QString&, const QString&) override { return false; }
-    bool remove(const QString&, const QString&) override { return false; }
-    bool isPersistent() const override { return false; }
-};
-
 } // namespace
 
 class TestAppSettings : public QObject {
@@ -211,6 +205,21 @@ private:
     int m_loads = 0;
 
     // A fresh settings object over `stored`, with the store's file already written.
+    // Lets the secret store's answers, and what follows them, arrive.
+    void settle() {
+        for (int turn = 0; turn < 5; ++turn) {
+            QCoreApplication::processEvents();
+            m_scheduler->get().advance(0);
+        }
+    }
+    static QString passwordOnceKnown(AppSettings& settings) {
+        std::optional<QString> known;
+        QObject context;
+        settings.readArchivePassword(&context, [&known](const QString& password) { known = password; });
+        (void)QTest::qWaitFor([&known] { return known.has_value(); }, 5000);
+        return known.value_or(QStringLiteral("(no answer)"));
+    }
+
     AppSettings& load(const QVariantMap& stored = {}) {
         m_settings.reset();
         // A new file each time: the store being replaced flushes to its own.
@@ -977,58 +986,109 @@ private Q_SLOTS:
         const QString service = AppSettings::archivePasswordService();
         const QString account = AppSettings::archivePasswordAccount();
         if (keychain == QLatin1StringView("refusing"))
-            SecretStore::setBackend(std::make_unique<FailingSecretBackend>());
+            SecretStore::setBackend(std::make_unique<secret_test::RefusingBackend>(false));
         else
             SecretStore::setBackend(
                 std::make_unique<MemorySecretBackend>(keychain == QLatin1StringView("persistent")));
 
         AppSettings& s = load({{"archivePassword", "hunter2"}});
         QCOMPARE(s.archivePassword(), QStringLiteral("hunter2"));
+        settle();
+        QCOMPARE(s.archivePassword(), QStringLiteral("hunter2"));
         // Reading moves nothing.
         QVERIFY(m_defaults->contains("archivePassword"));
         s.migrateArchivePassword();
-        m_scheduler->get().advance(0);
+        settle();
         QCOMPARE(UserDefaults(m_defaults->filePath()).contains("archivePassword"), !moved);
-        QCOMPARE(SecretStore::shared().read(service, account),
+        QCOMPARE(secret_test::read(service, account).value(),
                  moved ? std::optional<QString>("hunter2") : std::nullopt);
         QCOMPARE(s.archivePassword(), QStringLiteral("hunter2"));
 
         // A new password that the keychain does not keep leaves the older copy for the next start.
         s.setArchivePassword(QStringLiteral("new"));
         QCOMPARE(s.archivePassword(), QStringLiteral("new"));
-        m_scheduler->get().advance(0);
+        settle();
         // The next start: a secret kept only in memory is gone.
         if (!moved)
             SecretStore::setBackend(std::make_unique<MemorySecretBackend>());
         UserDefaults nextStart(m_defaults->filePath());
-        QCOMPARE(AppSettings(nextStart).archivePassword(),
-                 moved ? QStringLiteral("new") : QStringLiteral("hunter2"));
+        AppSettings next(nextStart);
+        QCOMPARE(passwordOnceKnown(next), moved ? QStringLiteral("new") : QStringLiteral("hunter2"));
     }
 
+    // The keychain's answer comes after the start, and wins over the older copy; a password assigned
+    // before it came wins over both.
+    void archivePasswordKeychainWins_data() {
+        QTest::addColumn<bool>("assignedFirst");
+        QTest::newRow("keychain answers") << false;
+        QTest::newRow("assigned before the answer") << true;
+    }
     void archivePasswordKeychainWins() {
+        QFETCH(bool, assignedFirst);
         SecretStore::setBackend(std::make_unique<MemorySecretBackend>(true));
         const QString service = AppSettings::archivePasswordService();
         const QString account = AppSettings::archivePasswordAccount();
-        QVERIFY(SecretStore::shared().write(service, account, "fromKeychain"));
+        QVERIFY(secret_test::write(service, account, "fromKeychain"));
         AppSettings& t = load({{"archivePassword", "stale"}});
-        QCOMPARE(t.archivePassword(), QStringLiteral("fromKeychain"));
+        QSignalSpy changed(&t, &AppSettings::archivePasswordChanged);
+        QCOMPARE(t.archivePassword(), QStringLiteral("stale"));
+        if (assignedFirst)
+            t.setArchivePassword(QStringLiteral("mine"));
+        settle();
+        QCOMPARE(passwordOnceKnown(t),
+                 assignedFirst ? QStringLiteral("mine") : QStringLiteral("fromKeychain"));
+        QCOMPARE(changed.size(), 1);
         // Assignments go only to the keychain.
         t.setArchivePassword(QString());
-        QCOMPARE(SecretStore::shared().read(service, account), std::optional<QString>(""));
+        settle();
+        QCOMPARE(secret_test::read(service, account).value(), std::optional<QString>(""));
         QVERIFY(!m_defaults->contains("archivePassword"));
-        QCOMPARE(load().archivePassword(), QString());
+        QCOMPARE(passwordOnceKnown(load()), QString());
     }
 
     void archivePasswordStaysWhenTheKeychainRefuses() {
-        SecretStore::setBackend(std::make_unique<FailingSecretBackend>());
+        SecretStore::setBackend(std::make_unique<secret_test::RefusingBackend>(false));
         AppSettings& s = load({{"archivePassword", "hunter2"}});
-        QCOMPARE(s.archivePassword(), QStringLiteral("hunter2"));
+        QCOMPARE(passwordOnceKnown(s), QStringLiteral("hunter2"));
         QCOMPARE(m_defaults->object("archivePassword"), QVariant("hunter2"));
         s.setArchivePassword(QStringLiteral("new"));
+        settle();
         QCOMPARE(s.archivePassword(), QStringLiteral("new")); // kept for this run
         QCOMPARE(m_defaults->object("archivePassword"), QVariant("hunter2"));
         // The next launch reads it from the older place again.
-        QCOMPARE(AppSettings(*m_defaults).archivePassword(), QStringLiteral("hunter2"));
+        AppSettings next(*m_defaults);
+        QCOMPARE(passwordOnceKnown(next), QStringLiteral("hunter2"));
+    }
+
+    // Typing is kept in memory; the keychain is written once, when editing ends, and not again for
+    // nothing. Without a secret service the settings say the password lasts only for this session.
+    void editedPasswordIsStoredOnce_data() {
+        QTest::addColumn<bool>("persistent");
+        QTest::newRow("keychain") << true;
+        QTest::newRow("no secret service") << false;
+    }
+    void editedPasswordIsStoredOnce() {
+        QFETCH(bool, persistent);
+        auto counting =
+            std::make_unique<secret_test::CountingBackend>(std::make_unique<MemorySecretBackend>(persistent));
+        secret_test::CountingBackend* backend = counting.get();
+        SecretStore::setBackend(std::move(counting));
+        AppSettings& s = load();
+        QCOMPARE(passwordOnceKnown(s), QString());
+        for (const QString& typed : {QStringLiteral("s"), QStringLiteral("s3"), QStringLiteral("s3c")})
+            s.editArchivePassword(typed);
+        settle();
+        QCOMPARE(s.archivePassword(), QStringLiteral("s3c"));
+        QCOMPARE(backend->writes, 0);
+        s.storeArchivePassword();
+        s.storeArchivePassword();
+        settle();
+        QCOMPARE(backend->writes, 1);
+        QCOMPARE(
+            secret_test::read(AppSettings::archivePasswordService(), AppSettings::archivePasswordAccount())
+                .value(),
+            QStringLiteral("s3c"));
+        QCOMPARE(s.archivePasswordSessionOnly(), !persistent);
     }
 
     void generatePasswordFromSettings() {

@@ -28,6 +28,7 @@
 #include "DesktopPalette.h"
 #include "FeedServer.h"
 #include "PictureGround.h"
+#include "SecretTestTools.h"
 #include "WheelTurns.h"
 #include "WidgetLabels.h"
 
@@ -43,6 +44,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -746,6 +748,45 @@ private Q_SLOTS:
         click(reveal);
         QCOMPARE(field->echoMode(), QLineEdit::Normal);
         QCOMPARE(reveal->accessibleName(), QStringLiteral("Hide password"));
+    }
+
+    // Typing reaches the keychain once, when editing ends; without a secret service the pane says the
+    // password lasts only for this session.
+    void typedPasswordIsStoredOnceWhenEditingEnds_data() {
+        QTest::addColumn<bool>("persistent");
+        QTest::newRow("keychain") << true;
+        QTest::newRow("no secret service") << false;
+    }
+    void typedPasswordIsStoredOnceWhenEditingEnds() {
+        QFETCH(bool, persistent);
+        auto counting =
+            std::make_unique<secret_test::CountingBackend>(std::make_unique<MemorySecretBackend>(persistent));
+        secret_test::CountingBackend* backend = counting.get();
+        SecretStore::setBackend(std::move(counting));
+        settings().setArchivePasswordEnabled(true);
+        open();
+        QWidget* pane = showTab(QStringLiteral("Compression"));
+        auto* field = in<QLineEdit>(pane, "archivePassword");
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("s3cret"));
+        QCoreApplication::processEvents();
+        QCOMPARE(settings().archivePassword(), QStringLiteral("s3cret"));
+        QCOMPARE(backend->writes, 0);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(
+            secret_test::read(AppSettings::archivePasswordService(), AppSettings::archivePasswordAccount())
+                .value(),
+            std::optional<QString>(QStringLiteral("s3cret")));
+        QCOMPARE(backend->writes, 1);
+        QTRY_COMPARE(in<QLabel>(pane, "sessionOnlyPassword")->isVisible(), !persistent);
+        if (const QString folder = qEnvironmentVariable("BRIMVALE_SCREENSHOTS");
+            !folder.isEmpty() && !persistent) {
+            auto* scroll = pane->findChild<QScrollArea*>();
+            if (scroll)
+                scroll->ensureWidgetVisible(in<QLabel>(pane, "sessionOnlyPassword"));
+            QVERIFY(m_view->grab().save(folder + QStringLiteral("/settings-compression-session-only.png")));
+        }
+        SecretStore::setBackend(std::make_unique<MemorySecretBackend>());
     }
 
     void generateWithNothingToDrawFromSaysSoAndKeepsThePassword() {

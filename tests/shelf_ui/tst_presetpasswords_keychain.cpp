@@ -4,6 +4,7 @@
 #include "ArchiveTestTools.h"
 #include "FavoriteTestShelf.h"
 #include "PrivateKeyring.h"
+#include "SecretTestTools.h"
 
 #include "favorites/FavoriteRunner.h"
 #include "model/PresetStore.h"
@@ -39,8 +40,8 @@ ArchivePreset lockedPreset() {
 }
 
 void storePassword(const ArchivePreset& preset, const QString& password) {
-    QVERIFY(SecretStore::shared().write(PresetStore::passwordService(),
-                                        PresetStore::passwordAccount(preset.id), password));
+    QVERIFY(secret_test::write(PresetStore::passwordService(), PresetStore::passwordAccount(preset.id),
+                               password));
 }
 
 QString sevenZipIn(const QString& folder) {

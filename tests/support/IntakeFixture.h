@@ -40,10 +40,12 @@ protected:
         m_dir.reset();
     }
 
-    // Lets the bookmarking of added files finish and their records land on their shelf.
+    // Lets work on the pool finish (a check, then the bookmarking it leads to) and its results land.
     static void settle() {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents();
+        for (int round = 0; round < 3; ++round) {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::sendPostedEvents();
+        }
     }
 
     QList<Shelf> makeShelves(const QStringList& names) {

@@ -7,6 +7,8 @@ ZipOptionsModel::ZipOptionsModel(qsizetype fileCount, const Initial& initial, QO
     , m_level(initial.level)
     , m_usePass(initial.passwordEnabled && initial.format == ArchiveFormat::sevenZip)
     , m_password(initial.password) {
+    if (initial.passwordPending)
+        m_awaitedPresetPassword = QUuid();
 }
 
 bool ZipOptionsModel::isAvailable(ArchiveFormat format) {

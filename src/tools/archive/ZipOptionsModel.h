@@ -24,6 +24,8 @@ public:
         CompressionLevel level = CompressionLevel::normal;
         bool passwordEnabled = false;
         QString password;
+        // The stored password is still to come from the keychain: defaultPasswordArrived.
+        bool passwordPending = false;
     };
     // What the Create button does: "Zip" for one file, "Zip All", "Zip Each File".
     enum class CreateKind { one, all, each };
@@ -80,6 +82,8 @@ public:
     std::optional<QUuid> applyPreset(const ArchivePreset& preset);
     // Fills the password, unless the user has typed, generated or applied another preset since.
     void presetPasswordArrived(const QUuid& presetID, const QString& password);
+    // The same for the stored default password.
+    void defaultPasswordArrived(const QString& password) { presetPasswordArrived(QUuid(), password); }
     // A new preset of the current choices; one that does not encrypt keeps no password.
     ArchivePreset makePreset(const QString& name) const;
 
@@ -101,6 +105,7 @@ private:
     QString m_generatedPreview;
     bool m_zipIndividually = false;
     bool m_removeOriginals = false;
-    // The applied preset whose password the secret store is still to hand over.
+    // The applied preset whose password the secret store is still to hand over (the null id: the stored
+    // default password).
     std::optional<QUuid> m_awaitedPresetPassword;
 };

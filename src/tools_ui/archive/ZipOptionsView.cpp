@@ -92,10 +92,16 @@ ZipOptionsView::ZipOptionsView(Inputs inputs, QWidget* parent)
     , m_in(std::move(inputs)) {
     setObjectName(QStringLiteral("zipOptionsView"));
     AppSettings& settings = AppSettings::shared();
+    const QString password = settings.archivePassword();
+    const bool passwordPending = !settings.archivePasswordKnown();
     m_model = new ZipOptionsModel(m_in.files.size(),
                                   {settings.archiveFormat(), settings.compressionLevel(),
-                                   settings.archivePasswordEnabled(), settings.archivePassword()},
+                                   settings.archivePasswordEnabled(), password, passwordPending},
                                   this);
+    if (passwordPending) {
+        settings.readArchivePassword(
+            this, [this](const QString& stored) { m_model->defaultPasswordArrived(stored); });
+    }
     build();
     sync();
     connect(m_model, &ZipOptionsModel::changed, this, &ZipOptionsView::sync);
@@ -552,8 +558,10 @@ void ZipOptionsView::applyPreset(const ArchivePreset& preset) {
         // Kept in the secret store: it fills the field when it comes, unless the user has typed or chosen
         // another preset by then.
         PresetStore::shared().readArchivePassword(
-            *awaited, this,
-            [this, id = *awaited](const QString& found) { m_model->presetPasswordArrived(id, found); });
+            *awaited, this, [this, id = *awaited](const std::optional<QString>& found) {
+                // Unreadable: the field stays empty, so nothing is made until a password is typed.
+                m_model->presetPasswordArrived(id, found.value_or(QString()));
+            });
     }
 }
 

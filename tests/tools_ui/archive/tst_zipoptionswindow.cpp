@@ -4,6 +4,7 @@
 #include "platform/SpringCurve.h"
 #include "platform/UserDefaults.h"
 #include "platform_ui/SecretClipboard.h"
+#include "settings/AppSettings.h"
 #include "shelf/ShelfProgressState.h"
 #include "tools_ui/ToolPresetBar.h"
 #include "tools_ui/ToolSectionReveal.h"
@@ -31,6 +32,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <utility>
+
 using namespace archive_test;
 
 Q_DECLARE_METATYPE(ArchiveFormat)
@@ -46,6 +49,22 @@ template <typename T> T* find(QWidget* root, const QString& name) {
 }
 
 } // namespace
+
+// A keychain whose reads wait until the test answers them.
+class HeldSecretBackend final : public SecretBackend {
+public:
+    void readAsync(const QString&, const QString&, ReadDone done) override { m_waiting.append(done); }
+    void writePersistentlyAsync(const QString&, const QString&, const QString&, WriteDone) override {}
+    void removeAsync(const QString&, const QString&) override {}
+    bool isPersistent() const override { return true; }
+    void answer(const QString& secret) {
+        for (const ReadDone& done : std::exchange(m_waiting, {}))
+            done({SecretRead::Outcome::found, secret});
+    }
+
+private:
+    QList<ReadDone> m_waiting;
+};
 
 class TestZipOptionsWindow final : public QObject {
     Q_OBJECT
@@ -193,6 +212,40 @@ private Q_SLOTS:
         QTest::mouseClick(find<QToolButton>(view, "changePassword"), Qt::LeftButton);
         QVERIFY(view->showAdvanced());
         QVERIFY(field->isVisible());
+    }
+
+    // The window opens without waiting for the keychain; the stored password fills the field when it
+    // comes, unless the user has typed first.
+    void storedPasswordArrivesAfterTheWindowOpens_data() {
+        QTest::addColumn<bool>("typedFirst");
+        QTest::newRow("keychain answers") << false;
+        QTest::newRow("typed before the answer") << true;
+    }
+    void storedPasswordArrivesAfterTheWindowOpens() {
+        QFETCH(bool, typedFirst);
+        auto held = std::make_unique<HeldSecretBackend>();
+        HeldSecretBackend* keychain = held.get();
+        SecretStore::setBackend(std::move(held));
+        auto restore = qScopeGuard([] { SecretStore::setBackend(std::make_unique<MemorySecretBackend>()); });
+        const QString folder = m_dir.filePath(QStringLiteral("arrives-%1").arg(typedFirst));
+        QDir().mkpath(folder);
+        m_settings.reset(); // a start with the password in the keychain
+        m_settings = std::make_unique<ScopedTestSettings>(folder + QStringLiteral("/defaults.json"));
+        m_settings->get().setArchiveFormat(ArchiveFormat::sevenZip);
+        m_settings->get().setArchivePasswordEnabled(true);
+        ZipOptionsView* view = open(2);
+        QTest::mouseClick(find<QToolButton>(view, "advancedButton"), Qt::LeftButton);
+        auto* field = find<QLineEdit>(view, "passwordField");
+        QVERIFY(field->text().isEmpty());
+        QVERIFY(!create(view)->isEnabled());
+        if (typedFirst)
+            QTest::keyClicks(field, QStringLiteral("mine"));
+        keychain->answer(QStringLiteral("stored"));
+        const QString expected = typedFirst ? QStringLiteral("mine") : QStringLiteral("stored");
+        QCOMPARE(m_settings->get().archivePassword(), QStringLiteral("stored"));
+        QCOMPARE(view->password(), expected);
+        QCOMPARE(field->text(), expected);
+        QVERIFY(create(view)->isEnabled());
     }
 
     void generateAndCopy() {

@@ -73,7 +73,7 @@ ShortcutsPane::ShortcutsPane(AppSettings& settings, QWidget* parent)
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(6);
 
-    auto help = [this](const QString& text, QWidget* in) {
+    auto help = [](const QString& text, QWidget* in) {
         auto* label = new QLabel(text, in);
         label->setWordWrap(true);
         label->setFont(captionFont());

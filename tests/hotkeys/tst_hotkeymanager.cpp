@@ -50,10 +50,11 @@ private:
 
     // Records the open and highlight notifications about `id` with their "fromHotkey" entry.
     static void observe(QObject* context, QStringList& seen, const QUuid& id) {
-        for (const auto& [name, word] :
+        for (const auto& entry :
              {std::pair{AppNotifications::openSpecificShelf, QStringLiteral("open")},
               std::pair{AppNotifications::highlightShelf, QStringLiteral("highlight")}}) {
-            EventBus::shared().addObserver(name, context, [&seen, id, word](const Notification& n) {
+            const QString word = entry.second;
+            EventBus::shared().addObserver(entry.first, context, [&seen, id, word](const Notification& n) {
                 QCOMPARE(n.uuid(), std::optional<QUuid>(id));
                 seen << word + (n.userInfo.value(QStringLiteral("fromHotkey")).toBool()
                                     ? QStringLiteral(" fromHotkey")

@@ -69,7 +69,7 @@ struct SourceMetadata {
 SourceMetadata keptMetadata(const QString& source) {
     SourceMetadata kept;
     try {
-        Exiv2::Image::AutoPtr original = Exiv2::ImageFactory::open(nativePath(source));
+        auto original = Exiv2::ImageFactory::open(nativePath(source));
         if (original.get()) {
             original->readMetadata();
             kept.exif = original->exifData();
@@ -104,7 +104,7 @@ SourceMetadata keptMetadata(const QString& source) {
 QByteArray withImageMetadata(const QString& source, const QByteArray& encoded, bool preserve) {
     quietOnce();
     try {
-        Exiv2::Image::AutoPtr target = Exiv2::ImageFactory::open(
+        auto target = Exiv2::ImageFactory::open(
             reinterpret_cast<const Exiv2::byte*>(encoded.constData()), long(encoded.size()));
         if (!target.get())
             return encoded;

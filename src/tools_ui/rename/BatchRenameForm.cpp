@@ -345,7 +345,7 @@ QWidget* BatchRenameForm::buildCounter() {
     auto* block = new QVBoxLayout(m_counterBlock);
     block->setContentsMargins(18, 0, 0, 0);
     block->setSpacing(10);
-    const auto line = [this, block](int spacing) {
+    const auto line = [block](int spacing) {
         auto* row = new QHBoxLayout;
         row->setSpacing(spacing);
         block->addLayout(row);

@@ -318,7 +318,7 @@ private Q_SLOTS:
         const QString source = path(QStringLiteral("camera.") + sourceType);
         if (sourceType == QLatin1String("jpeg")) {
             QVERIFY(writeFile(source, fixtures::jpegWithOrientation(stored, 6)));
-            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(source.toStdString());
+            auto image = Exiv2::ImageFactory::open(source.toStdString());
             image->readMetadata();
             Exiv2::ExifData exif = image->exifData();
             setCameraTags(exif);
@@ -345,7 +345,7 @@ private Q_SLOTS:
                 Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(block.constData()),
                                           uint32_t(block.size()));
         } else {
-            Exiv2::Image::AutoPtr written = Exiv2::ImageFactory::open(out->toStdString());
+            auto written = Exiv2::ImageFactory::open(out->toStdString());
             written->readMetadata();
             exif = written->exifData();
         }

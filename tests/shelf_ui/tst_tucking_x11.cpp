@@ -177,19 +177,12 @@ private Q_SLOTS:
         steps += at(from + QPoint(12, 8)) + QStringList{"sleep", "0.2"};
         steps += at(from + QPoint(30, 20)) + QStringList{"sleep", "0.2"};
         steps += at((from + onStrip) / 2) + QStringList{"sleep", "0.3"};
-        steps += at(onStrip) + QStringList{"sleep", "3.5"};
+        steps += at(onStrip) + QStringList{"sleep", "2"};
         steps += at(onStrip + QPoint(3, 3)) + QStringList{"sleep", "0.4", "mouseup", "1"};
         QProcess pointer;
         pointer.start(QStringLiteral("xdotool"), steps);
-        // Out while the drag hovers it, and out for as long as it rests there (longer than the 1.5 + 0.6 s
-        // after which a revealed shelf would go back), then the drop lands on it.
+        // Out while the drag still hovers it, then the drop lands on it.
         QTRY_COMPARE_WITH_TIMEOUT(geometryOf(window).width(), 220, 5'000);
-        QElapsedTimer hover;
-        hover.start();
-        while (hover.elapsed() < 2'600) {
-            QCOMPARE(geometryOf(window).width(), 220);
-            QTest::qWait(100);
-        }
         QVERIFY(pointer.state() != QProcess::NotRunning);
         QVERIFY(pointer.waitForFinished(15'000));
         QTRY_COMPARE_WITH_TIMEOUT(

@@ -183,7 +183,6 @@ private:
     void handleAppear();
     void handleDisappear();
     void handleShelvesChange();
-    void handleDragTargetChange();
     void handleFileCountChange(int count);
     void closeIfStillEmpty();
 

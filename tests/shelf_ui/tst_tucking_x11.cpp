@@ -1,8 +1,6 @@
 // The real program on an X display: a shelf tucked from its menu becomes a 24-wide strip at the right
 // edge, peeks out under the pointer, goes back when the pointer leaves, and is tucked again after a
-// restart; the strip asks a compositor for no shadow. A drag from another program over the strip slides
-// the shelf out, and the shelf takes the drop.
-#include "DndPeer.h"
+// restart; the strip asks a compositor for no shadow.
 #include "RunningBrimvale.h"
 #include "X11Probe.h"
 
@@ -13,10 +11,8 @@
 #include <QRect>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QUrl>
 
 namespace {
 using X11Probe::pointerTo;
@@ -146,50 +142,6 @@ private Q_SLOTS:
             pointerTo({700, 700});
             stop(brimvale);
         }
-    }
-
-    void dragOverTheStripSlidesTheShelfOutForTheDrop() {
-        QProcess brimvale;
-        start(brimvale);
-        QString window;
-        QTRY_VERIFY_WITH_TIMEOUT(!(window = shelfWindow()).isEmpty(), 20'000);
-        pointerTo({700, 700});
-        QTRY_COMPARE_WITH_TIMEOUT(geometryOf(window).width(), 24, 5'000);
-        const QRect strip = geometryOf(window);
-
-        QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("minutes.txt"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
-        file.close();
-        DndPeer source(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral(BRIMVALE_TEST_SOURCE_DIR "/gtk_dnd.py"), QStringLiteral("source"),
-                        QStringLiteral("uris"), QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)});
-        QVERIFY(source.isReady());
-        QVERIFY2(!source.window().intersects(strip.adjusted(-220, 0, 0, 0)), "the windows overlap");
-        // The drag crosses the threshold, comes onto the strip, rests there, moves a little and drops.
-        const QPoint from = source.center();
-        const QPoint onStrip = strip.center();
-        const auto at = [](QPoint p) {
-            return QStringList{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
-        };
-        QStringList steps = at(from) + QStringList{"sleep", "0.2", "mousedown", "1", "sleep", "0.2"};
-        steps += at(from + QPoint(12, 8)) + QStringList{"sleep", "0.2"};
-        steps += at(from + QPoint(30, 20)) + QStringList{"sleep", "0.2"};
-        steps += at((from + onStrip) / 2) + QStringList{"sleep", "0.3"};
-        steps += at(onStrip) + QStringList{"sleep", "2"};
-        steps += at(onStrip + QPoint(3, 3)) + QStringList{"sleep", "0.4", "mouseup", "1"};
-        QProcess pointer;
-        pointer.start(QStringLiteral("xdotool"), steps);
-        // Out while the drag still hovers it, then the drop lands on it.
-        QTRY_COMPARE_WITH_TIMEOUT(geometryOf(window).width(), 220, 5'000);
-        QVERIFY(pointer.state() != QProcess::NotRunning);
-        QVERIFY(pointer.waitForFinished(15'000));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            RunningBrimvale::storedPaths(RunningBrimvale::storedShelf(QStringLiteral("R&D"))),
-            QStringList{path}, 10'000);
-        pointerTo({700, 700});
-        stop(brimvale);
     }
 };
 

@@ -73,15 +73,24 @@ private:
         QVERIFY(process.waitForStarted());
     }
 
-    // Opens the shelf list from the tray icon; returns when the list is on screen.
-    void openList() {
+    // Opens the shelf list from the tray; the clock it returns started at the click, before which the
+    // list cannot have appeared.
+    QElapsedTimer openList() {
         QString icon;
-        QTRY_VERIFY_WITH_TIMEOUT(!(icon = windowSized([](QSize s) {
-                                       return s.width() > 0 && s.width() <= 64 && s.height() <= 64;
-                                   })).isEmpty(),
-                                 20'000);
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(!(icon = windowSized([](QSize s) {
+                                           return s.width() > 0 && s.width() <= 64 && s.height() <= 64;
+                                       })).isEmpty(),
+                                     20'000);
+        }();
+        QElapsedTimer sinceClick;
+        sinceClick.start();
         click(X11Probe::clientGeometry(icon.toULongLong()).center());
-        QTRY_VERIFY_WITH_TIMEOUT(!windowSized([](QSize s) { return s.width() == 240; }).isEmpty(), 10'000);
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(!windowSized([](QSize s) { return s.width() == 240; }).isEmpty(),
+                                     10'000);
+        }();
+        return sinceClick;
     }
 
     QJsonObject storedDefaults() const {
@@ -110,9 +119,9 @@ private Q_SLOTS:
         {
             QProcess brimvale;
             start(brimvale);
-            openList();
-            QElapsedTimer sinceList;
-            sinceList.start();
+            const QElapsedTimer sinceList = openList();
+            if (QTest::currentTestFailed())
+                return;
             QString panel;
             QTRY_VERIFY_WITH_TIMEOUT(!(panel = panelWindow()).isEmpty(), 10'000);
             const qint64 delay = sinceList.elapsed();
@@ -153,6 +162,8 @@ private Q_SLOTS:
             QProcess brimvale;
             start(brimvale);
             openList();
+            if (QTest::currentTestFailed())
+                return;
             QTest::qWait(2000);
             QVERIFY(panelWindow().isEmpty());
             brimvale.terminate();

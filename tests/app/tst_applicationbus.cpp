@@ -231,7 +231,7 @@ private Q_SLOTS:
 
         QProcess second;
         second.start(program, {});
-        QVERIFY(second.waitForFinished(20'000));
+        QVERIFY(RunningBrimvale::ended(second, 20'000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(first.state(), QProcess::Running);

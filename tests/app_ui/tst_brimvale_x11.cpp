@@ -164,7 +164,7 @@ private Q_SLOTS:
             QElapsedTimer timer;
             timer.start();
             startIn(second);
-            QVERIFY(second.waitForFinished(20'000));
+            QVERIFY(RunningBrimvale::ended(second, 20'000));
             qInfo("second start left after %lld ms", timer.elapsed());
             QCOMPARE(second.exitCode(), 0);
             QTRY_COMPARE_WITH_TIMEOUT(X11Probe::visibleShelfWindowRoles(), QStringList{role}, 10'000);

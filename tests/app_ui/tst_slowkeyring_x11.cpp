@@ -2,6 +2,7 @@
 // the program starts: started twice at once, or by brimvale-send, it comes up with its shelf windows, the
 // second start hands over, and SIGTERM ends it.
 #include "PrivateKeyring.h"
+#include "ProgramEnd.h"
 #include "RunningBrimvale.h"
 #include "SecretTestTools.h"
 #include "X11Probe.h"
@@ -65,7 +66,7 @@ private:
         QProcess sender;
         sender.setProcessChannelMode(QProcess::ForwardedChannels);
         sender.start(kSend, {path});
-        QVERIFY2(sender.waitForFinished(30'000), "brimvale-send did not end");
+        QVERIFY2(RunningBrimvale::ended(sender, 30'000), "brimvale-send did not end");
         QVERIFY2(sender.exitStatus() == QProcess::NormalExit && sender.exitCode() == 0,
                  "brimvale-send could not hand the file over: Brimvale did not answer");
     }

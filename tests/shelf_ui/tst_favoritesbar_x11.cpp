@@ -2,6 +2,7 @@
 // Two quick clicks run the first and queue the second, whose button turns orange while it waits; then
 // both archives appear, each holding exactly the shelf's files.
 #include "FavoriteCapsules.h"
+#include "ProgramEnd.h"
 #include "RunningBrimvale.h"
 #include "X11Probe.h"
 
@@ -169,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(zipsIn(m_outA).first(), QStringLiteral("Desk.zip"));
 
         brimvale.terminate();
-        QVERIFY(brimvale.waitForFinished(20'000));
+        QVERIFY(RunningBrimvale::ended(brimvale, 20'000));
     }
 };
 

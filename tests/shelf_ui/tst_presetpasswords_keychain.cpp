@@ -4,6 +4,7 @@
 #include "ArchiveTestTools.h"
 #include "FavoriteTestShelf.h"
 #include "PrivateKeyring.h"
+#include "ProgramEnd.h"
 #include "SecretTestTools.h"
 
 #include "favorites/FavoriteRunner.h"
@@ -119,7 +120,7 @@ private Q_SLOTS:
         qInfo("longest pause of the event loop: %s ms while the run waited for the keyring, %s ms until it "
               "had archived, %s ms in all",
               ticking.value(1).constData(), done.value(2).constData(), done.value(3).constData());
-        QVERIFY(start.waitForFinished(10'000));
+        QVERIFY(RunningBrimvale::ended(start, 10'000));
         QCOMPARE(start.exitCode(), 0);
         QVERIFY(lockedWith(sevenZipIn(out), kPassword));
     }

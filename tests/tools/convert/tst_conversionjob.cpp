@@ -2,6 +2,7 @@
 // failures, progress and the completion notification, on small media made here.
 #include "ConversionTestSupport.h"
 #include "MediaFixtures.h"
+#include "ProgramEnd.h"
 
 #include "platform/AppPaths.h"
 #include "platform/ImageFiles.h"
@@ -446,7 +447,7 @@ private Q_SLOTS:
         QVERIFY2(said.contains("quitting\n"), said.constData());
         QElapsedTimer sinceQuit;
         sinceQuit.start();
-        QVERIFY(child.waitForFinished(10000));
+        QVERIFY(RunningBrimvale::ended(child, 10000));
         const qint64 took = sinceQuit.elapsed();
         qInfo("ended %lld ms after quitting", took);
         QVERIFY2(took < 6000, qPrintable(QStringLiteral("the program took %1 ms to end").arg(took)));

@@ -544,7 +544,8 @@ void TestShelfManager::deleteShelfRemovesLinksWithoutFollowingThem() {
     manager.deleteShelf(linked);
     manager.deleteShelf(inner);
     m_env->scheduler().advance(50);
-    QVERIFY(!QFileInfo(linkedPath).isSymLink() && !QFileInfo::exists(linkedPath));
+    // The folders are removed on a worker.
+    QTRY_VERIFY(!QFileInfo(linkedPath).isSymLink() && !QFileInfo::exists(linkedPath));
     QTRY_VERIFY(!QFileInfo::exists(Shelf::storageFolderPath(inner.id)));
     QVERIFY(QFileInfo::exists(precious));
 }

@@ -174,6 +174,35 @@ class TestShelfHeaderX11 final : public QObject {
         pointerTo({700, 700});
     }
 
+    // With the pointer over the header the two tuck buttons (14 wide) come in right of the ring and push
+    // it left, so the click waits until the header has changed and stopped moving.
+    bool clickRing() {
+        const QRect header(m_shelf.topLeft(), QSize(m_shelf.width(), headerHeight));
+        // Two grabs 50 ms apart that agree: nothing in the header moves.
+        const auto settledHeader = [&](const QImage& unlike) {
+            QImage last = grab(header);
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 10'000) {
+                QTest::qWait(50);
+                const QImage now = grab(header);
+                if (now == last && now != unlike)
+                    return now;
+                last = now;
+            }
+            return QImage();
+        };
+        const QImage away = settledHeader({});
+        if (away.isNull())
+            return false;
+        pointerTo(m_shelf.topLeft() +
+                  QPoint(m_shelf.width() - 10 - 14 - 8 - 14 - 8 - ringSide / 2, headerHeight / 2));
+        if (settledHeader(away).isNull())
+            return false;
+        run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
+        return true;
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
@@ -243,18 +272,16 @@ private Q_SLOTS:
 
     void customizerColourJoinsTheRecentColours() {
         const int closedHeight = shelfRect().height();
-        // With the pointer over the header the two tuck buttons (14 wide) stand right of the ring.
-        const QPoint ring = m_shelf.topLeft() +
-                            QPoint(m_shelf.width() - 10 - 14 - 8 - 14 - 8 - ringSide / 2, headerHeight / 2);
-        clickAt(ring);
+        QVERIFY2(clickRing(), "the header never came to rest");
         QTRY_VERIFY_WITH_TIMEOUT(shelfRect().height() > closedHeight + 100, 10'000);
         QCOMPARE(shelfRect().top(), m_shelf.top());
         // The fourth preset of the first row (red), under the colour row of the customizer panel.
         clickAt(m_shelf.topLeft() + QPoint(28 + 3 * 34 + 14, headerHeight + 1 + 8 + 38 + 14));
         QTRY_VERIFY_WITH_TIMEOUT(!sameColor(shelfColor(), {0.2, 0.5, 0.9}), 10'000);
         QVERIFY(firstRecentColor().isEmpty());
-        clickAt(ring);
-        QTRY_COMPARE_WITH_TIMEOUT(shelfRect().height(), closedHeight, 10'000);
+        QVERIFY2(clickRing(), "the header never came to rest");
+        // The closing spring passes through the closed height before it settles on it.
+        QTRY_COMPARE_WITH_TIMEOUT(settledShelfRect().height(), closedHeight, 10'000);
         QCOMPARE(shelfRect().top(), m_shelf.top());
         QTRY_VERIFY_WITH_TIMEOUT(sameColor(firstRecentColor(), shelfColor()), 10'000);
         pointerTo({700, 700});

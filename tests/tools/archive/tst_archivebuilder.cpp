@@ -383,17 +383,24 @@ private slots:
     void cancelMidway_data() { contents_data(); }
     void cancelMidway() {
         QFETCH(ArchiveFormat, format);
-        auto token = std::make_shared<ArchiveCancellationToken>();
         const double started = format == ArchiveFormat::sevenZip ? 0.1 : 0.0;
         QList<ProcessEntry> tools;
-        const Run run = build(urls({QStringLiteral("big")}), output(format), format, token, QString(),
-                              [&](double fraction) {
-                                  if (fraction > started && fraction < 1.0 && !token->cancelled()) {
-                                      tools = runningTools();
-                                      token->cancel();
-                                  }
-                              });
-        QCOMPARE(run.result, ArchiveBuilder::cancelledMessage());
+        Run run;
+        // Progress reaches this thread after the tool wrote it; on a busy machine the tool may have
+        // ended by then, and such a cancel shows nothing of stopping a running tool: try again.
+        for (int attempt = 1; attempt <= 10 && tools.isEmpty(); ++attempt) {
+            auto token = std::make_shared<ArchiveCancellationToken>();
+            run = build(urls({QStringLiteral("big")}), output(format), format, token, QString(),
+                        [&](double fraction) {
+                            if (fraction > started && fraction < 1.0 && !token->cancelled()) {
+                                tools = runningTools();
+                                token->cancel();
+                            }
+                        });
+            QCOMPARE(run.result, ArchiveBuilder::cancelledMessage());
+            if (tools.isEmpty())
+                qInfo("attempt %d: the tool had ended before the cancel", attempt);
+        }
         QCOMPARE(tools.size(), 1);
         QCOMPARE(tools.first().name, toolName(format));
         QCOMPARE(run.progress.last(), 1.0);

@@ -40,6 +40,21 @@ QPixmap symbol(const QString& name, int size, const QColor& tint, const QWidget*
     return SymbolImage::pixmap(name, QSize(size, size), tint, on->devicePixelRatioF());
 }
 
+// A tool button leaves 2 px between its icon and its text; the name stands 6 px from its icon, so the
+// icon carries the rest as transparent space on its right.
+constexpr int nameIconGap = 6;
+constexpr int toolButtonIconGap = 2;
+
+QPixmap withTrailingSpace(const QPixmap& icon, int space) {
+    const qreal ratio = icon.devicePixelRatio();
+    QPixmap padded(icon.width() + qRound(space * ratio), icon.height());
+    padded.setDevicePixelRatio(ratio);
+    padded.fill(Qt::transparent);
+    QPainter painter(&padded);
+    painter.drawPixmap(0, 0, icon);
+    return padded;
+}
+
 // The visibility dot: a filled or hollow circle in the shelf's colour; its hit area is a circle.
 class VisibilityDot final : public QToolButton {
 public:
@@ -106,7 +121,7 @@ ShelfRowView::ShelfRowView(const Shelf& shelf, bool isVisible, Actions actions, 
     m_name->setObjectName(QStringLiteral("nameButton"));
     m_name->setAutoRaise(true);
     m_name->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_name->setIconSize(QSize(captionPx, captionPx));
+    m_name->setIconSize(QSize(captionPx + nameIconGap - toolButtonIconGap, captionPx));
     m_name->setFont(captionFont(captionPx));
     m_name->setToolTip(QStringLiteral("Click to open \u00B7 Hover to highlight"));
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -182,7 +197,8 @@ void ShelfRowView::applyShelf() {
     static_cast<VisibilityDot*>(m_dot)->setLook(m_color, m_isVisible);
     m_dot->setToolTip(m_isVisible ? tr("Hide shelf") : tr("Show shelf"));
     m_dot->setAccessibleName(m_dot->toolTip());
-    m_name->setIcon(QIcon(symbol(m_shelf.icon, captionPx, m_color, this)));
+    m_name->setIcon(QIcon(
+        withTrailingSpace(symbol(m_shelf.icon, captionPx, m_color, this), nameIconGap - toolButtonIconGap)));
     m_name->setText(LabelText::escaped(m_shelf.name));
     m_count->setText(QString::number(m_shelf.files.size()));
     m_count->setVisible(!m_shelf.files.isEmpty());

@@ -525,6 +525,28 @@ private Q_SLOTS:
         AppSettings::shared().setShelfCombo(std::nullopt, id);
     }
 
+    // The name stands clear of its icon: at least the row's 6 px between the icon's ink and the text's.
+    void nameStandsClearOfItsIcon() {
+        add(QStringLiteral("Inbox"));
+        QCoreApplication::processEvents();
+        const QWidget* name = in<QToolButton>(row(0), "nameButton");
+        const QImage image = row(0)->grab(name->geometry()).toImage();
+        const QRgb ground = image.pixel(image.width() - 1, image.height() / 2);
+        QList<bool> inked(image.width(), false);
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y)
+                inked[x] = inked[x] || qAbs(qGray(image.pixel(x, y)) - qGray(ground)) > 40 ||
+                           qAbs(qGreen(image.pixel(x, y)) - qGreen(ground)) > 40;
+        }
+        const qsizetype iconStart = inked.indexOf(true);
+        QVERIFY(iconStart >= 0);
+        const qsizetype iconEnd = inked.indexOf(false, iconStart);
+        const qsizetype textStart = inked.indexOf(true, iconEnd);
+        QVERIFY2(iconEnd > 0 && textStart > 0, "no icon and text found");
+        QVERIFY2(textStart - iconEnd >= 6,
+                 qPrintable(QStringLiteral("%1 px between icon and name").arg(textStart - iconEnd)));
+    }
+
     // The list draws in every theme on a light and a dark desktop; BRIMVALE_SCREENSHOTS names a folder
     // to keep the pictures in.
     void looksInEachTheme_data() { ThemeScreenshots::addRows(); }

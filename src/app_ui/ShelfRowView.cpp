@@ -126,7 +126,6 @@ ShelfRowView::ShelfRowView(const Shelf& shelf, bool isVisible, Actions actions, 
     m_name->setToolTip(QStringLiteral("Click to open \u00B7 Hover to highlight"));
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_name->setMinimumWidth(40);
-    m_name->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(m_name, &QToolButton::clicked, this, [this] {
         if (m_actions.onOpen)
             m_actions.onOpen();
@@ -184,6 +183,10 @@ void ShelfRowView::setShelf(const Shelf& shelf, bool isVisible) {
 
 void ShelfRowView::applyAppearance() {
     const QColor primary = SystemColors::label();
+    // In the list's own label colour, as its title and counts: a desktop's button text need not suit the
+    // list's ground.
+    m_name->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1; }")
+                              .arg(primary.name(QColor::HexArgb)));
     m_handle->setPixmap(
         symbol(QStringLiteral("line.3.horizontal"), caption2Px, withAlpha(primary, 0.25), this));
     m_count->setStyleSheet(QStringLiteral("color: %1;").arg(withAlpha(primary, 0.55).name(QColor::HexArgb)));

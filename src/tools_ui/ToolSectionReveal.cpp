@@ -6,36 +6,65 @@
 #include <algorithm>
 #include <cmath>
 
-ToolSectionReveal::ToolSectionReveal(QWidget* content, const SpringCurve& spring, QWidget* parent)
+ToolSectionReveal::ToolSectionReveal(QWidget* content, const SpringCurve& spring, QWidget* parent,
+                                     Motion motion)
     : QWidget(parent)
     , m_content(content)
     , m_spring(spring)
+    , m_entry(motion)
     , m_motion(new AnimatedValue(0.0, this, AnimatedValue::Clock::scheduler)) {
     connect(m_motion, &AnimatedValue::changed, this, &ToolSectionReveal::apply);
     m_content->setParent(this);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(m_content->hasHeightForWidth());
+    setSizePolicy(policy);
     hide();
 }
 
 void ToolSectionReveal::setOpen(bool open, bool animated) {
+    if (animated) {
+        springOpen(open, m_spring);
+        return;
+    }
+    const double target = open ? 1.0 : 0.0;
+    if (m_motion->target() != target)
+        m_motion->setImmediately(target);
+}
+
+void ToolSectionReveal::springOpen(bool open, const SpringCurve& spring) {
     const double target = open ? 1.0 : 0.0;
     if (m_motion->target() == target)
         return;
-    if (!animated) {
-        m_motion->setImmediately(target);
-        return;
-    }
-    m_motion->springTo(target, m_spring);
+    m_motion->springTo(target, spring);
     apply();
+}
+
+int ToolSectionReveal::contentHeight(int width) const {
+    // A wrapping note is as tall as the width it is given makes it.
+    if (width > 0 && m_content->hasHeightForWidth())
+        return m_content->heightForWidth(width);
+    return m_content->sizeHint().height();
+}
+
+int ToolSectionReveal::shownHeight(int full) const {
+    return int(std::lround(full * std::max(0.0, m_motion->value())));
 }
 
 QSize ToolSectionReveal::sizeHint() const {
     const QSize content = m_content->sizeHint();
-    return {content.width(), int(std::lround(content.height() * std::max(0.0, m_motion->value())))};
+    return {content.width(), shownHeight(content.height())};
 }
 
 QSize ToolSectionReveal::minimumSizeHint() const {
     return sizeHint();
+}
+
+bool ToolSectionReveal::hasHeightForWidth() const {
+    return m_content->hasHeightForWidth();
+}
+
+int ToolSectionReveal::heightForWidth(int width) const {
+    return shownHeight(contentHeight(width));
 }
 
 bool ToolSectionReveal::event(QEvent* event) {
@@ -54,7 +83,10 @@ void ToolSectionReveal::resizeEvent(QResizeEvent* event) {
 }
 
 void ToolSectionReveal::placeContent() {
-    m_content->setGeometry(0, 0, width(), m_content->sizeHint().height());
+    const int full = contentHeight(width());
+    // Moving in from the top, the content's bottom edge leads; unfolding, its top stays put.
+    const int top = m_entry == Motion::moveFromTop ? std::min(0, height() - full) : 0;
+    m_content->setGeometry(0, top, width(), full);
 }
 
 void ToolSectionReveal::apply() {
@@ -73,5 +105,6 @@ void ToolSectionReveal::apply() {
         m_fade->setOpacity(std::clamp(value, 0.0, 1.0));
     }
     updateGeometry();
+    placeContent();
     Q_EMIT heightChanged();
 }

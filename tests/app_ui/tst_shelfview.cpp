@@ -17,6 +17,7 @@
 
 #include "DesktopPalette.h"
 #include "MenuActions.h"
+#include "PictureChecks.h"
 #include "ThemeScreenshots.h"
 #include "WidgetLabels.h"
 
@@ -563,6 +564,28 @@ private Q_SLOTS:
         QVERIFY(!image.isNull());
         QVERIFY(ThemeScreenshots::keep(image, QStringLiteral("shelflist"), theme, darkDesktop));
         AppSettings::shared().setTheme(AppTheme::system);
+
+        // The title and the shelves' names read against the list; the file counts, dimmer, still do.
+        const qreal scale = image.devicePixelRatio();
+        const auto contrastOf = [&](QWidget* widget, int skip = 0) {
+            const QRect area = PictureChecks::areaIn(m_view.get(), widget, scale);
+            return PictureChecks::inkContrast(image, area.adjusted(int(skip * scale), 0, 0, 0));
+        };
+        QVERIFY2(contrastOf(in<QLabel>(m_view.get(), "title")) >= 4.5,
+                 qPrintable(QString::number(contrastOf(in<QLabel>(m_view.get(), "title")))));
+        for (int i = 0; i < 2; ++i) {
+            auto* name = in<QToolButton>(row(i), "nameButton");
+            // The text beside the shelf's coloured symbol.
+            const double ratio = contrastOf(name, name->iconSize().width() + 4);
+            QVERIFY2(ratio >= 4.5, qPrintable(name->text() + u' ' + QString::number(ratio)));
+        }
+        auto* count = in<QLabel>(row(1), "fileCount");
+        QVERIFY2(contrastOf(count) >= 3, qPrintable(QString::number(contrastOf(count))));
+        QCOMPARE(PictureChecks::cutTexts(m_view.get()), QStringList());
+        // Only the default shelf's row carries the star, and it shows.
+        QVERIFY(!in<QLabel>(row(0), "defaultStar")->isVisibleTo(m_view.get()));
+        QVERIFY(in<QLabel>(row(1), "defaultStar")->isVisibleTo(m_view.get()));
+        QVERIFY(contrastOf(in<QLabel>(row(1), "defaultStar")) > 1.3);
     }
 
     void theListAndItsRowsFollowTheDesktopColours() {

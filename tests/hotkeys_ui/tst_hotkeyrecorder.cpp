@@ -1,5 +1,6 @@
 // The recorder field, its clear button and the per-shelf shortcut alert, shown for real (offscreen).
 #include "DesktopPalette.h"
+#include "PictureChecks.h"
 #include "ScopedTestSettings.h"
 #include "ThemeScreenshots.h"
 #include "hotkeys/HotkeyManager.h"
@@ -339,21 +340,49 @@ private Q_SLOTS:
         }
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        // One field records at a time: the third is looked at while it waits for a key, then the
+        // fourth takes over and shows the modifiers held.
         QTest::mouseDClick(views[2]->field(), Qt::LeftButton);
+        QVERIFY(views[2]->field()->isRecording());
+        const QImage waiting = views[2]->field()->grab().toImage();
         QTest::mouseDClick(views[3]->field(), Qt::LeftButton);
         QTest::keyPress(views[3]->field(), Qt::Key_Control, Qt::NoModifier);
         QTest::keyPress(views[3]->field(), Qt::Key_Shift, Qt::ControlModifier);
         const QImage image = panel.grab().toImage();
         QVERIFY(!image.isNull());
         QVERIFY(ThemeScreenshots::keep(image, QStringLiteral("recorder"), theme, darkDesktop));
+        const qreal scale = image.devicePixelRatio();
+        const auto area = [&](int i) { return PictureChecks::areaIn(&panel, views[i]->field(), scale); };
+        // The bound combination reads against the field; the fields being recorded stand out from the
+        // idle ones by their outline.
+        const double boundText = PictureChecks::inkContrast(image, area(0).adjusted(2, 2, -2, -2));
+        QVERIFY2(boundText >= 4.5, qPrintable(QString::number(boundText)));
+        const auto outline = [&](int i) { return image.pixelColor(area(i).left(), area(i).center().y()); };
+        QCOMPARE(outline(0), outline(1));
+        const QColor waitingOutline = waiting.pixelColor(0, waiting.height() / 2);
+        for (const QColor& recording : {waitingOutline, outline(3)})
+            QVERIFY2(PictureChecks::contrast(recording, outline(1)) > 1.2, qPrintable(recording.name()));
         QTest::keyClick(views[3]->field(), Qt::Key_Escape);
 
         whenAlertShows([&](QDialog* alert) {
             alert->adjustSize();
-            const bool kept =
-                ThemeScreenshots::keep(alert->grab().toImage(), QStringLiteral("alert"), theme, darkDesktop);
+            const QImage picture = alert->grab().toImage();
+            const bool kept = ThemeScreenshots::keep(picture, QStringLiteral("alert"), theme, darkDesktop);
+            // Its title, message and buttons are whole, and its texts read against the alert.
+            const QStringList cut = PictureChecks::cutTexts(alert);
+            QStringList faint;
+            for (QLabel* label : alert->findChildren<QLabel*>()) {
+                if (!label->isVisibleTo(alert) || label->text().isEmpty())
+                    continue;
+                const double ratio = PictureChecks::inkContrast(
+                    picture, PictureChecks::areaIn(alert, label, picture.devicePixelRatio()));
+                if (ratio < 4.5)
+                    faint.append(label->text() + u' ' + QString::number(ratio));
+            }
             click(alert, QStringLiteral("cancel"));
             QVERIFY(kept);
+            QCOMPARE(cut, QStringList());
+            QCOMPARE(faint, QStringList());
         });
         presentShelfShortcutAlert(Shelf::create(QStringLiteral("Inbox"), {}, QStringLiteral("tray")),
                                   kControlOptionD, {});

@@ -1,6 +1,7 @@
 // The Shortcuts pane on its own, shown for real (offscreen): its recorders write the settings, which
 // register the hot keys again; the per-shelf rows follow the shelf list; the defaults come back.
 #include "DesktopPalette.h"
+#include "PictureChecks.h"
 #include "ScopedTestSettings.h"
 #include "ThemeScreenshots.h"
 #include "hotkeys/HotkeyManager.h"
@@ -205,10 +206,38 @@ private Q_SLOTS:
         add(QStringLiteral("A shelf with a rather long name that will not fit"));
         settings().setShelfCombo(KeyCombo{18, KeyCombo::controlFlag | KeyCombo::shiftFlag}, inbox);
         makePane();
-        QTest::mouseDClick(recorder(QStringLiteral("tuckLeftRecorder"))->field(), Qt::LeftButton);
+        HotkeyRecorderField* recording = recorder(QStringLiteral("tuckLeftRecorder"))->field();
+        QTest::mouseDClick(recording, Qt::LeftButton);
         const QImage image = m_pane->grab().toImage();
         QVERIFY(!image.isNull());
         QVERIFY(ThemeScreenshots::keep(image, QStringLiteral("shortcuts"), theme, darkDesktop));
+
+        // Every title and shelf name reads against the box it stands in; the help lines, in the secondary
+        // colour, less strongly.
+        const qreal scale = image.devicePixelRatio();
+        int read = 0;
+        for (QLabel* label : m_pane->findChildren<QLabel*>()) {
+            const QRect seen = label->visibleRegion().boundingRect();
+            if (label->text().isEmpty() || seen.isEmpty())
+                continue;
+            const bool help = label->property("help").toBool();
+            const QRect area = PictureChecks::areaIn(m_pane.get(), label, scale);
+            const double ratio = PictureChecks::inkContrast(
+                image, QRect(area.topLeft() + seen.topLeft() * scale, seen.size() * scale));
+            QVERIFY2(ratio >= (help ? 3.0 : 4.5), qPrintable(label->text() + u' ' + QString::number(ratio)));
+            ++read;
+        }
+        QVERIFY(read >= 8); // the headers, the titles, the help lines and a shelf's name
+        QCOMPARE(PictureChecks::cutTexts(m_pane.get()), QStringList());
+        // The field being recorded stands out: its outline is not the idle fields' outline.
+        const auto outline = [&](QWidget* field) {
+            const QRect area = PictureChecks::areaIn(m_pane.get(), field, scale);
+            return image.pixelColor(area.left(), area.center().y());
+        };
+        const QColor idle = outline(recorder(QStringLiteral("tuckRightRecorder"))->field());
+        QCOMPARE(outline(recorder(QStringLiteral("newShelfRecorder"))->field()), idle);
+        QVERIFY2(PictureChecks::contrast(outline(recording), idle) > 1.2,
+                 qPrintable(outline(recording).name() + u' ' + idle.name()));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "FakeUserPrompts.h"
 #include "FavoriteTestShelf.h"
 #include "MenuActions.h"
+#include "PictureChecks.h"
 #include "ThemeScreenshots.h"
 
 #include "favorites/FavoriteRunner.h"
@@ -270,8 +271,24 @@ private Q_SLOTS:
         FavoriteQueuePopover* shown = openPopover();
         QVERIFY(shown);
         QCoreApplication::processEvents();
-        QVERIFY(ThemeScreenshots::keep(shown->grab().toImage(), QStringLiteral("favoritequeue-popover"),
-                                       theme, darkDesktop));
+        const QImage popover = shown->grab().toImage();
+        QVERIFY(ThemeScreenshots::keep(popover, QStringLiteral("favoritequeue-popover"), theme, darkDesktop));
+        // Whole lines that read against the popover; "Running now" is in the secondary colour.
+        qDebug() << PictureChecks::cutTexts(shown);
+        for (QAbstractButton* b : shown->findChildren<QAbstractButton*>())
+            qDebug() << b->objectName() << b->text() << b->size() << b->sizeHint() << b->isVisibleTo(shown);
+        QCOMPARE(PictureChecks::cutTexts(shown), QStringList());
+        QStringList faint;
+        for (QLabel* label : shown->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(shown) || label->text().isEmpty())
+                continue;
+            const bool secondary = label->objectName() == QLatin1String("favoriteQueueRunningNow");
+            const double ratio = PictureChecks::inkContrast(
+                popover, PictureChecks::areaIn(shown, label, popover.devicePixelRatio()));
+            if (ratio < (secondary ? 3.0 : 4.5))
+                faint.append(label->text() + u' ' + QString::number(ratio));
+        }
+        QCOMPARE(faint, QStringList());
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             // The popover where it opens, under the ring of its window, as the screen shows it.
             QTest::qWait(100);
@@ -285,8 +302,22 @@ private Q_SLOTS:
         FavoriteQueueMenu menu(runner(), m_view);
         menu.popup(QPoint(0, 0));
         QCoreApplication::processEvents();
-        QVERIFY(ThemeScreenshots::keep(menu.grab().toImage(), QStringLiteral("favoritequeue-menu"), theme,
-                                       darkDesktop));
+        const QImage items = menu.grab().toImage();
+        QVERIFY(ThemeScreenshots::keep(items, QStringLiteral("favoritequeue-menu"), theme, darkDesktop));
+        // What the menu offers to do reads against it (the running and queued lines are greyed, as
+        // items that do nothing are).
+        int offered = 0;
+        for (QAction* action : menu.actions()) {
+            if (action->isSeparator() || !action->isEnabled())
+                continue;
+            const QRect line = menu.actionGeometry(action);
+            const qreal scale = items.devicePixelRatio();
+            const double ratio =
+                PictureChecks::inkContrast(items, QRect(line.topLeft() * scale, line.size() * scale));
+            QVERIFY2(ratio >= 4.5, qPrintable(action->text() + u' ' + QString::number(ratio)));
+            ++offered;
+        }
+        QVERIFY(offered > 0);
         menu.close();
         shown->close();
         AppSettings::shared().setTheme(AppTheme::system);

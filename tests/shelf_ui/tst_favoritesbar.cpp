@@ -1,5 +1,6 @@
 #include "DesktopPalette.h"
 #include "FavoriteTestShelf.h"
+#include "PictureChecks.h"
 #include "ThemeScreenshots.h"
 #include "WidgetLabels.h"
 
@@ -533,6 +534,30 @@ private Q_SLOTS:
             image.fill(fill.alpha() == 255 ? fill : (dark ? QColor(40, 40, 44) : QColor(246, 246, 246)));
             f.bar->render(&image, {}, {}, QWidget::DrawChildren);
             rows << image;
+
+            // The favourites in the queue stand out from the idle one, and the running one from those
+            // waiting by its spinner; a name reads against its capsule.
+            const auto capsuleOf = [&](int i) {
+                return f.button(i)->capsuleRect().translated(f.button(i)->pos());
+            };
+            const auto fillOf = [&](int i) {
+                return PictureChecks::groundOf(image, capsuleOf(i).adjusted(2, 2, -2, -2));
+            };
+            // (Narrower capsules are mostly their symbol, their text and a neighbour's badge.)
+            if (mode == ShelfFavoriteButtonDisplayMode::iconAndName) {
+                QCOMPARE(fillOf(3), fillOf(0));
+                QVERIFY2(fillOf(0) != fillOf(2), qPrintable(fillOf(0).name()));
+            }
+            const auto symbolOf = [&](int i) {
+                const QRect capsule = capsuleOf(i);
+                return image.copy(capsule.left() + 7, capsule.top() + 2, 11, capsule.height() - 4);
+            };
+            QVERIFY(PictureChecks::differingPixels(symbolOf(1), symbolOf(3)) > 5);
+            if (mode != ShelfFavoriteButtonDisplayMode::iconOnly) {
+                const QRect capsule = f.button(2)->capsuleRect().translated(f.button(2)->pos());
+                const double ratio = PictureChecks::inkContrast(image, capsule.adjusted(20, 3, -6, -3));
+                QVERIFY2(ratio >= 2.5, qPrintable(rawValue(mode) + u' ' + QString::number(ratio)));
+            }
         }
         QImage sheet(380, rows[0].height() * 3 + 8, QImage::Format_ARGB32);
         sheet.fill(Qt::gray);

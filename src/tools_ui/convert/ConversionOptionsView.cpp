@@ -1,6 +1,7 @@
 #include "tools_ui/convert/ConversionOptionsView.h"
 
 #include "model/PresetStore.h"
+#include "platform/Scheduler.h"
 #include "platform/UserPrompts.h"
 #include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
@@ -8,6 +9,7 @@
 #include "tools_ui/ToolAdvancedToggle.h"
 #include "tools_ui/ToolPanelKeys.h"
 #include "tools_ui/ToolPresetBar.h"
+#include "tools_ui/ToolSectionReveal.h"
 #include "tools_ui/ToolWindowStyle.h"
 #include "tools_ui/convert/ConversionOutputSection.h"
 #include "tools_ui/convert/ConversionSheetParts.h"
@@ -20,10 +22,14 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace ConversionSheetParts;
 
@@ -43,6 +49,15 @@ QWidget* padded(QWidget* parent, QLayout* content, int side, int top, int bottom
     content->setContentsMargins(side, top, side, bottom);
     widget->setLayout(content);
     return widget;
+}
+
+// A layout keeps the sizes it measured, and those of the layouts nested in it, until told they changed.
+void forgetSizes(QLayout* layout) {
+    layout->invalidate();
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QLayout* inner = layout->itemAt(i)->layout())
+            forgetSizes(inner);
+    }
 }
 
 QLabel* badge(const QString& text, const QColor& color, QWidget* parent) {
@@ -119,7 +134,10 @@ ConversionOptionsView::ConversionOptionsView(QList<ResolvedMediaFile> resolvedFi
     m_fileListView->setFixedHeight(kFileListHeight);
     listColumn->addWidget(m_fileListView);
     listColumn->addWidget(divider(m_fileList));
-    column->addWidget(m_fileList);
+    m_fileListReveal =
+        new ToolSectionReveal(m_fileList, changeSpring(), this, ToolSectionReveal::Motion::moveFromTop);
+    m_fileListReveal->setObjectName(QStringLiteral("fileListReveal"));
+    column->addWidget(m_fileListReveal);
 
     m_optionsArea = new QScrollArea(this);
     m_optionsArea->setObjectName(QStringLiteral("optionsArea"));
@@ -135,8 +153,17 @@ ConversionOptionsView::ConversionOptionsView(QList<ResolvedMediaFile> resolvedFi
     options->setSpacing(0);
     m_sections = new MediaOptionSections(m_model, content);
     m_output = new ConversionOutputSection(m_model, m_sourceShelfName, content);
-    options->addWidget(m_sections->audioSection());
-    options->addWidget(m_audioDivider = divider(content));
+    // Extracting the sound of videos brings the AUDIO section in, its divider with it.
+    auto* audio = new QWidget(content);
+    auto* audioColumn = new QVBoxLayout(audio);
+    audioColumn->setContentsMargins(0, 0, 0, 0);
+    audioColumn->setSpacing(0);
+    m_sections->audioSection()->setParent(audio);
+    audioColumn->addWidget(m_sections->audioSection());
+    audioColumn->addWidget(divider(audio));
+    m_audioReveal = new ToolSectionReveal(audio, changeSpring(), content);
+    m_audioReveal->setObjectName(QStringLiteral("audioSectionReveal"));
+    options->addWidget(m_audioReveal);
     options->addWidget(m_sections->videoSection());
     options->addWidget(m_videoDivider = divider(content));
     options->addWidget(m_sections->imageSection());
@@ -155,8 +182,37 @@ ConversionOptionsView::ConversionOptionsView(QList<ResolvedMediaFile> resolvedFi
 
     // The options keep their full width beside the scroll bar, as they would under an overlay one.
     setFixedWidth(viewWidth + m_optionsArea->verticalScrollBar()->sizeHint().width());
+    m_reveals = m_sections->reveals() + m_output->reveals();
+    m_reveals << m_fileListReveal << m_audioReveal;
+    for (ToolSectionReveal* reveal : std::as_const(m_reveals))
+        watchHeight(reveal);
     connect(m_model, &ConversionOptionsModel::changed, this, &ConversionOptionsView::sync);
     sync();
+}
+
+void ConversionOptionsView::watchHeight(ToolSectionReveal* reveal) {
+    connect(reveal, &ToolSectionReveal::heightChanged, this, [this, reveal] {
+        // Each widget between the row and the options area keeps its size until told, and a spring's
+        // frame comes from no event that would tell it.
+        QWidget* content = m_optionsArea->widget();
+        for (QWidget* above = reveal->parentWidget(); above && above != content && above != this;
+             above = above->parentWidget()) {
+            if (above->layout())
+                forgetSizes(above->layout());
+            above->updateGeometry();
+        }
+        // A change fits the sheet itself once all its rows are set; rows that move together on a spring
+        // are fitted once per frame, and a row that came to rest or changed inside at once.
+        if (m_syncing)
+            return;
+        if (!reveal->isMoving()) {
+            fit();
+            return;
+        }
+        Scheduler& scheduler = Scheduler::shared();
+        if (!m_fit || !scheduler.isPending(*m_fit))
+            m_fit = scheduler.after(0, this, [this] { fit(); });
+    });
 }
 
 QWidget* ConversionOptionsView::buildHeader() {
@@ -259,7 +315,24 @@ QWidget* ConversionOptionsView::buildFooter() {
     return padded(this, footer, 18, 13, 13);
 }
 
+std::optional<SpringCurve> ConversionOptionsView::springForChange() const {
+    if (!m_drawn)
+        return std::nullopt;
+    const ConversionOptions& now = m_model->options();
+    const ConversionOptions& was = m_drawn->options;
+    if (m_drawn->showAdvanced != m_model->showAdvanced())
+        return advancedSpring();
+    if (m_drawn->showFileList != m_model->showFileList() || was.videoAsAudioOnly != now.videoAsAudioOnly ||
+        was.videoFormat != now.videoFormat || was.audioFormat != now.audioFormat ||
+        was.imageFormat != now.imageFormat || was.outputMode != now.outputMode)
+        return changeSpring();
+    return std::nullopt;
+}
+
 void ConversionOptionsView::sync() {
+    const QScopedValueRollback<bool> syncing(m_syncing, true);
+    const std::optional<SpringCurve> spring = springForChange();
+    m_drawn = Drawn{m_model->showAdvanced(), m_model->showFileList(), m_model->options()};
     const QColor secondary = palette().color(QPalette::PlaceholderText);
     m_advancedButton->setAdvanced(m_model->showAdvanced());
     m_chevron->setPixmap(SymbolImage::pixmap(m_model->showFileList() ? QStringLiteral("chevron.down")
@@ -267,13 +340,11 @@ void ConversionOptionsView::sync() {
                                              QSize(8, 8), secondary, devicePixelRatioF()));
     m_chevron->setProperty("symbol", m_model->showFileList() ? QStringLiteral("chevron.down")
                                                              : QStringLiteral("chevron.right"));
-    m_fileList->setVisible(m_model->showFileList());
+    reveal(m_fileListReveal, m_model->showFileList(), spring);
 
-    m_sections->sync();
-    m_output->sync();
-    const bool audio = m_model->showsAudioSection();
-    m_sections->audioSection()->setVisible(audio);
-    m_audioDivider->setVisible(audio);
+    m_sections->sync(spring);
+    m_output->sync(spring);
+    reveal(m_audioReveal, m_model->showsAudioSection(), spring);
     const bool video = !m_model->videoFiles().isEmpty();
     m_sections->videoSection()->setVisible(video);
     m_videoDivider->setVisible(video);
@@ -284,15 +355,27 @@ void ConversionOptionsView::sync() {
     const bool missing = ConversionSheetState::isFolderMissing(m_model->options());
     m_hint->setVisible(missing);
     m_convertButton->setEnabled(!missing);
+    fit();
+}
 
+void ConversionOptionsView::fit() {
     QWidget* content = m_optionsArea->widget();
     content->adjustSize();
-    const int wanted = std::min(content->sizeHint().height(), optionsMaximumHeight());
+    // The area's ceiling moves with the file list as it comes and goes.
+    const double list = m_fileListReveal->openness();
+    const int ceiling = int(std::lround(kOptionsMax + (kOptionsMaxWithList - kOptionsMax) * list));
+    const int wanted = std::min(content->sizeHint().height(), ceiling);
     m_optionsArea->setFixedHeight(wanted);
     layout()->activate();
     const int others = sizeHint().height() - wanted;
     m_optionsArea->setFixedHeight(std::max(80, std::min(wanted, maximumHeight - others)));
+    layout()->activate();
     Q_EMIT contentSizeChanged();
+}
+
+bool ConversionOptionsView::isMoving() const {
+    return std::any_of(m_reveals.cbegin(), m_reveals.cend(),
+                       [](const ToolSectionReveal* reveal) { return reveal->isMoving(); });
 }
 
 int ConversionOptionsView::optionsMaximumHeight() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ConversionPreset.h"
+#include "platform/SpringCurve.h"
 #include "shelf/ShelfProgressState.h"
 #include "tools/convert/ConversionOptionsModel.h"
 
@@ -21,6 +22,7 @@ class QScrollArea;
 class QToolButton;
 class ToolAdvancedToggle;
 class ToolPresetBar;
+class ToolSectionReveal;
 
 // The content of the conversion panel once media were found: the presets bar, the file list, the
 // option sections that fit the media, the output choice and Convert, which starts the job and closes
@@ -55,6 +57,8 @@ public:
 
     // The most the options area may grow to.
     int optionsMaximumHeight() const;
+    // Whether any row of the sheet is still moving to where the last change put it.
+    bool isMoving() const;
     // Where Convert looks for the MP3 encoder; tests point it elsewhere. An empty function restores
     // ConversionExporter::lamePath.
     static void setLameLookup(std::function<std::optional<QString>()> lookup);
@@ -73,6 +77,11 @@ private:
     QWidget* buildFileListHeader();
     QWidget* buildFooter();
     void sync();
+    // The spring that moves the rows for the change from the state last drawn, none when the change
+    // moves nothing.
+    std::optional<SpringCurve> springForChange() const;
+    void watchHeight(ToolSectionReveal* reveal);
+    void fit();
 
     QString m_sourceShelfName;
     QPointer<ShelfProgressState> m_progressState;
@@ -88,9 +97,20 @@ private:
     ToolAdvancedToggle* m_advancedButton = nullptr;
     QLabel* m_chevron = nullptr;
     QWidget* m_fileList = nullptr;
+    ToolSectionReveal* m_fileListReveal = nullptr;
+    ToolSectionReveal* m_audioReveal = nullptr;
+    QList<ToolSectionReveal*> m_reveals;
+    std::optional<quint64> m_fit;
+    bool m_syncing = false;
+    // What the sheet last drew, to tell which spring moves it to the next state.
+    struct Drawn {
+        bool showAdvanced;
+        bool showFileList;
+        ConversionOptions options;
+    };
+    std::optional<Drawn> m_drawn;
     QListView* m_fileListView = nullptr;
     QScrollArea* m_optionsArea = nullptr;
-    QWidget* m_audioDivider = nullptr;
     QWidget* m_videoDivider = nullptr;
     QWidget* m_imageDivider = nullptr;
     QLabel* m_hint = nullptr;

@@ -4,6 +4,7 @@
 #include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
 #include "tools/convert/ConversionOptionNames.h"
+#include "tools_ui/ToolSectionReveal.h"
 #include "tools_ui/ToolWindowStyle.h"
 #include "tools_ui/convert/ConversionSheetParts.h"
 
@@ -66,7 +67,7 @@ ConversionOutputSection::ConversionOutputSection(ConversionOptionsModel* model,
     const bool dark = ToolWindowStyle::isDark(AppSettings::shared().theme());
     m_section = new QWidget(parent);
     m_section->setObjectName(QStringLiteral("outputSection"));
-    QVBoxLayout* body = section(m_section, QStringLiteral("OUTPUT"), 10);
+    SectionBody body = section(m_section, QStringLiteral("OUTPUT"), 10);
 
     auto* modes = new QWidget(m_section);
     auto* modeLine = new QHBoxLayout(modes);
@@ -82,7 +83,7 @@ ConversionOutputSection::ConversionOutputSection(ConversionOptionsModel* model,
         modeLine->addWidget(chip);
     }
     modeLine->addStretch(1);
-    body->addWidget(modes);
+    body.add(modes);
 
     m_folderRow = new QWidget(m_section);
     m_folderRow->setObjectName(QStringLiteral("outputFolderRow"));
@@ -102,10 +103,10 @@ ConversionOutputSection::ConversionOutputSection(ConversionOptionsModel* model,
     m_clear = smallButton(QStringLiteral("Clear"), QStringLiteral("clearFolder"), m_folderRow);
     connect(m_clear, &QPushButton::clicked, this, &ConversionOutputSection::clearOutputFolder);
     folderLine->addWidget(m_clear);
-    body->addWidget(m_folderRow);
+    m_folderReveal = body.addRevealed(m_folderRow);
     m_mirrorNote = note(kMirrorNote, m_section, 9, false);
     m_mirrorNote->setObjectName(QStringLiteral("mirrorNote"));
-    body->addWidget(m_mirrorNote);
+    m_mirrorReveal = body.addRevealed(m_mirrorNote);
 
     auto* warning = new QFrame(m_section);
     m_warning = warning;
@@ -123,7 +124,7 @@ ConversionOutputSection::ConversionOutputSection(ConversionOptionsModel* model,
     warningLine->addWidget(mark, 0, Qt::AlignTop);
     auto* warningText = note(kOverwrite, warning, 9, false);
     warningLine->addWidget(warningText, 1);
-    body->addWidget(warning);
+    m_warningReveal = body.addRevealed(warning);
 
     m_defaultsRow = new QWidget(parent);
     m_defaultsRow->setObjectName(QStringLiteral("defaultsNoteRow"));
@@ -167,14 +168,14 @@ void ConversionOutputSection::clearOutputFolder() {
     m_model->edit([](ConversionOptions& o) { o.outputFolder.reset(); });
 }
 
-void ConversionOutputSection::sync() {
+void ConversionOutputSection::sync(const std::optional<SpringCurve>& spring) {
     const ConversionOptions& o = m_model->options();
     for (qsizetype i = 0; i < m_modeChips.size(); ++i)
         m_modeChips[i]->setSelected(allCases<ConversionOutputMode>()[size_t(i)] == o.outputMode);
     const bool overwrite = o.outputMode == ConversionOutputMode::overwrite;
-    m_folderRow->setVisible(!overwrite);
-    m_mirrorNote->setVisible(o.outputMode == ConversionOutputMode::mirrorTree);
-    m_warning->setVisible(overwrite);
+    reveal(m_folderReveal, !overwrite, spring);
+    reveal(m_mirrorReveal, o.outputMode == ConversionOutputMode::mirrorTree, spring);
+    reveal(m_warningReveal, overwrite, spring);
     auto* label = static_cast<MiddleElidedLabel*>(m_folderLabel);
     if (o.outputFolder) {
         label->setFullText(QDir::toNativeSeparators(o.outputFolder->toLocalFile()));

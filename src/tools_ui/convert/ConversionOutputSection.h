@@ -2,14 +2,19 @@
 
 #include "tools/convert/ConversionOptionsModel.h"
 
+#include "platform/SpringCurve.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class QWidget;
+class ToolSectionReveal;
 
 namespace ConversionSheetParts {
 class OptionChip;
@@ -28,7 +33,10 @@ public:
     // The folder panel; a cancelled panel changes nothing.
     void chooseConversionOutputFolder();
     void clearOutputFolder();
-    void sync();
+    // Redraws from the state; rows come and go along `spring`, or at once without one.
+    void sync(const std::optional<SpringCurve>& spring = std::nullopt);
+    // The rows that come and go with the output mode.
+    QList<ToolSectionReveal*> reveals() const { return {m_folderReveal, m_mirrorReveal, m_warningReveal}; }
 
     static QString newShelfNote(const QString& sourceShelfName);
 
@@ -41,6 +49,9 @@ private:
     QPushButton* m_clear = nullptr;
     QLabel* m_mirrorNote = nullptr;
     QWidget* m_warning = nullptr;
+    ToolSectionReveal* m_folderReveal = nullptr;
+    ToolSectionReveal* m_mirrorReveal = nullptr;
+    ToolSectionReveal* m_warningReveal = nullptr;
     QWidget* m_defaultsRow = nullptr;
     QCheckBox* m_saveAsDefault = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/SystemColors.h"
 #include "platform_ui/SymbolImage.h"
+#include "tools_ui/ToolSectionReveal.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -43,7 +44,51 @@ QFont sized(const QFont& base, qreal points, QFont::Weight weight) {
     return font;
 }
 
-QVBoxLayout* section(QWidget* section, const QString& title, int spacing) {
+SectionBody::SectionBody(QVBoxLayout* layout, int spacing)
+    : m_layout(layout)
+    , m_spacing(spacing) {
+}
+
+void SectionBody::add(QWidget* item) {
+    if (m_layout->count() > 0)
+        m_layout->addSpacing(m_spacing);
+    m_layout->addWidget(item);
+}
+
+ToolSectionReveal* SectionBody::addRevealed(QWidget* item) {
+    QWidget* parent = item->parentWidget();
+    QWidget* content = item;
+    if (m_layout->count() > 0) {
+        content = new QWidget(parent);
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, m_spacing, 0, 0);
+        column->setSpacing(0);
+        item->setParent(content);
+        column->addWidget(item);
+    }
+    auto* shown = new ToolSectionReveal(content, changeSpring(), parent);
+    if (!item->objectName().isEmpty())
+        shown->setObjectName(item->objectName() + QStringLiteral("Reveal"));
+    m_layout->addWidget(shown);
+    return shown;
+}
+
+SpringCurve advancedSpring() {
+    return {0.28, 0.85};
+}
+
+SpringCurve changeSpring() {
+    return {0.25, 0.825};
+}
+
+void reveal(ToolSectionReveal* reveal, bool shown, const std::optional<SpringCurve>& spring) {
+    if (spring)
+        reveal->springOpen(shown, *spring);
+    else
+        reveal->setOpen(shown, false);
+}
+
+SectionBody section(QWidget* section, const QString& title, int spacing) {
     auto* outer = new QVBoxLayout(section);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -54,9 +99,9 @@ QVBoxLayout* section(QWidget* section, const QString& title, int spacing) {
     outer->addWidget(header);
     auto* body = new QVBoxLayout;
     body->setContentsMargins(18, 12, 18, 12);
-    body->setSpacing(spacing);
+    body->setSpacing(0);
     outer->addLayout(body);
-    return body;
+    return SectionBody(body, spacing);
 }
 
 QLabel* note(const QString& text, QWidget* parent, qreal points, bool indented) {
@@ -151,6 +196,17 @@ void OptionChip::setSelected(bool selected) {
         return;
     m_selected = selected;
     restyle();
+}
+
+QSize OptionChip::sizeHint() const {
+    // A selected chip's title is semibold and wider; every chip keeps room for it, so choosing one moves
+    // none of the chips beside it from under the pointer.
+    const auto width = [this](const QFont& font) {
+        return QFontMetrics(font).size(Qt::TextShowMnemonic, text()).width();
+    };
+    QSize hint = QPushButton::sizeHint();
+    hint.rwidth() += std::max(0, width(sized(font(), 11, QFont::DemiBold)) - width(font()));
+    return hint;
 }
 
 void OptionChip::changeEvent(QEvent* event) {

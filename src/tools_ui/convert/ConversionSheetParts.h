@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SpringCurve.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QComboBox>
@@ -10,8 +12,10 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class QBoxLayout;
+class ToolSectionReveal;
 class QVBoxLayout;
 class QWidget;
 
@@ -20,8 +24,30 @@ class QWidget;
 namespace ConversionSheetParts {
 
 QFont sized(const QFont& base, qreal points, QFont::Weight weight = QFont::Normal);
-// A section: its title line above a column padded 18 at the sides; `spacing` apart.
-QVBoxLayout* section(QWidget* section, const QString& title, int spacing);
+
+// A section's column, its items `spacing` apart. An item that comes and goes stands in a reveal that
+// holds the gap above it too, so a row that opens brings its gap with it and one that closes takes it.
+class SectionBody {
+public:
+    SectionBody(QVBoxLayout* layout, int spacing);
+    // An item that is always there.
+    void add(QWidget* item);
+    // An item that is there while its reveal is open; closed at first.
+    ToolSectionReveal* addRevealed(QWidget* item);
+
+private:
+    QVBoxLayout* m_layout;
+    int m_spacing;
+};
+
+// A section: its title line above a column padded 18 at the sides.
+SectionBody section(QWidget* section, const QString& title, int spacing);
+// The sheet's springs: the Simple / Advanced switch moves its rows with the first; the file list, the
+// formats, the output mode and extracting the sound of videos with the second.
+SpringCurve advancedSpring();
+SpringCurve changeSpring();
+// Opens or closes `reveal` along `spring`, or at once without one.
+void reveal(ToolSectionReveal* reveal, bool shown, const std::optional<SpringCurve>& spring);
 // A help text in the secondary colour, starting where the rows' controls start when `indented`.
 QLabel* note(const QString& text, QWidget* parent, qreal points = 9, bool indented = true);
 // "Label" right-aligned in a 70-wide column, then the control at its natural width.
@@ -53,6 +79,7 @@ public:
     OptionChip(const QString& title, const QString& symbol, QWidget* parent);
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
+    QSize sizeHint() const override;
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -4,6 +4,7 @@
 #include "tools/convert/BackgroundRemover.h"
 #include "tools/convert/ConversionOptionNames.h"
 #include "tools/convert/ConversionSheetState.h"
+#include "tools_ui/ToolSectionReveal.h"
 #include "tools_ui/convert/ConversionSheetParts.h"
 
 #include <QCheckBox>
@@ -113,51 +114,52 @@ QCheckBox* MediaOptionSections::checkBox(QCheckBox* box, bool ConversionOptions:
 void MediaOptionSections::buildAudio(QWidget* parent) {
     m_audio = new QWidget(parent);
     m_audio->setObjectName(QStringLiteral("audioSection"));
-    QVBoxLayout* body = section(m_audio, QStringLiteral("AUDIO"), 12);
-    body->addWidget(optionRow(QStringLiteral("Format"),
-                              chipRow(QStringLiteral("audioFormat_"), casesOf<AudioOutputFormat>(), m_audio,
-                                      &ConversionOptions::audioFormat),
-                              m_audio));
-    body->addWidget(optionRow(
-        QStringLiteral("Sample Rate"),
-        menu(QStringLiteral("sampleRateMenu"), 160, m_audio, &ConversionOptions::sampleRate), m_audio));
+    SectionBody body = section(m_audio, QStringLiteral("AUDIO"), 12);
+    const auto revealed = [this, &body](QWidget* item) { m_reveals.insert(item, body.addRevealed(item)); };
+    body.add(optionRow(QStringLiteral("Format"),
+                       chipRow(QStringLiteral("audioFormat_"), casesOf<AudioOutputFormat>(), m_audio,
+                               &ConversionOptions::audioFormat),
+                       m_audio));
+    body.add(optionRow(QStringLiteral("Sample Rate"),
+                       menu(QStringLiteral("sampleRateMenu"), 160, m_audio, &ConversionOptions::sampleRate),
+                       m_audio));
     m_bitDepthRow =
         optionRow(QStringLiteral("Bit Depth"),
                   menu(QStringLiteral("bitDepthMenu"), 160, m_audio, &ConversionOptions::bitDepth), m_audio);
     m_bitDepthRow->setObjectName(QStringLiteral("bitDepthRow"));
-    body->addWidget(m_bitDepthRow);
-    body->addWidget(
-        optionRow(QStringLiteral("Channels"),
-                  menu(QStringLiteral("channelsMenu"), 160, m_audio, &ConversionOptions::channels), m_audio));
+    revealed(m_bitDepthRow);
+    body.add(optionRow(QStringLiteral("Channels"),
+                       menu(QStringLiteral("channelsMenu"), 160, m_audio, &ConversionOptions::channels),
+                       m_audio));
     m_audioAdvancedDivider = advancedDivider(m_audio);
-    body->addWidget(m_audioAdvancedDivider);
+    revealed(m_audioAdvancedDivider);
     m_mp3Row = optionRow(
         QStringLiteral("MP3 Bitrate"),
         bitrateMenu(QStringLiteral("mp3BitrateMenu"), m_audio, &ConversionOptions::mp3Bitrate), m_audio);
     m_mp3Row->setObjectName(QStringLiteral("mp3BitrateRow"));
-    body->addWidget(m_mp3Row);
+    revealed(m_mp3Row);
     m_lameNote = note(kLameNote, m_audio);
     m_lameNote->setObjectName(QStringLiteral("lameNote"));
-    body->addWidget(m_lameNote);
+    revealed(m_lameNote);
     m_aacRow = optionRow(
         QStringLiteral("AAC Bitrate"),
         bitrateMenu(QStringLiteral("aacBitrateMenu"), m_audio, &ConversionOptions::aacBitrate), m_audio);
     m_aacRow->setObjectName(QStringLiteral("aacBitrateRow"));
-    body->addWidget(m_aacRow);
+    revealed(m_aacRow);
     m_noSettingsNote = note({}, m_audio, 10);
     m_noSettingsNote->setObjectName(QStringLiteral("noSettingsNote"));
-    body->addWidget(m_noSettingsNote);
+    revealed(m_noSettingsNote);
 }
 
 void MediaOptionSections::buildVideo(QWidget* parent) {
     m_video = new QWidget(parent);
     m_video->setObjectName(QStringLiteral("videoSection"));
-    QVBoxLayout* body = section(m_video, QStringLiteral("VIDEO"), 12);
+    SectionBody body = section(m_video, QStringLiteral("VIDEO"), 12);
     m_audioOnly = twoLineCheckBox(
         QStringLiteral("videoAsAudioOnly"), QStringLiteral("Extract audio only"),
         QStringLiteral("Discards the video track and uses the Audio settings above"), m_video);
     checkBox(m_audioOnly->findChild<QCheckBox*>(), &ConversionOptions::videoAsAudioOnly);
-    body->addWidget(m_audioOnly);
+    body.add(m_audioOnly);
 
     QWidget* format = optionRow(QStringLiteral("Format"),
                                 chipRow(QStringLiteral("videoFormat_"), casesOf<VideoOutputFormat>(), m_video,
@@ -210,17 +212,18 @@ void MediaOptionSections::buildVideo(QWidget* parent) {
     m_videoRows = {format,          m_profileRow,     m_qualityRow,    rateRow, m_videoAdvancedDivider,
                    m_resolutionRow, m_resolutionNote, m_burnSubtitles, channels};
     for (QWidget* row : std::as_const(m_videoRows))
-        body->addWidget(row);
+        m_reveals.insert(row, body.addRevealed(row));
 }
 
 void MediaOptionSections::buildImage(QWidget* parent) {
     m_image = new QWidget(parent);
     m_image->setObjectName(QStringLiteral("imageSection"));
-    QVBoxLayout* body = section(m_image, QStringLiteral("IMAGES"), 12);
-    body->addWidget(optionRow(QStringLiteral("Format"),
-                              chipRow(QStringLiteral("imageFormat_"), availableImageFormats(), m_image,
-                                      &ConversionOptions::imageFormat),
-                              m_image));
+    SectionBody body = section(m_image, QStringLiteral("IMAGES"), 12);
+    const auto revealed = [this, &body](QWidget* item) { m_reveals.insert(item, body.addRevealed(item)); };
+    body.add(optionRow(QStringLiteral("Format"),
+                       chipRow(QStringLiteral("imageFormat_"), availableImageFormats(), m_image,
+                               &ConversionOptions::imageFormat),
+                       m_image));
 
     auto* quality = new QWidget(m_image);
     auto* qualityLine = new QHBoxLayout(quality);
@@ -271,17 +274,17 @@ void MediaOptionSections::buildImage(QWidget* parent) {
     });
     m_imageQualityRow = optionRow(QStringLiteral("Quality"), quality, m_image);
     m_imageQualityRow->setObjectName(QStringLiteral("imageQualityRow"));
-    body->addWidget(m_imageQualityRow);
+    revealed(m_imageQualityRow);
 
-    body->addWidget(optionRow(
-        QStringLiteral("Aspect"),
-        menu(QStringLiteral("aspectMenu"), 200, m_image, &ConversionOptions::imageDimensions), m_image));
+    body.add(optionRow(QStringLiteral("Aspect"),
+                       menu(QStringLiteral("aspectMenu"), 200, m_image, &ConversionOptions::imageDimensions),
+                       m_image));
     m_cropNote = note({}, m_image);
     m_cropNote->setObjectName(QStringLiteral("cropNote"));
-    body->addWidget(m_cropNote);
+    revealed(m_cropNote);
 
     m_imageAdvancedDivider = advancedDivider(m_image);
-    body->addWidget(m_imageAdvancedDivider);
+    revealed(m_imageAdvancedDivider);
     m_metadata = checkBox(new QCheckBox(QStringLiteral("Preserve metadata"), m_image),
                           &ConversionOptions::preserveImageMetadata);
     m_metadata->setObjectName(QStringLiteral("preserveMetadata"));
@@ -289,7 +292,7 @@ void MediaOptionSections::buildImage(QWidget* parent) {
     m_metadata->setFont(sized(m_image->font(), 10));
     m_metadataRow = optionRow(QStringLiteral("Metadata"), m_metadata, m_image);
     m_metadataRow->setObjectName(QStringLiteral("metadataRow"));
-    body->addWidget(m_metadataRow);
+    revealed(m_metadataRow);
     m_background = checkBox(new QCheckBox(QStringLiteral("Remove background"), m_image),
                             &ConversionOptions::removeImageBackground);
     m_background->setObjectName(QStringLiteral("removeBackground"));
@@ -297,13 +300,13 @@ void MediaOptionSections::buildImage(QWidget* parent) {
     m_background->setFont(sized(m_image->font(), 10));
     m_backgroundRow = optionRow(QStringLiteral("Background"), m_background, m_image);
     m_backgroundRow->setObjectName(QStringLiteral("backgroundRow"));
-    body->addWidget(m_backgroundRow);
+    revealed(m_backgroundRow);
     m_backgroundNote = note(ConversionExporter::backgroundRemovalUnavailableReason(), m_image);
     m_backgroundNote->setObjectName(QStringLiteral("backgroundUnavailableNote"));
-    body->addWidget(m_backgroundNote);
+    revealed(m_backgroundNote);
     m_transparencyNote = note({}, m_image);
     m_transparencyNote->setObjectName(QStringLiteral("transparencyNote"));
-    body->addWidget(m_transparencyNote);
+    revealed(m_transparencyNote);
 }
 
 void MediaOptionSections::setQualityFromText() {
@@ -319,46 +322,56 @@ void MediaOptionSections::setQualityFromText() {
     }
 }
 
-void MediaOptionSections::sync() {
+void MediaOptionSections::show(QWidget* item, bool shown) {
+    ConversionSheetParts::reveal(m_reveals.value(item), shown, m_spring);
+}
+
+void MediaOptionSections::sync(const std::optional<SpringCurve>& spring) {
+    m_spring = spring;
     for (const auto& syncer : std::as_const(m_syncers))
         syncer();
     const ConversionOptions& o = m_model->options();
     const bool advanced = m_model->showAdvanced();
 
     const bool pcm = o.audioFormat == AudioOutputFormat::wav || o.audioFormat == AudioOutputFormat::aiff;
-    m_bitDepthRow->setVisible(pcm);
-    m_audioAdvancedDivider->setVisible(advanced);
-    m_mp3Row->setVisible(advanced && o.audioFormat == AudioOutputFormat::mp3);
-    m_lameNote->setVisible(advanced && o.audioFormat == AudioOutputFormat::mp3);
-    m_aacRow->setVisible(advanced && o.audioFormat == AudioOutputFormat::m4a);
-    m_noSettingsNote->setVisible(advanced && pcm);
+    show(m_bitDepthRow, pcm);
+    show(m_audioAdvancedDivider, advanced);
+    show(m_mp3Row, advanced && o.audioFormat == AudioOutputFormat::mp3);
+    show(m_lameNote, advanced && o.audioFormat == AudioOutputFormat::mp3);
+    show(m_aacRow, advanced && o.audioFormat == AudioOutputFormat::m4a);
+    show(m_noSettingsNote, advanced && pcm);
     m_noSettingsNote->setText(QStringLiteral("No additional settings for ") +
                               ConversionOptionNames::name(o.audioFormat) + QLatin1Char('.'));
 
-    for (QWidget* row : std::as_const(m_videoRows))
-        row->setVisible(!o.videoAsAudioOnly);
-    if (!o.videoAsAudioOnly) {
-        m_profileRow->setVisible(o.videoFormat == VideoOutputFormat::prores);
-        m_qualityRow->setVisible(o.videoFormat != VideoOutputFormat::prores);
-        m_videoAdvancedDivider->setVisible(advanced);
-        m_resolutionRow->setVisible(advanced);
-        m_resolutionNote->setVisible(advanced && o.resolution != VideoResolution::original);
+    const bool prores = o.videoFormat == VideoOutputFormat::prores;
+    for (QWidget* row : std::as_const(m_videoRows)) {
+        bool shown = !o.videoAsAudioOnly;
+        if (row == m_profileRow)
+            shown = shown && prores;
+        else if (row == m_qualityRow)
+            shown = shown && !prores;
+        else if (row == m_videoAdvancedDivider || row == m_resolutionRow)
+            shown = shown && advanced;
+        else if (row == m_resolutionNote)
+            shown = shown && advanced && o.resolution != VideoResolution::original;
+        show(row, shown);
     }
     m_preserveDuration->setVisible(o.frameRate != VideoFrameRate::original);
 
     const bool lossy = o.imageFormat == ImageOutputFormat::jpeg || o.imageFormat == ImageOutputFormat::webp ||
                        o.imageFormat == ImageOutputFormat::heic;
-    m_imageQualityRow->setVisible(lossy);
-    m_cropNote->setVisible(o.imageDimensions != ImageDimensionsPreset::original);
+    show(m_imageQualityRow, lossy);
+    show(m_cropNote, o.imageDimensions != ImageDimensionsPreset::original);
     m_cropNote->setText(o.imageDimensions == ImageDimensionsPreset::square ? kSquareNote : kCropNote);
-    m_imageAdvancedDivider->setVisible(advanced);
-    m_metadataRow->setVisible(advanced);
-    m_backgroundRow->setVisible(advanced);
+    show(m_imageAdvancedDivider, advanced);
+    show(m_metadataRow, advanced);
+    show(m_backgroundRow, advanced);
     const bool canRemove = m_backgroundNote->text().isEmpty();
     m_background->setEnabled(canRemove);
-    m_backgroundNote->setVisible(advanced && !canRemove);
+    show(m_backgroundNote, advanced && !canRemove);
     const bool flattens =
         o.imageFormat == ImageOutputFormat::jpeg || o.imageFormat == ImageOutputFormat::heic;
-    m_transparencyNote->setVisible(advanced && canRemove && o.removeImageBackground && flattens);
+    show(m_transparencyNote, advanced && canRemove && o.removeImageBackground && flattens);
     m_transparencyNote->setText(ConversionOptionNames::name(o.imageFormat) + kTransparency);
+    m_spring.reset();
 }

@@ -2,15 +2,20 @@
 
 #include "tools/convert/ConversionOptionsModel.h"
 
+#include "platform/SpringCurve.h"
+
+#include <QHash>
 #include <QList>
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QWidget;
+class ToolSectionReveal;
 
 namespace ConversionSheetParts {
 class OptionChip;
@@ -28,9 +33,13 @@ public:
     QWidget* videoSection() const { return m_video; }
     QWidget* imageSection() const { return m_image; }
 
-    void sync();
+    // Redraws from the state; rows come and go along `spring`, or at once without one.
+    void sync(const std::optional<SpringCurve>& spring = std::nullopt);
+    // The rows that come and go, each in its reveal.
+    QList<ToolSectionReveal*> reveals() const { return m_reveals.values(); }
 
 private:
+    void show(QWidget* item, bool shown);
     void buildAudio(QWidget* parent);
     void buildVideo(QWidget* parent);
     void buildImage(QWidget* parent);
@@ -47,6 +56,8 @@ private:
 
     // Each control's redraw from the state.
     QList<std::function<void()>> m_syncers;
+    QHash<QWidget*, ToolSectionReveal*> m_reveals;
+    std::optional<SpringCurve> m_spring;
 
     ConversionOptionsModel* m_model;
     QWidget* m_audio = nullptr;

@@ -12,6 +12,7 @@
 #include "tools/convert/ConversionOptionNames.h"
 #include "tools/convert/ConversionSheetState.h"
 #include "tools_ui/ToolPresetBar.h"
+#include "tools_ui/ToolSectionReveal.h"
 #include "tools_ui/ToolWindowStyle.h"
 #include "tools_ui/convert/ConversionLoadingView.h"
 #include "tools_ui/convert/ConversionOptionsWindowController.h"
@@ -41,9 +42,22 @@ template <typename T = QWidget> T* child(QWidget* root, const QString& name) {
     return widget;
 }
 
+// There, or on its way in: a row whose section is closing counts as gone.
 bool shown(QWidget* root, const QString& name) {
     QWidget* widget = child(root, name);
-    return widget && widget->isVisibleTo(root);
+    if (!widget || !widget->isVisibleTo(root))
+        return false;
+    for (QWidget* above = widget; above && above != root; above = above->parentWidget()) {
+        if (auto* reveal = qobject_cast<ToolSectionReveal*>(above); reveal && !reveal->isOpen())
+            return false;
+    }
+    return true;
+}
+
+// Where `name` stands in `root`.
+QRect placeIn(QWidget* root, const QString& name) {
+    QWidget* widget = child(root, name);
+    return widget ? QRect(widget->mapTo(root, QPoint()), widget->size()) : QRect();
 }
 
 ResolvedMediaFile fileOf(MediaType type, const QString& name) {
@@ -785,6 +799,132 @@ private Q_SLOTS:
         QCOMPARE(view->options().audioFormat, AudioOutputFormat::wav);
     }
 
+    // Each change that moves the sheet's rows moves them along its own spring, a frame at a time on the
+    // scheduler: part of the way after 80 ms, the sheet's height with them, all the way once the spring
+    // has settled, and nothing scheduled while the sheet rests.
+    void rowsMoveAlongTheirChangesSpring_data() {
+        QTest::addColumn<QString>("kinds");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("reveal");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<double>("response");
+        QTest::addColumn<double>("damping");
+        QTest::newRow("Advanced") << "a1"
+                                  << "advancedButton"
+                                  << "noSettingsNoteReveal" << true << 0.28 << 0.85;
+        QTest::newRow("file list") << "a1i1"
+                                   << "fileListHeader"
+                                   << "fileListReveal" << true << 0.25 << 0.825;
+        QTest::newRow("MP3") << "a1"
+                             << "audioFormat_mp3"
+                             << "bitDepthRowReveal" << false << 0.25 << 0.825;
+        QTest::newRow("H.264") << "v1"
+                               << "videoFormat_h264"
+                               << "qualityRowReveal" << true << 0.25 << 0.825;
+        QTest::newRow("JPEG") << "i1"
+                              << "imageFormat_public.jpeg"
+                              << "imageQualityRowReveal" << true << 0.25 << 0.825;
+        QTest::newRow("overwrite") << "a1"
+                                   << "outputMode_overwrite"
+                                   << "overwriteWarningReveal" << true << 0.25 << 0.825;
+        QTest::newRow("sound of videos") << "v1"
+                                         << "videoAsAudioOnly"
+                                         << "audioSectionReveal" << true << 0.25 << 0.825;
+    }
+    void rowsMoveAlongTheirChangesSpring() {
+        QFETCH(QString, kinds);
+        QFETCH(QString, control);
+        QFETCH(QString, reveal);
+        QFETCH(bool, opens);
+        QFETCH(double, response);
+        QFETCH(double, damping);
+        m_settings->get().setConvDefaultImageFormat(ImageOutputFormat::png);
+        ScopedManualScheduler scheduler;
+        ConversionOptionsView* view = sheet(filesOf(kinds));
+        auto* row = child<ToolSectionReveal>(view, reveal);
+        QVERIFY(row);
+        QCOMPARE(row->isVisible(), !opens);
+        QCOMPARE(scheduler->pendingCount(), 0);
+        const SpringCurve spring(response, damping);
+        const int shutHeight = opens ? 0 : row->height();
+        const int before = view->sizeHint().height();
+        const auto near = [](int height, double expected) { return qAbs(height - expected) <= 2; };
+
+        click(view, control);
+        QVERIFY(row->isVisible());
+        QVERIFY(row->isMoving());
+        scheduler->advance(80);
+        QCoreApplication::processEvents();
+        const int rowMiddle = row->height();
+        const int middle = view->sizeHint().height();
+        QVERIFY(row->isMoving());
+        scheduler->advance(spring.settleMs());
+        QCoreApplication::processEvents();
+        QVERIFY(!view->isMoving());
+        QCOMPARE(scheduler->pendingCount(), 0);
+        QCOMPARE(row->isVisible(), opens);
+        const int full = opens ? row->height() : shutHeight;
+        const int after = view->sizeHint().height();
+        QVERIFY2(full > 0, qPrintable(reveal));
+        const double part = spring.valueAt(0.080);
+        QVERIFY2(near(rowMiddle, full * (opens ? part : 1 - part)),
+                 qPrintable(QStringLiteral("row %1 of %2").arg(rowMiddle).arg(full)));
+        // The sheet follows its rows, up to the height where the options area starts to scroll instead.
+        const QString sheetHeights =
+            QStringLiteral("sheet %1 between %2 and %3").arg(middle).arg(before).arg(after);
+        if (std::max(before, after) < ConversionOptionsView::maximumHeight) {
+            QVERIFY2(near(middle, before + (after - before) * part), qPrintable(sheetHeights));
+            QVERIFY(before == after || (middle != before && middle != after));
+        } else {
+            QVERIFY2(middle > std::min(before, after) && middle <= std::max(before, after),
+                     qPrintable(sheetHeights));
+        }
+    }
+
+    // Choosing MP3 moves the rows below the format chips and nothing at or above them: not the chips
+    // beside it, not the header.
+    void choosingAFormatMovesOnlyTheRowsBelow() {
+        ScopedManualScheduler scheduler;
+        m_settings->get().setConvDefaultAudioFormat(AudioOutputFormat::wav);
+        if (!QFileInfo::exists(path("formats/song.wav"))) {
+            writeAudio("formats/song.wav");
+            writeVideo("formats/clip.mp4");
+        }
+        // In its panel, which takes the sheet's height as it changes.
+        ConversionOptionsView* view = scan({"formats/song.wav", "formats/clip.mp4"});
+        QVERIFY(view);
+        click(view, "advancedButton");
+        scheduler->advance(SpringCurve(0.28, 0.85).settleMs());
+        QCoreApplication::processEvents();
+        const QStringList still{"summary",         "fileListHeader",  "audioFormat_wav", "audioFormat_aiff",
+                                "audioFormat_mp3", "audioFormat_m4a", "sampleRateMenu"};
+        QList<QRect> places;
+        for (const QString& name : still)
+            places.append(placeIn(view, name));
+        const int channels = placeIn(view, "channelsMenu").y();
+
+        click(view, "audioFormat_mp3");
+        const int settle = SpringCurve(0.25, 0.825).settleMs();
+        QList<int> channelsOnTheWay;
+        for (int elapsed = 0; elapsed < settle + 16; elapsed += 16) {
+            scheduler->advance(16);
+            QCoreApplication::processEvents();
+            for (qsizetype i = 0; i < still.size(); ++i)
+                QVERIFY2(placeIn(view, still[i]) == places[i],
+                         qPrintable(still[i] + u' ' + QString::number(placeIn(view, still[i]).x()) + u' ' +
+                                    QString::number(placeIn(view, still[i]).width()) + u' ' +
+                                    QString::number(places[i].x()) + u' ' +
+                                    QString::number(places[i].width())));
+            channelsOnTheWay.append(placeIn(view, "channelsMenu").y());
+        }
+        QVERIFY(!view->isMoving());
+        const int channelsAfter = channelsOnTheWay.last();
+        QVERIFY(channelsAfter < channels);
+        // On its way up the row passes through places between, not in one jump.
+        QVERIFY(std::any_of(channelsOnTheWay.cbegin(), channelsOnTheWay.cend(),
+                            [&](int y) { return y < channels && y > channelsAfter + 2; }));
+    }
+
     // Every theme draws the whole sheet with all three kinds; BRIMVALE_SCREENSHOTS keeps the pictures.
     void drawnInEveryTheme_data() {
         QTest::addColumn<AppTheme>("theme");
@@ -799,23 +939,46 @@ private Q_SLOTS:
             writeVideo("look/clip.mp4");
             writeImage("look/photo with a rather long name for the list.png");
         }
+        ScopedManualScheduler scheduler;
+        const int settle = SpringCurve(0.28, 0.85).settleMs();
         ConversionOptionsView* view =
             scan({"look/song.wav", "look/clip.mp4", "look/photo with a rather long name for the list.png"});
         QVERIFY(view);
         QWidget* panel = ConversionOptionsWindowController::shared().panel();
         const QString folder = qEnvironmentVariable("BRIMVALE_SCREENSHOTS");
-        for (const QString& step : {QString(), QStringLiteral("-advanced"), QStringLiteral("-output")}) {
-            if (step == QStringLiteral("-advanced")) {
+        for (const QString& step : {QString(), QStringLiteral("-switching"), QStringLiteral("-advanced"),
+                                    QStringLiteral("-output")}) {
+            if (step == QStringLiteral("-switching")) {
+                // Advanced and the file list on their way in.
                 click(view, "advancedButton");
                 click(view, "fileListHeader");
+                scheduler->advance(96);
+                QVERIFY(view->isMoving());
+            } else if (step == QStringLiteral("-advanced")) {
+                scheduler->advance(settle);
             } else if (!step.isEmpty()) {
                 click(view, "fileListHeader");
                 click(view, "imageFormat_public.jpeg");
                 click(view, "removeBackground");
+                scheduler->advance(settle);
                 auto* area = child<QScrollArea>(view, "optionsArea");
                 area->ensureWidgetVisible(child(view, "defaultsNoteRow"));
             }
             QApplication::processEvents();
+            QCOMPARE(view->isMoving(), step == QStringLiteral("-switching"));
+            if (!view->isMoving()) {
+                // At rest every open section has all the room it asks for, though the panel is at its
+                // tallest and the options area gives way.
+                for (ToolSectionReveal* reveal : view->findChildren<ToolSectionReveal*>()) {
+                    if (!reveal->isVisibleTo(view))
+                        continue;
+                    const int asked = reveal->hasHeightForWidth() ? reveal->heightForWidth(reveal->width())
+                                                                  : reveal->sizeHint().height();
+                    QVERIFY2(reveal->height() == asked,
+                             qPrintable(reveal->objectName() + u' ' + QString::number(reveal->height()) +
+                                        u' ' + QString::number(asked)));
+                }
+            }
             const QImage image = panel->grab().toImage();
             QVERIFY(!image.isNull());
             QCOMPARE(image.width(), panel->width());

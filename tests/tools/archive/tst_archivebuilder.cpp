@@ -153,7 +153,7 @@ private:
     }
     QString linkTarget(const QString& kind) const {
         if (kind == QLatin1String("outside"))
-            return in(QStringLiteral("links/outside"));
+            return in(QStringLiteral("elsewhere"));
         if (kind == QLatin1String("root"))
             return QStringLiteral("/");
         if (kind == QLatin1String("loop"))
@@ -228,8 +228,8 @@ private slots:
         writeFile(in(QStringLiteral("count/sub/g2")), "g2");
         QVERIFY(QDir().mkpath(in(QStringLiteral("empty"))));
         // Each kind of link inside a chosen folder, inside a second one of the same name, and chosen
-        // itself; nothing of "outside" is ever chosen.
-        writeFile(in(QStringLiteral("links/outside/secret.txt")), "secret");
+        // itself; "elsewhere" is never chosen.
+        writeFile(in(QStringLiteral("elsewhere/secret.txt")), "secret");
         for (const QString& kind : linkKinds()) {
             writeFile(in(QStringLiteral("links/%1/tree/kept.txt").arg(kind)), "kept");
             QVERIFY(QDir().mkpath(in(QStringLiteral("links/%1/again/tree").arg(kind))));

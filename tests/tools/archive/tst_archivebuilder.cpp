@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QtConcurrentRun>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -464,6 +465,36 @@ private slots:
                                            {again + QStringLiteral("/link"), target},
                                            {prefix + QStringLiteral("link"), target}};
         QCOMPARE(linkTargets(format, archive, secret), links);
+        if (!secret.isEmpty())
+            QCOMPARE(listing(format, archive), QStringList()); // the names too, after every step
+        verifyCleanAfterwards({QFileInfo(archive).fileName()});
+    }
+
+    // zip is handed the names inside a chosen folder one by one; each must reach it as the file system
+    // has it (zip would refuse a name it cannot find).
+    void unusualNamesInsideAFolderForZip() {
+        QVERIFY(QDir().mkpath(in(QStringLiteral("odd"))));
+        const QByteArray folder = QFile::encodeName(in(QStringLiteral("odd")));
+        const QList<QByteArray> names{"line\nbreak.txt", " lead.txt", "caf\xE9.txt", "-dash"};
+        // Qt cannot name the file that is not UTF-8, so the temporary folder would keep it.
+        const auto remove = qScopeGuard([&] {
+            for (const QByteArray& name : names)
+                ::unlink((folder + '/' + name).constData());
+            ::rmdir(folder.constData());
+        });
+        for (const QByteArray& name : names) {
+            const int fd = ::open((folder + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, name.constData(), size_t(name.size())), ssize_t(name.size()));
+            ::close(fd);
+        }
+        const QString archive = output(ArchiveFormat::zip);
+        QCOMPARE(build(urls({QStringLiteral("odd")}), archive, ArchiveFormat::zip).result, std::nullopt);
+        QCOMPARE(listing(ArchiveFormat::zip, archive).size(), 5);
+        QCOMPARE(memberContent(ArchiveFormat::zip, archive, QStringLiteral("odd/line\nbreak.txt")),
+                 QByteArray("line\nbreak.txt"));
+        QCOMPARE(memberContent(ArchiveFormat::zip, archive, QStringLiteral("odd/ lead.txt")),
+                 QByteArray(" lead.txt"));
         verifyCleanAfterwards({QFileInfo(archive).fileName()});
     }
 

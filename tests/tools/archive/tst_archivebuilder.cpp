@@ -412,6 +412,28 @@ private slots:
         verifyCleanAfterwards({QFileInfo(archive).fileName()});
     }
 
+    // The second a.txt takes "a-1.txt", which a later input has as its own name: each keeps its content.
+    // (tar keeps each input's path, so its names never clash.)
+    void clashNameTakenByALaterInput_data() {
+        QTest::addColumn<ArchiveFormat>("format");
+        QTest::newRow("zip") << ArchiveFormat::zip;
+        QTest::newRow("7z") << ArchiveFormat::sevenZip;
+    }
+    void clashNameTakenByALaterInput() {
+        QFETCH(ArchiveFormat, format);
+        const QString archive = output(format);
+        QCOMPARE(build(urls({QStringLiteral("d1/a.txt"), QStringLiteral("d2/a.txt"),
+                             QStringLiteral("other/a-1.txt")}),
+                       archive, format)
+                     .result,
+                 std::nullopt);
+        QCOMPARE(listing(format, archive), (QStringList{"a-1-2.txt", "a-1.txt", "a.txt"}));
+        QCOMPARE(memberContent(format, archive, QStringLiteral("a.txt")), QByteArray("first a"));
+        QCOMPARE(memberContent(format, archive, QStringLiteral("a-1.txt")), QByteArray("second a"));
+        QCOMPARE(memberContent(format, archive, QStringLiteral("a-1-2.txt")), QByteArray("taken"));
+        verifyCleanAfterwards({QFileInfo(archive).fileName()});
+    }
+
     // A name that reads as an option stays a name: a shelf file called so, and a bare one as a relative
     // file URL once carried it (tar ran the command before).
     // A link is stored as a link, whether chosen or inside a chosen folder, and never followed: a link to

@@ -15,14 +15,26 @@
 #include <QThread>
 #include <QtConcurrentRun>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 namespace {
+
+// One run of the tool. A job is one or more of them, all writing the same temporary archive.
+struct ToolStep {
+    QStringList arguments;
+    QString workingDirectory;
+    QByteArray input;
+    // The items a 7zz step adds, its share of the progress; 0 for a step that adds none.
+    qint64 itemCount = 0;
+};
 
 struct Preparation {
     qint64 itemCount = 0;
     std::shared_ptr<ArchiveStaging> staging;
+    QList<ToolStep> steps;
     std::optional<QString> error;
 };
 
@@ -38,9 +50,78 @@ QString levelFlag(CompressionLevel level) {
     return QStringLiteral("-6");
 }
 
-bool usesStaging(ArchiveFormat format) {
-    // 7zz refuses two inputs of the same name, so it reads from the staging folder like zip.
-    return format == ArchiveFormat::zip || format == ArchiveFormat::sevenZip;
+// The path with its folder's links resolved and its last part kept as it is, link or not: 7zz refuses a
+// name that passes through a link when it stores links as links.
+QString realFolderPath(const QString& path) {
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return path;
+    return (folder == QLatin1String("/") ? folder : folder + QLatin1Char('/')) + info.fileName();
+}
+
+// zip stores each staged input under its archive name (see ArchiveStaging): first the chosen links and
+// the chosen folders' contents, storing every link as a link; then the chosen files and the folders' own
+// entries, following the staged links to them, appended in place (-g) rather than copying the archive.
+QList<ToolStep> zipSteps(const ArchiveStaging& staging, CompressionLevel level, const QString& output) {
+    QList<ToolStep> steps;
+    if (!staging.contents().isEmpty() || !staging.contentsList().isEmpty() || staging.entries().isEmpty()) {
+        steps.append(
+            {ArchiveBuilder::toolArguments(ArchiveFormat::zip, level, false, {}, output, staging.contents()),
+             staging.contentsFolder(), staging.contentsList(), 0});
+    }
+    if (!staging.entries().isEmpty()) {
+        QStringList arguments{levelFlag(level), QStringLiteral("-nw"), QStringLiteral("-v")};
+        if (!steps.isEmpty())
+            arguments << QStringLiteral("-g");
+        arguments << output << QStringLiteral("--");
+        steps.append({arguments + staging.entries(), staging.entriesFolder(), {}, 0});
+    }
+    return steps;
+}
+
+// 7zz stores each input under its own name and refuses two of the same name, so an input whose archive
+// name differs is added alone and renamed. Those come first, the last one first: a clash name may be an
+// input's own name, but only that of an input after the one that took it, so none is in the archive
+// when its input is added. The rest follows in one step.
+QList<ToolStep> sevenZipSteps(const QStringList& paths, const ArchiveStaging& staging, CompressionLevel level,
+                              bool usePassword, const QString& password, const QString& output) {
+    const bool withPassword = usePassword && !password.isEmpty();
+    const QStringList names = staging.names();
+    QList<ToolStep> steps;
+    QStringList together;
+    qint64 togetherCount = 0;
+    const auto add = [&](const QStringList& inputs, qint64 count) {
+        steps.append({ArchiveBuilder::toolArguments(ArchiveFormat::sevenZip, level, usePassword, password,
+                                                    output, inputs),
+                      staging.folder(),
+                      {},
+                      qMax<qint64>(count, 1)});
+    };
+    for (qsizetype i = paths.size() - 1; i >= 0; --i) {
+        const QString real = realFolderPath(paths.at(i));
+        const QString own = QFileInfo(real).fileName();
+        if (names.at(i) == own) {
+            together.prepend(real);
+            togetherCount += ArchiveBuilder::archiveFileCount({real});
+            continue;
+        }
+        add({real}, ArchiveBuilder::archiveFileCount({real}));
+        QStringList rename{QStringLiteral("rn")};
+        if (withPassword)
+            rename << QStringLiteral("-p") << QStringLiteral("-mhe=on");
+        rename << QStringLiteral("-spd") << QStringLiteral("--") << output << own << names.at(i);
+        steps.append({rename, staging.folder(), {}, 0});
+    }
+    if (!together.isEmpty() || steps.isEmpty())
+        add(together, togetherCount);
+    if (withPassword) {
+        // Once for a new archive; an existing one with encrypted names asks for it again to open it.
+        const QByteArray line = password.toUtf8() + '\n';
+        for (qsizetype i = 0; i < steps.size(); ++i)
+            steps[i].input = i == 0 ? line : line + line;
+    }
+    return steps;
 }
 
 // A short name beside `output` that nothing has: the tools add to an existing archive instead of
@@ -57,6 +138,29 @@ QString temporaryOutputPath(const QString& output, ArchiveFormat format) {
         if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
             return candidate;
     }
+}
+
+Preparation prepare(const QStringList& paths, ArchiveFormat format, CompressionLevel level, bool usePassword,
+                    const QString& password, const QString& output) {
+    Preparation preparation;
+    // 7zz reports its own progress; the others are counted against the items.
+    if (format != ArchiveFormat::sevenZip)
+        preparation.itemCount = ArchiveBuilder::archiveFileCount(paths);
+    if (format == ArchiveFormat::tarGz) {
+        preparation.steps.append(
+            {ArchiveBuilder::toolArguments(format, level, usePassword, password, output, paths), {}, {}, 0});
+        return preparation;
+    }
+    preparation.staging = std::make_shared<ArchiveStaging>();
+    const bool zip = format == ArchiveFormat::zip;
+    preparation.error = preparation.staging->stage(
+        paths, AppPaths::privateTemp(), zip ? ArchiveStaging::Layout::zip : ArchiveStaging::Layout::empty);
+    if (preparation.error)
+        return preparation;
+    preparation.steps =
+        zip ? zipSteps(*preparation.staging, level, output)
+            : sevenZipSteps(paths, *preparation.staging, level, usePassword, password, output);
+    return preparation;
 }
 
 class Job final {
@@ -82,6 +186,9 @@ private:
             m_onProgress(fraction);
     }
     void launch(Preparation preparation);
+    void startStep();
+    void stepEnded();
+    void reportStepProgress(double fraction);
     void finish();
     void complete(ArchiveBuilder::Result result) {
         m_promise.addResult(std::move(result));
@@ -97,11 +204,15 @@ private:
     QPromise<ArchiveBuilder::Result> m_promise;
 
     std::shared_ptr<Job> m_self; // keeps the job alive while its tool runs
-    QStringList m_paths;
+    QString m_toolPath;
     QString m_output;
     QString m_temporaryOutput;
     ToolProcess* m_process = nullptr;
     std::shared_ptr<ArchiveStaging> m_staging;
+    QList<ToolStep> m_steps;
+    qsizetype m_step = 0;
+    qint64 m_countBefore = 0; // 7zz: the items of the steps before this one
+    qint64 m_countAll = 0;
     std::optional<ArchiveProgressParser> m_parser;
     std::optional<QString> m_preparationError;
 };
@@ -121,62 +232,85 @@ void Job::run(std::shared_ptr<Job> job, QStringList paths, QString output) {
 
     // Registered before anything else, so a cancel from now on reaches this build's tool (or keeps
     // it from starting).
+    job->m_toolPath = *toolPath;
     job->m_process = new ToolProcess(*toolPath, QCoreApplication::instance());
     job->m_token->setProcess(job->m_process->group());
     job->m_self = job;
-    job->m_paths = paths;
     job->m_output = output;
     job->m_temporaryOutput = temporaryOutputPath(output, job->m_format);
 
-    const ArchiveFormat format = job->m_format;
-    QtConcurrent::run([paths, format] {
-        Preparation preparation;
-        preparation.itemCount = ArchiveBuilder::archiveFileCount(paths);
-        if (usesStaging(format)) {
-            preparation.staging = std::make_shared<ArchiveStaging>();
-            preparation.error = preparation.staging->stage(paths, AppPaths::privateTemp());
-        }
-        return preparation;
-    }).then(job->m_process, [job](Preparation preparation) { job->launch(std::move(preparation)); });
+    QtConcurrent::run(prepare, paths, job->m_format, job->m_level, job->m_usePassword, job->m_password,
+                      job->m_temporaryOutput)
+        .then(job->m_process, [job](Preparation preparation) { job->launch(std::move(preparation)); });
 }
 
 void Job::launch(Preparation preparation) {
     m_staging = preparation.staging;
-    ToolProcess& process = *m_process;
-    QObject::connect(&process, &ToolProcess::ended, &process, [this] { finish(); });
     if (preparation.error) {
         // The tool never runs; ended() still comes, from the refused start below.
         m_preparationError = preparation.error;
-        process.group()->kill();
-        process.start();
+        QObject::connect(m_process, &ToolProcess::ended, m_process, [this] { finish(); });
+        m_process->group()->kill();
+        m_process->start();
         return;
     }
+    m_steps = std::move(preparation.steps);
+    for (const ToolStep& step : std::as_const(m_steps))
+        m_countAll += step.itemCount;
+    // zip and tar print a line per item added: one count for all their steps.
+    if (m_format != ArchiveFormat::sevenZip && preparation.itemCount > 0)
+        m_parser.emplace(m_format, preparation.itemCount);
+    if (m_format == ArchiveFormat::sevenZip)
+        report(0.1);
+    startStep();
+}
 
-    const bool withPassword = m_usePassword && !m_password.isEmpty();
-    process.setArguments(ArchiveBuilder::toolArguments(m_format, m_level, m_usePassword, m_password,
-                                                       m_temporaryOutput,
-                                                       m_staging ? m_staging->names() : m_paths));
-    if (m_staging)
-        process.setWorkingDirectory(m_staging->folder());
-    if (withPassword && m_format == ArchiveFormat::sevenZip)
-        process.setStandardInput(m_password.toUtf8() + '\n');
+void Job::startStep() {
+    ToolProcess& process = *m_process;
+    const ToolStep& step = m_steps.at(m_step);
+    QObject::connect(&process, &ToolProcess::ended, &process, [this] { stepEnded(); });
+    process.setArguments(step.arguments);
+    if (!step.workingDirectory.isEmpty())
+        process.setWorkingDirectory(step.workingDirectory);
+    if (!step.input.isEmpty())
+        process.setStandardInput(step.input);
     // GNU tar writes its listing to standard output, like zip; 7zz is told to (-bsp1).
     process.setStandardOutput(ToolProcess::Channel::read);
     process.setStandardError(ToolProcess::Channel::discard);
-
-    if (m_format == ArchiveFormat::sevenZip || preparation.itemCount > 0) {
-        m_parser.emplace(m_format, preparation.itemCount);
-        QObject::connect(&process, &ToolProcess::standardOutputRead, &process,
-                         [this](const QByteArray& bytes) {
-                             if (!m_parser)
-                                 return;
-                             for (const double fraction : m_parser->feed(bytes))
-                                 report(fraction);
-                         });
-    }
-    if (m_format == ArchiveFormat::sevenZip)
-        report(0.1);
+    if (m_format == ArchiveFormat::sevenZip && step.itemCount > 0)
+        m_parser.emplace(m_format, 0);
+    else if (m_format == ArchiveFormat::sevenZip)
+        m_parser.reset();
+    QObject::connect(&process, &ToolProcess::standardOutputRead, &process, [this](const QByteArray& bytes) {
+        if (!m_parser)
+            return;
+        for (const double fraction : m_parser->feed(bytes))
+            reportStepProgress(fraction);
+    });
     process.start();
+}
+
+void Job::reportStepProgress(double fraction) {
+    if (m_format != ArchiveFormat::sevenZip || m_countAll <= 0)
+        return report(fraction);
+    // 7zz's own fraction runs from 0.1 for its step; the job's from 0.1 for all steps.
+    const qint64 count = m_steps.at(m_step).itemCount;
+    report(std::min(
+        0.1 + (0.9 * double(m_countBefore) + double(count) * (fraction - 0.1)) / double(m_countAll), 0.98));
+}
+
+void Job::stepEnded() {
+    const bool succeeded = m_process->outcome() == ToolProcess::Outcome::exited && m_process->exitCode() == 0;
+    if (!succeeded || m_token->cancelled() || m_step + 1 >= m_steps.size())
+        return finish();
+    m_countBefore += m_steps.at(m_step).itemCount;
+    ++m_step;
+    m_process->disconnect();
+    m_process->deleteLater();
+    // A cancel between two steps keeps the next one from starting.
+    m_process = new ToolProcess(m_toolPath, QCoreApplication::instance());
+    m_token->setProcess(m_process->group());
+    startStep();
 }
 
 void Job::finish() {
@@ -238,11 +372,12 @@ QFuture<ArchiveBuilder::Result> ArchiveBuilder::buildArchive(const QList<QUrl>& 
 qint64 ArchiveBuilder::archiveFileCount(const QStringList& paths) {
     qint64 count = 0;
     for (const QString& path : paths) {
+        // A link is one item, whatever it points to: it is archived as a link.
         const QFileInfo info(path);
-        if (path.isEmpty() || !info.exists())
+        if (path.isEmpty() || (!info.exists() && !info.isSymLink()))
             continue;
         ++count;
-        if (!info.isDir())
+        if (!info.isDir() || info.isSymLink())
             continue;
         QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
@@ -260,8 +395,12 @@ QStringList ArchiveBuilder::toolArguments(ArchiveFormat format, CompressionLevel
     switch (format) {
     // "--" everywhere: a name starting with "-" is no option (zip takes it after the archive's name).
     case ArchiveFormat::zip:
-        return {levelFlag(level), QStringLiteral("-r"), QStringLiteral("-v"),
-                output,           QStringLiteral("--"), QStringLiteral(".")};
+        // -y: a link is stored as a link; -nw: names are names, never wildcards; -@: more names, one a line,
+        // come on standard input.
+        return QStringList{levelFlag(level),     QStringLiteral("-nw"), QStringLiteral("-r"),
+                           QStringLiteral("-y"), QStringLiteral("-v"),  output,
+                           QStringLiteral("-@"), QStringLiteral("--")} +
+               inputs;
     case ArchiveFormat::tarGz:
         return QStringList{QStringLiteral("-czvf"), output, QStringLiteral("--")} + inputs;
     case ArchiveFormat::sevenZip: {
@@ -269,8 +408,8 @@ QStringList ArchiveBuilder::toolArguments(ArchiveFormat format, CompressionLevel
         // The password itself goes to standard input: a command line is readable by every local user.
         if (usePassword && !password.isEmpty())
             arguments << QStringLiteral("-p") << QStringLiteral("-mhe=on");
-        // -spd: names are names, never wildcards.
-        arguments << QStringLiteral("-spd") << QStringLiteral("--") << output;
+        // -snl: a link is stored as a link; -spd: names are names, never wildcards.
+        arguments << QStringLiteral("-snl") << QStringLiteral("-spd") << QStringLiteral("--") << output;
         return arguments + inputs;
     }
     }

@@ -35,6 +35,8 @@ public:
 
     // The number of items the inputs hold: 1 per file, 1 per folder plus everything inside it.
     static qint64 archiveFileCount(const QStringList& paths);
+    // The arguments of a run that adds `inputs` to `output`, storing links as links (zip takes more names
+    // on standard input). A job may be several runs on one archive.
     static QStringList toolArguments(ArchiveFormat format, CompressionLevel level, bool usePassword,
                                      const QString& password, const QString& output,
                                      const QStringList& inputs);

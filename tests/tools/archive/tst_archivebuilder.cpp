@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <QtConcurrentRun>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -67,6 +69,53 @@ void writeFile(const QString& path, const QByteArray& bytes) {
         qFatal("cannot write %s", qPrintable(path));
 }
 
+// Every entry of an archive that is a symbolic link, with the text it points to.
+QMap<QString, QString> linkTargets(ArchiveFormat format, const QString& archive, const QByteArray& password) {
+    QMap<QString, QString> links;
+    if (format == ArchiveFormat::tarGz) {
+        // "lrwxrwxrwx user/group 0 2026-01-01 10:00 some/name -> target"
+        const QString out =
+            QString::fromUtf8(runTool(QStringLiteral("/usr/bin/tar"), {"-tvzf", archive}).out);
+        for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const qsizetype arrow = line.indexOf(QLatin1String(" -> "));
+            if (line.startsWith(QLatin1Char('l')) && arrow > 0)
+                links.insert(line.left(arrow).section(QLatin1Char(' '), -1), line.mid(arrow + 4));
+        }
+        return links;
+    }
+    QStringList names;
+    if (format == ArchiveFormat::zip) {
+        // "lrwxrwxrwx  3.0 unx  4 bx stor 26-Jan-01 10:00 some/name"
+        const QString out = QString::fromUtf8(runTool(QStringLiteral("/usr/bin/unzip"), {"-Z", archive}).out);
+        for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (line.startsWith(QLatin1Char('l')) && fields.size() >= 9)
+                names.append(fields.mid(8).join(QLatin1Char(' ')));
+        }
+    } else {
+        const QByteArray input = password.isEmpty() ? QByteArray() : password + '\n';
+        const QString out =
+            QString::fromUtf8(runTool(QStringLiteral("/usr/bin/7zz"), {"l", "-slt", archive}, input).out);
+        QString path;
+        for (const QString& line : out.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("Path = ")))
+                path = line.mid(7);
+            else if (line.startsWith(QLatin1String("Attributes = ")) && line.contains(QLatin1String(" l")))
+                names.append(path);
+        }
+    }
+    for (const QString& name : names) {
+        const QByteArray target =
+            format == ArchiveFormat::zip
+                ? memberContent(format, archive, name)
+                : runTool(QStringLiteral("/usr/bin/7zz"), {"e", "-so", "-spd", archive, name},
+                          password.isEmpty() ? QByteArray() : password + '\n')
+                      .out;
+        links.insert(name, QString::fromUtf8(target));
+    }
+    return links;
+}
+
 QStringList stagingFolders() {
     return QDir(AppPaths::privateTemp()).entryList({QStringLiteral("BrimvaleStage-*")}, QDir::AllEntries);
 }
@@ -99,6 +148,20 @@ private:
             result.append(QUrl::fromLocalFile(in(relative)));
         return result;
     }
+    static QStringList linkKinds() {
+        return {QStringLiteral("outside"), QStringLiteral("root"), QStringLiteral("loop"),
+                QStringLiteral("dangling")};
+    }
+    QString linkTarget(const QString& kind) const {
+        if (kind == QLatin1String("outside"))
+            return in(QStringLiteral("elsewhere"));
+        if (kind == QLatin1String("root"))
+            return QStringLiteral("/");
+        if (kind == QLatin1String("loop"))
+            return QStringLiteral("link"); // each link's own name
+        return QStringLiteral("missing/nowhere");
+    }
+
     QString output(ArchiveFormat format) const {
         return m_out + QStringLiteral("/Shelf.") + extension(format);
     }
@@ -165,6 +228,16 @@ private slots:
         writeFile(in(QStringLiteral("count/sub/g1")), "g1");
         writeFile(in(QStringLiteral("count/sub/g2")), "g2");
         QVERIFY(QDir().mkpath(in(QStringLiteral("empty"))));
+        // Each kind of link inside a chosen folder, inside a second one of the same name, and chosen
+        // itself; "elsewhere" is never chosen.
+        writeFile(in(QStringLiteral("elsewhere/secret.txt")), "secret");
+        for (const QString& kind : linkKinds()) {
+            writeFile(in(QStringLiteral("links/%1/tree/kept.txt").arg(kind)), "kept");
+            QVERIFY(QDir().mkpath(in(QStringLiteral("links/%1/again/tree").arg(kind))));
+            for (const char* link : {"tree/link", "again/tree/link", "link"})
+                QVERIFY(QFile::link(linkTarget(kind),
+                                    in(QStringLiteral("links/%1/%2").arg(kind, QLatin1String(link)))));
+        }
         // Incompressible, and large enough that each tool reports several steps before it ends.
         for (int i = 1; i <= 6; ++i) {
             QByteArray bytes(3 * 1024 * 1024, Qt::Uninitialized);
@@ -190,6 +263,12 @@ private slots:
         QTest::newRow("mixed") << QStringList{QStringLiteral("count"), QStringLiteral("nope"),
                                               QStringLiteral("d1/a.txt")}
                                << qint64(8);
+        QTest::newRow("a link to the root, chosen")
+            << QStringList{QStringLiteral("links/root/link")} << qint64(1);
+        QTest::newRow("a dangling link, chosen")
+            << QStringList{QStringLiteral("links/dangling/link")} << qint64(1);
+        QTest::newRow("links in a folder")
+            << QStringList{QStringLiteral("links/root/tree"), QStringLiteral("links/loop/tree")} << qint64(6);
     }
     void archiveFileCount() {
         QFETCH(QStringList, inputs);
@@ -212,25 +291,27 @@ private slots:
         const auto tar = ArchiveFormat::tarGz;
         const auto sz = ArchiveFormat::sevenZip;
         QTest::newRow("zip fast") << zip << CompressionLevel::fast << false << QString()
-                                  << QStringList{"-1", "-r", "-v", out, "--", "."};
+                                  << QStringList{"-1", "-nw", "-r", "-y", "-v", out, "-@", "--", "a", "-b"};
         QTest::newRow("zip normal") << zip << CompressionLevel::normal << false << QString()
-                                    << QStringList{"-6", "-r", "-v", out, "--", "."};
+                                    << QStringList{"-6", "-nw", "-r", "-y", "-v", out, "-@", "--", "a", "-b"};
         QTest::newRow("zip max") << zip << CompressionLevel::max << true << QStringLiteral("pw")
-                                 << QStringList{"-9", "-r", "-v", out, "--", "."};
+                                 << QStringList{"-9", "-nw", "-r", "-y", "-v", out, "-@", "--", "a", "-b"};
         QTest::newRow("tar fast") << tar << CompressionLevel::fast << false << QString()
                                   << QStringList{"-czvf", out, "--", "a", "-b"};
         QTest::newRow("tar max") << tar << CompressionLevel::max << true << QStringLiteral("pw")
                                  << QStringList{"-czvf", out, "--", "a", "-b"};
-        QTest::newRow("7z without password") << sz << CompressionLevel::fast << false << QString()
-                                             << QStringList{"a", "-bsp1", "-spd", "--", out, "a", "-b"};
+        QTest::newRow("7z without password")
+            << sz << CompressionLevel::fast << false << QString()
+            << QStringList{"a", "-bsp1", "-snl", "-spd", "--", out, "a", "-b"};
         QTest::newRow("7z with password, never on the command line")
             << sz << CompressionLevel::max << true << QStringLiteral("pw")
-            << QStringList{"a", "-bsp1", "-p", "-mhe=on", "-spd", "--", out, "a", "-b"};
-        QTest::newRow("7z with an empty password") << sz << CompressionLevel::normal << true << QString()
-                                                   << QStringList{"a", "-bsp1", "-spd", "--", out, "a", "-b"};
+            << QStringList{"a", "-bsp1", "-p", "-mhe=on", "-snl", "-spd", "--", out, "a", "-b"};
+        QTest::newRow("7z with an empty password")
+            << sz << CompressionLevel::normal << true << QString()
+            << QStringList{"a", "-bsp1", "-snl", "-spd", "--", out, "a", "-b"};
         QTest::newRow("7z with a stored password not in use")
             << sz << CompressionLevel::normal << false << QStringLiteral("pw")
-            << QStringList{"a", "-bsp1", "-spd", "--", out, "a", "-b"};
+            << QStringList{"a", "-bsp1", "-snl", "-spd", "--", out, "a", "-b"};
     }
     void toolArguments() {
         QFETCH(ArchiveFormat, format);
@@ -276,13 +357,11 @@ private slots:
         QStringList paths;
         for (const QString& input : inputs)
             paths.append(in(input));
+        QCOMPARE(ArchiveStaging::archiveNames(paths), names);
         ArchiveStaging staging;
-        QCOMPARE(staging.stage(paths, AppPaths::privateTemp()), std::nullopt);
+        QCOMPARE(staging.stage(paths, AppPaths::privateTemp(), ArchiveStaging::Layout::zip), std::nullopt);
         QCOMPARE(staging.names(), names);
         QVERIFY(QFileInfo(staging.folder()).fileName().startsWith(QLatin1String("BrimvaleStage-")));
-        for (int i = 0; i < names.size(); ++i)
-            QCOMPARE(QFileInfo(staging.folder() + QLatin1Char('/') + names.at(i)).canonicalFilePath(),
-                     QFileInfo(paths.at(i)).canonicalFilePath());
         staging.remove();
         QCOMPARE(stagingFolders(), QStringList());
         for (const QString& path : paths)
@@ -333,8 +412,114 @@ private slots:
         verifyCleanAfterwards({QFileInfo(archive).fileName()});
     }
 
+    // The second a.txt takes "a-1.txt", which a later input has as its own name: each keeps its content.
+    // (tar keeps each input's path, so its names never clash.)
+    void clashNameTakenByALaterInput_data() {
+        QTest::addColumn<ArchiveFormat>("format");
+        QTest::newRow("zip") << ArchiveFormat::zip;
+        QTest::newRow("7z") << ArchiveFormat::sevenZip;
+    }
+    void clashNameTakenByALaterInput() {
+        QFETCH(ArchiveFormat, format);
+        const QString archive = output(format);
+        QCOMPARE(build(urls({QStringLiteral("d1/a.txt"), QStringLiteral("d2/a.txt"),
+                             QStringLiteral("other/a-1.txt")}),
+                       archive, format)
+                     .result,
+                 std::nullopt);
+        QCOMPARE(listing(format, archive), (QStringList{"a-1-2.txt", "a-1.txt", "a.txt"}));
+        QCOMPARE(memberContent(format, archive, QStringLiteral("a.txt")), QByteArray("first a"));
+        QCOMPARE(memberContent(format, archive, QStringLiteral("a-1.txt")), QByteArray("second a"));
+        QCOMPARE(memberContent(format, archive, QStringLiteral("a-1-2.txt")), QByteArray("taken"));
+        verifyCleanAfterwards({QFileInfo(archive).fileName()});
+    }
+
     // A name that reads as an option stays a name: a shelf file called so, and a bare one as a relative
     // file URL once carried it (tar ran the command before).
+    // A link is stored as a link, whether chosen or inside a chosen folder, and never followed: a link to
+    // "/" would read the whole disk and a loop never end, so the job's end is part of the check.
+    void linksAreStoredAsLinks_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<ArchiveFormat>("format");
+        QTest::addColumn<QString>("password");
+        for (const QString& kind : linkKinds()) {
+            const QByteArray name = kind.toLatin1();
+            QTest::addRow("%s, zip", name.constData()) << kind << ArchiveFormat::zip << QString();
+            QTest::addRow("%s, 7z", name.constData()) << kind << ArchiveFormat::sevenZip << QString();
+            QTest::addRow("%s, encrypted 7z", name.constData())
+                << kind << ArchiveFormat::sevenZip << bigPassword;
+            QTest::addRow("%s, tar.gz", name.constData()) << kind << ArchiveFormat::tarGz << QString();
+        }
+    }
+    void linksAreStoredAsLinks() {
+        QFETCH(QString, kind);
+        QFETCH(ArchiveFormat, format);
+        QFETCH(QString, password);
+        const QString folder = QStringLiteral("links/") + kind;
+        const QString archive = output(format);
+        auto token = std::make_shared<ArchiveCancellationToken>();
+        auto future = ArchiveBuilder::buildArchive(
+            urls({folder + QStringLiteral("/tree"), folder + QStringLiteral("/again/tree"),
+                  folder + QStringLiteral("/link")}),
+            QUrl::fromLocalFile(archive), format, CompressionLevel::fast, !password.isEmpty(), password,
+            token);
+        // A job that never ends on its own is stopped once the check below has failed.
+        const auto stop = qScopeGuard([&] {
+            token->cancel();
+            if (!QTest::qWaitFor([&] { return future.isFinished(); }, 60000))
+                qWarning("the archive job did not end when cancelled");
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 30000);
+        QCOMPARE(future.result(), std::nullopt);
+
+        // tar keeps each input's path, so the second tree needs no new name.
+        const bool tar = format == ArchiveFormat::tarGz;
+        const QString prefix = tar ? m_in.mid(1) + QLatin1Char('/') + folder + QLatin1Char('/') : QString();
+        const QString again = prefix + (tar ? QStringLiteral("again/tree") : QStringLiteral("tree-1"));
+        QStringList expected{prefix + QStringLiteral("tree"),      prefix + QStringLiteral("tree/kept.txt"),
+                             prefix + QStringLiteral("tree/link"), again,
+                             again + QStringLiteral("/link"),      prefix + QStringLiteral("link")};
+        expected.sort();
+        const QByteArray secret = password.isEmpty() ? QByteArray() : password.toUtf8();
+        QCOMPARE(listing(format, archive, secret), expected);
+        const QString target = linkTarget(kind);
+        const QMap<QString, QString> links{{prefix + QStringLiteral("tree/link"), target},
+                                           {again + QStringLiteral("/link"), target},
+                                           {prefix + QStringLiteral("link"), target}};
+        QCOMPARE(linkTargets(format, archive, secret), links);
+        if (!secret.isEmpty())
+            QCOMPARE(listing(format, archive), QStringList()); // the names too, after every step
+        verifyCleanAfterwards({QFileInfo(archive).fileName()});
+    }
+
+    // zip is handed the names inside a chosen folder one by one; each must reach it as the file system
+    // has it (zip would refuse a name it cannot find).
+    void unusualNamesInsideAFolderForZip() {
+        QVERIFY(QDir().mkpath(in(QStringLiteral("odd"))));
+        const QByteArray folder = QFile::encodeName(in(QStringLiteral("odd")));
+        const QList<QByteArray> names{"line\nbreak.txt", " lead.txt", "caf\xE9.txt", "-dash"};
+        // Qt cannot name the file that is not UTF-8, so the temporary folder would keep it.
+        const auto remove = qScopeGuard([&] {
+            for (const QByteArray& name : names)
+                ::unlink((folder + '/' + name).constData());
+            ::rmdir(folder.constData());
+        });
+        for (const QByteArray& name : names) {
+            const int fd = ::open((folder + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, name.constData(), size_t(name.size())), ssize_t(name.size()));
+            ::close(fd);
+        }
+        const QString archive = output(ArchiveFormat::zip);
+        QCOMPARE(build(urls({QStringLiteral("odd")}), archive, ArchiveFormat::zip).result, std::nullopt);
+        QCOMPARE(listing(ArchiveFormat::zip, archive).size(), 5);
+        QCOMPARE(memberContent(ArchiveFormat::zip, archive, QStringLiteral("odd/line\nbreak.txt")),
+                 QByteArray("line\nbreak.txt"));
+        QCOMPARE(memberContent(ArchiveFormat::zip, archive, QStringLiteral("odd/ lead.txt")),
+                 QByteArray(" lead.txt"));
+        verifyCleanAfterwards({QFileInfo(archive).fileName()});
+    }
+
     void namesThatLookLikeOptions_data() { contents_data(); }
     void namesThatLookLikeOptions() {
         QFETCH(ArchiveFormat, format);

@@ -6,6 +6,7 @@
 #include "platform/Bookmark.h"
 #include "platform/DesktopEntries.h"
 #include "platform/Scheduler.h"
+#include "platform/StoredFileWriter.h"
 #include "platform/UserPrompts.h"
 #include "platform_ui/WidgetUserPrompts.h"
 #include "shelf/ShelfSelection.h"
@@ -83,6 +84,7 @@ class TestShelfFileActions final : public QObject {
         return writeFile(path, content) ? path : QString();
     }
     QByteArray storedShelves() const {
+        StoredFileWriter::shared().flush();
         return readAll(m_manager->storageDirectory() + QStringLiteral("/shelves.json"));
     }
     static QByteArray stored(const QUuid& id) {

@@ -3,6 +3,7 @@
 #include "model/ShelfManager.h"
 #include "platform/Bookmark.h"
 #include "platform/FileOps.h"
+#include "platform/StoredFileWriter.h"
 #include "tools/rename/RenameOnDisk.h"
 
 #include <QCoreApplication>
@@ -261,7 +262,8 @@ void TestRenameOnDisk::appliesToTheManagersShelf() {
     QCOMPARE(recordNames(manager.shelf(shelf.id)->files), (QStringList{"renamed.txt", "b.txt"}));
     QCOMPARE(recordNames(manager.shelf(other.id)->files), QStringList{"a.txt"});
 
-    // Saved at once, with the new name.
+    // Handed over at once, with the new name.
+    StoredFileWriter::shared().flush();
     QFile stored(manager.storageDirectory() + "/shelves.json");
     QVERIFY(stored.open(QIODevice::ReadOnly));
     const QByteArray json = stored.readAll();
@@ -272,6 +274,7 @@ void TestRenameOnDisk::appliesToTheManagersShelf() {
     // An empty map still saves.
     QVERIFY(QFile::remove(stored.fileName()));
     QCOMPARE(RenameOnDisk::applyRenames({}, manager, shelf.id, true), QStringList());
+    StoredFileWriter::shared().flush();
     QVERIFY(QFile::exists(stored.fileName()));
 }
 

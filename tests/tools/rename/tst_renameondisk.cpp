@@ -30,6 +30,17 @@ ShelfFile staged(const QString& path) {
     return ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(path), std::nullopt, Bookmark::create(path)};
 }
 
+// "Work" with a.txt and b.txt of `dir`; c.txt lies beside them on no shelf.
+Shelf workShelf(const QTemporaryDir& dir) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        if (!touch(dir.filePath(name)))
+            qFatal("cannot write %s", name);
+    }
+    Shelf shelf = Shelf::create("Work", ShelfColorData::fromColor(QColor()), "tray");
+    shelf.files = {staged(dir.filePath("a.txt")), staged(dir.filePath("b.txt"))};
+    return shelf;
+}
+
 QStringList folderListing(const QString& path) {
     return QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
@@ -290,12 +301,8 @@ void TestRenameOnDisk::appliesToTheManagersShelf() {
 // in the order of the calls, and a shelf changed meanwhile keeps its other changes.
 void TestRenameOnDisk::renamesOffTheMainThreadInTurn() {
     QTemporaryDir dir;
-    QVERIFY(touch(dir.filePath("a.txt")));
-    QVERIFY(touch(dir.filePath("b.txt")));
-    QVERIFY(touch(dir.filePath("c.txt")));
     ShelfManager manager;
-    Shelf shelf = Shelf::create("Work", ShelfColorData::fromColor(QColor()), "tray");
-    shelf.files = {staged(dir.filePath("a.txt")), staged(dir.filePath("b.txt"))};
+    const Shelf shelf = workShelf(dir);
     manager.setShelves({shelf});
     QVERIFY(QFile::rename(dir.filePath("a.txt"), dir.filePath("moved.txt")));
 
@@ -347,12 +354,8 @@ void TestRenameOnDisk::alertOnlyWhenAskedAndSomethingFailed() {
     QFETCH(bool, clash);
     QFETCH(bool, alerted);
     QTemporaryDir dir;
-    QVERIFY(touch(dir.filePath("a.txt")));
-    QVERIFY(touch(dir.filePath("b.txt")));
-    QVERIFY(touch(dir.filePath("c.txt")));
     ShelfManager manager;
-    Shelf shelf = Shelf::create("Work", ShelfColorData::fromColor(QColor()), "tray");
-    shelf.files = {staged(dir.filePath("a.txt")), staged(dir.filePath("b.txt"))};
+    const Shelf shelf = workShelf(dir);
     manager.setShelves({shelf});
 
     QList<QStringList> shown;

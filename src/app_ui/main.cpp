@@ -4,6 +4,7 @@
 #include "inbound/SendToShelfService.h"
 #include "platform/DetachedWork.h"
 #include "platform/SecretStore.h"
+#include "platform/StoredFileWriter.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     // behind: the application's end would wait for it.
     if (DetachedWork::running() > 0) {
         UserDefaults::standard().synchronize();
+        StoredFileWriter::shared().flush();
         std::fflush(nullptr);
         std::_Exit(code);
     }

@@ -198,13 +198,16 @@ void FavoriteToolRuns::runRenameFavorite(FavoriteRunner& runner, const QueuedFav
                 }
                 // The engine refuses names that cannot name a file in its folder ("/", ".", ".."), as a
                 // failure line.
-                const QStringList failures =
-                    RenameOnDisk::applyRenames(names, runner.manager(), runner.shelfID(), false);
-                if (failures.isEmpty())
-                    return runner.finishFavoriteRun(run.id, true);
-                const QString text = failures.join(QLatin1Char('\n'));
-                runner.finishFavoriteRun(run.id, false, text);
-                runner.scheduleFavoriteFailureAlert(renameFailedTitle(), text);
+                RenameOnDisk::applyRenames(names, runner.manager(), runner.shelfID(), false,
+                                           [guard, runID = run.id](const QStringList& failures) {
+                                               if (!guard)
+                                                   return;
+                                               if (failures.isEmpty())
+                                                   return guard->finishFavoriteRun(runID, true);
+                                               const QString text = failures.join(QLatin1Char('\n'));
+                                               guard->finishFavoriteRun(runID, false, text);
+                                               guard->scheduleFavoriteFailureAlert(renameFailedTitle(), text);
+                                           });
             },
             Qt::QueuedConnection);
     });

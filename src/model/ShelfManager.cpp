@@ -7,6 +7,7 @@
 #include "platform/IncomingPath.h"
 #include "platform/JsonCodec.h"
 #include "platform/StoredFile.h"
+#include "platform/StoredFileWriter.h"
 #include "settings/AppSettings.h"
 
 #include <QCoreApplication>
@@ -59,7 +60,7 @@ void writeIdentifierFile(const QString& path, const QSet<QUuid>& ids) {
     QJsonArray array;
     for (const QUuid& id : ids)
         array.append(JsonCodec::uuidString(id));
-    FileOps::writeAtomically(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
+    StoredFileWriter::shared().write(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
 bool isRealFolder(const QString& path) {
@@ -138,11 +139,11 @@ ShelfManager::ShelfManager(QObject* parent)
     Scheduler::shared().after(0, this, [this] { syncShelfHotkeys(); });
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
-                [this] { m_saveDebouncer.flush(); });
+                [this] { flushPendingSave(); });
 }
 
 ShelfManager::~ShelfManager() {
-    m_saveDebouncer.flush();
+    flushPendingSave();
 }
 
 ShelfManager* ShelfManager::shared() {
@@ -278,19 +279,22 @@ void ShelfManager::syncShelfHotkeys() {
 
 void ShelfManager::flushPendingSave() {
     m_saveDebouncer.flush();
+    StoredFileWriter::shared().flush();
 }
 
 void ShelfManager::saveShelves() {
     m_saveDebouncer.cancel();
     if (!m_mayWriteShelves)
         return;
-    QJsonArray array;
-    for (const Shelf& shelf : std::as_const(m_shelves)) {
-        if (const auto object = storableRecord(shelf))
-            array.append(*object);
-    }
-    FileOps::writeAtomically(storageDirectory() + u'/' + kShelvesFile,
-                             QJsonDocument(array).toJson(QJsonDocument::Compact));
+    // A copy shares the shelves' data; the list is encoded on the writer's thread.
+    StoredFileWriter::shared().write(storageDirectory() + u'/' + kShelvesFile, [shelves = m_shelves] {
+        QJsonArray array;
+        for (const Shelf& shelf : shelves) {
+            if (const auto object = storableRecord(shelf))
+                array.append(*object);
+        }
+        return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    });
 }
 
 void ShelfManager::saveOpenShelfIDs() {

@@ -29,7 +29,7 @@ public:
 
     // Loads the stored state; the per-shelf hot keys are tidied on the next turn (shelfHotkeysPruned).
     explicit ShelfManager(QObject* parent = nullptr);
-    // Writes a save that is still waiting.
+    // Hands over a save that is still waiting and waits until it has landed.
     ~ShelfManager() override;
 
     // The live manager, or none before it exists and after it is gone.
@@ -78,8 +78,10 @@ public:
     // --- Storage ---
     // <application support>, created when missing.
     QString storageDirectory() const;
+    // Hands a copy of the list to the stored-file writer, which encodes and writes it on its own thread.
     void saveShelves();
-    // Writes the list now when a save is waiting for its delay.
+    // Hands the list over now when a save is waiting for its delay, and waits until everything handed to
+    // the stored-file writer so far has landed (quit, tests).
     void flushPendingSave();
     void saveOpenShelfIDs();
     void saveHiddenShelfIDs();

@@ -4,6 +4,7 @@
 #include "platform/DefaultsJsonCodec.h"
 #include "platform/FileOps.h"
 #include "platform/StoredFile.h"
+#include "platform/StoredFileWriter.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -52,6 +53,11 @@ QString leadingNumber(const QString& s, bool allowFraction) {
     return s.mid(start, i - start);
 }
 
+// The values are encoded on the writer's thread, from a copy that shares their data.
+void handOver(const QString& path, const QVariantMap& values) {
+    StoredFileWriter::shared().write(path, [values] { return DefaultsJsonCodec::encodeFile(values); });
+}
+
 } // namespace
 
 UserDefaults& UserDefaults::standard() {
@@ -67,7 +73,12 @@ UserDefaults& UserDefaults::standard() {
 UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
     : QObject(parent)
     , m_filePath(filePath)
-    , m_writer(0, this, [this] { synchronize(); }) {
+    , m_writer(0, this, [this] {
+        if (!m_dirty || !m_mayWrite)
+            return;
+        m_dirty = false;
+        handOver(m_filePath, m_values);
+    }) {
     load();
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { synchronize(); });
@@ -255,17 +266,13 @@ void UserDefaults::scheduleWrite() {
 
 bool UserDefaults::synchronize() {
     m_writer.cancel();
-    if (!m_dirty)
-        return true;
-    if (!m_mayWrite)
-        return false;
-    const FileOps::Result result =
-        FileOps::writeAtomically(m_filePath, DefaultsJsonCodec::encodeFile(m_values));
-    if (!result.ok()) {
-        qWarning("Brimvale: cannot write the settings file %s: %s", qPrintable(m_filePath),
-                 qPrintable(result.message));
-        return false;
+    if (m_dirty) {
+        if (!m_mayWrite)
+            return false;
+        m_dirty = false;
+        handOver(m_filePath, m_values);
     }
-    m_dirty = false;
-    return true;
+    StoredFileWriter& writer = StoredFileWriter::shared();
+    writer.flush();
+    return writer.lastResult(m_filePath).ok();
 }

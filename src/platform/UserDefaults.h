@@ -15,8 +15,8 @@
 
 // The program's typed key-value store, kept as one JSON object in a file. Every value keeps its kind
 // (Boolean, integer, double, string, data, array, dictionary), so readers can tell a stored "YES" from a
-// stored true. Writes are kept in memory and written atomically on the next turn of the event loop;
-// several writes in one turn make one file write. Main thread only.
+// stored true. Writes are kept in memory and handed to the stored-file writer on the next turn of the event
+// loop; several writes in one turn make one file write. Main thread only.
 class UserDefaults final : public QObject {
     Q_OBJECT
 public:
@@ -62,8 +62,8 @@ public:
     void setData(const QString& key, const QByteArray& value) { setValue(key, value); }
     void remove(const QString& key);
 
-    // Writes pending changes now. False when the file could not be written (the values stay in memory
-    // and are tried again at the next write).
+    // Hands pending changes to the stored-file writer and waits until the file has landed. False when it
+    // could not be written (the values stay in memory; the writer tries again at its next flush).
     bool synchronize();
     bool hasPendingWrite() const { return m_dirty; }
 

@@ -1,6 +1,7 @@
 #include "shelf_ui/ShelfFileActions.h"
 
 #include "model/ShelfManager.h"
+#include "platform/Bookmark.h"
 #include "platform/InTurn.h"
 #include "platform/UserPrompts.h"
 #include "platform_ui/Workspace.h"
@@ -76,19 +77,18 @@ void ShelfFileActions::removeFilesByIDsIfAny(const QSet<QUuid>& ids) {
 // --- Trash ---
 
 void ShelfFileActions::moveFilesToTrash(const QList<ShelfFile>& files) {
-    QList<std::pair<QUuid, QUrl>> targets;
-    for (const ShelfFile& file : files)
-        targets.append({file.id, file.resolvedURL()});
-    // Trashing waits for the disk (a copy, across file systems); the shelf learns the outcome after.
-    runInTurn([self = QPointer<ShelfFileActions>(this), shelfID = m_shelfID, files, targets] {
+    // Finding the files (a moved one is looked for in its folder) and trashing them (a copy, across file
+    // systems) wait for the disk; the shelf learns the outcome after.
+    runInTurn([self = QPointer<ShelfFileActions>(this), shelfID = m_shelfID, files] {
+        Bookmark::Resolver resolver;
         QSet<QUuid> trashed;
         QStringList failures;
-        for (qsizetype i = 0; i < targets.size(); ++i) {
-            const QUrl& url = targets[i].second;
+        for (const ShelfFile& file : files) {
+            const QUrl url = file.resolvedURL(resolver);
             if (url.isLocalFile() && QFile::moveToTrash(url.toLocalFile()))
-                trashed.insert(targets[i].first);
+                trashed.insert(file.id);
             else
-                failures << files[i].url.fileName();
+                failures << file.url.fileName();
         }
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)

@@ -159,7 +159,7 @@ void ShelfToolLauncher::applyRenameWindowResult(const RenameMap& newNames) const
         return;
     installRenameFailureAlert();
     QPointer<ShelfManager> guarded(manager);
-    RenameOnDisk::applyRenames(newNames, *manager, m_shelfID, true, [guarded] {
+    RenameOnDisk::applyRenames(newNames, *manager, m_shelfID, true, [guarded](const QStringList&) {
         if (guarded)
             Q_EMIT guarded->shelvesChanged();
     });

@@ -17,6 +17,7 @@
 #include "platform/EventBus.h"
 #include "platform/Scheduler.h"
 #include "platform/SecretStore.h"
+#include "platform/StoredFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "shelf/ShelfProgressState.h"
@@ -170,6 +171,7 @@ private Q_SLOTS:
             QCOMPARE(showAll.all.size(), 0);
             QVERIFY(!wa->isVisible() && !wb->isVisible());
             QCOMPARE(manager().userHiddenShelfIDs(), (QSet<QUuid>{a, b}));
+            StoredFileWriter::shared().flush();
             QFile hidden(AppPaths::applicationSupport() + QStringLiteral("/hidden-shelf-ids.json"));
             QVERIFY(hidden.open(QIODevice::ReadOnly));
             const QByteArray stored = hidden.readAll();

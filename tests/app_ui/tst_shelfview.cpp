@@ -9,6 +9,7 @@
 #include "platform/AppPaths.h"
 #include "platform/EventBus.h"
 #include "platform/Scheduler.h"
+#include "platform/StoredFileWriter.h"
 #include "settings/AppSettings.h"
 #include "settings/AppTheme.h"
 #include "settings/RawEnum.h"
@@ -57,6 +58,7 @@ void flushDeletes() {
 }
 
 QStringList storedNames() {
+    StoredFileWriter::shared().flush();
     QFile file(AppPaths::applicationSupport() + QStringLiteral("/shelves.json"));
     if (!file.open(QIODevice::ReadOnly))
         return {QStringLiteral("<missing>")};

@@ -1,5 +1,7 @@
-// Saves a large shelf list over and over until it is killed; the crash test kills it mid-write.
+// Saves a large shelf list, the open and hidden shelves and a setting over and over until it is killed;
+// the crash test kills it mid-write.
 #include "model/ShelfManager.h"
+#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 
@@ -19,13 +21,24 @@ int main(int argc, char** argv) {
                           std::nullopt, QByteArray(120, char('a' + f % 26))});
         shelves.append(shelf);
     }
-    manager.setShelves(shelves);
-    manager.saveShelves();
-    std::puts("ready");
-    std::fflush(stdout);
-    for (int round = 0;; ++round) {
+    const auto change = [&](int round) {
         shelves[round % shelves.size()].name = QStringLiteral("Round %1").arg(round);
         manager.setShelves(shelves);
         manager.saveShelves();
-    }
+        const QUuid id = shelves[round % shelves.size()].id;
+        if (round % 2)
+            manager.markShelfOpen(id);
+        else
+            manager.hideShelf(id);
+        UserDefaults::standard().setString(QStringLiteral("round"), QString::number(round));
+        // The setting's write is gathered on the next turn.
+        QCoreApplication::processEvents();
+    };
+    change(0);
+    change(1);
+    manager.flushPendingSave();
+    std::puts("ready");
+    std::fflush(stdout);
+    for (int round = 2;; ++round)
+        change(round);
 }

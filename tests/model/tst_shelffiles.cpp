@@ -1,6 +1,7 @@
 #include "ModelTestEnvironment.h"
 
 #include "platform/Bookmark.h"
+#include "platform/StoredFileWriter.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -284,6 +285,7 @@ void TestShelfFiles::moveFiles() {
     target.files = {file(QStringLiteral("/x/b"))}; // already knows b's URL
     manager.setShelves({source, target});
     m_env->scheduler().advance(300);
+    StoredFileWriter::shared().flush();
     QFile::remove(Env::storageFile(QStringLiteral("shelves.json")));
 
     const ShelfFile stranger = file(QStringLiteral("/x/stranger"));
@@ -294,7 +296,8 @@ void TestShelfFiles::moveFiles() {
     QCOMPARE(moved[1], c);
     QCOMPARE(moved[1].sourceURL, c.sourceURL);
     QCOMPARE(moved[1].bookmarkData, c.bookmarkData);
-    QVERIFY(QFileInfo::exists(Env::storageFile(QStringLiteral("shelves.json")))); // written at once
+    StoredFileWriter::shared().flush(); // handed over at once, not after the delay
+    QVERIFY(QFileInfo::exists(Env::storageFile(QStringLiteral("shelves.json"))));
 
     manager.moveFiles({a}, source.id, QUuid::createUuid());
     QCOMPARE(manager.shelf(source.id)->files, QList<ShelfFile>{a});

@@ -3,6 +3,7 @@
 #include "app/ServiceWiring.h"
 #include "hotkeys/HotkeyManager.h"
 #include "platform/JsonCodec.h"
+#include "platform/StoredFileWriter.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -53,6 +54,12 @@ QStringList names(const ShelfManager& manager) {
 
 QString shelvesFile() {
     return Env::storageFile(QStringLiteral("shelves.json"));
+}
+
+// Once every save handed over so far has landed: a save still on its way would pass for none.
+bool storedFileExists(const QString& path) {
+    StoredFileWriter::shared().flush();
+    return QFileInfo::exists(path);
 }
 
 } // namespace
@@ -139,10 +146,10 @@ void TestShelfManager::burstIsWrittenOnce() {
         if (i > 0)
             m_env->scheduler().advance(100);
         manager.appendShelf(Env::makeShelf(QString::number(i)));
-        QVERIFY(!QFileInfo::exists(shelvesFile()));
+        QVERIFY(!storedFileExists(shelvesFile()));
     }
     m_env->scheduler().advance(299);
-    QVERIFY(!QFileInfo::exists(shelvesFile()));
+    QVERIFY(!storedFileExists(shelvesFile()));
     m_env->scheduler().advance(1);
     QCOMPARE(storedShelfNames().size(), 10);
 }
@@ -160,7 +167,7 @@ void TestShelfManager::pendingSaveIsWrittenWhenTheManagerGoes() {
         ShelfManager manager;
         manager.appendShelf(Env::makeShelf(QStringLiteral("Last")));
         m_env->scheduler().advance(100);
-        QVERIFY(!QFileInfo::exists(shelvesFile()));
+        QVERIFY(!storedFileExists(shelvesFile()));
     }
     QCOMPARE(storedShelfNames(), QStringList{"Last"});
 }
@@ -169,7 +176,7 @@ void TestShelfManager::pendingSaveIsWrittenWhenTheManagerGoes() {
 void TestShelfManager::pendingSaveIsWrittenWhenTheProgramQuits() {
     ShelfManager manager;
     manager.appendShelf(Env::makeShelf(QStringLiteral("At quit")));
-    QVERIFY(!QFileInfo::exists(shelvesFile()));
+    QVERIFY(!storedFileExists(shelvesFile()));
     QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
     QCOMPARE(QCoreApplication::exec(), 0);
     QCOMPARE(storedShelfNames(), QStringList{"At quit"});
@@ -351,6 +358,7 @@ void TestShelfManager::linkedUnreadableListIsKeptByContent() {
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("shelves.json was a symbolic link"));
     manager.appendShelf(Env::makeShelf(QStringLiteral("After")));
     m_env->scheduler().advance(300);
+    StoredFileWriter::shared().flush();
     QVERIFY(!QFileInfo(shelvesFile()).isSymLink());
     QCOMPARE(storedShelfNames(), QStringList{"After"});
     QFile kept(manager.keptAsidePath());
@@ -466,7 +474,7 @@ void TestShelfManager::visibilityOperations() {
     QCOMPARE(manager.windowVisibilityVersion(), 2);
     QCOMPARE(version.size(), 2);
     QCOMPARE(storedIDs(hiddenFile), QStringList{a});
-    QVERIFY(!QFileInfo::exists(Env::storageFile(openFile)));
+    QVERIFY(!storedFileExists(Env::storageFile(openFile)));
 
     manager.markShelfOpen(kA); // unknown shelves are fine too
     QCOMPARE(manager.openShelfIDs(), QSet<QUuid>{kA});
@@ -477,7 +485,7 @@ void TestShelfManager::visibilityOperations() {
     QFile::remove(Env::storageFile(hiddenFile));
     manager.unhideShelf(kA); // not hidden: still counted and written
     QCOMPARE(manager.windowVisibilityVersion(), 4);
-    QVERIFY(QFileInfo::exists(Env::storageFile(hiddenFile)));
+    QVERIFY(storedFileExists(Env::storageFile(hiddenFile)));
 
     manager.hideShelf(kA);
     manager.markShelfClosed(kA);
@@ -521,7 +529,7 @@ void TestShelfManager::deleteShelf() {
     manager.deleteShelf(gone);
     m_env->scheduler().advance(50);
     QCOMPARE(names(manager), QStringList{"Keep"});
-    QVERIFY(QFileInfo::exists(Env::storageFile(QStringLiteral("openShelves.json"))));
+    QVERIFY(storedFileExists(Env::storageFile(QStringLiteral("openShelves.json"))));
 }
 
 void TestShelfManager::deleteShelfRemovesLinksWithoutFollowingThem() {

@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
+#include <QUuid>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -81,6 +83,20 @@ void TestShelfSaveCrash::killDuringSave() {
         QVERIFY(shelf);
         QCOMPARE(shelf->files.size(), 400);
     }
+    for (const char* name : {"openShelves.json", "hidden-shelf-ids.json"}) {
+        QFile ids(AppPaths::applicationSupport() + u'/' + QLatin1String(name));
+        QVERIFY2(ids.open(QIODevice::ReadOnly), name);
+        const QJsonDocument stored = QJsonDocument::fromJson(ids.readAll(), &error);
+        QVERIFY2(error.error == QJsonParseError::NoError && stored.isArray() && !stored.array().isEmpty(),
+                 name);
+        for (const QJsonValue& id : stored.array())
+            QVERIFY2(!QUuid::fromString(id.toString()).isNull(), name);
+    }
+    QFile defaults(AppPaths::defaultsFile());
+    QVERIFY(defaults.open(QIODevice::ReadOnly));
+    const QJsonDocument settings = QJsonDocument::fromJson(defaults.readAll(), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QVERIFY(settings.object().value(QLatin1String("round")).isString());
 }
 
 QTEST_GUILESS_MAIN(TestShelfSaveCrash)

@@ -1,5 +1,6 @@
 #include "platform/Scheduler.h"
 #include "platform/StoredFile.h"
+#include "platform/StoredFileWriter.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -195,6 +196,7 @@ private Q_SLOTS:
         QCOMPARE(scheduler->pendingCount(), 1);
         scheduler->advance(0);
         QVERIFY(!d.hasPendingWrite());
+        StoredFileWriter::shared().flush();
         UserDefaults back(path());
         QCOMPARE(back.keys(), (QStringList{"b", "c"}));
 

@@ -6,6 +6,7 @@
 #include "platform/EventBus.h"
 #include "platform/Scheduler.h"
 #include "platform/SecretStore.h"
+#include "platform/StoredFileWriter.h"
 #include "platform/TaskbarPolicy.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
@@ -561,6 +562,7 @@ private Q_SLOTS:
         QVERIFY(m_defaults->hasPendingWrite());
         m_scheduler->get().advance(0);
         QVERIFY(!m_defaults->hasPendingWrite());
+        StoredFileWriter::shared().flush();
         QCOMPARE(UserDefaults(m_defaults->filePath()).object("archiveFormat"), QVariant("7z"));
     }
 
@@ -999,6 +1001,7 @@ private Q_SLOTS:
         QVERIFY(m_defaults->contains("archivePassword"));
         s.migrateArchivePassword();
         settle();
+        StoredFileWriter::shared().flush();
         QCOMPARE(UserDefaults(m_defaults->filePath()).contains("archivePassword"), !moved);
         QCOMPARE(secret_test::read(service, account).value(),
                  moved ? std::optional<QString>("hunter2") : std::nullopt);

@@ -6,6 +6,7 @@
 #include "platform/Bookmark.h"
 #include "platform/DesktopEntries.h"
 #include "platform/Scheduler.h"
+#include "platform/StoredFileWriter.h"
 #include "platform/UserPrompts.h"
 #include "platform_ui/WidgetUserPrompts.h"
 #include "shelf/ShelfSelection.h"
@@ -16,9 +17,13 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QMutex>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -83,6 +88,7 @@ class TestShelfFileActions final : public QObject {
         return writeFile(path, content) ? path : QString();
     }
     QByteArray storedShelves() const {
+        StoredFileWriter::shared().flush();
         return readAll(m_manager->storageDirectory() + QStringLiteral("/shelves.json"));
     }
     static QByteArray stored(const QUuid& id) {
@@ -273,8 +279,26 @@ private Q_SLOTS:
         m_selection->setSelectedIDs({list[0].id, list[1].id, list[2].id});
         m_selection->setLastTappedID(list[0].id);
 
+        // Looking for the renamed file reads its folder, off the main thread like the trashing itself.
+        QMutex mutex;
+        QStringList scannedOnMainThread;
+        QThread* const mainThread = QThread::currentThread();
+        Bookmark::setFolderScanObserver([&](const QString& folder) {
+            const QMutexLocker lock(&mutex);
+            if (QThread::currentThread() == mainThread)
+                scannedOnMainThread << folder;
+        });
+        const auto stopObserving = qScopeGuard([] {
+            QThreadPool::globalInstance()->waitForDone();
+            Bookmark::setFolderScanObserver({});
+        });
+
         m_actions->moveFilesToTrash(list);
         QTRY_COMPARE(files(), QList<ShelfFile>{list[1]});
+        {
+            const QMutexLocker lock(&mutex);
+            QCOMPARE(scannedOnMainThread, QStringList());
+        }
         QCOMPARE(m_selection->selectedIDs(), QSet<QUuid>{list[1].id});
         QVERIFY(!m_selection->lastTappedID());
         QVERIFY(storedShelves().contains(stored(list[1].id)));

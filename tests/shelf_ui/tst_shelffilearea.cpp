@@ -6,6 +6,7 @@
 #include "platform/HeifLibrary.h"
 #include "platform/ImageFiles.h"
 #include "platform/Scheduler.h"
+#include "platform/StoredFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "shelf/ShelfSelection.h"
@@ -124,6 +125,7 @@ class TestShelfFileArea final : public QObject {
         return ids;
     }
     QByteArray storedShelves() const {
+        StoredFileWriter::shared().flush();
         QFile file(m_manager->storageDirectory() + QStringLiteral("/shelves.json"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }

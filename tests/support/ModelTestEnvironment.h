@@ -5,6 +5,7 @@
 #include "model/ShelfWindowLocator.h"
 #include "platform/AppPaths.h"
 #include "platform/Scheduler.h"
+#include "platform/StoredFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 
@@ -55,11 +56,14 @@ public:
 
     static QString storage() { return AppPaths::applicationSupport(); }
     static QString storageFile(const QString& name) { return storage() + u'/' + name; }
+    // Reading and writing wait for the saves handed over so far, which would land later otherwise.
     static QByteArray read(const QString& name) {
+        StoredFileWriter::shared().flush();
         QFile f(storageFile(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     static void write(const QString& name, const QByteArray& bytes) {
+        StoredFileWriter::shared().flush();
         QFile f(storageFile(name));
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
             qFatal("cannot write %s", qPrintable(name));

@@ -3,13 +3,15 @@
 #include "model/ShelfManager.h"
 #include "platform/Bookmark.h"
 #include "platform/FileOps.h"
+#include "platform/InTurn.h"
 #include "platform/JsonCodec.h"
 #include "platform/UserPrompts.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
-#include <QTimer>
+#include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -99,28 +101,46 @@ QStringList RenameOnDisk::renameFiles(const RenameMap& map, QList<ShelfFile>& fi
     return failures;
 }
 
-QStringList RenameOnDisk::applyRenames(const RenameMap& map, ShelfManager& manager, const QUuid& shelfID,
-                                       bool showAlert, std::function<void()> notifyShelfManagerChanged) {
-    QStringList failures;
-    if (std::optional<Shelf> shelf = manager.shelf(shelfID)) {
-        const QList<ShelfFile> before = shelf->files;
-        failures = renameFiles(map, shelf->files);
-        if (shelf->files != before)
-            manager.updateShelf(*shelf);
-    }
-    manager.saveShelves();
-    if (notifyShelfManagerChanged)
-        QTimer::singleShot(0, &manager, std::move(notifyShelfManagerChanged));
-    if (showAlert && !failures.isEmpty()) {
+void RenameOnDisk::applyRenames(const RenameMap& map, ShelfManager& manager, const QUuid& shelfID,
+                                bool showAlert, Done done) {
+    const std::optional<Shelf> shelf = manager.shelf(shelfID);
+    const QList<ShelfFile> before = shelf ? shelf->files : QList<ShelfFile>();
+    runInTurn([manager = QPointer<ShelfManager>(&manager), shelfID, map, before, showAlert,
+               done = std::move(done)] {
+        QList<ShelfFile> files = before;
+        const QStringList failures = renameFiles(map, files);
+        QHash<QUuid, ShelfFile> renamed;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            if (files[i] != before[i])
+                renamed.insert(files[i].id, files[i]);
+        }
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [failures] {
-                if (const FailureAlert& alert = presentRenameFailureAlert())
-                    alert(failures);
-                else
-                    showFailureAlert(failures);
+            app,
+            [manager, shelfID, renamed, failures, showAlert, done] {
+                if (manager) {
+                    // The shelf may have changed meanwhile: only the records of renamed files are replaced.
+                    if (std::optional<Shelf> shelf = manager->shelf(shelfID); shelf && !renamed.isEmpty()) {
+                        QSet<QUuid> pending(renamed.keyBegin(), renamed.keyEnd());
+                        for (ShelfFile& file : shelf->files) {
+                            if (pending.remove(file.id))
+                                file = renamed.value(file.id);
+                        }
+                        manager->updateShelf(*shelf);
+                    }
+                    manager->saveShelves();
+                }
+                if (done)
+                    done(failures);
+                if (showAlert && !failures.isEmpty()) {
+                    if (const FailureAlert& alert = presentRenameFailureAlert())
+                        alert(failures);
+                    else
+                        showFailureAlert(failures);
+                }
             },
             Qt::QueuedConnection);
-    }
-    return failures;
+    });
 }

@@ -12,7 +12,7 @@
 class ShelfManager;
 
 // Carries out a rename map on disk for the files of one shelf and keeps the shelf's records pointing at
-// the renamed files. Main thread; the moves run synchronously.
+// the renamed files. Called from the main thread; the moves run on a worker.
 class RenameOnDisk final {
 public:
     RenameOnDisk() = delete;
@@ -25,11 +25,13 @@ public:
     // The warning "Some files could not be renamed" with one line per failed file.
     static void showFailureAlert(const QStringList& lines);
 
-    // Renames the files of the shelf `shelfID` of `manager` as `map` says, saves the shelves and returns
-    // one failure line per file that kept its name ("old name: reason"). The change notice and, when
-    // `showAlert` holds and something failed, the alert follow on the next turn of the event loop.
-    static QStringList applyRenames(const RenameMap& map, ShelfManager& manager, const QUuid& shelfID,
-                                    bool showAlert, std::function<void()> notifyShelfManagerChanged = {});
+    using Done = std::function<void(const QStringList& failures)>;
+    // Renames the files of the shelf `shelfID` of `manager` as `map` says on a worker, in turn with the
+    // program's other file work. Back on the main thread the shelf's records follow the renamed files, the
+    // shelves are saved and `done` receives one failure line per file that kept its name ("old name:
+    // reason"); then, when `showAlert` holds and something failed, the alert is shown.
+    static void applyRenames(const RenameMap& map, ShelfManager& manager, const QUuid& shelfID,
+                             bool showAlert, Done done = {});
 
     // The disk half: moves each file of `files` that `map` names, in the order of `files`, never
     // replacing anything, and updates the records of the files that moved. Returns the failure lines.

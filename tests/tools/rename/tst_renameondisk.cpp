@@ -3,15 +3,21 @@
 #include "model/ShelfManager.h"
 #include "platform/Bookmark.h"
 #include "platform/FileOps.h"
+#include "platform/StoredFileWriter.h"
 #include "tools/rename/RenameOnDisk.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 
 #include <cerrno>
+#include <optional>
 
 namespace {
 bool touch(const QString& path, const QByteArray& content = "x") {
@@ -22,6 +28,17 @@ bool touch(const QString& path, const QByteArray& content = "x") {
 // A staged file as the shelf adds one: its URL and a bookmark of it.
 ShelfFile staged(const QString& path) {
     return ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(path), std::nullopt, Bookmark::create(path)};
+}
+
+// "Work" with a.txt and b.txt of `dir`; c.txt lies beside them on no shelf.
+Shelf workShelf(const QTemporaryDir& dir) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        if (!touch(dir.filePath(name)))
+            qFatal("cannot write %s", name);
+    }
+    Shelf shelf = Shelf::create("Work", ShelfColorData::fromColor(QColor()), "tray");
+    shelf.files = {staged(dir.filePath("a.txt")), staged(dir.filePath("b.txt"))};
+    return shelf;
 }
 
 QStringList folderListing(const QString& path) {
@@ -49,6 +66,7 @@ private Q_SLOTS:
     void recordsAndBookmarksFollowTheNewNames();
     void followsAFileRenamedOutsideTheProgram();
     void appliesToTheManagersShelf();
+    void renamesOffTheMainThreadInTurn();
     void alertOnlyWhenAskedAndSomethingFailed_data();
     void alertOnlyWhenAskedAndSomethingFailed();
 
@@ -252,27 +270,74 @@ void TestRenameOnDisk::appliesToTheManagersShelf() {
     other.files = {shelf.files[0]}; // the same identifier on another shelf is not touched
     manager.setShelves({other, shelf});
 
-    int notified = 0;
+    QList<QStringList> done;
+    const auto collect = [&done](const QStringList& lines) { done << lines; };
     const RenameMap map{{RenameEngine::mapKey(shelf.files[0].id), "renamed.txt"},
                         {RenameEngine::mapKey(shelf.files[1].id), "renamed.txt"}};
-    const QStringList lines = RenameOnDisk::applyRenames(map, manager, shelf.id, false, [&] { ++notified; });
-    QCOMPARE(lines, QStringList{"b.txt: " + kExists});
-    QCOMPARE(notified, 0); // queued, after the caller's current work
+    RenameOnDisk::applyRenames(map, manager, shelf.id, false, collect);
+    QVERIFY(done.isEmpty()); // after the caller's current work
+    QTRY_COMPARE(done, QList<QStringList>{{"b.txt: " + kExists}});
     QCOMPARE(recordNames(manager.shelf(shelf.id)->files), (QStringList{"renamed.txt", "b.txt"}));
     QCOMPARE(recordNames(manager.shelf(other.id)->files), QStringList{"a.txt"});
 
-    // Saved at once, with the new name.
+    // Saved, with the new name.
+    StoredFileWriter::shared().flush();
     QFile stored(manager.storageDirectory() + "/shelves.json");
     QVERIFY(stored.open(QIODevice::ReadOnly));
     const QByteArray json = stored.readAll();
     QVERIFY(json.contains("renamed.txt"));
     QVERIFY(json.contains("b.txt"));
-    QTRY_COMPARE(notified, 1);
 
     // An empty map still saves.
     QVERIFY(QFile::remove(stored.fileName()));
-    QCOMPARE(RenameOnDisk::applyRenames({}, manager, shelf.id, true), QStringList());
+    RenameOnDisk::applyRenames({}, manager, shelf.id, true, collect);
+    QTRY_COMPARE(done.size(), 2);
+    QCOMPARE(done.last(), QStringList());
+    StoredFileWriter::shared().flush();
     QVERIFY(QFile::exists(stored.fileName()));
+}
+
+// The moves and the search for a file renamed outside the program happen on a worker; results come back
+// in the order of the calls, and a shelf changed meanwhile keeps its other changes.
+void TestRenameOnDisk::renamesOffTheMainThreadInTurn() {
+    QTemporaryDir dir;
+    ShelfManager manager;
+    const Shelf shelf = workShelf(dir);
+    manager.setShelves({shelf});
+    QVERIFY(QFile::rename(dir.filePath("a.txt"), dir.filePath("moved.txt")));
+
+    QMutex mutex;
+    bool scannedOnMainThread = false;
+    bool scanned = false;
+    QThread* const mainThread = QThread::currentThread();
+    Bookmark::setFolderScanObserver([&](const QString&) {
+        const QMutexLocker lock(&mutex);
+        scanned = true;
+        scannedOnMainThread = scannedOnMainThread || QThread::currentThread() == mainThread;
+    });
+    const auto stopObserving = qScopeGuard([] {
+        QThreadPool::globalInstance()->waitForDone();
+        Bookmark::setFolderScanObserver({});
+    });
+
+    QStringList done;
+    RenameOnDisk::applyRenames({{RenameEngine::mapKey(shelf.files[0].id), "x.txt"}}, manager, shelf.id, false,
+                               [&](const QStringList& lines) { done << "first" << lines; });
+    Shelf changed = *manager.shelf(shelf.id);
+    changed.files.append(staged(dir.filePath("c.txt")));
+    changed.name = "Renamed meanwhile";
+    QVERIFY(manager.updateShelf(changed));
+    RenameOnDisk::applyRenames({{RenameEngine::mapKey(shelf.files[1].id), "y.txt"}}, manager, shelf.id, false,
+                               [&](const QStringList& lines) { done << "second" << lines; });
+    QTRY_COMPARE(done, (QStringList{"first", "second"}));
+
+    QCOMPARE(folderListing(dir.path()), (QStringList{"c.txt", "x.txt", "y.txt"}));
+    const Shelf after = *manager.shelf(shelf.id);
+    QCOMPARE(after.name, QStringLiteral("Renamed meanwhile"));
+    QCOMPARE(recordNames(after.files), (QStringList{"x.txt", "y.txt", "c.txt"}));
+    const QMutexLocker lock(&mutex);
+    QVERIFY(scanned);
+    QVERIFY(!scannedOnMainThread);
 }
 
 void TestRenameOnDisk::alertOnlyWhenAskedAndSomethingFailed_data() {
@@ -289,25 +354,24 @@ void TestRenameOnDisk::alertOnlyWhenAskedAndSomethingFailed() {
     QFETCH(bool, clash);
     QFETCH(bool, alerted);
     QTemporaryDir dir;
-    QVERIFY(touch(dir.filePath("a.txt")));
-    QVERIFY(touch(dir.filePath("b.txt")));
-    QVERIFY(touch(dir.filePath("c.txt")));
     ShelfManager manager;
-    Shelf shelf = Shelf::create("Work", ShelfColorData::fromColor(QColor()), "tray");
-    shelf.files = {staged(dir.filePath("a.txt")), staged(dir.filePath("b.txt"))};
+    const Shelf shelf = workShelf(dir);
     manager.setShelves({shelf});
 
     QList<QStringList> shown;
     RenameOnDisk::setPresentRenameFailureAlert([&](const QStringList& lines) { shown << lines; });
     const RenameMap map{{RenameEngine::mapKey(shelf.files[0].id), clash ? "c.txt" : "d.txt"},
                         {RenameEngine::mapKey(shelf.files[1].id), clash ? "" : "e.txt"}};
-    const QStringList lines = RenameOnDisk::applyRenames(map, manager, shelf.id, showAlert);
+    std::optional<QStringList> lines;
+    RenameOnDisk::applyRenames(map, manager, shelf.id, showAlert, [&](const QStringList& l) {
+        QVERIFY(shown.isEmpty()); // after the caller hears of the outcome
+        lines = l;
+    });
+    QTRY_VERIFY(lines);
     const QStringList expected =
         clash ? QStringList{"a.txt: " + kExists, "b.txt: " + RenameOnDisk::invalidNameMessage()}
               : QStringList();
-    QCOMPARE(lines, expected);
-    QVERIFY(shown.isEmpty()); // never before the caller's current work is done
-    QCoreApplication::sendPostedEvents();
+    QCOMPARE(*lines, expected);
     QCOMPARE(shown, alerted ? QList<QStringList>{expected} : QList<QStringList>());
 }
 

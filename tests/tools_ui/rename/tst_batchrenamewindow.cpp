@@ -674,11 +674,12 @@ private Q_SLOTS:
         manager.setShelves({record});
 
         int calls = 0;
+        int renamed = 0;
         BatchRenameView* view = open(record.files, [&](const RenameMap& map) {
             ++calls;
             QCOMPARE(map.size(), record.files.size());
             // The shelf's own callback: rename, alert on failure.
-            RenameOnDisk::applyRenames(map, manager, record.id, true);
+            RenameOnDisk::applyRenames(map, manager, record.id, true, [&](const QStringList&) { ++renamed; });
         });
         if (swap) {
             click(view, "advancedMode");
@@ -694,6 +695,8 @@ private Q_SLOTS:
         // The names are made off the main thread; Apply takes effect once they are known.
         QTRY_COMPARE(calls, 1);
         QTRY_VERIFY(!BatchRenameWindowController::shared().panel());
+        // The files are renamed on a worker.
+        QTRY_COMPARE(renamed, 1);
 
         QCOMPARE(listing(m_folder), folder);
         const Shelf after = *manager.shelf(record.id);

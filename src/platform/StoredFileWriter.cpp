@@ -1,0 +1,85 @@
+#include "platform/StoredFileWriter.h"
+
+StoredFileWriter& StoredFileWriter::shared() {
+    static StoredFileWriter writer;
+    return writer;
+}
+
+StoredFileWriter::StoredFileWriter(QObject* parent)
+    : QObject(parent)
+    , m_thread([this] { run(); }) {
+}
+
+StoredFileWriter::~StoredFileWriter() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void StoredFileWriter::write(const QString& path, QByteArray bytes) {
+    write(path, [bytes = std::move(bytes)] { return bytes; });
+}
+
+void StoredFileWriter::write(const QString& path, Encode encode) {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_failed.erase(path);
+        enqueue(path, std::move(encode));
+    }
+    m_wake.notify_one();
+}
+
+// Under the lock.
+void StoredFileWriter::enqueue(const QString& path, Encode encode) {
+    const auto [it, added] = m_pending.insert_or_assign(path, std::move(encode));
+    if (added) {
+        m_order.push_back(path);
+        ++m_handedOver;
+    }
+}
+
+void StoredFileWriter::flush() {
+    std::unique_lock lock(m_mutex);
+    for (auto& [path, bytes] : m_failed)
+        enqueue(path, [bytes = std::move(bytes)] { return bytes; });
+    m_failed.clear();
+    const std::uint64_t target = m_handedOver;
+    m_wake.notify_one();
+    m_landed.wait(lock, [this, target] { return m_ended >= target; });
+}
+
+FileOps::Result StoredFileWriter::lastResult(const QString& path) const {
+    const std::lock_guard lock(m_mutex);
+    const auto it = m_results.find(path);
+    return it == m_results.end() ? FileOps::Result::success() : it->second;
+}
+
+void StoredFileWriter::run() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stopping || !m_order.empty(); });
+        if (m_order.empty())
+            return; // stopping, and everything has landed
+        const QString path = m_order.front();
+        m_order.pop_front();
+        auto node = m_pending.extract(path);
+        lock.unlock();
+        QByteArray bytes = node.mapped()();
+        node = {};
+        const FileOps::Result result = FileOps::writeAtomically(path, bytes);
+        if (!result.ok()) {
+            qWarning("Brimvale: could not save %s: %s", qPrintable(path), qPrintable(result.message));
+            Q_EMIT writeFailed(path, result.message);
+        }
+        lock.lock();
+        m_results.insert_or_assign(path, result);
+        // Newer content handed over meanwhile replaces what failed.
+        if (!result.ok() && !m_pending.count(path))
+            m_failed.insert_or_assign(path, std::move(bytes));
+        ++m_ended;
+        m_landed.notify_all();
+    }
+}

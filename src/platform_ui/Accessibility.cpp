@@ -164,7 +164,7 @@ private:
 };
 
 QAccessibleInterface* reader(const QString& className, QObject* object) {
-    if (object == qApp && className == QLatin1String("QApplication"))
+    if (object == QCoreApplication::instance() && className == QLatin1String("QApplication"))
         return new ProgramReader;
     // Asked once per class from the most derived up: answer the first time or not at all.
     auto* widget = qobject_cast<QWidget*>(object);
@@ -194,9 +194,9 @@ void askedFirst() {
     Q_UNUSED(installed);
 }
 
-// Nothing is read before the event loop runs: the accessibility bus is joined from there.
+// Also once the event loop runs, for combo boxes in windows opened before any widget was given a role.
 void askFirstOnceRunning() {
-    QMetaObject::invokeMethod(qApp, &askedFirst, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &askedFirst, Qt::QueuedConnection);
 }
 Q_COREAPP_STARTUP_FUNCTION(askFirstOnceRunning)
 

@@ -1,11 +1,13 @@
 // What a screen reader reads of the program's windows: the tree AT-SPI hands to a reader, read from
 // this program by a small script through the same library screen readers use (python3-gi's Atspi).
 // The windows are the program's own, opened as the user opens them, all at once: a shelf window with
-// its customizer, the shelf list, the settings window, the conversion window and Quick Look.
+// its customizer, the shelf list, the settings window, the conversion window, Quick Look, the tutorial
+// and the update window.
 #include "MediaFixtures.h"
 
 #include "app_ui/ShelfListPopup.h"
 #include "app_ui/ShelfView.h"
+#include "app_ui/UpdateWindow.h"
 #include "model/ShelfManager.h"
 #include "platform/ScreenSpace.h"
 #include "platform_ui/DesktopScreens.h"
@@ -16,6 +18,7 @@
 #include "shelf_ui/QuickLook.h"
 #include "shelf_ui/ShelfWindowView.h"
 #include "tools_ui/convert/ConversionOptionsWindowController.h"
+#include "tutorial_ui/TutorialWindowController.h"
 #include "windows_ui/ShelfWindowPlacementHints.h"
 
 #include <QAbstractButton>
@@ -76,6 +79,7 @@ class TestAccessibilityTreeX11 final : public QObject {
     QPointer<ShelfWindowView> m_shelf;
     std::unique_ptr<ShelfListPopup> m_shelfList;
     std::unique_ptr<SettingsView> m_settings;
+    std::unique_ptr<UpdateWindow> m_update;
     Windows m_windows;
 
     QString file(const QString& name) const { return m_dir.filePath(name); }
@@ -140,6 +144,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(conversion->findChild<QAbstractButton*>(QStringLiteral("chooseFolder")),
                                  20000);
 
+        TutorialWindowController::shared().show({});
+        m_update = std::make_unique<UpdateWindow>(
+            AppcastItem{QStringLiteral("2"), QStringLiteral("2.0"),
+                        QUrl(QStringLiteral("https://example.org/brimvale.tar.gz")),
+                        QStringLiteral("Faster.")},
+            QStringLiteral("1.0"));
+        m_update->show();
+
         QuickLook::toggleQuickLook({QUrl::fromLocalFile(file(QStringLiteral("notes.txt")))}, 0);
         QTRY_VERIFY_WITH_TIMEOUT(QuickLook::panel() && QuickLook::panel()->shownKind(), 10000);
 
@@ -158,13 +170,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(reader.state() == QProcess::NotRunning, 60000);
         const QByteArray errors = reader.readAllStandardError();
         QVERIFY2(reader.exitCode() == 0, errors.constData());
-        const QByteArray tree = reader.readAllStandardOutput();
-        m_windows = readTree(tree);
+        m_windows = readTree(reader.readAllStandardOutput());
         QVERIFY(!m_windows.isEmpty());
     }
 
     void cleanupTestCase() {
         m_shelfList.reset();
+        m_update.reset();
+        TutorialWindowController::shared().dismiss();
         delete QuickLook::panel();
         delete ConversionOptionsWindowController::shared().panel();
         m_settings.reset();
@@ -181,6 +194,8 @@ private Q_SLOTS:
         QTest::newRow("settings") << QStringLiteral("Settings") << QStringLiteral("frame");
         QTest::newRow("conversion window") << QStringLiteral("Convert Files") << QStringLiteral("dialog");
         QTest::newRow("Quick Look") << QStringLiteral("Quick Look") << QStringLiteral("frame");
+        QTest::newRow("tutorial") << QStringLiteral("Tutorial") << QStringLiteral("frame");
+        QTest::newRow("update window") << QStringLiteral("Software Update") << QStringLiteral("frame");
     }
     void windowsAreNamed() {
         QFETCH(QString, name);
@@ -253,7 +268,7 @@ private Q_SLOTS:
                     unnamed << nodes.first().name + QStringLiteral(": ") + node.role;
             }
         }
-        QCOMPARE(unnamed, QStringList());
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
 
         // The pane buttons are the tabs; the hidden tab bar behind them is not read.
         QStringList general;

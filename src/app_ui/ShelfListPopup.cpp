@@ -1,6 +1,7 @@
 #include "app_ui/ShelfListPopup.h"
 
 #include "platform/Scheduler.h"
+#include "platform_ui/Accessibility.h"
 #include "windows_ui/PopupPlacement.h"
 
 #include <QCursor>
@@ -16,6 +17,7 @@ ShelfListPopup::ShelfListPopup(QWidget* content, QWidget* parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint) {
     setObjectName(identifier);
     setWindowTitle(QStringLiteral("Brimvale"));
+    Accessibility::setRole(this, QAccessible::PopupMenu);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);

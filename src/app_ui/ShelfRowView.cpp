@@ -4,6 +4,7 @@
 #include "platform/SystemColors.h"
 #include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
+#include "shelf_ui/ShelfHeaderBar.h"
 #include "windows_ui/ShelfTuckManager.h"
 
 #include <QApplication>
@@ -204,6 +205,7 @@ void ShelfRowView::applyShelf() {
         withTrailingSpace(symbol(m_shelf.icon, captionPx, m_color, this), nameIconGap - toolButtonIconGap)));
     m_name->setText(LabelText::escaped(m_shelf.name));
     m_count->setText(QString::number(m_shelf.files.size()));
+    m_count->setAccessibleName(ShelfHeaderBar::fileCountName(m_shelf.files.size()));
     m_count->setVisible(!m_shelf.files.isEmpty());
     m_badge->setStyleSheet(
         QStringLiteral("QLabel { color: %1; background: %2; border-radius: 3px; padding: 1px 4px; }")

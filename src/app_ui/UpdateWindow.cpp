@@ -1,5 +1,7 @@
 #include "app_ui/UpdateWindow.h"
 
+#include "platform_ui/Accessibility.h"
+
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +21,7 @@ UpdateWindow::UpdateWindow(const AppcastItem& item, const QString& currentVersio
     , m_download(new QPushButton(tr("Open Download"), this)) {
     setObjectName(QStringLiteral("brimvale-update"));
     setWindowTitle(tr("Software Update"));
+    Accessibility::setRole(this, QAccessible::Window);
 
     QFont headingFont = m_heading->font();
     headingFont.setBold(true);

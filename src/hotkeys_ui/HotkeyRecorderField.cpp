@@ -3,6 +3,7 @@
 #include "hotkeys/HotkeyManager.h"
 #include "platform/KeyCodeMap.h"
 #include "platform/SystemColors.h"
+#include "platform_ui/Accessibility.h"
 #include "settings/AppSettings.h"
 #include "settings/AppTheme.h"
 
@@ -66,7 +67,8 @@ HotkeyRecorderField::HotkeyRecorderField(QWidget* parent)
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_InputMethodEnabled, false);
-    setAccessibleName(m_placeholder);
+    Accessibility::setRole(this, QAccessible::HotkeyField);
+    updateAccessibleName();
     connect(&AppSettings::shared(), &AppSettings::themeChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -76,14 +78,22 @@ HotkeyRecorderField::~HotkeyRecorderField() {
 
 void HotkeyRecorderField::setCombo(const std::optional<KeyCombo>& combo) {
     m_combo = combo;
-    setAccessibleDescription(combo ? combo->displayText() : QString());
+    updateAccessibleName();
     update();
 }
 
 void HotkeyRecorderField::setPlaceholder(const QString& placeholder) {
     m_placeholder = placeholder;
-    setAccessibleName(placeholder);
     update();
+}
+
+void HotkeyRecorderField::updateAccessibleName() {
+    // Read in words: the symbols the field shows mean nothing spoken.
+    if (m_isRecording)
+        setAccessibleName(recordingText);
+    else
+        setAccessibleName(QStringLiteral("Shortcut: ") +
+                          (m_combo ? m_combo->spokenText() : QStringLiteral("none")));
 }
 
 QString HotkeyRecorderField::displayedText() const {
@@ -100,6 +110,7 @@ void HotkeyRecorderField::startRecording() {
     m_liveModifiers = 0;
     if (!m_isRecording) {
         m_isRecording = true;
+        updateAccessibleName();
         HotkeyManager::shared().suspendGrabs();
     }
     update();
@@ -110,6 +121,7 @@ void HotkeyRecorderField::stopRecording() {
     m_liveModifiers = 0;
     if (m_isRecording) {
         m_isRecording = false;
+        updateAccessibleName();
         HotkeyManager::shared().resumeGrabs();
     }
     update();

@@ -1,7 +1,9 @@
 #include "settings/KeyCombo.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -154,6 +156,27 @@ bool KeyCombo::isModifierKey(quint32 keyCode) {
 
 QString KeyCombo::displayText() const {
     return modifierSymbols(modifierFlags) + keyName(keyCode);
+}
+
+QString KeyCombo::spokenText() const {
+    QStringList parts;
+    if (modifierFlags & controlFlag)
+        parts << QStringLiteral("Ctrl");
+    if (modifierFlags & optionFlag)
+        parts << QStringLiteral("Alt");
+    if (modifierFlags & shiftFlag)
+        parts << QStringLiteral("Shift");
+    if (modifierFlags & commandFlag)
+        parts << QStringLiteral("Super");
+    const QString key = keyName(keyCode);
+    static const QHash<QString, QString> words = {
+        {QStringLiteral("\u2326"), QStringLiteral("Forward Delete")},
+        {QStringLiteral("\u2190"), QStringLiteral("Left Arrow")},
+        {QStringLiteral("\u2192"), QStringLiteral("Right Arrow")},
+        {QStringLiteral("\u2193"), QStringLiteral("Down Arrow")},
+        {QStringLiteral("\u2191"), QStringLiteral("Up Arrow")}};
+    parts << words.value(key, key);
+    return parts.join(QLatin1Char('+'));
 }
 
 QJsonObject KeyCombo::toJson() const {

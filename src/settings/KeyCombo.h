@@ -31,6 +31,8 @@ struct KeyCombo {
 
     // The modifier symbols followed by the key name, e.g. "⌃⌥D".
     QString displayText() const;
+    // The combination in words, as a screen reader reads it: "Ctrl+Alt+N", "Super+Left Arrow".
+    QString spokenText() const;
 
     // {"keyCode":…,"modifierFlags":…}; reading needs both members as integers within 0 … 2^32-1.
     QJsonObject toJson() const;

@@ -74,6 +74,8 @@ AutomationPane::AutomationPane(ShelfManager& manager, QWidget* parent)
     details->addWidget(subHeading(QStringLiteral("Add screenshots to:")));
     m_target = new ShelfPicker(manager, QStringLiteral("Auto (use setting below)"), m_details);
     m_target->setObjectName(QStringLiteral("screenshotShelf"));
+    m_target->setAccessibleName(QStringLiteral("Add screenshots to:"));
+    nameInnerControls(m_target);
     details->addWidget(m_target, 0, Qt::AlignLeft);
     connect(m_target, &ShelfPicker::chosen, this,
             [](const std::optional<QUuid>& id) { AppSettings::shared().setScreenshotShelfID(id); });

@@ -165,6 +165,8 @@ FeaturesPane::FeaturesPane(ShelfManager& manager, QWidget* parent)
     shelfRow->addWidget(shelfLabel);
     m_defaultShelf = new ShelfPicker(manager, QStringLiteral("Auto (create or reuse \"Inbox\" shelf)"));
     m_defaultShelf->setObjectName(QStringLiteral("defaultShelf"));
+    m_defaultShelf->setAccessibleName(shelfLabel->text());
+    nameInnerControls(m_defaultShelf);
     shelfRow->addWidget(m_defaultShelf);
     shelfRow->addStretch(1);
     finder->addLayout(shelfRow);

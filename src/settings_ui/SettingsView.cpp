@@ -2,6 +2,7 @@
 
 #include "platform/ColorSchemeWatcher.h"
 #include "platform/SystemColors.h"
+#include "platform_ui/Accessibility.h"
 #include "platform_ui/SymbolImage.h"
 #include "platform_ui/WheelNeedsFocus.h"
 #include "settings/AppSettings.h"
@@ -21,6 +22,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
@@ -54,6 +56,7 @@ SettingsView::SettingsView(ShelfManager& manager, Environment environment, QWidg
     WheelNeedsFocus::install();
     setObjectName(windowIdentifier);
     setWindowTitle(QStringLiteral("Settings"));
+    Accessibility::setRole(this, QAccessible::Window);
     setFixedSize(windowWidth, windowHeight);
     if (!m_environment.info)
         m_environment.info = &AppInfo::main();
@@ -67,12 +70,16 @@ SettingsView::SettingsView(ShelfManager& manager, Environment environment, QWidg
 
     m_tabs->setObjectName(QStringLiteral("settingsTabs"));
     m_tabs->setAccessibleName(QStringLiteral("Settings"));
+    // Read without its hidden tab bar: the row of buttons below is the one list of panes.
+    Accessibility::setRole(m_tabs, QAccessible::Pane);
     m_tabs->setDocumentMode(true);
     // Seven titled tabs do not fit a tab bar 580 points wide: a row of buttons with the symbol above
     // the title chooses the pane instead, as settings windows on other desktops do.
     m_tabs->tabBar()->hide();
     auto* tabRow = new QWidget(this);
     tabRow->setObjectName(QStringLiteral("tabButtons"));
+    tabRow->setAccessibleName(QStringLiteral("Settings"));
+    Accessibility::setRole(tabRow, QAccessible::PageTabList);
     auto* tabButtons = new QHBoxLayout(tabRow);
     tabButtons->setContentsMargins(4, 4, 4, 4);
     tabButtons->setSpacing(2);
@@ -109,6 +116,10 @@ SettingsView::SettingsView(ShelfManager& manager, Environment environment, QWidg
         button->setObjectName(QStringLiteral("tab-") + QString::fromUtf8(entries[i].symbol));
         button->setText(label);
         button->setAccessibleName(title);
+        Accessibility::setRole(button, QAccessible::PageTab);
+        Accessibility::setChosen(button, i == 0);
+        connect(button, &QToolButton::toggled, button,
+                [button](bool on) { Accessibility::setChosen(button, on); });
         button->setIcon(icon);
         button->setIconSize(QSize(20, 20));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -166,8 +177,13 @@ QWidget* SettingsView::pane(int index) {
     QWidget* holder = m_tabs->widget(index);
     if (!holder)
         return nullptr;
-    if (holder->layout()->count() == 0)
-        holder->layout()->addWidget(m_paneFactories.at(index)());
+    if (holder->layout()->count() == 0) {
+        QWidget* made = m_paneFactories.at(index)();
+        // A pane's scroll bar is read by the pane's name.
+        for (QScrollBar* bar : made->findChildren<QScrollBar*>())
+            bar->setAccessibleName(m_tabs->tabToolTip(index));
+        holder->layout()->addWidget(made);
+    }
     return holder->layout()->itemAt(0)->widget();
 }
 

@@ -27,6 +27,8 @@ void ShelfPicker::rebuild() {
     clear();
     addItem(m_automaticText);
     insertSeparator(1);
+    // The line before the shelves, read as what follows it.
+    setItemData(1, QStringLiteral("Shelves"), Qt::AccessibleTextRole);
     for (const Shelf& shelf : m_manager.shelves())
         addItem(SymbolImage::icon(shelf.icon), shelf.name, shelf.id);
     setCurrentShelf(m_current);

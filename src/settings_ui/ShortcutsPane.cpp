@@ -111,7 +111,7 @@ ShortcutsPane::ShortcutsPane(AppSettings& settings, QWidget* parent)
         recorder->setObjectName(QLatin1String(global.name));
         auto* title = new QLabel(global.title, content);
         title->setBuddy(recorder->field());
-        recorder->field()->setAccessibleName(global.title);
+        recorder->field()->setAccessibleDescription(global.title);
         labelledRow(app, title, recorder);
         m_globalRecorders << recorder;
     }
@@ -209,7 +209,7 @@ void ShortcutsPane::rebuildShelfRows() {
              [s, id](std::optional<KeyCombo> c) { s->setShelfCombo(c, id); }},
             placeholder, content);
         recorder->setObjectName(QStringLiteral("shelfRecorder-") + AppSettings::shelfKey(id));
-        recorder->field()->setAccessibleName(shelf.name);
+        recorder->field()->setAccessibleDescription(shelf.name);
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         row->addWidget(label, 1);

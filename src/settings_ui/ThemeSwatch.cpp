@@ -1,6 +1,7 @@
 #include "settings_ui/ThemeSwatch.h"
 
 #include "platform/SystemColors.h"
+#include "platform_ui/Accessibility.h"
 #include "platform_ui/SymbolImage.h"
 #include "settings_ui/SettingsForm.h"
 
@@ -17,8 +18,9 @@ ThemeSwatch::ThemeSwatch(AppTheme theme, QWidget* parent)
     : QWidget(parent)
     , m_theme(theme) {
     setObjectName(QStringLiteral("swatch-") + rawValue(theme));
-    setAccessibleName(label(theme));
     setToolTip(label(theme));
+    Accessibility::setRole(this, QAccessible::RadioButton);
+    setSelected(false);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -61,6 +63,9 @@ QColor ThemeSwatch::borderColor() const {
 
 void ThemeSwatch::setSelected(bool selected) {
     m_selected = selected;
+    setAccessibleName(QStringLiteral("Theme: ") + label(m_theme) +
+                      (selected ? QStringLiteral(", selected") : QString()));
+    Accessibility::setChosen(this, selected);
     update();
 }
 

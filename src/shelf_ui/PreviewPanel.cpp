@@ -1,6 +1,7 @@
 #include "shelf_ui/PreviewPanel.h"
 
 #include "platform/DetachedWork.h"
+#include "platform_ui/Accessibility.h"
 #include "settings/AppSettings.h"
 #include "shelf_ui/FileIconCache.h"
 
@@ -43,6 +44,7 @@ PreviewPanel::PreviewPanel(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("previewPanel"));
     setWindowTitle(QStringLiteral("Quick Look"));
+    Accessibility::setRole(this, QAccessible::Window);
     resize(panelSize);
 
     // File names are names, never markup.
@@ -121,6 +123,7 @@ void PreviewPanel::setCurrentIndex(int index) {
     m_position->setVisible(m_urls.size() > 1);
     m_position->setText(QStringLiteral("%1 of %2").arg(m_index + 1).arg(m_urls.size()));
     m_title->setText(m_urls[m_index].fileName());
+    m_text->setAccessibleName(m_urls[m_index].fileName());
     load();
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/ShelfColorData.h"
 #include "platform/SystemColors.h"
+#include "platform_ui/Accessibility.h"
 #include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
 #include "shelf_ui/ShelfWindowView.h"
@@ -24,19 +25,22 @@ QColor withOpacity(QColor color, double opacity) {
 // A round colour swatch; a checkmark while it is the shelf's colour.
 class Swatch final : public QToolButton {
 public:
-    Swatch(const QColor& color, bool outlined, QWidget* parent)
+    Swatch(const QColor& color, const QString& name, bool outlined, QWidget* parent)
         : QToolButton(parent)
         , m_color(color)
         , m_outlined(outlined) {
         setFixedSize(28, 28);
         setCursor(Qt::PointingHandCursor);
-        setAccessibleName(color.name());
-        setToolTip(color.name());
+        setAccessibleName(name);
+        setToolTip(name);
+        Accessibility::setRole(this, QAccessible::RadioButton);
+        Accessibility::setChosen(this, false);
     }
     void setSelected(bool selected) {
         if (selected == m_selected)
             return;
         m_selected = selected;
+        Accessibility::setChosen(this, selected);
         update();
     }
     QColor color() const { return m_color; }
@@ -66,18 +70,21 @@ private:
 // A 34-point square icon choice with a rounded 30-point plate.
 class IconCell final : public QToolButton {
 public:
-    IconCell(const QString& name, QWidget* parent)
+    IconCell(const QString& name, const QString& words, QWidget* parent)
         : QToolButton(parent)
         , m_name(name) {
         // 30 wide rather than 34: six 34-wide cells and their gaps are wider than the panel.
         setFixedSize(30, 34);
         setCursor(Qt::PointingHandCursor);
-        setAccessibleName(name);
-        setToolTip(name);
+        setAccessibleName(words);
+        setToolTip(words);
+        Accessibility::setRole(this, QAccessible::RadioButton);
+        Accessibility::setChosen(this, false);
     }
     void setLook(bool selected, const QColor& shelfColor) {
         if (selected == m_selected && shelfColor == m_shelfColor)
             return;
+        Accessibility::setChosen(this, selected);
         m_selected = selected;
         m_shelfColor = shelfColor;
         update();
@@ -132,6 +139,23 @@ const QList<QColor>& ShelfCustomizer::colorOptions() {
     return colors;
 }
 
+const QStringList& ShelfCustomizer::colorNames() {
+    static const QStringList names = {
+        QStringLiteral("Blue"),   QStringLiteral("Purple"), QStringLiteral("Pink"),  QStringLiteral("Red"),
+        QStringLiteral("Orange"), QStringLiteral("Yellow"), QStringLiteral("Green"), QStringLiteral("Teal"),
+        QStringLiteral("Indigo"), QStringLiteral("Gray")};
+    return names;
+}
+
+const QStringList& ShelfCustomizer::iconNames() {
+    static const QStringList names = {
+        QStringLiteral("Tray"),       QStringLiteral("Folder"), QStringLiteral("Archive box"),
+        QStringLiteral("Document"),   QStringLiteral("Photo"),  QStringLiteral("Film"),
+        QStringLiteral("Music note"), QStringLiteral("Link"),   QStringLiteral("Star"),
+        QStringLiteral("Bookmark"),   QStringLiteral("Tag"),    QStringLiteral("Paper clip")};
+    return names;
+}
+
 const QStringList& ShelfCustomizer::iconOptions() {
     static const QStringList names = {
         QStringLiteral("tray"),       QStringLiteral("folder"), QStringLiteral("archivebox"),
@@ -165,7 +189,7 @@ ShelfCustomizer::ShelfCustomizer(ShelfWindowView* view)
     presets->setHorizontalSpacing(6);
     presets->setVerticalSpacing(6);
     for (int i = 0; i < colorOptions().size(); ++i) {
-        auto* swatch = new Swatch(colorOptions().at(i), false, this);
+        auto* swatch = new Swatch(colorOptions().at(i), colorNames().at(i), false, this);
         swatch->setObjectName(QStringLiteral("presetSwatch%1").arg(i));
         connect(swatch, &QToolButton::clicked, this,
                 [this, color = colorOptions().at(i)] { applyShelfColor(color); });
@@ -208,7 +232,7 @@ ShelfCustomizer::ShelfCustomizer(ShelfWindowView* view)
     icons->setHorizontalSpacing(2);
     icons->setVerticalSpacing(4);
     for (int i = 0; i < iconOptions().size(); ++i) {
-        auto* cell = new IconCell(iconOptions().at(i), this);
+        auto* cell = new IconCell(iconOptions().at(i), iconNames().at(i), this);
         cell->setObjectName(QStringLiteral("iconCell-") + iconOptions().at(i));
         connect(cell, &QToolButton::clicked, this,
                 [this, name = iconOptions().at(i)] { applyShelfIcon(name); });
@@ -260,7 +284,7 @@ void ShelfCustomizer::refresh() {
         }
         for (int i = 0; i < recent.size(); ++i) {
             const QColor color = recentColor(recent.at(i));
-            auto* swatch = new Swatch(color, true, m_recentRow);
+            auto* swatch = new Swatch(color, QStringLiteral("Custom color %1").arg(i + 1), true, m_recentRow);
             swatch->setObjectName(QStringLiteral("recentSwatch%1").arg(i));
             connect(swatch, &QToolButton::clicked, this, [this, color] { applyShelfColor(color); });
             m_recentSwatches->insertWidget(i, swatch);

@@ -21,6 +21,9 @@ public:
     // The platform's standard palette, in the order the panel shows it.
     static const QList<QColor>& colorOptions();
     static const QStringList& iconOptions();
+    // What a screen reader calls each colour and icon, in the same order.
+    static const QStringList& colorNames();
+    static const QStringList& iconNames();
 
     void refresh();
 

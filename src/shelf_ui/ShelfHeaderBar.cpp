@@ -152,6 +152,10 @@ ShelfHeaderBar::ShelfHeaderBar(ShelfWindowView* view)
     refresh();
 }
 
+QString ShelfHeaderBar::fileCountName(qsizetype count) {
+    return count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count);
+}
+
 void ShelfHeaderBar::refresh() {
     const std::optional<Shelf> shelf = ShelfWindowView::ShelfBinding(m_view->shelfID()).read();
     const AppSettings& settings = AppSettings::shared();
@@ -218,6 +222,7 @@ void ShelfHeaderBar::applyLook(const Look& look) {
     if (changed(&Look::count)) {
         m_count->setVisible(look.count > 0);
         m_count->setText(QString::number(look.count));
+        m_count->setAccessibleName(fileCountName(look.count));
     }
     if (changed(&Look::countFont))
         m_count->setFont(look.countFont);

@@ -28,6 +28,9 @@ class ShelfHeaderBar final : public QWidget {
 public:
     explicit ShelfHeaderBar(ShelfWindowView* view);
 
+    // How a screen reader reads a shelf's file count: "1 file", "6 files".
+    static QString fileCountName(qsizetype count);
+
     ShelfProgressRingButton* ringButton() const { return m_ring; }
     bool headerHovering() const { return m_hovering; }
     // What the pointer coming and going shows and hides moves along this spring; the placement buttons

@@ -6,6 +6,7 @@
 #include "platform/AnimatedValue.h"
 #include "platform/ColorSchemeWatcher.h"
 #include "platform/SystemColors.h"
+#include "platform_ui/Accessibility.h"
 #include "platform_ui/DesktopScreens.h"
 #include "platform_ui/X11Window.h"
 #include "settings/AppSettings.h"
@@ -104,6 +105,7 @@ ShelfWindowView::ShelfWindowView(const QUuid& shelfID, QWidget* parent)
     , m_borderBlend(new AnimatedValue(1, this, AnimatedValue::Clock::scheduler)) {
     setObjectName(ShelfWindowLocator::windowIdentifier(shelfID));
     ShelfWindowSetup::applyWindowStyle(this);
+    Accessibility::setRole(this, QAccessible::Window);
     // A closed shelf window is gone; the window group opens a new one when asked again.
     setAttribute(Qt::WA_DeleteOnClose);
     buildContent();
@@ -390,8 +392,11 @@ void ShelfWindowView::refresh() {
     showSection(m_shelfFileArea, !collapsed && hasFiles, collapsed, SectionTransition::Motion::fade, 1,
                 filesSpring());
     m_emptyDropZone->setTargeted(m_isTargeted);
-    if (shelf)
+    if (shelf) {
         m_ringButton->setIcon(shelf->icon);
+        // Unseen on a frameless window; what screen readers and window lists call it.
+        setWindowTitle(shelf->name);
+    }
 
     followContentSize(collapsed, shelf ? int(shelf->files.size()) : 0);
 

@@ -1,6 +1,7 @@
 #include "tools_ui/ToolWindowStyle.h"
 
 #include "platform/SystemColors.h"
+#include "platform_ui/Accessibility.h"
 #include "platform_ui/X11Window.h"
 #include "settings/AppSettings.h"
 
@@ -61,6 +62,7 @@ QWidget* ToolWindowStyle::newPanel(const QString& objectName, const QString& tit
     panel->setAttribute(Qt::WA_QuitOnClose, false);
     panel->setObjectName(objectName);
     panel->setWindowTitle(title);
+    Accessibility::setRole(panel, QAccessible::Dialog);
     apply(panel, AppSettings::shared().theme());
     return panel;
 }

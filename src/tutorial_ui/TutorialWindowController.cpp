@@ -1,5 +1,6 @@
 #include "tutorial_ui/TutorialWindowController.h"
 
+#include "platform_ui/Accessibility.h"
 #include "tutorial_ui/TutorialView.h"
 
 #include <QEvent>
@@ -45,6 +46,7 @@ void TutorialWindowController::show(std::function<void()> onDismiss) {
                                            Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
     panel->setObjectName(QStringLiteral("Tutorial"));
     panel->setWindowTitle(tr("Tutorial"));
+    Accessibility::setRole(panel, QAccessible::Window);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setFixedSize(panelWidth, panelHeight);
     auto* layout = new QVBoxLayout(panel);

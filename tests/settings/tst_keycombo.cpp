@@ -33,6 +33,24 @@ private Q_SLOTS:
         QCOMPARE((KeyCombo{keyCode, flags}.displayText()), text);
     }
 
+    // What a screen reader says: modifier names in the symbols' order, key symbols as words.
+    void spokenText_data() {
+        QTest::addColumn<quint32>("keyCode");
+        QTest::addColumn<quint32>("flags");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ctrl opt N") << 45u << 0xC0000u << QStringLiteral("Ctrl+Alt+N");
+        QTest::newRow("all four") << 0u << 0x1E0000u << QStringLiteral("Ctrl+Alt+Shift+Super+A");
+        QTest::newRow("F5 alone") << 96u << 0u << QStringLiteral("F5");
+        QTest::newRow("cmd left arrow") << 123u << 0x100000u << QStringLiteral("Super+Left Arrow");
+        QTest::newRow("shift forward delete") << 117u << 0x20000u << QStringLiteral("Shift+Forward Delete");
+    }
+    void spokenText() {
+        QFETCH(quint32, keyCode);
+        QFETCH(quint32, flags);
+        QFETCH(QString, text);
+        QCOMPARE((KeyCombo{keyCode, flags}.spokenText()), text);
+    }
+
     // Every code below 127: the named ones by the table, the rest as "Key" and the code.
     void keyNameTable() {
         const QMap<quint32, QString> names{

@@ -1,13 +1,17 @@
 // Folder choosers and questions open above the window they belong to, even when that window is always
-// on top, and take the focus from it.
+// on top, and above the program's other windows, and take the focus from it.
+#include "PictureShelf.h"
 #include "X11Probe.h"
+#include "favorites/FavoriteRunner.h"
 #include "hotkeys_ui/ShelfShortcutAlert.h"
-#include "model/ShelfManager.h"
 #include "platform/ScreenSpace.h"
 #include "platform/UserPrompts.h"
 #include "platform_ui/DesktopScreens.h"
+#include "platform_ui/WidgetUserPrompts.h"
+#include "settings_ui/SettingsView.h"
 #include "shelf/ShelfProgressState.h"
 #include "shelf_ui/ShelfWindowView.h"
+#include "tools_ui/archive/ZipOptionsWindowController.h"
 #include "tools_ui/convert/ConversionOptionsWindowController.h"
 #include "tools_ui/flatten/FlattenToFolderWindowController.h"
 #include "windows_ui/ShelfWindowPlacementHints.h"
@@ -16,19 +20,30 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QPointer>
-#include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
-#include <memory>
+#include <functional>
 
 namespace {
-bool stacksAbove(WId upper, WId lower) {
+// Whether `dialog` stacks above every other window of the program that is shown (at least one).
+bool stacksAboveTheOthers(QWidget* dialog) {
     const QList<WId> stacking = X11Probe::rootWindows(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
-    const qsizetype lowerAt = stacking.indexOf(lower);
-    return lowerAt >= 0 && stacking.indexOf(upper) > lowerAt;
+    const qsizetype dialogAt = stacking.indexOf(dialog->winId());
+    int below = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == dialog || !window->isVisible())
+            continue;
+        const qsizetype at = stacking.indexOf(window->winId());
+        if (at < 0)
+            continue;
+        if (at > dialogAt)
+            return false;
+        ++below;
+    }
+    return below > 0;
 }
 
 bool isActive(WId window) {
@@ -39,25 +54,48 @@ bool isActive(WId window) {
 class TestDialogStackingX11 final : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<ShelfManager> m_manager;
+    PictureShelf m_inbox;
     ShelfProgressState m_progress;
-    QUuid m_id;
     QPointer<ShelfWindowView> m_shelf;
-    QList<ShelfFile> m_files;
+    QPointer<SettingsView> m_settings;
 
-    // The window that asks, shown and active, and what makes it ask.
-    std::pair<QWidget*, std::function<void()>> owner(const QString& kind) {
+    // The window the user works in (shown, then made active) and what makes it ask.
+    struct Asker {
+        QWidget* window;
+        std::function<void()> ask;
+    };
+
+    ShelfWindowView* showShelf() {
+        ShelfWindowPlacementHints::pendingShelfWindowPlacement =
+            ScreenSpace::pointFromQt(QPointF(300, 300), DesktopScreens::primaryGeometry());
+        m_shelf = new ShelfWindowView(m_inbox.id);
+        m_shelf->show();
+        return m_shelf;
+    }
+
+    // The settings window on the pane at `index`, over a shelf window that it overlaps.
+    Asker settingsPane(int index, const char* button) {
+        showShelf();
+        m_settings = new SettingsView(*m_inbox.manager);
+        m_settings->move(250, 250);
+        m_settings->show();
+        m_settings->tabs()->setCurrentIndex(index);
+        QWidget* pane = m_settings->pane(index);
+        return {m_settings.data(),
+                [pane, button] { pane->findChild<QAbstractButton*>(QLatin1String(button))->click(); }};
+    }
+
+    Asker owner(const QString& kind) {
+        const QList<ShelfFile>& files = m_inbox.files;
         if (kind == QLatin1String("flatten")) {
-            FlattenToFolderWindowController::shared().show(m_files, QStringLiteral("Inbox"), std::nullopt,
-                                                           {});
+            FlattenToFolderWindowController::shared().show(files, QStringLiteral("Inbox"), std::nullopt, {});
             QWidget* panel = FlattenToFolderWindowController::shared().panel();
             return {panel,
                     [panel] { panel->findChild<QAbstractButton*>(QStringLiteral("chooseButton"))->click(); }};
         }
         if (kind == QLatin1String("convert")) {
-            ConversionOptionsWindowController::shared().show(m_files, QStringLiteral("Inbox"), &m_progress,
-                                                             {}, std::nullopt);
+            ConversionOptionsWindowController::shared().show(files, QStringLiteral("Inbox"), &m_progress, {},
+                                                             std::nullopt);
             QWidget* panel = ConversionOptionsWindowController::shared().panel();
             return {panel, [panel] {
                         // The options appear once the files have been looked at.
@@ -68,14 +106,31 @@ class TestDialogStackingX11 final : public QObject {
                         choose()->click();
                     }};
         }
-        ShelfWindowPlacementHints::pendingShelfWindowPlacement =
-            ScreenSpace::pointFromQt(QPointF(300, 300), DesktopScreens::primaryGeometry());
-        m_shelf = new ShelfWindowView(m_id);
-        m_shelf->show();
+        if (kind == QLatin1String("export")) {
+            // Archiving each file on its own asks for the folder once the panel has closed, over the
+            // shelf the panel was opened from.
+            showShelf();
+            ZipOptionsWindowController::shared().show(files, QStringLiteral("Inbox"), &m_progress,
+                                                      std::nullopt, {});
+            QWidget* panel = ZipOptionsWindowController::shared().panel();
+            return {panel, [panel] {
+                        panel->findChild<QAbstractButton*>(QStringLiteral("perFile"))->click();
+                        panel->findChild<QAbstractButton*>(QStringLiteral("createButton"))->click();
+                    }};
+        }
+        if (kind == QLatin1String("flatten default"))
+            return settingsPane(1, "chooseDestination");
+        if (kind == QLatin1String("screenshot folder"))
+            return settingsPane(5, "changeFolder");
+        showShelf();
         if (kind == QLatin1String("shortcut"))
             return {m_shelf.data(), [this] {
-                        presentShelfShortcutAlert(*m_manager->shelf(m_id), std::nullopt, [](auto) {});
+                        presentShelfShortcutAlert(*m_inbox.manager->shelf(m_inbox.id), std::nullopt,
+                                                  [](auto) {});
                     }};
+        if (kind == QLatin1String("favorite folder"))
+            return {m_shelf.data(),
+                    [] { FavoriteRunner::chooseOutputFolder(QStringLiteral("Choose Zip output folder")); }};
         return {m_shelf.data(), [] {
                     UserPrompts::shared().askChoice(
                         {QStringLiteral("Zip Favorite Output"),
@@ -87,27 +142,19 @@ class TestDialogStackingX11 final : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        QVERIFY(m_dir.isValid());
-        const QString clip = m_dir.filePath(QStringLiteral("clip.png"));
-        QImage image(16, 16, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        QVERIFY(image.save(clip));
-        m_files = {{QUuid::createUuid(), QUrl::fromLocalFile(clip), std::nullopt, std::nullopt}};
-        m_manager = std::make_unique<ShelfManager>();
-        Shelf shelf = Shelf::create(QStringLiteral("Inbox"), ShelfColorData::fromColor(QColor(52, 120, 246)),
-                                    QStringLiteral("tray"));
-        shelf.files = m_files;
-        m_id = shelf.id;
-        m_manager->appendShelf(shelf);
+        WidgetUserPrompts::install();
+        m_inbox.make();
     }
 
     void cleanup() {
         delete FlattenToFolderWindowController::shared().panel();
         delete ConversionOptionsWindowController::shared().panel();
+        delete ZipOptionsWindowController::shared().panel();
+        delete m_settings;
         delete m_shelf;
     }
 
-    void cleanupTestCase() { m_manager.reset(); }
+    void cleanupTestCase() { m_inbox.reset(); }
 
     void dialogOpensAboveItsWindowWithTheFocus_data() {
         QTest::addColumn<QString>("owner");
@@ -115,11 +162,17 @@ private Q_SLOTS:
         QTest::newRow("conversion folder chooser") << QStringLiteral("convert");
         QTest::newRow("question over a shelf") << QStringLiteral("shelf");
         QTest::newRow("a shelf's own shortcut") << QStringLiteral("shortcut");
+        QTest::newRow("export folder chooser") << QStringLiteral("export");
+        QTest::newRow("favorite output folder chooser") << QStringLiteral("favorite folder");
+        QTest::newRow("settings: flatten folder chooser") << QStringLiteral("flatten default");
+        QTest::newRow("settings: screenshot folder chooser") << QStringLiteral("screenshot folder");
     }
     void dialogOpensAboveItsWindowWithTheFocus() {
         QFETCH(QString, owner);
         auto [window, ask] = this->owner(owner);
         QVERIFY(window);
+        if (m_shelf)
+            QVERIFY(QTest::qWaitForWindowExposed(m_shelf));
         QVERIFY(QTest::qWaitForWindowExposed(window));
         window->activateWindow();
         const WId ownerId = window->winId();
@@ -137,7 +190,7 @@ private Q_SLOTS:
             if (!dialog || !dialog->isVisible())
                 return;
             seen = true;
-            above = stacksAbove(dialog->winId(), ownerId);
+            above = stacksAboveTheOthers(dialog);
             focused = isActive(dialog->winId());
             if ((above && focused) || watch.elapsed() > 5000) {
                 probe.stop();

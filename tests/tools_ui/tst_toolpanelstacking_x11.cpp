@@ -1,8 +1,8 @@
 // Tool panels and shelf windows are all always on top on a real X server with a window manager; an open
 // panel stays above a shelf window that the user clicks or that the program raises, and the clicked
 // shelf keeps the focus.
+#include "PictureShelf.h"
 #include "X11Probe.h"
-#include "model/ShelfManager.h"
 #include "platform/ScreenSpace.h"
 #include "platform_ui/DesktopScreens.h"
 #include "shelf/ShelfProgressState.h"
@@ -15,14 +15,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <memory>
 
 namespace {
 void xdotool(const QStringList& arguments) {
@@ -52,48 +48,34 @@ bool staysAbove(WId upper, WId lower, int ms) {
 class TestToolPanelStackingX11 final : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<ShelfManager> m_manager;
+    PictureShelf m_inbox;
     ShelfProgressState m_progress;
-    QUuid m_id;
     QPointer<ShelfWindowView> m_shelf;
-    QList<ShelfFile> m_files;
 
     QWidget* openPanel(const QString& tool) {
         if (tool == QLatin1String("archive")) {
-            ZipOptionsWindowController::shared().show(m_files, QStringLiteral("Inbox"), &m_progress,
+            ZipOptionsWindowController::shared().show(m_inbox.files, QStringLiteral("Inbox"), &m_progress,
                                                       std::nullopt, {});
             return ZipOptionsWindowController::shared().panel();
         }
         if (tool == QLatin1String("rename")) {
-            BatchRenameWindowController::shared().show(m_files, std::nullopt, {});
+            BatchRenameWindowController::shared().show(m_inbox.files, std::nullopt, {});
             return BatchRenameWindowController::shared().panel();
         }
         if (tool == QLatin1String("flatten")) {
-            FlattenToFolderWindowController::shared().show(m_files, QStringLiteral("Inbox"), std::nullopt,
-                                                           {});
+            FlattenToFolderWindowController::shared().show(m_inbox.files, QStringLiteral("Inbox"),
+                                                           std::nullopt, {});
             return FlattenToFolderWindowController::shared().panel();
         }
-        ConversionOptionsWindowController::shared().show(m_files, QStringLiteral("Inbox"), &m_progress, {},
-                                                         std::nullopt);
+        ConversionOptionsWindowController::shared().show(m_inbox.files, QStringLiteral("Inbox"), &m_progress,
+                                                         {}, std::nullopt);
         return ConversionOptionsWindowController::shared().panel();
     }
 
 private Q_SLOTS:
     void initTestCase() {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        QVERIFY(m_dir.isValid());
-        const QString picture = m_dir.filePath(QStringLiteral("photo.png"));
-        QImage image(16, 16, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        QVERIFY(image.save(picture));
-        m_files = {{QUuid::createUuid(), QUrl::fromLocalFile(picture), std::nullopt, std::nullopt}};
-        m_manager = std::make_unique<ShelfManager>();
-        Shelf shelf = Shelf::create(QStringLiteral("Inbox"), ShelfColorData::fromColor(QColor(52, 120, 246)),
-                                    QStringLiteral("tray"));
-        shelf.files = m_files;
-        m_id = shelf.id;
-        m_manager->appendShelf(shelf);
+        m_inbox.make();
     }
 
     void cleanup() {
@@ -105,7 +87,7 @@ private Q_SLOTS:
         delete m_shelf;
     }
 
-    void cleanupTestCase() { m_manager.reset(); }
+    void cleanupTestCase() { m_inbox.reset(); }
 
     void panelStaysAboveTheShelves_data() {
         QTest::addColumn<QString>("tool");
@@ -117,7 +99,7 @@ private Q_SLOTS:
         // Left of the centred panel, so that the pointer reaches the shelf itself.
         ShelfWindowPlacementHints::pendingShelfWindowPlacement =
             ScreenSpace::pointFromQt(QPointF(300, 300), DesktopScreens::primaryGeometry());
-        m_shelf = new ShelfWindowView(m_id);
+        m_shelf = new ShelfWindowView(m_inbox.id);
         m_shelf->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_shelf));
         QWidget* panel = openPanel(tool);

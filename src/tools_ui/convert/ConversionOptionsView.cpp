@@ -145,6 +145,7 @@ ConversionOptionsView::ConversionOptionsView(QList<ResolvedMediaFile> resolvedFi
     m_optionsArea->setWidgetResizable(true);
     m_optionsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_optionsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_optionsArea->verticalScrollBar()->setAccessibleName(QStringLiteral("Options"));
     m_optionsArea->setBackgroundRole(QPalette::Window);
     auto* content = new QWidget(m_optionsArea);
     content->setObjectName(QStringLiteral("optionsContent"));

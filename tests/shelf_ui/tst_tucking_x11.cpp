@@ -33,6 +33,14 @@ QRect geometryOf(const QString& window) {
     return window.isEmpty() ? QRect() : X11Probe::clientGeometry(window.toULongLong());
 }
 
+// How many windows of the running program are mapped (a menu is one of them once it is open).
+qsizetype visibleWindows() {
+    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                           QStringLiteral("--class"), QStringLiteral("brimvale")})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+        .size();
+}
+
 // xprop's line for the shadow the window asks of a compositor.
 QString shadowOf(const QString& window) {
     return X11Probe::property(window.toULongLong(), QStringLiteral("_COMPTON_SHADOW"));
@@ -98,8 +106,9 @@ private Q_SLOTS:
 
             // The shelf menu from a right click on the header; its third item tucks to the right edge.
             pointerTo(floating.topLeft() + QPoint(110, 14));
+            const qsizetype shown = visibleWindows();
             run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
-            QThread::msleep(300);
+            QTRY_VERIFY_WITH_TIMEOUT(visibleWindows() > shown, 5'000);
             run(QStringLiteral("xdotool"),
                 {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"),
                  QStringLiteral("Down"), QStringLiteral("Return")});

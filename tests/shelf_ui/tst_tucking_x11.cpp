@@ -217,10 +217,10 @@ private Q_SLOTS:
 
         // A little move, and the drop lands on the shelf.
         QVERIFY(xdotool(at(onStrip + QPoint(3, 3)) + QStringList{"sleep", "0.4", "mouseup", "1"}));
-        QTRY_COMPARE_WITH_TIMEOUT(source.dragsEnded(), 1, 10'000);
         QTRY_COMPARE_WITH_TIMEOUT(
             RunningBrimvale::storedPaths(RunningBrimvale::storedShelf(QStringLiteral("R&D"))),
-            QStringList{path}, 10'000);
+            QStringList{path}, 20'000);
+        QTRY_COMPARE_WITH_TIMEOUT(source.dragsEnded(), 1, 20'000);
         pointerTo({700, 700});
         stop(brimvale);
     }

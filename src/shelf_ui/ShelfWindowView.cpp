@@ -221,8 +221,17 @@ std::optional<ShelfWindowView::ShelfBinding> ShelfWindowView::shelfBinding() con
 // --- View state ---
 
 void ShelfWindowView::setIsTargeted(bool targeted) {
+    if (m_isTargeted == targeted)
+        return;
     m_isTargeted = targeted;
     emit isTargetedChanged();
+    handleDragTargetChange();
+}
+
+// A tucked shelf slides out for a drag so that the drag can reach its files.
+void ShelfWindowView::handleDragTargetChange() {
+    if (m_isTargeted)
+        ShelfTuckManager::shared().revealTuckedShelf(m_shelfID, false);
 }
 
 void ShelfWindowView::setShowCustomizer(bool show) {

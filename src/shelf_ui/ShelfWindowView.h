@@ -183,6 +183,7 @@ private:
     void handleAppear();
     void handleDisappear();
     void handleShelvesChange();
+    void handleDragTargetChange();
     void handleFileCountChange(int count);
     void closeIfStillEmpty();
 

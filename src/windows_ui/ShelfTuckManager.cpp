@@ -312,18 +312,38 @@ bool ShelfTuckManager::needsPointerWatch() const {
 }
 
 bool ShelfTuckManager::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::Enter)
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Enter && type != QEvent::DragEnter && type != QEvent::DragMove)
         return false;
     const QHash<QUuid, QWidget*> windows = m_registry.windows();
     for (auto it = windows.cbegin(); it != windows.cend(); ++it) {
         const ShelfTuckState* s = it.value() == watched ? tuckState(it.key()) : nullptr;
-        if (s && s->pointerInside == false) {
+        if (!s || !s->pointerInside)
+            continue;
+        if (type != QEvent::Enter) {
+            // A drag over the window: the drop target reveals the shelf on this same event when it takes
+            // the drag; then the pointer on it holds it out for as long as the drag stays, although a
+            // drag's grab sends no Enter.
+            const QUuid id = it.key();
+            Scheduler::shared().after(0, this, [this, id] { holdOutForDrag(id); });
+        } else if (!*s->pointerInside) {
             lookAtPointer(pointerPosition(), false);
             m_pointerWatch.update();
-            break;
         }
+        break;
     }
     return false;
+}
+
+void ShelfTuckManager::holdOutForDrag(const QUuid& id) {
+    // Only the drop target's reveal brings a shelf out for a drag: one it refuses stays on its strip.
+    if (const ShelfTuckState* s = findState(id); !s || !s->peeked)
+        return;
+    lookAtPointer(pointerPosition(), false);
+    m_pointerWatch.update();
+    const ShelfTuckState* s = findState(id);
+    if (s && s->peeked && s->pointerInside.value_or(false))
+        invalidateCollapseTimer(id);
 }
 
 void ShelfTuckManager::lookAtPointer(QPointF p, bool moved) {

@@ -186,6 +186,7 @@ private:
     void forEachTuckedWindow(const std::function<void(const QUuid&, QWidget*, TuckEdge)>& action);
     bool needsPointerWatch() const;
     void lookAtPointer(QPointF p, bool moved);
+    void holdOutForDrag(const QUuid& id);
 
     std::unique_ptr<ShelfWindowRegistry> m_ownRegistry;
     ShelfWindowRegistry& m_registry;

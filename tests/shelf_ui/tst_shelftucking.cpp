@@ -10,10 +10,13 @@
 #include "windows_ui/ShelfTuckManager.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
 
@@ -268,6 +271,56 @@ private Q_SLOTS:
         QCOMPARE(notes.take(), QStringList({"shelfWillRetuck"}));
         advance(120);
         QCOMPARE(notes.take(), QStringList({"leftTuckSlideWillRetuck", "shelfUnpeeked"}));
+    }
+
+    // A drag from another program over a strip: its pointer grab sends the window no Enter, only the drag's
+    // events. Files slide the shelf out and keep it out while the drag rests on it; text it refuses leaves
+    // it.
+    void dragOverAStrip_data() {
+        QTest::addColumn<bool>("files");
+        QTest::newRow("files it takes") << true;
+        QTest::newRow("text it refuses") << false;
+    }
+    void dragOverAStrip() {
+        QFETCH(bool, files);
+        const QUuid id = addShelf(QStringLiteral("Inbox"));
+        ShelfWindowView* view = open(id);
+        tuckNow(id, TuckEdge::right);
+        const QRectF strip = frame(view);
+        TuckNotes notes;
+
+        QMimeData data;
+        if (files)
+            data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/minutes.txt"))});
+        else
+            data.setText(QStringLiteral("minutes"));
+        m_pointer = strip.center();
+        const QPoint at(qRound(strip.width() / 2), qRound(strip.height() / 2));
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &move);
+        QCOMPARE(move.isAccepted(), files);
+        // Longer than the 1.5 + 0.6 s after which a reveal alone would go back.
+        advance(3000);
+        if (!files) {
+            QCOMPARE(notes.take(), QStringList());
+            QCOMPARE(frame(view), strip);
+            return;
+        }
+        QCOMPARE(notes.take(),
+                 QStringList({"rightTuckSlideWillPeek", "shelfPeeked", "rightTuckSlideDidPeek"}));
+        QVERIFY(tuck().isPeeked(id));
+
+        // The drag goes away: the usual countdown, announcement and slide.
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(view, &leave);
+        pointAt({800, 500});
+        advance(ShelfTuckManager::retuckDelayMs + ShelfTuckManager::retuckAnnounceMs +
+                ShelfTuckManager::slideMs);
+        QCOMPARE(notes.take(), QStringList({"shelfWillRetuck", "rightTuckSlideWillRetuck", "shelfUnpeeked",
+                                            "rightTuckSlideDidRetuck"}));
+        QCOMPARE(frame(view), strip);
     }
 
     void headerDragHoldsTheShelfWhereItIsLeft() {

@@ -275,6 +275,45 @@ private Q_SLOTS:
         QCOMPARE(child<QToolButton>(QStringLiteral("hideButton"))->toolTip(), QStringLiteral("Hide shelf"));
     }
 
+    // What the pointer comes to in the header stays where it was: the buttons it brings in have their
+    // room already, for a floating and for a tucked shelf.
+    void hoverMovesNothingAlready_data() {
+        QTest::addColumn<bool>("tucked");
+        QTest::newRow("floating") << false;
+        QTest::newRow("tucked") << true;
+    }
+    void hoverMovesNothingAlready() {
+        QFETCH(bool, tucked);
+        update([&](Shelf& s) {
+            s.files.append(ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")),
+                                     std::nullopt, std::nullopt});
+            if (tucked)
+                s.tuckedEdge = TuckEdge::right;
+        });
+        ShelfHeaderBar* header = m_view->headerBar();
+        const auto places = [&] {
+            header->layout()->activate();
+            QList<QRect> rects;
+            for (const char* name : {"hideButton", "shelfName", "fileCountBadge", "progressRingButton"})
+                rects << child<QWidget>(QLatin1String(name))->geometry();
+            return rects;
+        };
+        const QList<QRect> away = places();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(header, &enter);
+        m_clock->get().advance(1000);
+        QCOMPARE(places(), away);
+        // The buttons that came sit right of the ring, inside the header.
+        const QRect ring = child<QWidget>(QStringLiteral("progressRingButton"))->geometry();
+        for (const char* name : {"tuckLeftButton", "tuckRightButton", "floatButton"}) {
+            const QWidget* button = child<QWidget>(QLatin1String(name));
+            if (button->isVisible())
+                QVERIFY2(button->geometry().left() > ring.right() &&
+                             header->rect().contains(button->geometry()),
+                         name);
+        }
+    }
+
     // The pencil fades and the placement buttons grow from nothing (or shrink to it) as the pointer comes
     // and goes, along the hover spring; the leaving ones as pictures that are gone at the end.
     void hoverPartsComeAndGoAlongTheHoverSpring_data() {

@@ -63,6 +63,8 @@ private:
         qsizetype count = 0;
         QFont countFont;
         QColor shelfColor;
+        // The count's badge: the shelf's colour, stronger or darker where white would not stand out on it.
+        QColor countFill;
     };
     void applyLook(const Look& look);
     void setHovering(bool hovering);

@@ -4,8 +4,9 @@
 // is the area's most common colour, the ink its pixel that differs most from the ground in luminance,
 // and the result their contrast ratio as the web's accessibility guidelines define it (1 to 21; small
 // text wants at least 4.5).
+#include "PictureGround.h"
+
 #include <QColor>
-#include <QHash>
 #include <QImage>
 
 #include <algorithm>
@@ -31,20 +32,7 @@ inline double ratio(QRgb a, QRgb b) {
 
 // `area` is opaque: a translucent window is composed over its desktop before it is measured.
 inline QRgb ground(const QImage& area) {
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < area.height(); ++y) {
-        for (int x = 0; x < area.width(); ++x)
-            ++counts[area.pixel(x, y) | 0xff000000u];
-    }
-    QRgb most = 0;
-    int seen = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > seen) {
-            seen = it.value();
-            most = it.key();
-        }
-    }
-    return most;
+    return PictureGround::colour(area, 1);
 }
 
 inline double of(const QImage& area) {

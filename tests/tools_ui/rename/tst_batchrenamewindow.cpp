@@ -716,11 +716,7 @@ private Q_SLOTS:
 
     // However long the Advanced form grows, the preview stays within the window and unclipped, and the
     // counter's controls line up on one left edge, each on its label's baseline, in every theme's face.
-    void advancedFormKeepsPreviewInSightAndCounterInLine_data() {
-        QTest::addColumn<AppTheme>("theme");
-        for (const AppTheme theme : allCases<AppTheme>())
-            QTest::newRow(qPrintable(rawValue(theme))) << theme;
-    }
+    void advancedFormKeepsPreviewInSightAndCounterInLine_data() { looksInEachTheme_data(); }
     void advancedFormKeepsPreviewInSightAndCounterInLine() {
         QFETCH(AppTheme, theme);
         m_settings->get().setTheme(theme);

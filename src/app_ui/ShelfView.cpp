@@ -6,6 +6,7 @@
 #include "app_ui/UpdaterController.h"
 #include "model/ShelfManager.h"
 #include "platform/ColorSchemeWatcher.h"
+#include "platform/LegibleColor.h"
 #include "platform/SystemColors.h"
 #include "platform_ui/DialogOwner.h"
 #include "platform_ui/SymbolImage.h"
@@ -214,7 +215,8 @@ void ShelfView::applyAppearance() {
     setSymbol(m_add, QStringLiteral("plus"), captionPx, primaryColor());
     for (QFrame* line : findChildren<QFrame*>(QStringLiteral("divider"), Qt::FindDirectChildrenOnly))
         line->setStyleSheet(QStringLiteral("color: %1;").arg(primaryColor(0.12).name(QColor::HexArgb)));
-    m_empty->setStyleSheet(textStyle(primaryColor(0.35)));
+    m_empty->setStyleSheet(
+        textStyle(LegibleColor::ink(primaryColor(0.35), {palette().color(backgroundRole())})));
     m_dropIndicator->setStyleSheet(
         QStringLiteral("background: %1;").arg(SystemColors::accent().name(QColor::HexArgb)));
     setSymbol(m_settingsButton, QStringLiteral("gearshape.fill"), captionPx, primaryColor());

@@ -5,6 +5,7 @@
 #include "model/PresetStore.h"
 #include "model/ShelfManager.h"
 #include "platform/ColorSchemeWatcher.h"
+#include "platform/LegibleColor.h"
 #include "platform/SystemColors.h"
 #include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
@@ -189,12 +190,17 @@ void FavoritesBar::applyTint(const Look& look, bool hasFavorites) {
         m_star->setIcon(SymbolImage::pixmap(symbol, QSize(12, 12), RingStyle::withOpacity(tint, 0.85),
                                             devicePixelRatioF()));
 
+        // The bar is drawn on the window's fill, over a dark or a light desktop.
+        const QColor ground = ShelfWindowTheme::forTheme(look.theme, SystemColors::isDark()).fill;
         QFont caption = AppThemes::font(look.theme, 11);
         caption.setPixelSize(11);
         m_selectAll->setFont(caption);
-        m_selectAll->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; "
-                                                  "padding: 0px 2px; color: %1; }")
-                                       .arg(RingStyle::withOpacity(tint, 0.8).name(QColor::HexArgb)));
+        m_selectAll->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; background: transparent; "
+                           "padding: 0px 2px; color: %1; }")
+                .arg(LegibleColor::ink(RingStyle::withOpacity(tint, 0.8),
+                                       {LegibleColor::overBlack(ground), LegibleColor::overWhite(ground)})
+                         .name(QColor::HexArgb)));
     }
 }
 

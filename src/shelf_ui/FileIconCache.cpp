@@ -3,15 +3,33 @@
 #include <QFileIconProvider>
 #include <QIcon>
 #include <QMimeDatabase>
+#include <QStandardPaths>
 
 namespace {
 QIcon themeIcon(const QString& mimeName) {
     static const QMimeDatabase mimes;
-    // Desktops without a platform theme (or a bare session) name no icon theme: Adwaita has the
-    // generic type icons that every type falls back to.
+    // Desktops without a platform theme (or a bare session) name no icon theme, or one without type
+    // icons, and may not even look in the data folders' "icons": then Adwaita's icons are used from there,
+    // which have the generic type icons every type falls back to. A fallback theme is not enough: Qt
+    // reads it only when it first looks for the desktop's theme.
     static const bool themed = [] {
-        if (!QIcon::hasThemeIcon(QStringLiteral("text-x-generic")))
-            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        const QString generic = QStringLiteral("text-x-generic");
+        if (QIcon::hasThemeIcon(generic))
+            return true;
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString& folder :
+             QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                       QStandardPaths::LocateDirectory)) {
+            if (!paths.contains(folder))
+                paths << folder;
+        }
+        QIcon::setThemeSearchPaths(paths);
+        if (QIcon::hasThemeIcon(generic))
+            return true;
+        const QString current = QIcon::themeName();
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+        if (!QIcon::hasThemeIcon(generic))
+            QIcon::setThemeName(current);
         return true;
     }();
     Q_UNUSED(themed);

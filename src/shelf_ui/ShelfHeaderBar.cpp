@@ -3,6 +3,7 @@
 #include "favorites/FavoriteQueueContent.h"
 #include "favorites/FavoriteRunner.h"
 #include "model/ShelfManager.h"
+#include "platform/LegibleColor.h"
 #include "platform/Scheduler.h"
 #include "platform/SystemColors.h"
 #include "platform_ui/SymbolImage.h"
@@ -14,6 +15,7 @@
 #include "shelf_ui/RenameShelfAlert.h"
 #include "shelf_ui/ShelfMenu.h"
 #include "shelf_ui/ShelfProgressRingButton.h"
+#include "shelf_ui/ShelfWindowTheme.h"
 #include "shelf_ui/ShelfWindowView.h"
 #include "windows_ui/ShelfTuckManager.h"
 #include "windows_ui/WindowDragHandle.h"
@@ -37,6 +39,9 @@ QColor withOpacity(QColor color, double opacity) {
 // Plain borderless symbol buttons no larger than their symbol, so that with the pointer over the header
 // the name keeps its room: Hide at the title's text size, the placement buttons at caption size.
 constexpr int hideButtonSide = 16;
+// What thin strokes ask of their colour so that their drawn pixels still stand out by 4.5 to 1.
+constexpr double thinSymbolFloor = 7;
+constexpr double countFloor = 6;
 constexpr int placementButtonSide = 14;
 
 QToolButton* iconButton(const QString& name, const QString& tooltip, int side, QWidget* parent) {
@@ -108,6 +113,7 @@ ShelfHeaderBar::ShelfHeaderBar(ShelfWindowView* view)
     m_pencil->setAttribute(Qt::WA_TransparentForMouseEvents);
     titleLayout->addWidget(m_name);
     titleLayout->addWidget(m_pencil);
+    keepRoom(m_pencil, true);
     layout->addWidget(m_title, 0);
     layout->addStretch(1);
 
@@ -161,10 +167,18 @@ void ShelfHeaderBar::refresh() {
     const AppSettings& settings = AppSettings::shared();
     const bool retro = settings.theme() == AppTheme::retro;
     const bool dark = palette().color(QPalette::WindowText).lightnessF() > 0.5;
+    const QColor shelfColor = shelf ? shelf->colorData.color() : QColor(Qt::gray);
+    // What the header's symbols and count are seen on: its fill over the window's, over a dark or a light
+    // desktop.
+    const QColor windowFill = ShelfWindowTheme::forTheme(settings.theme(), SystemColors::isDark()).fill;
+    const QColor headerFill = withOpacity(shelfColor, 0.82);
+    const QColor onDark = LegibleColor::over(headerFill, LegibleColor::overBlack(windowFill));
+    const QColor onLight = LegibleColor::over(headerFill, LegibleColor::overWhite(windowFill));
     Look look;
     look.retro = retro;
-    look.iconColor =
-        retro ? QColor::fromRgbF(0.2f, 0.2f, 0.2f) : withOpacity(SystemColors::label(dark), 0.55);
+    look.iconColor = retro ? QColor::fromRgbF(0.2f, 0.2f, 0.2f)
+                           : LegibleColor::ink(withOpacity(SystemColors::label(dark), 0.55),
+                                               {onDark, onLight}, thinSymbolFloor);
     look.pencilColor = retro ? QColor::fromRgbF(0.4f, 0.4f, 0.4f) : look.iconColor;
     look.devicePixelRatio = devicePixelRatioF();
     look.name = shelf ? shelf->name : QString();
@@ -172,15 +186,25 @@ void ShelfHeaderBar::refresh() {
     look.nameColor = retro ? QColor(Qt::black) : SystemColors::label(dark);
     look.count = shelf ? shelf->files.size() : 0;
     look.countFont = countFont(settings.theme());
-    look.shelfColor = shelf ? shelf->colorData.color() : QColor(Qt::gray);
+    look.shelfColor = shelfColor;
+    // The count's digits are small and thin too.
+    look.countFill = LegibleColor::fillUnder(Qt::white, withOpacity(shelfColor, 0.6),
+                                             retro ? std::initializer_list<QColor>{retroFill}
+                                                   : std::initializer_list<QColor>{onDark, onLight},
+                                             countFloor);
     applyLook(look);
 
     if (shelf)
         m_ring->setIcon(shelf->icon);
     m_ring->setCustomizerOpen(m_view->showCustomizer());
 
-    // Tucked shelves offer floating; floating ones (and a shelf that has gone) the two edges.
+    // Tucked shelves offer floating; floating ones (and a shelf that has gone) the two edges. The buttons
+    // the shelf offers keep their room while the pointer is away, so that its coming does not move the ring
+    // (or anything else) from under it.
     const bool tucked = shelf && shelf->tuckedEdge;
+    keepRoom(m_tuckLeft, !tucked);
+    keepRoom(m_tuckRight, !tucked);
+    keepRoom(m_float, tucked);
     using Motion = SectionTransition::Motion;
     showHoverPart(m_pencil, m_hovering, Motion::fade, 1);
     showHoverPart(m_tuckLeft, m_hovering && !tucked, Motion::scaleFromCentre, placementButtonFromScale);
@@ -226,10 +250,10 @@ void ShelfHeaderBar::applyLook(const Look& look) {
     }
     if (changed(&Look::countFont))
         m_count->setFont(look.countFont);
-    if (changed(&Look::shelfColor) || changed(&Look::retro))
+    if (changed(&Look::countFill) || changed(&Look::retro))
         m_count->setStyleSheet(
             QStringLiteral("QLabel#fileCountBadge { color: white; background: %1; border-radius: %2px; }")
-                .arg(withOpacity(look.shelfColor, 0.6).name(QColor::HexArgb))
+                .arg(look.countFill.name(QColor::HexArgb))
                 .arg(look.retro ? 0 : 6));
 
     // The background is painted in the shelf's colour, square in the retro theme.
@@ -244,6 +268,14 @@ void ShelfHeaderBar::setHovering(bool hovering) {
     m_hoverChanging = true;
     refresh();
     m_hoverChanging = false;
+}
+
+void ShelfHeaderBar::keepRoom(QWidget* part, bool keep) {
+    QSizePolicy policy = part->sizePolicy();
+    if (policy.retainSizeWhenHidden() == keep)
+        return;
+    policy.setRetainSizeWhenHidden(keep);
+    part->setSizePolicy(policy);
 }
 
 void ShelfHeaderBar::showHoverPart(QWidget* part, bool show, SectionTransition::Motion motion,

@@ -66,9 +66,13 @@ private:
         qsizetype count = 0;
         QFont countFont;
         QColor shelfColor;
+        // The count's badge: the shelf's colour, stronger or darker where white would not stand out on it.
+        QColor countFill;
     };
     void applyLook(const Look& look);
     void setHovering(bool hovering);
+    // Whether a hidden part keeps its room in the layout.
+    static void keepRoom(QWidget* part, bool keep);
     void showHoverPart(QWidget* part, bool show, SectionTransition::Motion motion, double fromScale);
     void favoriteStateChanged();
     // Asks for the queue popover when favourites run or wait; false otherwise.

@@ -56,9 +56,11 @@ void ToolWindowStyle::apply(QWidget* window, AppTheme theme) {
 
 QWidget* ToolWindowStyle::newPanel(const QString& objectName, const QString& title) {
     // A dialog rather than a utility window: window managers let utility windows fall behind a raised
-    // transient window such as a shelf, while a dialog of the group stays above it.
-    auto* panel = new QWidget(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
-                                           Qt::WindowCloseButtonHint);
+    // transient window such as a shelf, while a dialog of the group stays above it. Its frame is the
+    // window manager's title bar with a close button alone: a panel is sized by its content, never
+    // minimised, maximised or resized.
+    auto* panel = new QWidget(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+                                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     panel->setAttribute(Qt::WA_QuitOnClose, false);
     panel->setObjectName(objectName);
     panel->setWindowTitle(title);

@@ -1,5 +1,6 @@
 #include "tutorial_ui/TutorialTopicCard.h"
 
+#include "platform/LegibleColor.h"
 #include "tutorial_ui/MockView.h"
 
 #include <QFontMetricsF>
@@ -73,6 +74,13 @@ void TutorialTopicCard::paintEvent(QPaintEvent*) {
         MockPaint::roundedRect(painter, card.adjusted(1, 1, -1, -1), 15, Qt::transparent,
                                TutorialColors::withOpacity(accent, 0.8), 2);
 
+    // The small texts stand out from the card over the page behind it.
+    const QColor ground =
+        LegibleColor::over(m_selected ? TutorialColors::withOpacity(accent, 0.14) : QColor(0, 0, 0, 11),
+                           palette().color(QPalette::Window));
+    const QColor secondary =
+        LegibleColor::ink(TutorialColors::secondary(), {ground}, LegibleColor::thinTextFloor);
+
     const QRectF inner = card.adjusted(14, 14, -14, -14);
     const QRectF disc(inner.left(), inner.top(), 34, 34);
     painter.setBrush(TutorialColors::withOpacity(accent, m_selected ? 0.24 : 0.18));
@@ -87,11 +95,11 @@ void TutorialTopicCard::paintEvent(QPaintEvent*) {
     const QRectF subtitleBox = subtitle.boundingRect(QRectF(inner.left(), y, inner.width(), 1000),
                                                      Qt::TextWordWrap, m_topic.subtitle());
     painter.setFont(subtitleFont());
-    painter.setPen(TutorialColors::secondary());
+    painter.setPen(secondary);
     painter.drawText(QRectF(inner.left(), y, inner.width(), subtitleBox.height()), Qt::TextWordWrap,
                      m_topic.subtitle());
     y += subtitleBox.height() + 10;
     MockPaint::text(painter, QRectF(inner.left(), y, inner.width(), MockPaint::lineHeight(hintFont())),
                     m_selected ? QStringLiteral("Click to close") : QStringLiteral("Click to open"),
-                    hintFont(), m_selected ? accent : TutorialColors::secondary());
+                    hintFont(), m_selected ? accent : secondary);
 }

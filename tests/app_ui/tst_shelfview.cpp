@@ -19,6 +19,7 @@
 #include "DesktopPalette.h"
 #include "MenuActions.h"
 #include "PictureChecks.h"
+#include "TextContrast.h"
 #include "ThemeScreenshots.h"
 #include "WidgetLabels.h"
 
@@ -146,6 +147,24 @@ private Q_SLOTS:
         m_view.reset();
         m_manager.reset();
         m_scheduler.reset();
+    }
+
+    // "No shelves yet" stands out from the list by at least 4.5 to 1, read from the drawn list, in every
+    // theme on a light and a dark desktop.
+    void emptyListPlaceholderStandsOut_data() { ThemeScreenshots::addRows(); }
+    void emptyListPlaceholderStandsOut() {
+        QFETCH(AppTheme, theme);
+        QFETCH(bool, darkDesktop);
+        QApplication::setPalette(darkDesktop ? DesktopPalette::dark() : DesktopPalette::light());
+        AppSettings::shared().setTheme(theme);
+        QCoreApplication::processEvents();
+        auto* empty = in<QLabel>(m_view.get(), "emptyState");
+        QVERIFY(empty->isVisible());
+        const QImage image = m_view->grab().toImage();
+        const double contrast = TextContrast::of(image.copy(empty->geometry()));
+        QVERIFY2(contrast >= TextContrast::smallTextFloor, qPrintable(QString::number(contrast, 'f', 2)));
+        QVERIFY(ThemeScreenshots::keep(image, QStringLiteral("shelflist-empty"), theme, darkDesktop));
+        AppSettings::shared().setTheme(AppTheme::system);
     }
 
     void emptyListShowsItsPlaceholder() {

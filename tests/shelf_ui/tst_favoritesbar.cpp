@@ -1,6 +1,7 @@
 #include "DesktopPalette.h"
 #include "FavoriteTestShelf.h"
 #include "PictureChecks.h"
+#include "TextContrast.h"
 #include "ThemeScreenshots.h"
 #include "WidgetLabels.h"
 
@@ -504,7 +505,8 @@ private Q_SLOTS:
         QCOMPARE(f.runner.shakeCount(f.button(0)->favorite().id), 1);
     }
 
-    // The bar in its three display modes, one favourite running and two waiting, in every theme.
+    // The bar in its three display modes, one favourite running and two waiting, in every theme, its
+    // "Select All" readable.
     void looksInEachTheme_data() { ThemeScreenshots::addRows(); }
     void looksInEachTheme() {
         QFETCH(AppTheme, theme);
@@ -533,6 +535,11 @@ private Q_SLOTS:
             QImage image(f.bar->size(), QImage::Format_ARGB32);
             image.fill(fill.alpha() == 255 ? fill : (dark ? QColor(40, 40, 44) : QColor(246, 246, 246)));
             f.bar->render(&image, {}, {}, QWidget::DrawChildren);
+            // "Select All" stands out from the bar by at least 4.5 to 1.
+            const QWidget* selectAll = f.bar->findChild<QWidget*>(QStringLiteral("favoritesSelectAllButton"));
+            QVERIFY(selectAll && selectAll->isVisible());
+            const double contrast = TextContrast::of(image.copy(selectAll->geometry()));
+            QVERIFY2(contrast >= TextContrast::smallTextFloor, qPrintable(QString::number(contrast, 'f', 2)));
             rows << image;
 
             // The favourites in the queue stand out from the idle one, and the running one from those

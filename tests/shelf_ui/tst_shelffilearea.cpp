@@ -11,6 +11,7 @@
 #include "settings/AppSettings.h"
 #include "shelf/ShelfSelection.h"
 #include "shelf_ui/EmptyDropZone.h"
+#include "shelf_ui/FileIconCache.h"
 #include "shelf_ui/GridFileCellDelegate.h"
 #include "shelf_ui/PreviewPanel.h"
 #include "shelf_ui/QuickLook.h"
@@ -23,10 +24,14 @@
 #include "shelf_ui/ShelfKeyMonitor.h"
 #include "shelf_ui/ShelfWindowView.h"
 
+#include "DesktopPalette.h"
+#include "ThemeScreenshots.h"
+
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
@@ -495,6 +500,61 @@ private Q_SLOTS:
         QVERIFY(storedShelves().contains(stored(before[3].id)));
         QVERIFY(!storedShelves().contains(stored(before[5].id)));
         QCOMPARE(area()->fileModel()->rowCount(), 2);
+    }
+
+    // A file that is not a picture shows the icon theme's icon of its type, else the theme's generic icon
+    // of its kind, as file managers do; a type nobody knows gets the generic file.
+    void typeIconsComeFromTheIconTheme_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("text/plain") << "notes.txt"
+                                    << "text-x-generic";
+        QTest::newRow("audio/mpeg") << "song.mp3"
+                                    << "audio-x-generic";
+        QTest::newRow("video/mp4") << "clip.mp4"
+                                   << "video-x-generic";
+        QTest::newRow("application/pdf") << "paper.pdf"
+                                         << "x-office-document";
+        QTest::newRow("unknown") << "blob.qqzx"
+                                 << "application-x-generic";
+    }
+    void typeIconsComeFromTheIconTheme() {
+        QFETCH(QString, name);
+        QFETCH(QString, icon);
+        const auto drawn = [](const QPixmap& pixmap) {
+            return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        };
+        const QImage shown = drawn(FileIconCache::pixmap(FileIconCache::mimeNameByExtension(name), 32, 1));
+        QVERIFY(!shown.isNull());
+        QVERIFY2(QIcon::hasThemeIcon(icon), qPrintable(icon + QStringLiteral(" is not in the icon theme")));
+        QCOMPARE(shown, drawn(QIcon::fromTheme(icon).pixmap(QSize(32, 32), 1)));
+    }
+
+    // A shelf of such files as rows and as tiles, in every theme; kept where BRIMVALE_SCREENSHOTS names.
+    void typeIconsInEachTheme_data() { ThemeScreenshots::addRows(); }
+    void typeIconsInEachTheme() {
+        QFETCH(AppTheme, theme);
+        QFETCH(bool, darkDesktop);
+        QApplication::setPalette(darkDesktop ? DesktopPalette::dark() : DesktopPalette::light());
+        AppSettings::shared().setTheme(theme);
+        QStringList paths;
+        for (const char* name : {"notes.txt", "song.mp3", "clip.mp4", "paper.pdf", "blob.qqzx"})
+            paths << makeFile(QLatin1String(name), "x");
+        setFiles(paths);
+        for (const ShelfLayout layout : {ShelfLayout::list, ShelfLayout::grid}) {
+            AppSettings::shared().setShelfLayout(layout);
+            open();
+            m_scheduler->get().advance(2000);
+            const QImage image = m_view->grab().toImage();
+            QVERIFY(ThemeScreenshots::keep(image,
+                                           layout == ShelfLayout::list ? QStringLiteral("fileicons-rows")
+                                                                       : QStringLiteral("fileicons-tiles"),
+                                           theme, darkDesktop));
+            m_fileModelTester.reset();
+            delete m_view;
+            flushDeletes();
+        }
+        QApplication::setPalette(DesktopPalette::light());
     }
 
     void heicRowsShowTheirPicture_data() { bothLayouts(); }

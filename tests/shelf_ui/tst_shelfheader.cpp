@@ -1,7 +1,10 @@
 // A shelf window's header, shelf menu and customizer, and its answers to the tuck manager's
 // notifications, offscreen over a real shelf manager and settings, on the manual clock.
+#include "DesktopPalette.h"
 #include "MenuActions.h"
 #include "ScopedPresetStore.h"
+#include "TextContrast.h"
+#include "ThemeScreenshots.h"
 
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
@@ -9,6 +12,7 @@
 #include "platform/JsonCodec.h"
 #include "platform/Scheduler.h"
 #include "platform/SpringCurve.h"
+#include "platform/SystemColors.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyCombo.h"
 #include "shelf_ui/ElidedLabel.h"
@@ -27,6 +31,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -273,6 +278,96 @@ private Q_SLOTS:
         QApplication::sendEvent(header, &leave);
         QCOMPARE(shown(), QStringList());
         QCOMPARE(child<QToolButton>(QStringLiteral("hideButton"))->toolTip(), QStringLiteral("Hide shelf"));
+    }
+
+    // What the pointer comes to in the header stays where it was: the buttons it brings in have their
+    // room already, for a floating and for a tucked shelf.
+    void hoverMovesNothingAlready_data() {
+        QTest::addColumn<bool>("tucked");
+        QTest::newRow("floating") << false;
+        QTest::newRow("tucked") << true;
+    }
+    void hoverMovesNothingAlready() {
+        QFETCH(bool, tucked);
+        update([&](Shelf& s) {
+            s.files.append(ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")),
+                                     std::nullopt, std::nullopt});
+            if (tucked)
+                s.tuckedEdge = TuckEdge::right;
+        });
+        ShelfHeaderBar* header = m_view->headerBar();
+        const auto places = [&] {
+            header->layout()->activate();
+            QList<QRect> rects;
+            for (const char* name : {"hideButton", "shelfName", "fileCountBadge", "progressRingButton"})
+                rects << child<QWidget>(QLatin1String(name))->geometry();
+            return rects;
+        };
+        const QList<QRect> away = places();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(header, &enter);
+        m_clock->get().advance(1000);
+        QCOMPARE(places(), away);
+        // The buttons that came sit right of the ring, inside the header.
+        const QRect ring = child<QWidget>(QStringLiteral("progressRingButton"))->geometry();
+        for (const char* name : {"tuckLeftButton", "tuckRightButton", "floatButton"}) {
+            const QWidget* button = child<QWidget>(QLatin1String(name));
+            if (button->isVisible())
+                QVERIFY2(button->geometry().left() > ring.right() &&
+                             header->rect().contains(button->geometry()),
+                         name);
+        }
+    }
+
+    // The header's Hide symbol and its count stand out from what they are drawn on by at least 4.5 to 1, read
+    // from the window drawn over the desktop, in every theme, for the new shelf's blue and for orange.
+    // The pictures are kept where BRIMVALE_SCREENSHOTS names.
+    void headerSymbolsAndCountStandOut_data() { ThemeScreenshots::addRows(); }
+    void headerSymbolsAndCountStandOut() {
+        QFETCH(AppTheme, theme);
+        QFETCH(bool, darkDesktop);
+        QApplication::setPalette(darkDesktop ? DesktopPalette::dark() : DesktopPalette::light());
+        AppSettings::shared().setTheme(theme);
+        ShelfHeaderBar* header = m_view->headerBar();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(header, &enter);
+        QImage sheet(m_view->width(), 2 * header->height(), QImage::Format_ARGB32_Premultiplied);
+        QPainter sheetPainter(&sheet);
+        int row = 0;
+        QStringList faint;
+        for (const QColor& color : {SystemColors::accent(false), QColor(200, 100, 0)}) {
+            update([&](Shelf& s) {
+                s.colorData = ShelfColorData::fromColor(color);
+                while (s.files.size() < 12)
+                    s.files.append(
+                        ShelfFile{QUuid::createUuid(),
+                                  QUrl::fromLocalFile(QStringLiteral("/tmp/f%1.txt").arg(s.files.size())),
+                                  std::nullopt, std::nullopt});
+            });
+            m_clock->get().advance(1000);
+            header->layout()->activate();
+            QImage picture(m_view->size(), QImage::Format_ARGB32_Premultiplied);
+            picture.fill(darkDesktop ? QColor(30, 30, 30) : QColor(Qt::white));
+            m_view->render(&picture);
+            // The tuck buttons' arrows are strokes thinner than a pixel: not even opaque do they reach the
+            // floor on every shelf colour (a bolder symbol would), so they are not measured here.
+            for (const char* name : {"hideButton", "fileCountBadge"}) {
+                const QWidget* part = child<QWidget>(QLatin1String(name));
+                QVERIFY2(part->isVisible(), name);
+                const double contrast =
+                    TextContrast::of(picture.copy(QRect(part->mapTo(m_view, QPoint(0, 0)), part->size())));
+                if (contrast < TextContrast::smallTextFloor)
+                    faint << QStringLiteral("%1 on %2: %3 to 1")
+                                 .arg(QLatin1String(name), color.name())
+                                 .arg(contrast, 0, 'f', 2);
+            }
+            sheetPainter.drawImage(0, row++ * header->height(), picture, 0, 0, m_view->width(),
+                                   header->height());
+        }
+        sheetPainter.end();
+        QApplication::setPalette(DesktopPalette::light());
+        QVERIFY(ThemeScreenshots::keep(sheet, QStringLiteral("header"), theme, darkDesktop));
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral("; "))));
     }
 
     // The pencil fades and the placement buttons grow from nothing (or shrink to it) as the pointer comes

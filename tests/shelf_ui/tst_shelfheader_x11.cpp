@@ -1,7 +1,7 @@
 // The header of a shelf window of the real program on an X display, driven with the pointer and the
 // keyboard: the count shown from the stored files and following files sent to the shelf, a rename
-// through the "Rename Shelf" alert that keeps an "&", the customizer's colour joining the recent colours
-// when the ring closes it, and Hide.
+// through the "Rename Shelf" alert that keeps an "&", the ring staying under the pointer that comes to
+// it, the customizer's colour joining the recent colours when the ring closes it, and Hide.
 #include "RunningBrimvale.h"
 #include "X11Probe.h"
 
@@ -26,10 +26,11 @@ const QString role = QStringLiteral("brimvale-shelf-") + shelfID;
 const QJsonObject blue{{"r", 0.2}, {"g", 0.5}, {"b", 0.9}, {"a", 1}};
 
 // The header's layout: 10 inside its left edge, the 16-wide Hide button, 8 between elements, the
-// 31-wide ring; the header is 47 high.
+// 31-wide ring, right of it the room of the two 14-wide tuck buttons; the header is 47 high.
 constexpr int headerHeight = 47;
 constexpr int ringSide = 31;
 constexpr int nameLeft = 10 + 16 + 8;
+constexpr int ringRightInset = 10 + 14 + 8 + 14 + 8;
 
 QString shelfWindow() {
     return X11Probe::visibleWindowWithRole(role);
@@ -53,7 +54,13 @@ QImage grab(const QRect& r) {
 
 // The header's name area with the pointer elsewhere: from the name's start to the ring.
 QRect nameArea(const QRect& shelf) {
-    return {shelf.left() + nameLeft, shelf.top() + 8, shelf.width() - nameLeft - 10 - ringSide - 8, 31};
+    return {shelf.left() + nameLeft, shelf.top() + 8,
+            shelf.width() - nameLeft - ringRightInset - ringSide - 8, 31};
+}
+
+QRect ringArea(const QRect& shelf) {
+    return {shelf.right() + 1 - ringRightInset - ringSide, shelf.top() + (headerHeight - ringSide) / 2,
+            ringSide, ringSide};
 }
 
 // How wide the dark ink of a text drawn in `area` reaches, in pixels.
@@ -174,29 +181,29 @@ class TestShelfHeaderX11 final : public QObject {
         pointerTo({700, 700});
     }
 
-    // With the pointer over the header the two tuck buttons (14 wide) come in right of the ring and push
-    // it left, so the click waits until the header has changed and stopped moving.
-    bool clickRing() {
+    // The header once two grabs 50 ms apart agree and differ from `unlike`; null when it never does.
+    QImage settledHeader(const QImage& unlike) const {
         const QRect header(m_shelf.topLeft(), QSize(m_shelf.width(), headerHeight));
-        // Two grabs 50 ms apart that agree: nothing in the header moves.
-        const auto settledHeader = [&](const QImage& unlike) {
-            QImage last = grab(header);
-            QElapsedTimer waited;
-            waited.start();
-            while (waited.elapsed() < 10'000) {
-                QTest::qWait(50);
-                const QImage now = grab(header);
-                if (now == last && now != unlike)
-                    return now;
-                last = now;
-            }
-            return QImage();
-        };
+        QImage last = grab(header);
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10'000) {
+            QTest::qWait(50);
+            const QImage now = grab(header);
+            if (now == last && now != unlike)
+                return now;
+            last = now;
+        }
+        return QImage();
+    }
+
+    // The pointer comes to the ring where it is drawn at rest; the click waits for the tuck buttons and
+    // the pencil to have come in.
+    bool clickRing() {
         const QImage away = settledHeader({});
         if (away.isNull())
             return false;
-        pointerTo(m_shelf.topLeft() +
-                  QPoint(m_shelf.width() - 10 - 14 - 8 - 14 - 8 - ringSide / 2, headerHeight / 2));
+        pointerTo(ringArea(m_shelf).center());
         if (settledHeader(away).isNull())
             return false;
         run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
@@ -268,6 +275,21 @@ private Q_SLOTS:
         // The "&" is drawn, not taken for a mnemonic that underlines the "D".
         QTRY_VERIFY_WITH_TIMEOUT(inkWidth(grab(nameArea(m_shelf))) > without + 4, 10'000);
         QCOMPARE(storedShelf().value(QStringLiteral("name")).toString(), QStringLiteral("R&D"));
+    }
+
+    void ringStaysUnderThePointer() {
+        pointerTo({700, 700});
+        const QImage away = settledHeader({});
+        QVERIFY(!away.isNull());
+        const QRect ring = ringArea(m_shelf).translated(-m_shelf.topLeft());
+        pointerTo(ringArea(m_shelf).center());
+        const QImage hovered = settledHeader(away);
+        QVERIFY2(!hovered.isNull(), "the header never showed the pointer's coming");
+        // The ring's icon is drawn where it was, and the tuck buttons came in right of it.
+        QCOMPARE(hovered.copy(ring), away.copy(ring));
+        const QRect right(ring.right() + 1, 0, hovered.width() - ring.right() - 1, headerHeight);
+        QVERIFY(hovered.copy(right) != away.copy(right));
+        pointerTo({700, 700});
     }
 
     void customizerColourJoinsTheRecentColours() {

@@ -10,10 +10,9 @@
 
 namespace PictureGround {
 
-// The lightness of the most common colour over a grid of samples.
-inline double lightness(const QImage& image) {
+// The most common colour (made opaque) over a grid of samples `step` pixels apart.
+inline QRgb colour(const QImage& image, int step) {
     QHash<QRgb, int> counts;
-    const int step = std::max(1, std::min(image.width(), image.height()) / 40);
     for (int y = step / 2; y < image.height(); y += step) {
         for (int x = step / 2; x < image.width(); x += step)
             ++counts[image.pixel(x, y) | 0xff000000u];
@@ -26,7 +25,12 @@ inline double lightness(const QImage& image) {
             ground = it.key();
         }
     }
-    return QColor(ground).lightnessF();
+    return ground;
+}
+
+// The lightness of the most common colour over a grid of samples.
+inline double lightness(const QImage& image) {
+    return QColor(colour(image, std::max(1, std::min(image.width(), image.height()) / 40))).lightnessF();
 }
 
 // Whether the ground is dark when `dark`, light otherwise.

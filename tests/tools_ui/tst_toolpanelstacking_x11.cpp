@@ -1,6 +1,6 @@
 // Tool panels and shelf windows are all always on top on a real X server with a window manager; an open
 // panel stays above a shelf window that the user clicks or that the program raises, and the clicked
-// shelf keeps the focus.
+// shelf keeps the focus. A panel's frame offers closing and moving only.
 #include "PictureShelf.h"
 #include "X11Probe.h"
 #include "platform/ScreenSpace.h"
@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 
@@ -72,6 +73,12 @@ class TestToolPanelStackingX11 final : public QObject {
         return ConversionOptionsWindowController::shared().panel();
     }
 
+    static void tools() {
+        QTest::addColumn<QString>("tool");
+        for (const char* tool : {"archive", "rename", "flatten", "convert"})
+            QTest::newRow(tool) << QString::fromLatin1(tool);
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -89,11 +96,45 @@ private Q_SLOTS:
 
     void cleanupTestCase() { m_inbox.reset(); }
 
-    void panelStaysAboveTheShelves_data() {
-        QTest::addColumn<QString>("tool");
-        for (const char* tool : {"archive", "rename", "flatten", "convert"})
-            QTest::newRow(tool) << QString::fromLatin1(tool);
+    void panelStaysAboveTheShelves_data() { tools(); }
+    // A panel's one frame is the window manager's: a title bar that closes and moves it. The panel asks
+    // for neither minimising nor maximising (openbox offers minimising and full screen to any dialog
+    // whatever it asks), and being sized by its content it cannot be resized or maximised.
+    void panelFrameOnlyMovesAndCloses_data() { tools(); }
+    void panelFrameOnlyMovesAndCloses() {
+        QFETCH(QString, tool);
+        QWidget* panel = openPanel(tool);
+        QVERIFY(panel);
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        const WId window = panel->winId();
+        const auto actions = [window] {
+            return X11Probe::property(window, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(actions().contains(QLatin1String("_NET_WM_ACTION_CLOSE")), 5000);
+        QVERIFY2(actions().contains(QLatin1String("_NET_WM_ACTION_MOVE")), qPrintable(actions()));
+        for (const char* action :
+             {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+            QVERIFY2(!actions().contains(QLatin1String(action)), qPrintable(actions()));
+
+        // flags, functions, decorations: functions given, with close and without minimise (8) or
+        // maximise (16); a title (8) among the decorations, no minimise (32) or maximise (64) button.
+        const QString motif = X11Probe::property(window, QStringLiteral("_MOTIF_WM_HINTS"));
+        QList<qulonglong> hints;
+        QRegularExpressionMatchIterator it =
+            QRegularExpression(QStringLiteral("0x[0-9a-fA-F]+|\\d+")).globalMatch(motif.section(u'=', 1));
+        while (it.hasNext())
+            hints << it.next().captured(0).toULongLong(nullptr, 0);
+        QVERIFY2(hints.size() >= 3 && (hints[0] & 1) && (hints[0] & 2), qPrintable(motif));
+        QVERIFY2((hints[1] & 32) && !(hints[1] & (1 | 8 | 16)), qPrintable(motif));
+        QVERIFY2((hints[2] & 8) && !(hints[2] & (1 | 32 | 64)), qPrintable(motif));
+        const QRect client = X11Probe::clientGeometry(window);
+        QVERIFY2(X11Probe::frame(window).top() < client.top() - 10,
+                 qPrintable(X11Probe::property(window, QStringLiteral("_NET_FRAME_EXTENTS"))));
+
+        // Nothing inside the panel closes it a second time: the title bar's button is the one.
+        QCOMPARE(panel->findChild<QWidget*>(QStringLiteral("closeButton")), nullptr);
     }
+
     void panelStaysAboveTheShelves() {
         QFETCH(QString, tool);
         // Left of the centred panel, so that the pointer reaches the shelf itself.

@@ -1,6 +1,7 @@
 // The topic browser in the tutorial panel: cards, the open topic's page, its navigation, and how the
 // panel's dismissal action runs once whichever way the panel goes.
 #include "DesktopPalette.h"
+#include "TextContrast.h"
 #include "ThemeScreenshots.h"
 #include "platform/Scheduler.h"
 #include "platform/SpringCurve.h"
@@ -238,6 +239,30 @@ private Q_SLOTS:
         // Every row back in its place, 12 apart.
         for (int raw = 2; raw < 14; raw += 2)
             QCOMPARE(card(&view, raw)->y(), belowRow(&view, raw - 2) + 12);
+    }
+
+    // A card's "Click to open" (its last line) stands out from the card by at least 4.5 to 1, read from
+    // the drawn view, in every theme on a light and a dark desktop.
+    void cardHintStandsOut_data() { ThemeScreenshots::addRows(); }
+    void cardHintStandsOut() {
+        QFETCH(AppTheme, theme);
+        QFETCH(bool, darkDesktop);
+        QApplication::setPalette(darkDesktop ? DesktopPalette::dark() : DesktopPalette::light());
+        TutorialColors::setThemeForTesting(theme);
+        TutorialView view({});
+        view.resize(700, 740);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QImage image = view.grab().toImage();
+        const TutorialTopicCard* first = card(&view, 0);
+        const QRect hint(first->mapTo(&view, QPoint(14, first->height() - 14 - 15)),
+                         QSize(first->width() - 28, 15));
+        const double contrast = TextContrast::of(image.copy(hint));
+        TutorialColors::setThemeForTesting(std::nullopt);
+        QApplication::setPalette(DesktopPalette::light());
+        QVERIFY2(contrast >= TextContrast::smallTextFloor, qPrintable(QString::number(contrast, 'f', 2)));
+        QVERIFY(ThemeScreenshots::keep(image.copy(QRect(first->mapTo(&view, QPoint(0, 0)), first->size())),
+                                       QStringLiteral("tutorial-card"), theme, darkDesktop));
     }
 
     // A page on its way in and open, in every theme on a light and a dark desktop; BRIMVALE_SCREENSHOTS

@@ -20,7 +20,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QToolButton>
 #include <QTransform>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -100,11 +99,10 @@ void FlattenToFolderView::build() {
         line->setForegroundRole(QPalette::Mid);
         column->addWidget(line);
     };
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
 
     // Header
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(18, 14, 14, 12);
+    header->setContentsMargins(18, 14, 18, 12);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto* title = new QLabel(QStringLiteral("Flatten to Folder"), this);
@@ -117,17 +115,6 @@ void FlattenToFolderView::build() {
     subtitle->setForegroundRole(QPalette::PlaceholderText);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
-    auto* close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("closeButton"));
-    close->setAutoRaise(true);
-    close->setToolTip(QStringLiteral("Close"));
-    close->setAccessibleName(close->toolTip());
-    close->setIcon(QIcon(symbol(QStringLiteral("xmark.circle.fill"), secondary, this, 16)));
-    connect(close, &QToolButton::clicked, this, [this] {
-        if (m_in.onClose)
-            m_in.onClose();
-    });
-    header->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(header);
     divider();
 

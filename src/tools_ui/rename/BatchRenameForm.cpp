@@ -110,8 +110,7 @@ int clampedInt(qint64 value, int minimum, int maximum) {
 }
 } // namespace
 
-BatchRenameForm::BatchRenameForm(BatchRenameView& view, QWidget* previewSection, QWidget* previewTable,
-                                 QWidget* parent)
+BatchRenameForm::BatchRenameForm(BatchRenameView& view, QWidget* parent)
     : QWidget(parent)
     , m_view(view) {
     setObjectName(QStringLiteral("batchRenameForm"));
@@ -124,21 +123,6 @@ BatchRenameForm::BatchRenameForm(BatchRenameView& view, QWidget* previewSection,
     column->addWidget(buildPrefixSuffix());
     column->addWidget(buildCounter());
     column->addWidget(buildExtension());
-    previewSection->setParent(this);
-    column->addWidget(previewSection);
-    auto* tableBackground = new QFrame(this);
-    tableBackground->setObjectName(QStringLiteral("previewBackground"));
-    QColor tint = palette().color(QPalette::WindowText);
-    tint.setAlphaF(0.03f);
-    tableBackground->setStyleSheet(QStringLiteral("QFrame#previewBackground { background: %1; }"
-                                                  " QTableView { background: transparent; }"
-                                                  " QTableView::item { padding: 0 6px; }")
-                                       .arg(tint.name(QColor::HexArgb)));
-    auto* tableBox = new QVBoxLayout(tableBackground);
-    tableBox->setContentsMargins(0, 0, 0, 0);
-    previewTable->setParent(tableBackground);
-    tableBox->addWidget(previewTable);
-    column->addWidget(tableBackground);
     column->addStretch(1);
 }
 
@@ -352,8 +336,16 @@ QWidget* BatchRenameForm::buildCounter() {
         return row;
     };
 
-    QHBoxLayout* position = line(10);
-    position->addWidget(rowLabel(QStringLiteral("Position:"), 74, m_counterBlock));
+    // The first four rows' labels share one width and one gap to their controls, so that the controls
+    // line up also where a face (the retro theme's) makes a label wider than its column.
+    constexpr int labelGap = 10;
+    QList<QLabel*> labels;
+    const auto columnLabel = [&](const QString& text, QWidget* parent) {
+        labels << rowLabel(text, 74, parent);
+        return labels.last();
+    };
+    QHBoxLayout* position = line(labelGap);
+    position->addWidget(columnLabel(QStringLiteral("Position:"), m_counterBlock));
     auto* segments = new QWidget(m_counterBlock);
     segments->setFixedWidth(210);
     auto* segmentRow = new QHBoxLayout(segments);
@@ -377,8 +369,8 @@ QWidget* BatchRenameForm::buildCounter() {
     position->addWidget(segments);
     position->addStretch(1);
 
-    QHBoxLayout* separator = line(10);
-    separator->addWidget(rowLabel(QStringLiteral("Separator:"), 74, m_counterBlock));
+    QHBoxLayout* separator = line(labelGap);
+    separator->addWidget(columnLabel(QStringLiteral("Separator:"), m_counterBlock));
     m_separator = field(QStringLiteral("separatorField"), QStringLiteral("e.g. _ or - or (empty)"));
     m_separator->setFixedWidth(130);
     connect(m_separator, &QLineEdit::textEdited, this,
@@ -399,8 +391,8 @@ QWidget* BatchRenameForm::buildCounter() {
     };
     const auto plain = [](int value) { return QString::number(value); };
 
-    QHBoxLayout* start = line(8);
-    start->addWidget(rowLabel(QStringLiteral("Start at:"), 74, m_counterBlock));
+    QHBoxLayout* start = line(labelGap);
+    start->addWidget(columnLabel(QStringLiteral("Start at:"), m_counterBlock));
     m_start = stepper(QStringLiteral("counterStart"), QStringLiteral("Start at"), 0, 99999, plain, 120,
                       &RenamePreset::counterStart);
     start->addWidget(m_start);
@@ -410,17 +402,24 @@ QWidget* BatchRenameForm::buildCounter() {
     m_stepRow->setObjectName(QStringLiteral("stepRow"));
     auto* stepRow = new QHBoxLayout(m_stepRow);
     stepRow->setContentsMargins(0, 0, 0, 0);
-    stepRow->setSpacing(8);
-    stepRow->addWidget(rowLabel(QStringLiteral("Step:"), 74, m_stepRow));
+    stepRow->setSpacing(0);
+    stepRow->addWidget(columnLabel(QStringLiteral("Step:"), m_stepRow));
+    stepRow->addSpacing(labelGap);
     m_step = stepper(
         QStringLiteral("counterStep"), QStringLiteral("Step"), 1, 1000,
         [](int value) { return QLatin1Char('+') + QString::number(value); }, 110, &RenamePreset::counterStep);
     stepRow->addWidget(m_step);
-    stepRow->addSpacing(12);
+    stepRow->addSpacing(20);
     stepRow->addWidget(rowLabel(QStringLiteral("Min digits:"), 70, m_stepRow));
+    stepRow->addSpacing(8);
     m_pad = stepper(QStringLiteral("counterPad"), QStringLiteral("Min digits"), 1, 8, plain, 100,
                     &RenamePreset::counterPad);
     stepRow->addWidget(m_pad);
+    int labelWidth = 0;
+    for (const QLabel* label : std::as_const(labels))
+        labelWidth = std::max(labelWidth, label->maximumWidth());
+    for (QLabel* label : std::as_const(labels))
+        label->setFixedWidth(labelWidth);
     stepRow->addStretch(1);
     block->addWidget(m_stepRow);
 

@@ -20,7 +20,7 @@ class BatchRenameView;
 class BatchRenameForm final : public QWidget {
     Q_OBJECT
 public:
-    BatchRenameForm(BatchRenameView& view, QWidget* previewSection, QWidget* previewTable, QWidget* parent);
+    BatchRenameForm(BatchRenameView& view, QWidget* parent);
 
     static QString charsText(int value);
 

@@ -176,9 +176,26 @@ void BatchRenameView::build() {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->viewport()->setAutoFillBackground(false);
-    m_form = new BatchRenameForm(*this, buildPreviewSection(), m_table, scroll);
+    m_form = new BatchRenameForm(*this, scroll);
     scroll->setWidget(m_form);
     column->addWidget(scroll, 1);
+    column->addWidget(divider(this));
+    // The preview stays in sight under the form, however long the Advanced form grows: it is what every
+    // edit above is checked against.
+    column->addWidget(buildPreviewSection());
+    auto* tableBackground = new QFrame(this);
+    tableBackground->setObjectName(QStringLiteral("previewBackground"));
+    QColor tint = palette().color(QPalette::WindowText);
+    tint.setAlphaF(0.03f);
+    tableBackground->setStyleSheet(QStringLiteral("QFrame#previewBackground { background: %1; }"
+                                                  " QTableView { background: transparent; }"
+                                                  " QTableView::item { padding: 0 6px; }")
+                                       .arg(tint.name(QColor::HexArgb)));
+    auto* tableBox = new QVBoxLayout(tableBackground);
+    tableBox->setContentsMargins(0, 0, 0, 0);
+    m_table->setParent(tableBackground);
+    tableBox->addWidget(m_table);
+    column->addWidget(tableBackground);
     column->addWidget(divider(this));
 
     // Footer

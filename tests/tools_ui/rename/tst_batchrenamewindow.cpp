@@ -717,6 +717,70 @@ private Q_SLOTS:
         }
     }
 
+    // However long the Advanced form grows, the preview stays within the window and unclipped, and the
+    // counter's controls line up on one left edge, each on its label's baseline, in every theme's face.
+    void advancedFormKeepsPreviewInSightAndCounterInLine_data() { looksInEachTheme_data(); }
+    void advancedFormKeepsPreviewInSightAndCounterInLine() {
+        QFETCH(AppTheme, theme);
+        m_settings->get().setTheme(theme);
+        BatchRenameView* view = open(3);
+        click(view, "advancedMode");
+        click(view, "regexToggle");
+        click(view, "counterToggle");
+        QCoreApplication::processEvents();
+        QWidget* window = view->window();
+        for (QWidget* preview :
+             {find<QWidget>(view, "previewSection"), static_cast<QWidget*>(view->previewTable())}) {
+            QVERIFY(preview->isVisible());
+            const QRect inWindow(preview->mapTo(window, QPoint(0, 0)), preview->size());
+            QVERIFY2(window->rect().contains(inWindow), qPrintable(preview->objectName()));
+            QCOMPARE(preview->visibleRegion().boundingRect(), preview->rect());
+        }
+
+        auto* block = find<QWidget>(view, "counterBlock");
+        const auto label = [block](const QString& text) {
+            for (QLabel* l : block->findChildren<QLabel*>())
+                if (l->text() == text)
+                    return l;
+            return static_cast<QLabel*>(nullptr);
+        };
+        // Where the first line of text drawn vertically centred in `widget`'s `area` sits.
+        const auto baseline = [block](const QWidget* widget, const QFont& font, QRect area) {
+            const QFontMetrics metrics(font);
+            return widget->mapTo(block, area.topLeft()).y() + (area.height() - metrics.height() + 1) / 2 +
+                   metrics.ascent();
+        };
+        const struct {
+            const char* label;
+            const char* control;
+        } rows[] = {{"Position:", "position_prefix"},
+                    {"Separator:", "separatorField"},
+                    {"Start at:", "counterStart"},
+                    {"Step:", "counterStep"}};
+        std::optional<int> left;
+        for (const auto& row : rows) {
+            QLabel* caption = label(QLatin1String(row.label));
+            auto* control = find<QWidget>(block, QLatin1String(row.control));
+            QVERIFY2(caption && control, row.label);
+            const int x = control->mapTo(block, QPoint(0, 0)).x();
+            if (!left)
+                left = x;
+            QVERIFY2(x == *left, qPrintable(QStringLiteral("%1 starts at %2, the first control at %3")
+                                                .arg(QLatin1String(row.control))
+                                                .arg(x)
+                                                .arg(*left)));
+            // A spin box draws its value in its line edit.
+            const QWidget* text =
+                control->findChild<QLineEdit*>() ? control->findChild<QLineEdit*>() : control;
+            const int labelLine = baseline(caption, caption->font(), caption->contentsRect());
+            const int controlLine = baseline(text, text->font(), text->contentsRect());
+            QVERIFY2(qAbs(labelLine - controlLine) <= 1, qPrintable(QStringLiteral("%1: label %2, control %3")
+                                                                        .arg(QLatin1String(row.label))
+                                                                        .arg(labelLine)
+                                                                        .arg(controlLine)));
+        }
+    }
+
     // Every theme draws the full form; BRIMVALE_SCREENSHOTS names a folder to keep the pictures in.
     void looksInEachTheme_data() {
         QTest::addColumn<AppTheme>("theme");

@@ -284,11 +284,18 @@ bool runRound(Display& display, Size& size, int number, const QString& binDir, c
 
     // The rename: a click on the shelf's name opens the alert; the measure starts at the Return that
     // applies it.
-    const QPoint origin = display.topLeft(*window);
-    display.xdotool({QStringLiteral("mousemove"), QString::number(origin.x() + 60),
-                     QString::number(origin.y() + 20), QStringLiteral("click"), QStringLiteral("1")});
-    const auto alert = display.waitFor(
-        display.netName, [](const QString& title) { return title == QLatin1String("Rename Shelf"); }, 10'000);
+    // The pointer rests on the name first: the header's hover buttons come in and the layout settles.
+    std::optional<xcb_window_t> alert;
+    for (int attempt = 0; attempt < 5 && !alert; ++attempt) {
+        const QPoint origin = display.topLeft(*window);
+        display.xdotool({QStringLiteral("mousemove"), QString::number(origin.x() + 60),
+                         QString::number(origin.y() + 20)});
+        program.wait(500);
+        display.xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        alert = display.waitFor(
+            display.netName, [](const QString& title) { return title == QLatin1String("Rename Shelf"); },
+            4000);
+    }
     if (!alert) {
         std::fprintf(stderr, "bench_largeshelf: the rename alert did not open\n");
         return false;

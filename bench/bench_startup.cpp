@@ -1,6 +1,7 @@
 // Start-up driver: how long Brimvale takes from launch to its icon sitting in the tray, with ten shelves
-// to restore, beside a minimal Qt program that only shows a tray icon, alternating the two in one run;
-// then Brimvale's memory (PSS) after 5 s of idling.
+// to restore and with none, beside a minimal Qt program that only shows a tray icon, the three taking
+// turns in one run; the time until all ten shelf windows are mapped; and each one's memory 5 s after
+// launch (USS: its private pages, what it alone costs; RSS and PSS beside it).
 //
 // usage: dbus-run-session -- bench_startup [RUNS]      (needs Xvfb and trayer; starts its own display)
 #include "BenchX11.h"
@@ -8,50 +9,55 @@
 #include "platform/JsonCodec.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 namespace {
 constexpr int shelvesToRestore = 10;
+constexpr int memoryAfterMs = 5000;
 
-QString instanceName(xcb_connection_t* c, xcb_window_t w) {
-    auto cookie = xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64);
+QString stringProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property) {
+    auto cookie = xcb_get_property(c, 0, w, property, XCB_ATOM_STRING, 0, 64);
     std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
         xcb_get_property_reply(c, cookie, nullptr), &free);
     if (!reply || xcb_get_property_value_length(reply.get()) <= 0)
         return {};
-    return QString::fromLatin1(static_cast<const char*>(xcb_get_property_value(reply.get())));
+    return QString::fromLatin1(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                               xcb_get_property_value_length(reply.get()));
+}
+
+bool viewable(xcb_connection_t* c, xcb_window_t w) {
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr), &free);
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+std::vector<xcb_window_t> children(xcb_connection_t* c, xcb_window_t window) {
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr), &free);
+    if (!tree)
+        return {};
+    const xcb_window_t* first = xcb_query_tree_children(tree.get());
+    return {first, first + xcb_query_tree_children_length(tree.get())};
 }
 
 // A viewable window of `instance` that is not a child of the root: its icon, embedded in the tray.
 bool iconEmbedded(xcb_connection_t* c, xcb_window_t window, xcb_window_t root, const QString& instance) {
-    std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
-        xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr), &free);
-    if (!tree)
-        return false;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        const xcb_window_t child = children[i];
-        if (window != root && instanceName(c, child) == instance) {
-            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> attributes(
-                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, child), nullptr), &free);
-            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
-                return true;
-        }
+    for (const xcb_window_t child : children(c, window)) {
+        // WM_CLASS starts with the instance name and its terminating zero.
+        if (window != root &&
+            stringProperty(c, child, XCB_ATOM_WM_CLASS).section(QChar(0), 0, 0) == instance &&
+            viewable(c, child))
+            return true;
         if (iconEmbedded(c, child, root, instance))
             return true;
     }
@@ -64,6 +70,7 @@ struct Display {
     QString name;
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = 0;
+    xcb_atom_t roleAtom = 0;
 
     bool start() {
         name = BenchX11::freeDisplay(120);
@@ -73,15 +80,11 @@ struct Display {
             return false;
         }
         root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), name);
-        trayer.setProcessEnvironment(env);
-        trayer.start(QStringLiteral("trayer"),
-                     {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
-                      QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                      QStringLiteral("--width"), QStringLiteral("200"), QStringLiteral("--height"),
-                      QStringLiteral("32"), QStringLiteral("--SetDockType"), QStringLiteral("true"),
-                      QStringLiteral("--transparent"), QStringLiteral("false")});
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> atom(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 14, "WM_WINDOW_ROLE"), nullptr),
+            &free);
+        roleAtom = atom ? atom->atom : 0;
+        BenchX11::startTrayer(trayer, name);
         // trayer needs a moment to take the tray selection.
         trayer.waitForFinished(1000);
         if (trayer.state() != QProcess::Running)
@@ -89,6 +92,18 @@ struct Display {
                          qPrintable(trayer.errorString()));
         return trayer.state() == QProcess::Running;
     }
+
+    // Shelf windows mapped on the screen.
+    int shelfWindows() const {
+        int count = 0;
+        for (const xcb_window_t window : children(connection, root)) {
+            if (stringProperty(connection, window, roleAtom).startsWith(QLatin1String("brimvale-shelf-")) &&
+                viewable(connection, window))
+                ++count;
+        }
+        return count;
+    }
+
     ~Display() {
         if (connection)
             xcb_disconnect(connection);
@@ -99,75 +114,119 @@ struct Display {
     }
 };
 
-// A fresh profile whose ten shelves were open at the last quit.
-QProcessEnvironment profile(const QTemporaryDir& dir, const QString& display) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        const QString path = dir.filePath(QLatin1String(name));
-        QDir().mkpath(path);
-        env.insert(QLatin1String(name), path);
-    }
-    qputenv("XDG_DATA_HOME", env.value(QStringLiteral("XDG_DATA_HOME")).toLocal8Bit());
+// A fresh profile with `shelfCount` shelves, all of them open at the last quit.
+QProcessEnvironment profile(const QTemporaryDir& dir, const QString& display, int shelfCount) {
+    const QProcessEnvironment env = BenchX11::freshProfile(dir, display);
     QJsonArray shelves;
     QJsonArray open;
-    for (int i = 0; i < shelvesToRestore; ++i) {
+    for (int i = 0; i < shelfCount; ++i) {
         const Shelf shelf = Shelf::create(QStringLiteral("Shelf %1").arg(i),
                                           ShelfColorData::fromColor(Qt::blue), QStringLiteral("tray"));
         shelves.append(*shelf.toJson());
         open.append(JsonCodec::uuidString(shelf.id));
     }
-    const QString support = env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/BrimvaleApp/");
-    QDir().mkpath(support);
-    QFile shelvesFile(support + QStringLiteral("shelves.json"));
-    QFile openFile(support + QStringLiteral("openShelves.json"));
-    if (shelvesFile.open(QIODevice::WriteOnly))
-        shelvesFile.write(QJsonDocument(shelves).toJson(QJsonDocument::Compact));
-    if (openFile.open(QIODevice::WriteOnly))
-        openFile.write(QJsonDocument(open).toJson(QJsonDocument::Compact));
+    // Shelf::create makes each shelf's storage folder where this process's XDG_DATA_HOME says.
+    if (shelfCount > 0)
+        BenchX11::storeShelves(env, shelves, open);
     return env;
 }
 
-// Milliseconds from launch to the icon in the tray; the process is left running in `process`.
-double launchToIcon(Display& display, QProcess& process, const QString& program,
-                    const QProcessEnvironment& env) {
+struct Memory {
+    double ussMiB = -1;
+    double rssMiB = -1;
+    double pssMiB = -1;
+};
+
+Memory memoryOf(qint64 pid) {
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    Memory memory;
+    if (!rollup.open(QIODevice::ReadOnly))
+        return memory;
+    qint64 privateKiB = 0;
+    for (const QByteArray& line : rollup.readAll().split('\n')) {
+        const qint64 kiB = line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:"))
+            privateKiB += kiB;
+        else if (line.startsWith("Rss:"))
+            memory.rssMiB = double(kiB) / 1024;
+        else if (line.startsWith("Pss:"))
+            memory.pssMiB = double(kiB) / 1024;
+    }
+    memory.ussMiB = double(privateKiB) / 1024;
+    return memory;
+}
+
+struct Kind {
+    const char* label;
+    bool brimvale;
+    int shelves;
+    std::vector<double> iconMs;
+    std::vector<double> allShelvesMs;
+    std::vector<double> uss;
+    std::vector<double> rss;
+    std::vector<double> pss;
+};
+
+// One launch: to the icon, to every restored shelf window mapped, to memory after idling.
+bool launch(Display& display, Kind& kind, const QString& program) {
     const QString instance = QFileInfo(program).fileName();
-    process.setProcessEnvironment(env);
+    QTemporaryDir dir;
+    QProcess process;
+    if (kind.brimvale) {
+        // Shelf::create makes the storage folders under this process's own data folder.
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("XDG_DATA_HOME")).toLocal8Bit());
+        process.setProcessEnvironment(profile(dir, display.name, kind.shelves));
+    } else {
+        process.setProcessEnvironment(BenchX11::freshProfile(dir, display.name));
+    }
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer timer;
     timer.start();
     process.start(program, {});
-    while (timer.elapsed() < 30'000) {
+    double icon = -1;
+    while (timer.elapsed() < 30'000 && icon < 0) {
         if (iconEmbedded(display.connection, display.root, display.root, instance))
-            return double(timer.nsecsElapsed()) / 1e6;
-        QThread::usleep(500);
+            icon = double(timer.nsecsElapsed()) / 1e6;
+        else
+            QThread::usleep(500);
     }
-    return -1;
-}
-
-void stop(QProcess& process) {
+    double allShelves = kind.shelves > 0 ? -1 : 0;
+    while (timer.elapsed() < 30'000 && allShelves < 0) {
+        if (display.shelfWindows() >= kind.shelves)
+            allShelves = double(timer.nsecsElapsed()) / 1e6;
+        else
+            QThread::usleep(500);
+    }
+    if (timer.elapsed() < memoryAfterMs)
+        QThread::msleep(memoryAfterMs - timer.elapsed());
+    const Memory memory = memoryOf(process.processId());
     process.terminate();
     if (!process.waitForFinished(10'000))
         process.kill();
     process.waitForFinished();
+    if (icon < 0 || allShelves < 0) {
+        std::fprintf(stderr, "bench_startup: %s: %s\n", kind.label,
+                     icon < 0 ? "no tray icon" : "not every shelf window was mapped");
+        return false;
+    }
+    kind.iconMs.push_back(icon);
+    if (kind.shelves > 0)
+        kind.allShelvesMs.push_back(allShelves);
+    kind.uss.push_back(memory.ussMiB);
+    kind.rss.push_back(memory.rssMiB);
+    kind.pss.push_back(memory.pssMiB);
+    return true;
 }
 
-qint64 pssKiB(qint64 pid) {
-    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!rollup.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : rollup.readAll().split('\n')) {
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
+double loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').first().toDouble() : -1;
 }
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int runs = std::max(3, QCoreApplication::arguments().value(1, QStringLiteral("9")).toInt());
+    const int runs = std::max(5, QCoreApplication::arguments().value(1, QStringLiteral("9")).toInt());
     const QString binDir = QCoreApplication::applicationDirPath();
     const QString brimvale = binDir + QStringLiteral("/brimvale");
     const QString floor = binDir + QStringLiteral("/bench_tray_floor");
@@ -181,42 +240,35 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::vector<double> floorTimes;
-    std::vector<double> brimvaleTimes;
+    std::array<Kind, 3> kinds{
+        Kind{"bare Qt tray program", false, 0, {}, {}, {}, {}, {}},
+        Kind{"brimvale, 10 shelves restored", true, shelvesToRestore, {}, {}, {}, {}, {}},
+        Kind{"brimvale, no shelves", true, 0, {}, {}, {}, {}, {}}};
+    std::vector<double> loads;
     for (int i = 0; i < runs; ++i) {
-        for (const bool isBrimvale : {false, true}) {
-            QTemporaryDir dir;
-            const QProcessEnvironment env = isBrimvale ? profile(dir, display.name) : [&] {
-                QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-                e.insert(QStringLiteral("DISPLAY"), display.name);
-                e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-                return e;
-            }();
-            QProcess process;
-            const double ms = launchToIcon(display, process, isBrimvale ? brimvale : floor, env);
-            stop(process);
-            if (ms < 0) {
-                std::fprintf(stderr, "bench_startup: no tray icon from %s\n",
-                             isBrimvale ? "brimvale" : "floor");
+        // Each takes every place in the order in turn, so none always follows the same one.
+        for (int k = 0; k < 3; ++k) {
+            Kind& kind = kinds[std::size_t((i + k) % 3)];
+            loads.push_back(loadAverage());
+            if (!launch(display, kind, kind.brimvale ? brimvale : floor))
                 return 1;
-            }
-            (isBrimvale ? brimvaleTimes : floorTimes).push_back(ms);
         }
     }
-    const double floorMedian = BenchX11::median(floorTimes);
-    const double brimvaleMedian = BenchX11::median(brimvaleTimes);
-    std::printf(
-        "launch to tray icon, median of %d runs: floor %.1f ms, brimvale (%d shelves restored) %.1f ms, "
-        "ratio %.2f (goal <= 1.5)\n",
-        runs, floorMedian, shelvesToRestore, brimvaleMedian, brimvaleMedian / floorMedian);
-
-    QTemporaryDir dir;
-    QProcess process;
-    if (launchToIcon(display, process, brimvale, profile(dir, display.name)) < 0)
-        return 1;
-    QThread::sleep(5);
-    const qint64 pss = pssKiB(process.processId());
-    stop(process);
-    std::printf("brimvale PSS after 5 s idle: %.1f MiB (goal < 35 MiB)\n", double(pss) / 1024.0);
+    std::printf("%d runs each, interleaved; 1-minute load average during the runs %s\n", runs,
+                qPrintable(BenchX11::spread(loads)));
+    std::printf("launch to tray icon, ms: median (lowest-highest)\n");
+    for (const Kind& kind : kinds)
+        std::printf("  %-30s %s\n", kind.label, qPrintable(BenchX11::spread(kind.iconMs)));
+    const double floorIcon = BenchX11::median(kinds[0].iconMs);
+    std::printf("  ratio to the bare program: %.2f with 10 shelves, %.2f with none (goal <= 1.5)\n",
+                BenchX11::median(kinds[1].iconMs) / floorIcon, BenchX11::median(kinds[2].iconMs) / floorIcon);
+    std::printf("launch to all %d shelf windows mapped, ms: %s\n", shelvesToRestore,
+                qPrintable(BenchX11::spread(kinds[1].allShelvesMs)));
+    std::printf("memory %d s after launch, MiB: USS / RSS / PSS, median (lowest-highest)\n",
+                memoryAfterMs / 1000);
+    for (const Kind& kind : kinds)
+        std::printf("  %-30s %s / %s / %s\n", kind.label, qPrintable(BenchX11::spread(kind.uss)),
+                    qPrintable(BenchX11::spread(kind.rss)), qPrintable(BenchX11::spread(kind.pss)));
+    std::printf("  goal: brimvale's USS under 15 MiB\n");
     return 0;
 }

@@ -8,11 +8,35 @@
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
+// For the benchmarks only, with BRIMVALE_STALL_LOG set: a 1 ms timer that writes to stderr every gap of
+// 4 ms or more between its ticks (a main-thread step that long), stamped with the steady clock at its end.
+void startStallLog() {
+    if (qEnvironmentVariableIsEmpty("BRIMVALE_STALL_LOG"))
+        return;
+    using Clock = std::chrono::steady_clock;
+    auto* timer = new QTimer(qApp);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(1);
+    QObject::connect(timer, &QTimer::timeout, timer, [last = Clock::now()]() mutable {
+        const Clock::time_point now = Clock::now();
+        const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(now - last).count();
+        if (gap >= 4000)
+            std::fprintf(
+                stderr, "brimvale-stall %lld us, ended at %lld us\n", static_cast<long long>(gap),
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count()));
+        last = now;
+    });
+    timer->start();
+}
+
 int runBrimvale() {
     // One Brimvale per user session: a second start asks the first to reopen and leaves at once.
     ApplicationBus bus;
@@ -41,6 +65,7 @@ int runBrimvale() {
                      &BrimvaleApp::terminate);
 
     brimvale.start();
+    startStallLog();
     return QApplication::exec();
 }
 } // namespace

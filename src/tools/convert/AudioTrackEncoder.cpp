@@ -15,7 +15,7 @@ AudioSourceFormat audioSourceFormat(const AVStream* stream) {
     const bool pcm = p->codec_id >= AV_CODEC_ID_FIRST_AUDIO && p->codec_id < AV_CODEC_ID_ADPCM_IMA_QT;
     int bits = 0;
     if (pcm)
-        bits = av_get_bits_per_sample(p->codec_id);
+        bits = ffmpeg::lib().av_get_bits_per_sample(p->codec_id);
     else if (p->codec_id == AV_CODEC_ID_FLAC || p->codec_id == AV_CODEC_ID_ALAC)
         bits = p->bits_per_raw_sample; // lossless sources keep their depth
     if (bits > 0)
@@ -58,44 +58,44 @@ bool AudioTrackEncoder::open(const AVStream* source, const Target& target, AVFor
     m_decoder = ffmpeg::openDecoder(source);
     if (!m_decoder)
         return false;
-    const AVCodec* codec = avcodec_find_encoder(target.codec);
+    const AVCodec* codec = ffmpeg::lib().avcodec_find_encoder(target.codec);
     if (!codec)
         return false;
-    m_encoder.reset(avcodec_alloc_context3(codec));
+    m_encoder.reset(ffmpeg::lib().avcodec_alloc_context3(codec));
     if (!m_encoder)
         return false;
     m_encoder->sample_rate = target.sampleRate;
-    av_channel_layout_default(&m_encoder->ch_layout, target.channels);
+    ffmpeg::lib().av_channel_layout_default(&m_encoder->ch_layout, target.channels);
     m_encoder->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
     m_encoder->time_base = AVRational{1, target.sampleRate};
     if (target.bitRate > 0)
         m_encoder->bit_rate = target.bitRate;
     if (output->oformat->flags & AVFMT_GLOBALHEADER)
         m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(m_encoder.get(), codec, nullptr) < 0)
+    if (ffmpeg::lib().avcodec_open2(m_encoder.get(), codec, nullptr) < 0)
         return false;
     if (m_encoder->frame_size > 0)
         m_frameSize = m_encoder->frame_size;
 
     AVChannelLayout inputLayout{};
     if (m_decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || m_decoder->ch_layout.nb_channels <= 0)
-        av_channel_layout_default(&inputLayout, std::max(1, m_decoder->ch_layout.nb_channels));
+        ffmpeg::lib().av_channel_layout_default(&inputLayout, std::max(1, m_decoder->ch_layout.nb_channels));
     else
-        av_channel_layout_copy(&inputLayout, &m_decoder->ch_layout);
+        ffmpeg::lib().av_channel_layout_copy(&inputLayout, &m_decoder->ch_layout);
     SwrContext* swr = nullptr;
-    const int made =
-        swr_alloc_set_opts2(&swr, &m_encoder->ch_layout, m_encoder->sample_fmt, target.sampleRate,
-                            &inputLayout, m_decoder->sample_fmt, m_decoder->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&inputLayout);
+    const int made = ffmpeg::lib().swr_alloc_set_opts2(&swr, &m_encoder->ch_layout, m_encoder->sample_fmt,
+                                                       target.sampleRate, &inputLayout, m_decoder->sample_fmt,
+                                                       m_decoder->sample_rate, 0, nullptr);
+    ffmpeg::lib().av_channel_layout_uninit(&inputLayout);
     m_swr.reset(swr);
-    if (made < 0 || swr_init(swr) < 0)
+    if (made < 0 || ffmpeg::lib().swr_init(swr) < 0)
         return false;
-    m_fifo.reset(av_audio_fifo_alloc(m_encoder->sample_fmt, target.channels, m_frameSize * 2));
+    m_fifo.reset(ffmpeg::lib().av_audio_fifo_alloc(m_encoder->sample_fmt, target.channels, m_frameSize * 2));
     if (!m_fifo)
         return false;
 
-    m_stream = avformat_new_stream(output, nullptr);
-    if (!m_stream || avcodec_parameters_from_context(m_stream->codecpar, m_encoder.get()) < 0)
+    m_stream = ffmpeg::lib().avformat_new_stream(output, nullptr);
+    if (!m_stream || ffmpeg::lib().avcodec_parameters_from_context(m_stream->codecpar, m_encoder.get()) < 0)
         return false;
     m_stream->time_base = m_encoder->time_base;
     return true;
@@ -110,9 +110,10 @@ bool AudioTrackEncoder::sendPacket(const AVPacket* packet) {
         }
         if (!m_started && m_origin && frame->pts != AV_NOPTS_VALUE) {
             // The first sample's time from the input's start, in output samples.
-            const int64_t origin = av_rescale_q(*m_origin, AV_TIME_BASE_Q, m_source->time_base);
-            m_samplesEncoded = std::max<int64_t>(
-                0, av_rescale_q(frame->pts - origin, m_source->time_base, m_encoder->time_base));
+            const int64_t origin = ffmpeg::lib().av_rescale_q(*m_origin, AV_TIME_BASE_Q, m_source->time_base);
+            m_samplesEncoded =
+                std::max<int64_t>(0, ffmpeg::lib().av_rescale_q(frame->pts - origin, m_source->time_base,
+                                                                m_encoder->time_base));
         }
         m_started = true;
         return resampleAndQueue(frame) && encodeQueued(false);
@@ -121,38 +122,40 @@ bool AudioTrackEncoder::sendPacket(const AVPacket* packet) {
 
 bool AudioTrackEncoder::resampleAndQueue(const AVFrame* frame) {
     const int inputSamples = frame ? frame->nb_samples : 0;
-    const int capacity = swr_get_out_samples(m_swr.get(), inputSamples);
+    const int capacity = ffmpeg::lib().swr_get_out_samples(m_swr.get(), inputSamples);
     if (capacity < 0)
         return false;
     if (capacity == 0)
         return true;
     uint8_t** buffer = nullptr;
-    if (av_samples_alloc_array_and_samples(&buffer, nullptr, m_encoder->ch_layout.nb_channels, capacity,
-                                           m_encoder->sample_fmt, 0) < 0)
+    if (ffmpeg::lib().av_samples_alloc_array_and_samples(&buffer, nullptr, m_encoder->ch_layout.nb_channels,
+                                                         capacity, m_encoder->sample_fmt, 0) < 0)
         return false;
-    const int converted =
-        swr_convert(m_swr.get(), buffer, capacity,
-                    frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inputSamples);
+    const int converted = ffmpeg::lib().swr_convert(
+        m_swr.get(), buffer, capacity, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
+        inputSamples);
     bool ok = converted >= 0;
     if (ok && converted > 0)
-        ok = av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void**>(buffer), converted) == converted;
-    av_freep(&buffer[0]);
-    av_freep(&buffer);
+        ok = ffmpeg::lib().av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void**>(buffer), converted) ==
+             converted;
+    ffmpeg::lib().av_freep(&buffer[0]);
+    ffmpeg::lib().av_freep(&buffer);
     return ok;
 }
 
 bool AudioTrackEncoder::encodeQueued(bool flush) {
-    while (av_audio_fifo_size(m_fifo.get()) >= m_frameSize ||
-           (flush && av_audio_fifo_size(m_fifo.get()) > 0)) {
-        const int count = std::min(av_audio_fifo_size(m_fifo.get()), m_frameSize);
+    while (ffmpeg::lib().av_audio_fifo_size(m_fifo.get()) >= m_frameSize ||
+           (flush && ffmpeg::lib().av_audio_fifo_size(m_fifo.get()) > 0)) {
+        const int count = std::min(ffmpeg::lib().av_audio_fifo_size(m_fifo.get()), m_frameSize);
         ffmpeg::Frame frame = ffmpeg::makeFrame();
         frame->nb_samples = count;
         frame->format = m_encoder->sample_fmt;
         frame->sample_rate = m_encoder->sample_rate;
-        if (av_channel_layout_copy(&frame->ch_layout, &m_encoder->ch_layout) < 0 ||
-            av_frame_get_buffer(frame.get(), 0) < 0)
+        if (ffmpeg::lib().av_channel_layout_copy(&frame->ch_layout, &m_encoder->ch_layout) < 0 ||
+            ffmpeg::lib().av_frame_get_buffer(frame.get(), 0) < 0)
             return false;
-        if (av_audio_fifo_read(m_fifo.get(), reinterpret_cast<void**>(frame->data), count) != count)
+        if (ffmpeg::lib().av_audio_fifo_read(m_fifo.get(), reinterpret_cast<void**>(frame->data), count) !=
+            count)
             return false;
         frame->pts = m_samplesEncoded;
         m_samplesEncoded += count;

@@ -14,18 +14,18 @@ extern "C" {
 namespace ffmpeg {
 
 void FifoDeleter::operator()(AVAudioFifo* f) const {
-    av_audio_fifo_free(f);
+    ffmpeg::lib().av_audio_fifo_free(f);
 }
 
 Input::~Input() {
-    avformat_close_input(&m_context);
+    ffmpeg::lib().avformat_close_input(&m_context);
 }
 
 int Input::interrupted(void* opaque) {
     const Interrupt* interrupt = static_cast<const Interrupt*>(opaque);
     if (interrupt->cancel && interrupt->cancel->value())
         return 1;
-    return av_gettime_relative() > interrupt->deadline.load() ? 1 : 0;
+    return ffmpeg::lib().av_gettime_relative() > interrupt->deadline.load() ? 1 : 0;
 }
 
 void Input::setCancel(std::shared_ptr<LockedFlag> cancel) {
@@ -36,22 +36,22 @@ bool Input::open(const QString& path, int64_t probeTimeLimitMicroseconds) {
     // Damaged files and refused settings are expected here; they end as a missing output, not as
     // lines on the terminal.
     static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
-    avformat_close_input(&m_context);
-    m_context = avformat_alloc_context();
+    std::call_once(quiet, [] { ffmpeg::lib().av_log_set_level(AV_LOG_FATAL); });
+    ffmpeg::lib().avformat_close_input(&m_context);
+    m_context = ffmpeg::lib().avformat_alloc_context();
     if (!m_context)
         return false;
-    m_interrupt->deadline.store(av_gettime_relative() + probeTimeLimitMicroseconds);
+    m_interrupt->deadline.store(ffmpeg::lib().av_gettime_relative() + probeTimeLimitMicroseconds);
     m_context->interrupt_callback = {&Input::interrupted, m_interrupt.get()};
     // A bounded look at the start of the file is enough to describe it.
     m_context->probesize = 10 * 1024 * 1024;
     m_context->max_analyze_duration = 10 * AV_TIME_BASE;
     const QByteArray native = QFile::encodeName(path);
-    if (avformat_open_input(&m_context, native.constData(), nullptr, nullptr) < 0) {
+    if (ffmpeg::lib().avformat_open_input(&m_context, native.constData(), nullptr, nullptr) < 0) {
         m_context = nullptr; // freed by avformat_open_input on failure
         return false;
     }
-    const bool found = avformat_find_stream_info(m_context, nullptr) >= 0;
+    const bool found = ffmpeg::lib().avformat_find_stream_info(m_context, nullptr) >= 0;
     m_interrupt->deadline.store(INT64_MAX);
     return found;
 }
@@ -83,13 +83,13 @@ double Input::durationSeconds() const {
 bool Input::readPackets(const std::function<bool(const AVPacket*)>& onPacket) {
     Packet packet = makePacket();
     for (;;) {
-        const int read = av_read_frame(m_context, packet.get());
+        const int read = ffmpeg::lib().av_read_frame(m_context, packet.get());
         if (read == AVERROR_EOF)
             return true;
         if (read < 0)
             return false;
         const bool ok = onPacket(packet.get());
-        av_packet_unref(packet.get());
+        ffmpeg::lib().av_packet_unref(packet.get());
         if (!ok)
             return false;
     }
@@ -100,11 +100,11 @@ int Input::clockwiseRotation(int stream) const {
         return 0;
     size_t size = 0;
     const uint8_t* matrix =
-        av_stream_get_side_data(m_context->streams[stream], AV_PKT_DATA_DISPLAYMATRIX, &size);
+        ffmpeg::lib().av_stream_get_side_data(m_context->streams[stream], AV_PKT_DATA_DISPLAYMATRIX, &size);
     if (!matrix || size < 9 * sizeof(int32_t))
         return 0;
     // The matrix's angle runs counter-clockwise; rounded to the nearest quarter turn.
-    const double angle = -av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    const double angle = -ffmpeg::lib().av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
     if (!std::isfinite(angle))
         return 0;
     int quarter = int(std::lround(angle / 90.0)) % 4;
@@ -114,27 +114,27 @@ int Input::clockwiseRotation(int stream) const {
 }
 
 CodecContext openDecoder(const AVStream* stream) {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = ffmpeg::lib().avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
         return {};
-    CodecContext context(avcodec_alloc_context3(codec));
-    if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0)
+    CodecContext context(ffmpeg::lib().avcodec_alloc_context3(codec));
+    if (!context || ffmpeg::lib().avcodec_parameters_to_context(context.get(), stream->codecpar) < 0)
         return {};
     context->pkt_timebase = stream->time_base;
     context->thread_count = 0;
-    if (avcodec_open2(context.get(), codec, nullptr) < 0)
+    if (ffmpeg::lib().avcodec_open2(context.get(), codec, nullptr) < 0)
         return {};
     return context;
 }
 
 bool decodePacket(AVCodecContext* decoder, const AVPacket* packet,
                   const std::function<bool(AVFrame*)>& onFrame) {
-    const int sent = avcodec_send_packet(decoder, packet);
+    const int sent = ffmpeg::lib().avcodec_send_packet(decoder, packet);
     if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR_EOF)
         return false;
     Frame frame = makeFrame();
     for (;;) {
-        const int got = avcodec_receive_frame(decoder, frame.get());
+        const int got = ffmpeg::lib().avcodec_receive_frame(decoder, frame.get());
         if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
             return true;
         if (got == AVERROR_INVALIDDATA)
@@ -142,25 +142,25 @@ bool decodePacket(AVCodecContext* decoder, const AVPacket* packet,
         if (got < 0)
             return false;
         const bool ok = onFrame(frame.get());
-        av_frame_unref(frame.get());
+        ffmpeg::lib().av_frame_unref(frame.get());
         if (!ok)
             return false;
     }
 }
 
 bool encodeFrame(AVCodecContext* encoder, AVFrame* frame, AVFormatContext* output, AVStream* stream) {
-    if (avcodec_send_frame(encoder, frame) < 0)
+    if (ffmpeg::lib().avcodec_send_frame(encoder, frame) < 0)
         return false;
     Packet packet = makePacket();
     for (;;) {
-        const int got = avcodec_receive_packet(encoder, packet.get());
+        const int got = ffmpeg::lib().avcodec_receive_packet(encoder, packet.get());
         if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
             return true;
         if (got < 0)
             return false;
-        av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+        ffmpeg::lib().av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
         packet->stream_index = stream->index;
-        if (av_interleaved_write_frame(output, packet.get()) < 0)
+        if (ffmpeg::lib().av_interleaved_write_frame(output, packet.get()) < 0)
             return false;
     }
 }
@@ -169,13 +169,15 @@ Output::~Output() {
     if (!m_context)
         return;
     if (m_opened && !(m_context->oformat->flags & AVFMT_NOFILE))
-        avio_closep(&m_context->pb);
-    avformat_free_context(m_context);
+        ffmpeg::lib().avio_closep(&m_context->pb);
+    ffmpeg::lib().avformat_free_context(m_context);
 }
 
 bool Output::create(const QString& path, const char* muxer) {
     const QByteArray native = QFile::encodeName(path);
-    return avformat_alloc_output_context2(&m_context, nullptr, muxer, native.constData()) >= 0 && m_context;
+    return ffmpeg::lib().avformat_alloc_output_context2(&m_context, nullptr, muxer, native.constData()) >=
+               0 &&
+           m_context;
 }
 
 void Output::setCustomIO(AVIOContext* io) {
@@ -186,25 +188,25 @@ void Output::setCustomIO(AVIOContext* io) {
 
 bool Output::begin() {
     if (!m_customIO && !(m_context->oformat->flags & AVFMT_NOFILE)) {
-        if (avio_open(&m_context->pb, m_context->url, AVIO_FLAG_WRITE) < 0)
+        if (ffmpeg::lib().avio_open(&m_context->pb, m_context->url, AVIO_FLAG_WRITE) < 0)
             return false;
         m_opened = true;
     }
-    return avformat_write_header(m_context, nullptr) >= 0;
+    return ffmpeg::lib().avformat_write_header(m_context, nullptr) >= 0;
 }
 
 bool Output::writeTrailer() {
-    if (av_write_trailer(m_context) < 0)
+    if (ffmpeg::lib().av_write_trailer(m_context) < 0)
         return false;
     if (m_customIO) {
-        avio_flush(m_context->pb);
+        ffmpeg::lib().avio_flush(m_context->pb);
         return m_context->pb->error >= 0;
     }
     if (!m_opened || (m_context->oformat->flags & AVFMT_NOFILE))
         return true;
     // Closing flushes the last buffered bytes: a full disk often shows only here.
     m_opened = false;
-    return avio_closep(&m_context->pb) >= 0;
+    return ffmpeg::lib().avio_closep(&m_context->pb) >= 0;
 }
 
 uint32_t fourCCFromTag(uint32_t tag) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/convert/FFmpegLibrary.h"
 #include "tools/convert/LockedFlag.h"
 
 #include <QString>
@@ -21,19 +22,19 @@ extern "C" {
 namespace ffmpeg {
 
 struct CodecContextDeleter {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+    void operator()(AVCodecContext* c) const { ffmpeg::lib().avcodec_free_context(&c); }
 };
 struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
+    void operator()(AVFrame* f) const { ffmpeg::lib().av_frame_free(&f); }
 };
 struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
+    void operator()(AVPacket* p) const { ffmpeg::lib().av_packet_free(&p); }
 };
 struct SwrDeleter {
-    void operator()(SwrContext* s) const { swr_free(&s); }
+    void operator()(SwrContext* s) const { ffmpeg::lib().swr_free(&s); }
 };
 struct FilterGraphDeleter {
-    void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
+    void operator()(AVFilterGraph* g) const { ffmpeg::lib().avfilter_graph_free(&g); }
 };
 struct FifoDeleter {
     void operator()(AVAudioFifo* f) const;
@@ -46,10 +47,10 @@ using FilterGraph = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
 using AudioFifo = std::unique_ptr<AVAudioFifo, FifoDeleter>;
 
 inline Frame makeFrame() {
-    return Frame(av_frame_alloc());
+    return Frame(ffmpeg::lib().av_frame_alloc());
 }
 inline Packet makePacket() {
-    return Packet(av_packet_alloc());
+    return Packet(ffmpeg::lib().av_packet_alloc());
 }
 
 // An opened media file. While it is being probed, reads give up after a time limit, so a damaged or

@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/ToolProcess.h"
+#include "tools/convert/FFmpegLibrary.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,8 +71,8 @@ LamePipe::LamePipe(QString lamePath, std::shared_ptr<LockedFlag> cancel)
 
 LamePipe::~LamePipe() {
     if (m_io) {
-        av_freep(&m_io->buffer);
-        avio_context_free(&m_io);
+        ffmpeg::lib().av_freep(&m_io->buffer);
+        ffmpeg::lib().avio_context_free(&m_io);
     }
     closePipe();
     m_process.reset(); // stops an encoder still running
@@ -112,12 +113,13 @@ bool LamePipe::start(AudioSampleRate sampleRate, AudioChannels channels, int mp3
         return false;
     ::fcntl(m_writeEnd, F_SETPIPE_SZ, pipeBytes);
 
-    auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferBytes));
+    auto* buffer = static_cast<unsigned char*>(ffmpeg::lib().av_malloc(ioBufferBytes));
     if (!buffer)
         return false;
-    m_io = avio_alloc_context(buffer, ioBufferBytes, 1, this, nullptr, &LamePipe::writePacket, nullptr);
+    m_io = ffmpeg::lib().avio_alloc_context(buffer, ioBufferBytes, 1, this, nullptr, &LamePipe::writePacket,
+                                            nullptr);
     if (!m_io) {
-        av_free(buffer);
+        ffmpeg::lib().av_free(buffer);
         return false;
     }
     m_io->seekable = 0;

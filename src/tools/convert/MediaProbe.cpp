@@ -304,7 +304,7 @@ uint32_t videoCode(const AVCodecParameters* p) {
 }
 
 QString codecDisplayName(uint32_t code, AVCodecID id, QString (*table)(uint32_t)) {
-    return code ? table(code) : QString::fromLatin1(avcodec_get_name(id));
+    return code ? table(code) : QString::fromLatin1(ffmpeg::lib().avcodec_get_name(id));
 }
 } // namespace
 
@@ -326,7 +326,7 @@ MediaInfo probeAudioVisual(const QString& path, MediaType type) {
         if (p->sample_rate > 0)
             info.sampleRate = sampleRateText(p->sample_rate);
         if (const uint32_t code = audioCode(p); code == ffmpeg::fourCC("lpcm")) {
-            const int bits = av_get_bits_per_sample(p->codec_id);
+            const int bits = ffmpeg::lib().av_get_bits_per_sample(p->codec_id);
             if (bits > 0)
                 info.bitDepth = QString::number(bits) + QStringLiteral("-bit");
         }

@@ -58,7 +58,7 @@ class VideoFilter final {
 public:
     bool build(const AVCodecContext* decoder, AVRational timeBase, int rotation,
                const std::optional<QString>& subtitles, int width, int height, AVPixelFormat format) {
-        m_graph.reset(avfilter_graph_alloc());
+        m_graph.reset(ffmpeg::lib().avfilter_graph_alloc());
         if (!m_graph)
             return false;
         m_graph->nb_threads = 0;
@@ -67,20 +67,22 @@ public:
                  decoder->width, decoder->height, int(decoder->pix_fmt), timeBase.num, timeBase.den,
                  std::max(1, decoder->sample_aspect_ratio.num),
                  decoder->sample_aspect_ratio.num > 0 ? std::max(1, decoder->sample_aspect_ratio.den) : 1);
-        if (avfilter_graph_create_filter(&m_source, avfilter_get_by_name("buffer"), "in", args, nullptr,
-                                         m_graph.get()) < 0)
+        if (ffmpeg::lib().avfilter_graph_create_filter(&m_source,
+                                                       ffmpeg::lib().avfilter_get_by_name("buffer"), "in",
+                                                       args, nullptr, m_graph.get()) < 0)
             return false;
         AVFilterContext* last = m_source;
         const auto append = [&](const char* filter,
                                 std::initializer_list<std::pair<const char*, QByteArray>> options) {
-            AVFilterContext* context =
-                avfilter_graph_alloc_filter(m_graph.get(), avfilter_get_by_name(filter), nullptr);
+            AVFilterContext* context = ffmpeg::lib().avfilter_graph_alloc_filter(
+                m_graph.get(), ffmpeg::lib().avfilter_get_by_name(filter), nullptr);
             if (!context)
                 return false;
             for (const auto& [key, value] : options)
-                if (av_opt_set(context, key, value.constData(), AV_OPT_SEARCH_CHILDREN) < 0)
+                if (ffmpeg::lib().av_opt_set(context, key, value.constData(), AV_OPT_SEARCH_CHILDREN) < 0)
                     return false;
-            if (avfilter_init_str(context, nullptr) < 0 || avfilter_link(last, 0, context, 0) < 0)
+            if (ffmpeg::lib().avfilter_init_str(context, nullptr) < 0 ||
+                ffmpeg::lib().avfilter_link(last, 0, context, 0) < 0)
                 return false;
             last = context;
             return true;
@@ -99,22 +101,23 @@ public:
                                     {"flags", "bicubic"},
                                     {"out_color_matrix", "bt709"},
                                     {"out_range", "tv"}});
-        ok = ok && append("format", {{"pix_fmts", av_get_pix_fmt_name(format)}});
+        ok = ok && append("format", {{"pix_fmts", ffmpeg::lib().av_get_pix_fmt_name(format)}});
         if (!ok ||
-            avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
-                                         m_graph.get()) < 0 ||
-            avfilter_link(last, 0, m_sink, 0) < 0)
+            ffmpeg::lib().avfilter_graph_create_filter(&m_sink,
+                                                       ffmpeg::lib().avfilter_get_by_name("buffersink"),
+                                                       "out", nullptr, nullptr, m_graph.get()) < 0 ||
+            ffmpeg::lib().avfilter_link(last, 0, m_sink, 0) < 0)
             return false;
-        return avfilter_graph_config(m_graph.get(), nullptr) >= 0;
+        return ffmpeg::lib().avfilter_graph_config(m_graph.get(), nullptr) >= 0;
     }
 
     bool push(AVFrame* frame) {
-        return av_buffersrc_add_frame_flags(m_source, frame, AV_BUFFERSRC_FLAG_KEEP_REF) >= 0;
+        return ffmpeg::lib().av_buffersrc_add_frame_flags(m_source, frame, AV_BUFFERSRC_FLAG_KEEP_REF) >= 0;
     }
-    bool close() { return av_buffersrc_add_frame(m_source, nullptr) >= 0; }
+    bool close() { return ffmpeg::lib().av_buffersrc_add_frame(m_source, nullptr) >= 0; }
     // 1: a frame, 0: none for now, -1: an error.
     int pull(AVFrame* frame) {
-        const int got = av_buffersink_get_frame(m_sink, frame);
+        const int got = ffmpeg::lib().av_buffersink_get_frame(m_sink, frame);
         if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
             return 0;
         return got < 0 ? -1 : 1;
@@ -147,9 +150,9 @@ public:
         // (or before it) stays in sync.
         m_origin = m_input->start_time != AV_NOPTS_VALUE ? m_input->start_time
                    : video->start_time != AV_NOPTS_VALUE
-                       ? av_rescale_q(video->start_time, video->time_base, AV_TIME_BASE_Q)
+                       ? ffmpeg::lib().av_rescale_q(video->start_time, video->time_base, AV_TIME_BASE_Q)
                        : 0;
-        m_startPts = av_rescale_q(m_origin, AV_TIME_BASE_Q, video->time_base);
+        m_startPts = ffmpeg::lib().av_rescale_q(m_origin, AV_TIME_BASE_Q, video->time_base);
         // Sized by the picture's display shape: stored pixels that are not square are widened or narrowed.
         const RenderGeometry geometry = renderGeometry(displayWidth(video), video->codecpar->height,
                                                        m_input.clockwiseRotation(m_videoIndex), resolution);
@@ -192,10 +195,10 @@ public:
 private:
     bool openEncoder(VideoOutputFormat format, ProResProfile profile, VideoQualityCRF quality,
                      const RenderGeometry& geometry, double expectedRate, AVRational nominal) {
-        const AVCodec* codec = avcodec_find_encoder_by_name(encoderName(format));
+        const AVCodec* codec = ffmpeg::lib().avcodec_find_encoder_by_name(encoderName(format));
         if (!codec)
             return false;
-        m_encoder.reset(avcodec_alloc_context3(codec));
+        m_encoder.reset(ffmpeg::lib().avcodec_alloc_context3(codec));
         if (!m_encoder)
             return false;
         AVCodecContext* e = m_encoder.get();
@@ -215,24 +218,24 @@ private:
         switch (format) {
         case VideoOutputFormat::h264:
             e->bit_rate = averageBitRate(format, quality, geometry.width, geometry.height, expectedRate);
-            av_opt_set(e->priv_data, "profile", "high", 0);
+            ffmpeg::lib().av_opt_set(e->priv_data, "profile", "high", 0);
             e->codec_tag = MKTAG('a', 'v', 'c', '1');
             break;
         case VideoOutputFormat::h265:
             e->bit_rate = averageBitRate(format, quality, geometry.width, geometry.height, expectedRate);
-            av_opt_set(e->priv_data, "x265-params", "log-level=error", 0);
+            ffmpeg::lib().av_opt_set(e->priv_data, "x265-params", "log-level=error", 0);
             // Players refuse FFmpeg's default 'hev1'.
             e->codec_tag = MKTAG('h', 'v', 'c', '1');
             break;
         case VideoOutputFormat::prores:
-            av_opt_set_int(e->priv_data, "profile", int(profile), 0);
-            av_opt_set(e->priv_data, "vendor", "apl0", 0);
+            ffmpeg::lib().av_opt_set_int(e->priv_data, "profile", int(profile), 0);
+            ffmpeg::lib().av_opt_set(e->priv_data, "vendor", "apl0", 0);
             break;
         }
-        if (avcodec_open2(e, codec, nullptr) < 0)
+        if (ffmpeg::lib().avcodec_open2(e, codec, nullptr) < 0)
             return false;
-        m_videoStream = avformat_new_stream(m_output.get(), nullptr);
-        if (!m_videoStream || avcodec_parameters_from_context(m_videoStream->codecpar, e) < 0)
+        m_videoStream = ffmpeg::lib().avformat_new_stream(m_output.get(), nullptr);
+        if (!m_videoStream || ffmpeg::lib().avcodec_parameters_from_context(m_videoStream->codecpar, e) < 0)
             return false;
         m_videoStream->time_base = e->time_base;
         m_videoStream->avg_frame_rate = e->framerate;
@@ -328,11 +331,12 @@ private:
         m_lastFrameEnd = pts + std::max<int64_t>(frame->pkt_duration, 1);
         // A picture that starts after the file does so in the output as well.
         if (!m_current)
-            m_step = std::max<int64_t>(0, av_rescale_q(pts, m_sourceTimeBase, m_encoder->time_base));
+            m_step =
+                std::max<int64_t>(0, ffmpeg::lib().av_rescale_q(pts, m_sourceTimeBase, m_encoder->time_base));
         // Every step before this frame's time shows the frame before it (the first frame for steps
         // before the first).
         if (m_current) {
-            while (av_compare_ts(m_step, m_encoder->time_base, pts, m_sourceTimeBase) < 0 &&
+            while (ffmpeg::lib().av_compare_ts(m_step, m_encoder->time_base, pts, m_sourceTimeBase) < 0 &&
                    beforeEnd(m_step))
                 if (!emitCurrent())
                     return false;
@@ -343,13 +347,14 @@ private:
 
     bool beforeEnd(int64_t step) const {
         if (m_durationMicroseconds > 0)
-            return av_compare_ts(step, m_encoder->time_base, m_durationMicroseconds, AV_TIME_BASE_Q) < 0;
+            return ffmpeg::lib().av_compare_ts(step, m_encoder->time_base, m_durationMicroseconds,
+                                               AV_TIME_BASE_Q) < 0;
         // Without a known duration the last frame ends the picture.
-        return av_compare_ts(step, m_encoder->time_base, m_lastFrameEnd, m_sourceTimeBase) < 0;
+        return ffmpeg::lib().av_compare_ts(step, m_encoder->time_base, m_lastFrameEnd, m_sourceTimeBase) < 0;
     }
 
     bool emitCurrent() {
-        ffmpeg::Frame copy(av_frame_clone(m_current.get()));
+        ffmpeg::Frame copy(ffmpeg::lib().av_frame_clone(m_current.get()));
         if (!copy)
             return false;
         copy->pts = m_step;

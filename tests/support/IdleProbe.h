@@ -33,7 +33,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
-        if (type == QEvent::Timer) {
+        // Qt's pixmap cache trims itself every 30 s while it holds pictures; that is Qt's, not ours.
+        if (type == QEvent::Timer && !watched->inherits("QPMCache")) {
             ++m_timerEvents;
             note(QStringLiteral("Timer"), watched);
         } else if ((type == QEvent::Paint || type == QEvent::LayoutRequest) && inWindow(watched)) {

@@ -28,6 +28,7 @@ namespace {
 // The dark scheme's blue, orange and green, in both schemes.
 const QColor kBlue = SystemColors::accent(true);
 const QColor kOrange = SystemColors::orange(true);
+constexpr int flattenButtonPadding = 16;
 const QColor kGreen = SystemColors::green(true);
 
 struct ModeText {
@@ -167,8 +168,6 @@ void FlattenToFolderView::build() {
         card->setObjectName(QStringLiteral("mode_") + rawValue(text.mode));
         card->setAccessibleName(text.title);
         card->setCheckable(true);
-        card->setStyleSheet(
-            QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"));
         auto* cardRow = new QHBoxLayout(card);
         cardRow->setContentsMargins(2, 4, 2, 4);
         cardRow->setSpacing(8);
@@ -318,6 +317,9 @@ void FlattenToFolderView::sync() {
         const QString title = m_operation == FlattenOperation::move ? QStringLiteral("Flatten & Move")
                                                                     : QStringLiteral("Flatten & Copy");
         m_flattenButton->setText(LabelText::escaped(title));
+        // The style's own margin leaves the semibold title touching the button's edges.
+        m_flattenButton->setMinimumWidth(
+            qMax(130, m_flattenButton->fontMetrics().horizontalAdvance(title) + 2 * flattenButtonPadding));
         m_flattenButton->setAccessibleName(title);
     }
     m_flattenButton->setEnabled(m_destinationURL.has_value() && !m_isFlattening);

@@ -10,6 +10,7 @@
 #include "PictureGround.h"
 #include "ScopedPresetStore.h"
 #include "ScopedTestSettings.h"
+#include "TextContrast.h"
 #include "WidgetLabels.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -330,6 +332,26 @@ private Q_SLOTS:
         QVERIFY(!image.isNull());
         QVERIFY2(PictureGround::is(image, ToolWindowStyle::isDark(theme)),
                  qPrintable(QString::number(PictureGround::lightness(image))));
+        // The duplicate choices' titles read in the theme's own text colour.
+        const QList<QPushButton*> cards =
+            panel->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^mode_")));
+        QVERIFY(!cards.isEmpty());
+        for (const QPushButton* card : cards) {
+            const QLabel* title = nullptr;
+            for (const QLabel* label : card->findChildren<QLabel*>()) {
+                if (!title && !label->text().isEmpty())
+                    title = label;
+            }
+            QVERIFY(title);
+            const QRect area(title->mapTo(panel, QPoint()), title->size());
+            const double contrast = TextContrast::of(image.copy(area));
+            QVERIFY2(contrast >= TextContrast::smallTextFloor,
+                     qPrintable(title->text() + u' ' + QString::number(contrast, 'f', 2)));
+        }
+        // The semibold title keeps clear of the button's edges.
+        const QPushButton* flatten = flattenButton(view);
+        QVERIFY2(flatten->width() - flatten->fontMetrics().horizontalAdvance(flattenTitle(view)) >= 24,
+                 qPrintable(QString::number(flatten->width())));
         const QString folder = qEnvironmentVariable("BRIMVALE_SCREENSHOTS");
         if (!folder.isEmpty())
             QVERIFY(

@@ -104,14 +104,7 @@ void press(const QString& display) {
 
 // A fresh profile with one open shelf and Ctrl+Alt+D as the show/hide combination.
 QProcessEnvironment profile(const QTemporaryDir& dir, const QString& display) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        const QString path = dir.filePath(QLatin1String(name));
-        QDir().mkpath(path);
-        env.insert(QLatin1String(name), path);
-    }
+    QProcessEnvironment env = BenchX11::freshProfile(dir, display);
     const Shelf shelf =
         Shelf::create(QStringLiteral("Bench"), ShelfColorData::fromColor(Qt::blue), QStringLiteral("tray"));
     const QString support = env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/BrimvaleApp/");

@@ -2,10 +2,11 @@
 
 // What a person would see going wrong in a picture of a view: text too faint to read against what it is
 // drawn on, text cut by its widget, an item that should stand out looking like the others.
+#include "PictureGround.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFontMetrics>
-#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QRect>
@@ -32,21 +33,7 @@ inline double contrast(const QColor& a, const QColor& b) {
 
 // The most common colour of `area` in `image`: what the text there is drawn on.
 inline QColor groundOf(const QImage& image, const QRect& area) {
-    QHash<QRgb, int> counts;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            ++counts[image.pixel(x, y) | 0xff000000u];
-    }
-    QRgb ground = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            ground = it.key();
-        }
-    }
-    return QColor(ground);
+    return QColor(PictureGround::colour(image.copy(area.intersected(image.rect())), 1));
 }
 
 // The contrast of the strongest ink in `area` against its ground: for an area holding one text, the

@@ -111,6 +111,60 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n")));
     }
 
+    // GLib reads the entry as Dolphin does: the value's escapes, then %-codes, then shell-like words.
+    void dolphinEntryFindsASenderAtAnAwkwardPath_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("space") << QStringLiteral("my tools");
+        QTest::newRow("backslash") << QStringLiteral("back\\slash");
+        QTest::newRow("quote") << QStringLiteral("say \"hi\"");
+        QTest::newRow("dollar") << QStringLiteral("$HOME");
+        QTest::newRow("back-tick") << QStringLiteral("`id`");
+        QTest::newRow("percent") << QStringLiteral("100%F %%");
+        QTest::newRow("all") << QStringLiteral("a\\b \"c\" $d `e` %f");
+    }
+    void dolphinEntryFindsASenderAtAnAwkwardPath() {
+        QFETCH(QString, folder);
+        QTemporaryDir home;
+        QVERIFY(QDir().mkpath(home.filePath(folder)));
+        const QString sender = home.filePath(folder + QStringLiteral("/brimvale-send"));
+        QVERIFY(QFile::copy(m_sender, sender));
+        QProcess install;
+        install.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        install.setProcessEnvironment(env);
+        install.start(kScript, {sender});
+        QVERIFY(install.waitForFinished(30'000));
+        QCOMPARE(install.exitCode(), 0);
+
+        QProcess glib;
+        glib.start(QStringLiteral("/usr/bin/python3"),
+                   QStringList{QStringLiteral("-c"), QStringLiteral(R"(
+import sys
+from gi.repository import GLib
+kf = GLib.KeyFile()
+kf.load_from_file(sys.argv[1], GLib.KeyFileFlags.NONE)
+line = kf.get_string("Desktop Action sendToBrimvale", "Exec")
+out, i = "", 0
+while i < len(line):
+    if line[i] == "%" and i + 1 < len(line):
+        code = line[i + 1]
+        out += "%" if code == "%" else " ".join(GLib.shell_quote(f) for f in sys.argv[2:]) if code == "F" else ""
+        i += 2
+    else:
+        out += line[i]
+        i += 1
+sys.stdout.write("\0".join(GLib.shell_parse_argv(out)[1]))
+)"),
+                               home.filePath(QStringLiteral("data/kio/servicemenus/brimvale-send.desktop"))} +
+                       kAwkwardNames);
+        QVERIFY(glib.waitForFinished(30'000));
+        QVERIFY2(glib.exitCode() == 0, glib.readAllStandardError().constData());
+        QCOMPARE(QString::fromUtf8(glib.readAllStandardOutput()).split(QLatin1Char('\0')),
+                 QStringList({sender, QStringLiteral("--")}) + kAwkwardNames);
+    }
+
     void thunarActionJoinsTheUsersActions() {
         QDomDocument doc;
         QVERIFY(doc.setContent(readAll(config(QStringLiteral("Thunar/uca.xml")))));

@@ -2,6 +2,7 @@
 // Two quick clicks run the first and queue the second, whose button turns orange while it waits; then
 // both archives appear, each holding exactly the shelf's files.
 #include "FavoriteCapsules.h"
+#include "KeptPicture.h"
 #include "ProgramEnd.h"
 #include "RunningBrimvale.h"
 #include "X11Probe.h"
@@ -158,9 +159,7 @@ private Q_SLOTS:
         QImage shot;
         QTRY_VERIFY_WITH_TIMEOUT((shot = screenAt(frame), isWaitingCapsule(shot.pixelColor(padding))), 3'000);
         QVERIFY2(zipsIn(m_outB).isEmpty(), qPrintable(zipsIn(m_outB).join(u',')));
-        const QString keep = QStringLiteral(BRIMVALE_BIN_DIR "/../screenshots");
-        QDir().mkpath(keep);
-        shot.save(keep + QStringLiteral("/favoritesbar-x11-waiting.png"));
+        QVERIFY(KeptPicture::keep(shot, QStringLiteral("favoritesbar-x11-waiting.png")));
 
         // The first archive, then the second, each with exactly the shelf's files.
         QTRY_COMPARE_WITH_TIMEOUT(zipsIn(m_outA).size(), 1, 60'000);

@@ -2,6 +2,7 @@
 // handing the file to the desktop's opener, and the file menu as the server shows it in every theme
 // (saved as PNGs in the build folder).
 #include "DesktopBackdrop.h"
+#include "KeptPicture.h"
 #include "model/ShelfManager.h"
 #include "platform/Bookmark.h"
 #include "platform/ScreenSpace.h"
@@ -117,10 +118,8 @@ private Q_SLOTS:
         const QImage shot = QGuiApplication::primaryScreen()
                                 ->grabWindow(0, around.x(), around.y(), around.width(), around.height())
                                 .toImage();
-        const QString dir = QStringLiteral(BRIMVALE_BIN_DIR "/../screenshots");
-        QDir().mkpath(dir);
-        QVERIFY(shot.save(
-            dir + QStringLiteral("/filemenu-%1-%2.png")
+        QVERIFY(KeptPicture::keep(
+            shot, QStringLiteral("filemenu-%1-%2.png")
                       .arg(selection ? QStringLiteral("selection") : QStringLiteral("one"),
                            QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), -1))));
         // Whole on the screen, and no entry cut short.

@@ -2,6 +2,7 @@
 // and a missing file, one of them selected, as a list and as a grid in each theme. Checks what the
 // server shows and saves each as a PNG in the build folder.
 #include "DesktopBackdrop.h"
+#include "KeptPicture.h"
 #include "X11Probe.h"
 #include "model/ShelfManager.h"
 #include "platform/ScreenSpace.h"
@@ -146,10 +147,8 @@ private Q_SLOTS:
                    }) > 0.8;
         };
         const bool shown = QTest::qWaitFor(photoShown, 5000);
-        const QString dir = QStringLiteral(BRIMVALE_BIN_DIR "/../screenshots");
-        QDir().mkpath(dir);
-        QVERIFY(shot.save(
-            dir + QStringLiteral("/fileviews-%1-%2.png")
+        QVERIFY(KeptPicture::keep(
+            shot, QStringLiteral("fileviews-%1-%2.png")
                       .arg(layout == ShelfLayout::list ? QStringLiteral("list") : QStringLiteral("grid"),
                            themeName(theme))));
         QVERIFY(shown);

@@ -3,6 +3,7 @@
 // what it looks like on screen in each theme (saved as PNGs in the build folder).
 #include "DesktopBackdrop.h"
 #include "IdleProbe.h"
+#include "KeptPicture.h"
 #include "X11Probe.h"
 #include "model/ShelfManager.h"
 #include "platform/Scheduler.h"
@@ -162,9 +163,7 @@ private Q_SLOTS:
                    !near(shot.pixelColor(20 + 130, 20 + view->height() - 30), backdrop);
         };
         QTRY_VERIFY_WITH_TIMEOUT(painted(), 5000);
-        const QString dir = QStringLiteral(BRIMVALE_BIN_DIR "/../screenshots");
-        QDir().mkpath(dir);
-        QVERIFY(shot.save(dir + QStringLiteral("/shelfwindow-%1.png").arg(themeName(theme))));
+        QVERIFY(KeptPicture::keep(shot, QStringLiteral("shelfwindow-%1.png").arg(themeName(theme))));
 
         // Around the window: the desktop, untouched.
         QVERIFY(near(shot.pixelColor(5, 5), backdrop));
@@ -189,8 +188,6 @@ private Q_SLOTS:
         QFETCH(AppTheme, theme);
         AppSettings::shared().setTheme(theme);
         AppSettings::shared().setShelfSize(ShelfSize::compact);
-        const QString dir = QStringLiteral(BRIMVALE_BIN_DIR "/../screenshots");
-        QDir().mkpath(dir);
         const QList<std::pair<QString, QString>> names = {
             {QStringLiteral("short"), QStringLiteral("Inbox")},
             {QStringLiteral("long"), QStringLiteral("Conference handouts 2026")}};
@@ -221,7 +218,8 @@ private Q_SLOTS:
             const QImage shot = QGuiApplication::primaryScreen()
                                     ->grabWindow(0, frame.x(), frame.y(), frame.width(), 60)
                                     .toImage();
-            QVERIFY(shot.save(dir + QStringLiteral("/header-hovered-%1-%2.png").arg(themeName(theme), kind)));
+            QVERIFY(KeptPicture::keep(
+                shot, QStringLiteral("header-hovered-%1-%2.png").arg(themeName(theme), kind)));
             xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
             delete view;
         }
@@ -334,9 +332,7 @@ private Q_SLOTS:
         const QImage shot = QGuiApplication::primaryScreen()
                                 ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
                                 .toImage();
-        const QString dir = QStringLiteral(BRIMVALE_BIN_DIR "/../screenshots");
-        QDir().mkpath(dir);
-        QVERIFY(shot.save(dir + QStringLiteral("/clear-view-%1.png").arg(themeName(theme))));
+        QVERIFY(KeptPicture::keep(shot, QStringLiteral("clear-view-%1.png").arg(themeName(theme))));
         const QColor backdrop(0x5a, 0x7d, 0x9a);
         for (int y = 0; y < shot.height(); y += 3) {
             for (int x = 0; x < shot.width(); x += 3) {

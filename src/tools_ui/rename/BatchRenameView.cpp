@@ -279,7 +279,8 @@ QWidget* BatchRenameView::buildPreviewSection() {
     const QFontMetrics captionMetrics(m_hoverCaption->font());
     const QFontMetrics textMetrics(mono);
     section->setFixedHeight(12 + 4 + QFontMetrics(heading->font()).height() + captionMetrics.height() +
-                            hoverLines * textMetrics.lineSpacing() + 2 * block->spacing());
+                            hoverLines * textMetrics.lineSpacing() + 2 * block->spacing() +
+                            textMetrics.descent());
     return section;
 }
 

@@ -100,7 +100,7 @@ QString HotkeyRecorderField::displayedText() const {
     if (m_isRecording) {
         if (m_liveModifiers == 0)
             return recordingText;
-        return KeyCombo::modifierSymbols(m_liveModifiers) + QStringLiteral("\u2026");
+        return KeyCombo::modifierText(m_liveModifiers) + QStringLiteral("\u2026");
     }
     return m_combo ? m_combo->displayText() : m_placeholder;
 }

@@ -14,10 +14,25 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
 using Result = FileOps::Result;
+
+// Only regular files are copied: reading a device or a pipe may never end, and a file of /proc or /sys
+// is made up by the kernel as it is read.
+Result notRegularFile() {
+    return Result{ENOTSUP, QStringLiteral("Not a regular file (a device, pipe, socket or system file); "
+                                          "only regular files are copied")};
+}
+
+bool isKernelFileSystem(int fd) {
+    constexpr long procMagic = 0x9fa0;
+    constexpr long sysfsMagic = 0x62656572;
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && (long(fs.f_type) == procMagic || long(fs.f_type) == sysfsMagic);
+}
 
 QByteArray enc(const QString& path) {
     return QFile::encodeName(path);
@@ -129,9 +144,18 @@ bool copyData(int in, int out, off_t size) {
 // Copies the content of the regular file `source` (described by `st`) into `out` and gives it the
 // source's permissions and times.
 Result fillFrom(const QString& source, const struct stat& st, int out, bool flush) {
-    Fd in(::open(enc(source).constData(), O_RDONLY | O_CLOEXEC));
+    // Not following a link and not waiting for a writer: what is opened is checked to be the regular file
+    // that was looked at, whatever took its name meanwhile.
+    Fd in(::open(enc(source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (!in.valid())
+        return errno == ELOOP ? notRegularFile() : lastError();
+    struct stat opened {};
+    if (::fstat(in.get(), &opened) != 0)
         return lastError();
+    if (!S_ISREG(opened.st_mode) || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino ||
+        isKernelFileSystem(in.get()))
+        return notRegularFile();
+    ::fcntl(in.get(), F_SETFL, O_RDONLY);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (!copyData(in.get(), out, st.st_size) || ::fchmod(out, st.st_mode & 0777) != 0 ||
         ::futimens(out, times) != 0)
@@ -232,7 +256,7 @@ Result copyAny(const QString& source, const QString& target) {
         return copyLinkExclusive(source, st, target);
     if (S_ISDIR(st.st_mode))
         return copyFolderExclusive(source, st, target);
-    return Result::failure(ENOTSUP);
+    return notRegularFile();
 }
 
 Result moveAcrossDevices(const QString& source, const QString& target) {
@@ -256,7 +280,7 @@ Result makeBesideCopy(const QString& source, const QString& target, QString& mad
     if (::lstat(enc(source).constData(), &st) != 0)
         return lastError();
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-        return Result::failure(S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP);
+        return S_ISDIR(st.st_mode) ? Result::failure(EISDIR) : notRegularFile();
     const QString folder = parentOf(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         made = besideTempName(folder);

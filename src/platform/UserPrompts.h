@@ -28,10 +28,15 @@ public:
         QStringList patterns;
         // Added to a name typed without an extension, such as "zip"; empty adds none.
         QString extension;
+        // Where the panel opens, such as the folder of the files being saved; empty (or gone): where a
+        // panel of this kind was answered last, else the home folder.
+        QString directory = {};
     };
     struct FolderPanel {
         QString message;
         QString prompt;
+        // As for the save panel.
+        QString directory = {};
     };
     // An alert of the platform's default style with its buttons in this order, the first the default.
     struct ChoiceAlert {

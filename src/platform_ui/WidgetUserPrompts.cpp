@@ -1,12 +1,16 @@
 #include "platform_ui/WidgetUserPrompts.h"
 
+#include "platform/SystemColors.h"
 #include "platform_ui/DialogOwner.h"
 #include "platform_ui/Workspace.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -121,8 +125,59 @@ void WidgetUserPrompts::showInformation(const QString& message, const QString& i
     showMessage(QMessageBox::Information, message, informativeText);
 }
 
+namespace {
+// Where each kind of file panel was answered last in this session: a tool asks with its own texts.
+QHash<QString, QString>& lastFolders() {
+    static QHash<QString, QString> folders;
+    return folders;
+}
+
+QString startFolder(const QString& wanted, const QString& kind) {
+    for (const QString& folder : {wanted, lastFolders().value(kind)}) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QDir::homePath();
+}
+
+// A file panel is a window of its own and takes no colours from the window it belongs to: on a dark
+// desktop it gets a dark palette of the same kind as the program's other windows.
+void followDesktop(QWidget* dialog) {
+    if (!SystemColors::isDark())
+        return;
+    QPalette palette = QApplication::palette();
+    const QColor window = palette.color(QPalette::Window).lightness() < 128 ? palette.color(QPalette::Window)
+                                                                            : QColor(0x2b, 0x2b, 0x2d);
+    const QColor text = SystemColors::label(true);
+    QColor secondary = text;
+    secondary.setAlphaF(0.55f);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, window.lighter(130));
+    palette.setColor(QPalette::AlternateBase, window.lighter(115));
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, window.lighter(160));
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Highlight, SystemColors::accent(true));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, secondary);
+    palette.setColor(QPalette::ToolTipBase, window.lighter(160));
+    palette.setColor(QPalette::ToolTipText, text);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, secondary);
+    dialog->setPalette(palette);
+}
+
+void remember(const QString& kind, const QString& chosen, bool isFolder) {
+    lastFolders().insert(kind, isFolder ? chosen : QFileInfo(chosen).absolutePath());
+}
+} // namespace
+
 std::optional<QString> WidgetUserPrompts::askSavePath(const SavePanel& panel) {
     OwnedDialog<QFileDialog> dialog(panel.message);
+    followDesktop(dialog.get());
+    const QString kind = QStringLiteral("save:") + panel.extension + u':' + panel.patterns.join(u' ');
+    dialog->setDirectory(startFolder(panel.directory, kind));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Save"));
@@ -133,17 +188,24 @@ std::optional<QString> WidgetUserPrompts::askSavePath(const SavePanel& panel) {
     dialog->selectFile(panel.fileName);
     if (!dialog.exec() || dialog->selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog->selectedFiles().constFirst();
+    const QString chosen = dialog->selectedFiles().constFirst();
+    remember(kind, chosen, false);
+    return chosen;
 }
 
 std::optional<QString> WidgetUserPrompts::askFolder(const FolderPanel& panel) {
     OwnedDialog<QFileDialog> dialog(panel.message);
+    followDesktop(dialog.get());
+    const QString kind = QStringLiteral("folder:") + panel.message;
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setLabelText(QFileDialog::Accept, panel.prompt);
+    dialog->setDirectory(startFolder(panel.directory, kind));
     if (!dialog.exec() || dialog->selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog->selectedFiles().constFirst();
+    const QString chosen = dialog->selectedFiles().constFirst();
+    remember(kind, chosen, true);
+    return chosen;
 }
 
 std::optional<int> WidgetUserPrompts::askChoice(const ChoiceAlert& alert) {

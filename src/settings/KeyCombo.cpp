@@ -1,8 +1,11 @@
 #include "settings/KeyCombo.h"
 
+#include "platform/KeyCodeMap.h"
+
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QKeySequence>
 #include <QStringList>
 
 #include <algorithm>
@@ -116,6 +119,54 @@ const char16_t* knownKeyName(quint32 code)
 }
 // clang-format on
 
+// The Qt key (with the keypad modifier for keypad keys) at the place of a macOS key code.
+std::optional<QKeyCombination> qtKeyFor(quint32 macKeyCode) {
+    static const QHash<quint32, QKeyCombination> keys = [] {
+        QList<int> candidates;
+        for (int key = Qt::Key_A; key <= Qt::Key_Z; ++key)
+            candidates << key;
+        for (int key = Qt::Key_0; key <= Qt::Key_9; ++key)
+            candidates << key;
+        for (int key = Qt::Key_F1; key <= Qt::Key_F20; ++key)
+            candidates << key;
+        candidates << Qt::Key_Equal << Qt::Key_Minus << Qt::Key_BracketRight << Qt::Key_BracketLeft
+                   << Qt::Key_Apostrophe << Qt::Key_Semicolon << Qt::Key_Backslash << Qt::Key_Comma
+                   << Qt::Key_Slash << Qt::Key_Period << Qt::Key_QuoteLeft << Qt::Key_Return << Qt::Key_Tab
+                   << Qt::Key_Space << Qt::Key_Backspace << Qt::Key_Escape << Qt::Key_Insert << Qt::Key_Home
+                   << Qt::Key_PageUp << Qt::Key_Delete << Qt::Key_End << Qt::Key_PageDown << Qt::Key_Left
+                   << Qt::Key_Right << Qt::Key_Down << Qt::Key_Up;
+        QHash<quint32, QKeyCombination> table;
+        for (const int key : std::as_const(candidates)) {
+            if (const std::optional<quint32> code = KeyCodeMap::macKeyCodeForQtKey(key, false))
+                table.insert(*code, QKeyCombination(Qt::Key(key)));
+        }
+        const int keypad[] = {Qt::Key_0,      Qt::Key_1,        Qt::Key_2,    Qt::Key_3,     Qt::Key_4,
+                              Qt::Key_5,      Qt::Key_6,        Qt::Key_7,    Qt::Key_8,     Qt::Key_9,
+                              Qt::Key_Period, Qt::Key_Asterisk, Qt::Key_Plus, Qt::Key_Slash, Qt::Key_Enter,
+                              Qt::Key_Minus,  Qt::Key_Equal};
+        for (const int key : keypad) {
+            if (const std::optional<quint32> code = KeyCodeMap::macKeyCodeForQtKey(key, true))
+                table.insert(*code, QKeyCombination(Qt::KeypadModifier, Qt::Key(key)));
+        }
+        return table;
+    }();
+    const auto it = keys.constFind(macKeyCode);
+    return it == keys.cend() ? std::nullopt : std::optional<QKeyCombination>(*it);
+}
+
+Qt::KeyboardModifiers qtModifiers(quint32 flags) {
+    Qt::KeyboardModifiers modifiers;
+    if (flags & KeyCombo::controlFlag)
+        modifiers |= Qt::ControlModifier;
+    if (flags & KeyCombo::optionFlag)
+        modifiers |= Qt::AltModifier;
+    if (flags & KeyCombo::shiftFlag)
+        modifiers |= Qt::ShiftModifier;
+    if (flags & KeyCombo::commandFlag)
+        modifiers |= Qt::MetaModifier;
+    return modifiers;
+}
+
 std::optional<quint32> readUInt32(const QJsonValue& value) {
     if (!value.isDouble())
         return std::nullopt;
@@ -154,8 +205,22 @@ bool KeyCombo::isModifierKey(quint32 keyCode) {
     return std::find(modifierKeyCodes.begin(), modifierKeyCodes.end(), keyCode) != modifierKeyCodes.end();
 }
 
+QString KeyCombo::modifierText(quint32 flags) {
+    if (!qtModifiers(flags))
+        return {};
+    // The desktop's own words and order for the modifiers, as they stand before a key.
+    const QString withKey =
+        QKeySequence(QKeyCombination(qtModifiers(flags), Qt::Key_A)).toString(QKeySequence::NativeText);
+    return withKey.chopped(1);
+}
+
 QString KeyCombo::displayText() const {
-    return modifierSymbols(modifierFlags) + keyName(keyCode);
+    if (const std::optional<QKeyCombination> key = qtKeyFor(keyCode)) {
+        return QKeySequence(
+                   QKeyCombination(key->keyboardModifiers() | qtModifiers(modifierFlags), key->key()))
+            .toString(QKeySequence::NativeText);
+    }
+    return modifierText(modifierFlags) + keyName(keyCode);
 }
 
 QString KeyCombo::spokenText() const {

@@ -25,11 +25,13 @@ struct KeyCombo {
     static constexpr std::array<quint32, 10> modifierKeyCodes{54, 55, 56, 60, 57, 58, 61, 59, 62, 63};
 
     static QString modifierSymbols(quint32 flags);
+    // The held modifiers as the desktop writes them before a key: "Ctrl+Alt+"; empty for none.
+    static QString modifierText(quint32 flags);
     static QString keyName(quint32 keyCode);
     static bool isFunctionKey(quint32 keyCode);
     static bool isModifierKey(quint32 keyCode);
 
-    // The modifier symbols followed by the key name, e.g. "⌃⌥D".
+    // The combination as the desktop writes it, e.g. "Ctrl+Alt+D"; the stored codes stay macOS's.
     QString displayText() const;
     // The combination in words, as a screen reader reads it: "Ctrl+Alt+N", "Super+Left Arrow".
     QString spokenText() const;

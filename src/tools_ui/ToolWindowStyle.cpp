@@ -5,10 +5,38 @@
 #include "platform_ui/X11Window.h"
 #include "settings/AppSettings.h"
 
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QWidget>
+
+namespace {
+// The style draws the outline of a check box, radio button or push button a shade darker than the
+// window behind it, which on a dark window (and even on a light one) leaves the control hard to find.
+// The window colour such a control is given makes that shade stand out from the real window.
+void outlineControls(QWidget* panel) {
+    const bool dark = panel->palette().color(QPalette::Window).lightness() < 128;
+    const QColor behind = ToolWindowStyle::controlOutline(dark).lighter(140);
+    const auto restyle = [&behind](QWidget* control) {
+        QPalette palette = control->palette();
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            palette.setColor(group, QPalette::Window, behind);
+        control->setPalette(palette);
+    };
+    for (QCheckBox* box : panel->findChildren<QCheckBox*>())
+        restyle(box);
+    for (QRadioButton* radio : panel->findChildren<QRadioButton*>())
+        restyle(radio);
+    for (QPushButton* button : panel->findChildren<QPushButton*>()) {
+        // A flat button has no outline, and a styled one draws its own.
+        if (!button->isFlat() && button->styleSheet().isEmpty())
+            restyle(button);
+    }
+}
+} // namespace
 
 bool ToolWindowStyle::isDark(AppTheme theme) {
     switch (theme) {
@@ -22,6 +50,10 @@ bool ToolWindowStyle::isDark(AppTheme theme) {
         return SystemColors::isDark();
     }
     return false;
+}
+
+QColor ToolWindowStyle::controlOutline(bool dark) {
+    return dark ? QColor(0x8e, 0x8e, 0x93) : QColor(0x7a, 0x7a, 0x7e);
 }
 
 void ToolWindowStyle::apply(QWidget* window, AppTheme theme) {
@@ -78,6 +110,7 @@ void ToolWindowStyle::centerOnScreen(QWidget* window) {
 }
 
 void ToolWindowStyle::present(QWidget* panel) {
+    outlineControls(panel);
     centerOnScreen(panel);
     panel->show();
     // Shelf windows and panels are all on top; as a transient of the program's whole window group the

@@ -2,6 +2,7 @@
 
 #include "settings/AppTheme.h"
 
+class QColor;
 class QString;
 class QWidget;
 
@@ -12,6 +13,9 @@ public:
     ToolWindowStyle() = delete;
 
     static bool isDark(AppTheme theme);
+    // The outline of a check box, radio button or button on a light or dark tool window: 3:1 or more
+    // against the window.
+    static QColor controlOutline(bool dark);
     static void apply(QWidget* window, AppTheme theme);
     // A new floating tool panel above the shelves, titled and closable, in the settings' theme.
     static QWidget* newPanel(const QString& objectName, const QString& title);

@@ -50,9 +50,8 @@ private:
 
     // Records the open and highlight notifications about `id` with their "fromHotkey" entry.
     static void observe(QObject* context, QStringList& seen, const QUuid& id) {
-        for (const auto& entry :
-             {std::pair{AppNotifications::openSpecificShelf, QStringLiteral("open")},
-              std::pair{AppNotifications::highlightShelf, QStringLiteral("highlight")}}) {
+        for (const auto& entry : {std::pair{AppNotifications::openSpecificShelf, QStringLiteral("open")},
+                                  std::pair{AppNotifications::highlightShelf, QStringLiteral("highlight")}}) {
             const QString word = entry.second;
             EventBus::shared().addObserver(entry.first, context, [&seen, id, word](const Notification& n) {
                 QCOMPARE(n.uuid(), std::optional<QUuid>(id));
@@ -81,10 +80,10 @@ private Q_SLOTS:
         m_settings->get().setCustomTuckRightCombo(KeyCombo{124, 0x40000});
         m_settings->get().setCustomNewShelfCombo(kTwo);
         m_settings->get().setCustomShowAllCombo(kOne);
-        QCOMPARE(describe(), (QStringList{"1000 0 ⌃1 -", "1001 1 ⌃2 -", "1002 3 ⌃→ -"}));
+        QCOMPARE(describe(), (QStringList{"1000 0 Ctrl+1 -", "1001 1 Ctrl+2 -", "1002 3 Ctrl+Right -"}));
         // Again: the same registrations with the same identifiers.
         HotkeyManager::shared().registerAll();
-        QCOMPARE(describe(), (QStringList{"1000 0 ⌃1 -", "1001 1 ⌃2 -", "1002 3 ⌃→ -"}));
+        QCOMPARE(describe(), (QStringList{"1000 0 Ctrl+1 -", "1001 1 Ctrl+2 -", "1002 3 Ctrl+Right -"}));
     }
 
     void firstClaimantWins() {
@@ -92,17 +91,17 @@ private Q_SLOTS:
         m_settings->get().setCustomTuckLeftCombo(kOne);
         // Shelf B sorts after A; the deleted shelf's entry takes nothing.
         m_settings->get().setCustomShelfCombos({{kB, kTwo}, {kA, kTwo}, {kGone, KeyCombo{20, 0x40000}}});
-        QCOMPARE(describe(), (QStringList{"1000 0 ⌃1 -", QStringLiteral("1001 4 ⌃2 ") + kA}));
+        QCOMPARE(describe(), (QStringList{"1000 0 Ctrl+1 -", QStringLiteral("1001 4 Ctrl+2 ") + kA}));
 
         m_settings->get().setCustomShelfCombos({{kGone, kTwo}, {kB, kTwo}, {kA, kOne}});
-        QCOMPARE(describe(), (QStringList{"1000 0 ⌃1 -", QStringLiteral("1001 4 ⌃2 ") + kB}));
+        QCOMPARE(describe(), (QStringList{"1000 0 Ctrl+1 -", QStringLiteral("1001 4 Ctrl+2 ") + kB}));
     }
 
     void noShelfModelNoShelfKeys() {
         HotkeyManager::shared().setExistingShelfKeysQuery({});
         m_settings->get().setCustomShelfCombos({{kA, kTwo}});
         m_settings->get().setCustomNewShelfCombo(kOne);
-        QCOMPARE(describe(), (QStringList{"1000 1 ⌃1 -"}));
+        QCOMPARE(describe(), (QStringList{"1000 1 Ctrl+1 -"}));
     }
 
     // The system refuses some combinations: they stay taken for the pass, and their identifier goes to
@@ -111,15 +110,15 @@ private Q_SLOTS:
         QTest::addColumn<QList<KeyCombo>>("refused");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("none") << QList<KeyCombo>{}
-                              << QStringList{"1000 0 ⌃1 -", "1001 1 ⌃2 -", "1002 3 ⌃3 -",
-                                             QStringLiteral("1003 4 ⌃4 ") + kA};
+                              << QStringList{"1000 0 Ctrl+1 -", "1001 1 Ctrl+2 -", "1002 3 Ctrl+3 -",
+                                             QStringLiteral("1003 4 Ctrl+4 ") + kA};
         QTest::newRow("between two accepted")
             << QList<KeyCombo>{kTwo}
-            << QStringList{"1000 0 ⌃1 -", "1001 3 ⌃3 -", QStringLiteral("1002 4 ⌃4 ") + kA};
+            << QStringList{"1000 0 Ctrl+1 -", "1001 3 Ctrl+3 -", QStringLiteral("1002 4 Ctrl+4 ") + kA};
         // Shelf B wants show all's combination: refused for show all, still not B's.
         QTest::newRow("first claimant refused")
             << QList<KeyCombo>{kOne}
-            << QStringList{"1000 1 ⌃2 -", "1001 3 ⌃3 -", QStringLiteral("1002 4 ⌃4 ") + kA};
+            << QStringList{"1000 1 Ctrl+2 -", "1001 3 Ctrl+3 -", QStringLiteral("1002 4 Ctrl+4 ") + kA};
         QTest::newRow("all") << QList<KeyCombo>{kOne, kTwo, KeyCombo{20, 0x40000}, KeyCombo{21, 0x40000}}
                              << QStringList{};
     }

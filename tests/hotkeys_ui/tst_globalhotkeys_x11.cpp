@@ -248,7 +248,7 @@ private Q_SLOTS:
         QTRY_COMPARE(reports, 2);
         QCOMPARE(recorded,
                  (std::optional<KeyCombo>(KeyCombo{23, KeyCombo::commandFlag | KeyCombo::shiftFlag})));
-        QCOMPARE(field->displayedText(), QStringLiteral("⇧⌘5"));
+        QCOMPARE(field->displayedText(), QStringLiteral("Meta+Shift+5"));
         QTest::mouseDClick(field, Qt::LeftButton);
         press(QStringLiteral("F5"));
         QTRY_COMPARE(reports, 3);

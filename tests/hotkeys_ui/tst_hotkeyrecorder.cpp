@@ -109,7 +109,7 @@ private Q_SLOTS:
         QVERIFY(m_reports.isEmpty());
     }
 
-    // One key pressed while recording, with the field holding ⌃⌥D before.
+    // One key pressed while recording, with the field holding Ctrl+Alt+D before.
     void recordedKey_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
@@ -119,16 +119,17 @@ private Q_SLOTS:
         using Reports = QList<std::optional<KeyCombo>>;
         QTest::newRow("letter with Ctrl+Alt")
             << int(Qt::Key_K) << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier) << false
-            << Reports{KeyCombo{40, KeyCombo::controlFlag | KeyCombo::optionFlag}} << QStringLiteral("⌃⌥K");
+            << Reports{KeyCombo{40, KeyCombo::controlFlag | KeyCombo::optionFlag}}
+            << QStringLiteral("Ctrl+Alt+K");
         QTest::newRow("Super is Command")
             << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::MetaModifier | Qt::ShiftModifier) << false
             << Reports{KeyCombo{49, KeyCombo::shiftFlag | KeyCombo::commandFlag}}
-            << QStringLiteral("⇧⌘Space");
+            << QStringLiteral("Meta+Shift+Space");
         QTest::newRow("bare letter ignored")
             << int(Qt::Key_K) << none << true << Reports{} << QStringLiteral("Press shortcut…");
         QTest::newRow("shifted letter counts")
             << int(Qt::Key_K) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false
-            << Reports{KeyCombo{40, KeyCombo::shiftFlag}} << QStringLiteral("⇧K");
+            << Reports{KeyCombo{40, KeyCombo::shiftFlag}} << QStringLiteral("Shift+K");
         QTest::newRow("F5 alone") << int(Qt::Key_F5) << none << false << Reports{KeyCombo{96, 0}}
                                   << QStringLiteral("F5");
         QTest::newRow("Ctrl+Backspace clears")
@@ -139,17 +140,17 @@ private Q_SLOTS:
             << QStringLiteral("Double-click to record…");
         QTest::newRow("Ctrl+Escape cancels")
             << int(Qt::Key_Escape) << Qt::KeyboardModifiers(Qt::ControlModifier) << false << Reports{}
-            << QStringLiteral("⌃⌥D");
+            << QStringLiteral("Ctrl+Alt+D");
         QTest::newRow("modifier key alone")
             << int(Qt::Key_Control) << Qt::KeyboardModifiers(Qt::ControlModifier) << true << Reports{}
-            << QStringLiteral("⌃…");
+            << QStringLiteral("Ctrl+…");
         QTest::newRow("unknown key ignored")
             << int(Qt::Key_MediaPlay) << Qt::KeyboardModifiers(Qt::ControlModifier) << true << Reports{}
-            << QStringLiteral("⌃…");
+            << QStringLiteral("Ctrl+…");
         // The keypad flag is no modifier of a combination.
         QTest::newRow("keypad flag dropped")
             << int(Qt::Key_1) << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::KeypadModifier) << false
-            << Reports{KeyCombo{83, KeyCombo::controlFlag}} << QStringLiteral("⌃Num1");
+            << Reports{KeyCombo{83, KeyCombo::controlFlag}} << QStringLiteral("Ctrl+Num+1");
     }
     void recordedKey() {
         QFETCH(int, key);
@@ -175,9 +176,9 @@ private Q_SLOTS:
         };
         send(QEvent::KeyPress, Qt::Key_Meta, Qt::NoModifier);
         send(QEvent::KeyPress, Qt::Key_Alt, Qt::MetaModifier);
-        QCOMPARE(m_field->displayedText(), QStringLiteral("⌥⌘…"));
+        QCOMPARE(m_field->displayedText(), QStringLiteral("Meta+Alt+…"));
         send(QEvent::KeyRelease, Qt::Key_Alt, Qt::MetaModifier | Qt::AltModifier);
-        QCOMPARE(m_field->displayedText(), QStringLiteral("⌘…"));
+        QCOMPARE(m_field->displayedText(), QStringLiteral("Meta+…"));
         send(QEvent::KeyRelease, Qt::Key_Meta, Qt::MetaModifier);
         QCOMPARE(m_field->displayedText(), QStringLiteral("Press shortcut…"));
         QVERIFY(m_field->isRecording());
@@ -220,7 +221,7 @@ private Q_SLOTS:
         QCOMPARE(view.field()->displayedText(), QStringLiteral("Press shortcut…"));
         QTest::keyPress(view.field(), Qt::Key_Escape, Qt::NoModifier);
         view.refresh();
-        QCOMPARE(view.field()->displayedText(), QStringLiteral("⌃F"));
+        QCOMPARE(view.field()->displayedText(), QStringLiteral("Ctrl+F"));
 
         QTRY_COMPARE(clear->width(), 18);
         QTest::mouseClick(clear, Qt::LeftButton);

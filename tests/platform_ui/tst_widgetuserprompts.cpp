@@ -2,8 +2,14 @@
 // dialog offscreen: which button came back, with what text, and nothing when the alert was closed.
 #include "platform_ui/WidgetUserPrompts.h"
 
+#include "DesktopPalette.h"
+#include "PictureGround.h"
+#include "TextContrast.h"
+
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -164,6 +170,98 @@ private Q_SLOTS:
                                  {QStringLiteral("*.") + extension.section(u'.', -1)},
                                  extension});
         QCOMPARE(chosen, std::optional(folder.filePath(saved)));
+    }
+
+    // A file panel opens where the caller says (the folder of the files at hand), else where a panel of
+    // the same kind was answered last, else the home folder: never the program's working folder.
+    void filePanelsStartInAFolderOfTheUser() {
+        QTemporaryDir files, saved, working;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(working.path());
+        WidgetUserPrompts prompts;
+        QString openedIn;
+        const auto acceptWhenShown = [&openedIn] {
+            QTimer::singleShot(0, qApp, [&openedIn] {
+                auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                QVERIFY(panel);
+                openedIn = panel->directory().absolutePath();
+                static_cast<QDialog*>(panel)->accept();
+            });
+        };
+        const auto save = [&](const QString& directory) {
+            acceptWhenShown();
+            return prompts.askSavePath({QStringLiteral("Shelf.zip"),
+                                        QStringLiteral("Save \"Shelf\" archive"),
+                                        {QStringLiteral("*.zip")},
+                                        QStringLiteral("zip"),
+                                        directory});
+        };
+        QCOMPARE(save(files.path()), std::optional(files.filePath(QStringLiteral("Shelf.zip"))));
+        QCOMPARE(openedIn, files.path());
+        // Nothing said, or a folder that has gone: the last answer's folder.
+        QCOMPARE(save(QString()), std::optional(files.filePath(QStringLiteral("Shelf.zip"))));
+        QCOMPARE(openedIn, files.path());
+        QCOMPARE(save(saved.filePath(QStringLiteral("gone"))),
+                 std::optional(files.filePath(QStringLiteral("Shelf.zip"))));
+        QCOMPARE(openedIn, files.path());
+
+        const auto folder = [&](const QString& message, const QString& directory) {
+            acceptWhenShown();
+            return prompts.askFolder({message, QStringLiteral("Choose Folder"), directory});
+        };
+        QCOMPARE(folder(QStringLiteral("Choose a folder"), saved.path()), std::optional(saved.path()));
+        QCOMPARE(openedIn, saved.path());
+        QCOMPARE(folder(QStringLiteral("Choose a folder"), QString()), std::optional(saved.path()));
+        QCOMPARE(openedIn, saved.path());
+        // Another tool's panel has its own memory; with none it opens in the home folder.
+        folder(QStringLiteral("Choose another folder"), QString());
+        QCOMPARE(openedIn, QDir::homePath());
+        QDir::setCurrent(previous);
+    }
+
+    // On a dark desktop a file panel is dark too, with text that reads on it (the panel is a window of
+    // its own and takes nothing from the dark tool window that asks).
+    void filePanelsFollowTheDesktop_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light desktop") << false;
+        QTest::newRow("dark desktop") << true;
+    }
+    void filePanelsFollowTheDesktop() {
+        QFETCH(bool, dark);
+        const QPalette before = QApplication::palette();
+        QApplication::setPalette(dark ? DesktopPalette::dark() : DesktopPalette::light());
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("Pictures")));
+        WidgetUserPrompts prompts;
+        QImage picture;
+        QRect nameArea;
+        QTimer::singleShot(0, qApp, [&] {
+            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(panel);
+            QCoreApplication::processEvents();
+            picture = panel->grab().toImage();
+            // The caption of the name field, drawn on the panel itself.
+            auto* name = panel->findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+            QVERIFY(name);
+            nameArea = QRect(name->mapTo(panel, QPoint()), name->size());
+            const QString shots = qEnvironmentVariable("BRIMVALE_SCREENSHOTS");
+            if (!shots.isEmpty())
+                picture.save(shots + QStringLiteral("/savepanel-") +
+                             (dark ? QStringLiteral("dark") : QStringLiteral("light")) +
+                             QStringLiteral(".png"));
+            panel->reject();
+        });
+        prompts.askSavePath({QStringLiteral("Shelf.zip"),
+                             QStringLiteral("Save \"Shelf\" archive"),
+                             {QStringLiteral("*.zip")},
+                             QStringLiteral("zip"),
+                             folder.path()});
+        QApplication::setPalette(before);
+        QVERIFY(!picture.isNull());
+        QVERIFY2(PictureGround::is(picture, dark),
+                 qPrintable(QString::number(PictureGround::lightness(picture))));
+        const double contrast = TextContrast::of(picture.copy(nameArea));
+        QVERIFY2(contrast >= TextContrast::smallTextFloor, qPrintable(QString::number(contrast)));
     }
 };
 

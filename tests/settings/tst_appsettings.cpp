@@ -784,8 +784,8 @@ private Q_SLOTS:
         QVERIFY(!m_defaults->contains("customTuckRightCombo"));
         QCOMPARE(m_defaults->object("shelfHotkeysEnabled"), QVariant(false));
         QCOMPARE(m_registered->size(), 5);
-        QCOMPARE(s.customShowAllCombo()->displayText(), QStringLiteral("⌃⌥D"));
-        QCOMPARE(s.customNewShelfCombo()->displayText(), QStringLiteral("⌥D"));
+        QCOMPARE(s.customShowAllCombo()->displayText(), QStringLiteral("Ctrl+Alt+D"));
+        QCOMPARE(s.customNewShelfCombo()->displayText(), QStringLiteral("Alt+D"));
     }
 
     void migration_data() {
@@ -797,15 +797,15 @@ private Q_SLOTS:
         const QString a = key(kShelfA), b = key(kShelfB), c = key(kShelfC);
         QTest::newRow("fresh installation") << QVariantMap{} << ""
                                             << "" << QVariantMap{} << false;
-        QTest::newRow("ctrlOptionD") << QVariantMap{{"globalShortcut", "ctrlOptionD"}} << "⌃⌥D"
+        QTest::newRow("ctrlOptionD") << QVariantMap{{"globalShortcut", "ctrlOptionD"}} << "Ctrl+Alt+D"
                                      << "" << QVariantMap{} << true;
         QTest::newRow("optionSpace and optionD")
-            << QVariantMap{{"globalShortcut", "optionSpace"}, {"newShelfShortcut", "optionD"}} << "⌥Space"
-            << "⌥D" << QVariantMap{} << true;
+            << QVariantMap{{"globalShortcut", "optionSpace"}, {"newShelfShortcut", "optionD"}} << "Alt+Space"
+            << "Alt+D" << QVariantMap{} << true;
         QTest::newRow("combination already set")
             << QVariantMap{{"globalShortcut", "ctrlOptionD"},
                            {"customShowAllCombo", QByteArray(R"({"keyCode":49,"modifierFlags":1048576})")}}
-            << "⌘Space"
+            << "Meta+Space"
             << "" << QVariantMap{} << true;
         QTest::newRow("slots")
             << QVariantMap{{"shelfHotkeys_json", QStringLiteral(R"({"%1":"ctrl3","%2":"none","%3":"ctrl9"})")
@@ -816,12 +816,12 @@ private Q_SLOTS:
                                 .arg(c)
                                 .toUtf8()}}
             << ""
-            << "" << QVariantMap{{a, "⌃3"}, {c, "⌘A"}} << true;
+            << "" << QVariantMap{{a, "Ctrl+3"}, {c, "Meta+A"}} << true;
         QTest::newRow("slot with the switch off")
             << QVariantMap{{"shelfHotkeysEnabled", false},
                            {"shelfHotkeys_json", QStringLiteral(R"({"%1":"ctrl5"})").arg(a).toUtf8()}}
             << ""
-            << "" << QVariantMap{{a, "⌃5"}} << true;
+            << "" << QVariantMap{{a, "Ctrl+5"}} << true;
         QTest::newRow("only the switch on") << QVariantMap{{"shelfHotkeysEnabled", true}} << ""
                                             << "" << QVariantMap{} << true;
         QTest::newRow("unknown slot name")

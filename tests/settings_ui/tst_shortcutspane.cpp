@@ -153,7 +153,7 @@ private Q_SLOTS:
         QVERIFY(registered(KeyCombo{96, 0}));
         // A change from elsewhere shows in the row.
         settings().setShelfCombo(kControlK, a);
-        QCOMPARE(shown().mid(4), (QStringList{QStringLiteral("⌃K"), QStringLiteral("F5")}));
+        QCOMPARE(shown().mid(4), (QStringList{QStringLiteral("Ctrl+K"), QStringLiteral("F5")}));
         m_manager->deleteShelf(m_manager->shelves().first());
         m_scheduler->get().advance(1000);
         QCOMPARE(m_pane->shelfRecorders().size(), 1);
@@ -175,7 +175,8 @@ private Q_SLOTS:
         auto* restore = m_pane->findChild<QPushButton*>(QStringLiteral("restoreDefaultShortcuts"));
         QCOMPARE(restore->text(), QStringLiteral("Restore Default Shortcuts"));
         restore->click();
-        QCOMPARE(shown(), (QStringList{QStringLiteral("⌃⌥D"), QStringLiteral("⌥D"), kEmpty, kEmpty, kEmpty}));
+        QCOMPARE(shown(), (QStringList{QStringLiteral("Ctrl+Alt+D"), QStringLiteral("Alt+D"), kEmpty, kEmpty,
+                                       kEmpty}));
         QCOMPARE(settings().globalShortcut(), GlobalShortcut::none);
         QVERIFY(!settings().shelfHotkeysEnabled());
         QVERIFY(settings().shelfHotkeys().isEmpty());

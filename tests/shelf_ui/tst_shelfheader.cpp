@@ -593,7 +593,7 @@ private Q_SLOTS:
         QTest::newRow("tucked, with a shortcut, default")
             << std::optional(TuckEdge::left) << true << true
             << (QStringList{"Hide Shelf", "Float Freely", "-", "Change Custom Shortcut\u2026",
-                            "Clear Shortcut (\u2325D)"}
+                            "Clear Shortcut (Alt+D)"}
                 << favorites
                 << QStringList{"Remove as Default (File Manager)", "-", "Remove Shelf Permanently"});
     }

@@ -80,6 +80,27 @@ inline QStringList cutTexts(const QWidget* root) {
     return cut;
 }
 
+// How well the outline of a control drawn in `area` (a check box's or radio button's mark, a button's
+// frame) stands out from `ground`, the window around it: on each side, the strongest of the pixels a
+// few steps in from the middle of that side; then the weakest side, since a control shows where its
+// faintest edge lets it (controls want at least 3).
+inline double outlineContrast(const QImage& image, const QRect& area, const QColor& ground) {
+    const QRect inside = area.intersected(image.rect());
+    const QPoint middle = inside.center();
+    const auto strongest = [&](QPoint from, QPoint step) {
+        double best = 1;
+        for (int i = 0; i < 3; ++i, from += step) {
+            if (inside.contains(from))
+                best = std::max(best, contrast(QColor(image.pixel(from)), ground));
+        }
+        return best;
+    };
+    return std::min({strongest(QPoint(inside.left(), middle.y()), QPoint(1, 0)),
+                     strongest(QPoint(inside.right(), middle.y()), QPoint(-1, 0)),
+                     strongest(QPoint(middle.x(), inside.top()), QPoint(0, 1)),
+                     strongest(QPoint(middle.x(), inside.bottom()), QPoint(0, -1))});
+}
+
 // How many pixels of two pictures of the same size differ.
 inline int differingPixels(const QImage& a, const QImage& b) {
     if (a.size() != b.size())

@@ -9,6 +9,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <limits>
 #include <utility>
@@ -19,6 +20,9 @@
 
 namespace {
 const QString kDuplicatesFolder = QStringLiteral("_Duplicates");
+
+// Counts the calls of stopRunning(): a run stops once it differs from the count at its start.
+std::atomic<quint64> stopCount{0};
 
 QByteArray enc(const QString& path) {
     return QFile::encodeName(path);
@@ -65,7 +69,10 @@ struct Source {
 
 // Every entry below `folder` that is not a directory, hidden entries and everything below hidden
 // folders left out. Linked folders are neither kept nor entered. Unreadable folders give nothing.
-void gatherFolder(const QString& folder, qsizetype owner, std::vector<Source>& out) {
+void gatherFolder(const QString& folder, qsizetype owner, std::vector<Source>& out,
+                  const std::function<bool()>& stopped) {
+    if (stopped && stopped())
+        return;
     DIR* dir = ::opendir(enc(folder).constData());
     if (!dir)
         return;
@@ -84,7 +91,7 @@ void gatherFolder(const QString& folder, qsizetype owner, std::vector<Source>& o
             realFolder = ::lstat(enc(child).constData(), &st) == 0 && S_ISDIR(st.st_mode);
         }
         if (realFolder)
-            gatherFolder(child, owner, out);
+            gatherFolder(child, owner, out, stopped);
         else if ((type != DT_LNK && type != DT_UNKNOWN) || !isDirectory(child))
             out.push_back({child, owner});
     }
@@ -168,22 +175,37 @@ private:
 };
 } // namespace
 
+void FlattenEngine::stopRunning() {
+    ++stopCount;
+}
+
 void FlattenEngine::run(const QList<ShelfFile>& files, const QUrl& destination,
                         FlattenDuplicateMode duplicateMode, FlattenOperation operation,
                         Completion completion) {
-    QThreadPool::globalInstance()->start(
-        [files, destination, duplicateMode, operation, completion = std::move(completion)]() mutable {
-            FlattenResult result = flatten(files, destination, duplicateMode, operation);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [completion = std::move(completion), result = std::move(result)] { completion(result); },
-                Qt::QueuedConnection);
-        });
+    static const bool quitWatched = [] {
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                         QCoreApplication::instance(), &FlattenEngine::stopRunning);
+        return true;
+    }();
+    (void)quitWatched;
+    const quint64 startCount = stopCount;
+    QThreadPool::globalInstance()->start([files, destination, duplicateMode, operation, startCount,
+                                          completion = std::move(completion)]() mutable {
+        FlattenResult result = flatten(files, destination, duplicateMode, operation, {},
+                                       [startCount] { return stopCount != startCount; });
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app, [completion = std::move(completion), result = std::move(result)] { completion(result); },
+            Qt::QueuedConnection);
+    });
 }
 
 FlattenResult FlattenEngine::flatten(const QList<ShelfFile>& files, const QUrl& destination,
                                      FlattenDuplicateMode duplicateMode, FlattenOperation operation,
-                                     const std::function<void(const QString&)>& beforePlacing) {
+                                     const std::function<void(const QString&)>& beforePlacing,
+                                     const std::function<bool()>& stopped) {
     FlattenResult result;
     const QString folder = withoutTrailingSlashes(destination.toLocalFile());
     if (const FileOps::Result r = FileOps::createFolder(folder); !r.ok()) {
@@ -196,7 +218,7 @@ FlattenResult FlattenEngine::flatten(const QList<ShelfFile>& files, const QUrl& 
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString path = withoutTrailingSlashes(files[i].resolvedURL().toLocalFile());
         if (isDirectory(path))
-            gatherFolder(path, i, sources);
+            gatherFolder(path, i, sources, stopped);
         else
             sources.push_back({path, i});
     }
@@ -204,8 +226,12 @@ FlattenResult FlattenEngine::flatten(const QList<ShelfFile>& files, const QUrl& 
     std::vector<qsizetype> gathered(std::size_t(files.size()), 0);
     std::vector<qsizetype> moved(std::size_t(files.size()), 0);
     Placer placer(folder, duplicateMode, operation, beforePlacing);
-    for (const Source& source : sources) {
+    // A file of a folder that was not placed (a stop came first) keeps the folder's entry on the shelf.
+    for (const Source& source : sources)
         ++gathered[std::size_t(source.owner)];
+    for (const Source& source : sources) {
+        if (stopped && stopped())
+            break;
         if (placer.place(source.path, result))
             ++moved[std::size_t(source.owner)];
     }

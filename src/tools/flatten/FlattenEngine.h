@@ -28,7 +28,12 @@ public:
     // each path about to be created, after the check that nothing is there.
     static FlattenResult flatten(const QList<ShelfFile>& files, const QUrl& destination,
                                  FlattenDuplicateMode duplicateMode, FlattenOperation operation,
-                                 const std::function<void(const QString&)>& beforePlacing = {});
+                                 const std::function<void(const QString&)>& beforePlacing = {},
+                                 const std::function<bool()>& stopped = {});
+
+    // Ends every run that has started: each stops before its next file and still calls its completion
+    // with what it did. Quitting the program calls it, so that a long run never holds the quit up.
+    static void stopRunning();
 
     // Where a set-aside file goes in `folder`: the name itself, else "base (n).ext" with the first free n.
     static QString duplicateName(const QString& fileName, const QString& folder);

@@ -16,6 +16,7 @@
 #include "tools_ui/ToolSectionReveal.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -615,9 +616,11 @@ void ZipOptionsView::createArchive() {
     std::optional<QString> folder;
     if (individually) {
         TaskbarPolicy::apply(true);
+        // The panel opens beside the files being archived.
         folder = UserPrompts::shared().askFolder(
             {QStringLiteral("Choose destination folder for individual archives"),
-             QStringLiteral("Choose Folder")});
+             QStringLiteral("Choose Folder"),
+             QFileInfo(in.files.constFirst().resolvedURL().toLocalFile()).absolutePath()});
         settings.applyTaskbarPolicy();
         if (!folder || folder->isEmpty())
             return;

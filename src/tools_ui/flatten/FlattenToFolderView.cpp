@@ -12,8 +12,10 @@
 #include "tools_ui/ToolFonts.h"
 #include "tools_ui/ToolPanelKeys.h"
 #include "tools_ui/ToolPresetBar.h"
+#include "tools_ui/ToolWindowStyle.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -157,6 +159,15 @@ void FlattenToFolderView::build() {
     choose->setAccessibleName(choose->text());
     choose->setFont(ToolFonts::font(font(), 11));
     choose->setAutoDefault(false);
+    // The row's tinted background is a style sheet, which would draw the button in the desktop's
+    // colours; it keeps the window's own.
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    choose->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 5px;"
+                       " padding: 3px 10px; } QPushButton:pressed { background: %4; }")
+            .arg(palette().color(QPalette::Button).name(), palette().color(QPalette::ButtonText).name(),
+                 ToolWindowStyle::controlOutline(dark).name(),
+                 palette().color(QPalette::Button).darker(120).name()));
     connect(choose, &QPushButton::clicked, this, &FlattenToFolderView::chooseDestination);
     destinationRow->addWidget(choose);
     options->addWidget(destination);
@@ -328,8 +339,14 @@ void FlattenToFolderView::sync() {
 }
 
 void FlattenToFolderView::chooseDestination() {
+    // The panel opens on the chosen folder, else beside the files being flattened.
+    QString start;
+    if (m_destinationURL)
+        start = m_destinationURL->toLocalFile();
+    else if (!m_in.files.isEmpty())
+        start = QFileInfo(m_in.files.constFirst().resolvedURL().toLocalFile()).absolutePath();
     const std::optional<QString> folder = UserPrompts::shared().askFolder(
-        {QStringLiteral("Choose where to flatten your shelf files"), QStringLiteral("Select Folder")});
+        {QStringLiteral("Choose where to flatten your shelf files"), QStringLiteral("Select Folder"), start});
     if (!folder || folder->isEmpty())
         return;
     m_destinationURL = QUrl::fromLocalFile(*folder);

@@ -8,6 +8,7 @@
 #include "tools_ui/rename/BatchRenameView.h"
 
 #include "tools_ui/ToolFonts.h"
+#include "tools_ui/ToolSectionReveal.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,6 +25,11 @@
 #include <functional>
 
 namespace {
+// The Simple / Advanced switch moves the sections of the other mode with this spring.
+const SpringCurve kModeSpring(0.25, 0.825);
+// The counter block comes and goes with this one, fading while it moves from the top edge.
+const SpringCurve kCounterSpring(0.2, 0.825);
+
 // The dark scheme's blue and orange, in both schemes.
 const QColor kBlue = SystemColors::accent(true);
 const QColor kOrange = SystemColors::orange(true);
@@ -117,9 +123,15 @@ BatchRenameForm::BatchRenameForm(BatchRenameView& view, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(buildTrim());
+    const auto advancedOnly = [this](QWidget* content, const QString& name) {
+        auto* reveal = new ToolSectionReveal(content, kModeSpring, this);
+        reveal->setObjectName(name);
+        m_advancedReveals << reveal;
+        return reveal;
+    };
+    column->addWidget(advancedOnly(buildTrim(), QStringLiteral("trimReveal")));
     column->addWidget(buildFind());
-    column->addWidget(buildCase());
+    column->addWidget(advancedOnly(buildCase(), QStringLiteral("caseReveal")));
     column->addWidget(buildPrefixSuffix());
     column->addWidget(buildCounter());
     column->addWidget(buildExtension());
@@ -132,6 +144,13 @@ QString BatchRenameForm::charsText(int value) {
 
 QWidget* BatchRenameForm::cheatsheetButton() const {
     return m_cheatsheet;
+}
+
+void BatchRenameForm::addPreview(QWidget* heading, QWidget* table) {
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    // Before the closing stretch.
+    column->insertWidget(column->count() - 1, heading);
+    column->insertWidget(column->count() - 1, table);
 }
 
 QWidget* BatchRenameForm::section(const QString& title, QLayout* body, int bodyTop) {
@@ -223,7 +242,12 @@ QWidget* BatchRenameForm::buildFind() {
     fields->addWidget(m_replace, 1);
     column->addLayout(fields);
 
-    m_regexRow = new QWidget(this);
+    // The Regex switches and the pattern's status line, Advanced mode only.
+    auto* advancedFind = new QWidget(this);
+    auto* advancedColumn = new QVBoxLayout(advancedFind);
+    advancedColumn->setContentsMargins(0, 0, 0, 0);
+    advancedColumn->setSpacing(8);
+    m_regexRow = new QWidget(advancedFind);
     auto* regexRow = new QHBoxLayout(m_regexRow);
     regexRow->setContentsMargins(0, 0, 0, 0);
     regexRow->setSpacing(18);
@@ -250,9 +274,9 @@ QWidget* BatchRenameForm::buildFind() {
             [this] { m_view.setShowRegexCheatsheet(!m_view.showRegexCheatsheet()); });
     regexRow->addWidget(m_cheatsheet);
     regexRow->addStretch(1);
-    column->addWidget(m_regexRow);
+    advancedColumn->addWidget(m_regexRow);
 
-    m_regexStatus = new QWidget(this);
+    m_regexStatus = new QWidget(advancedFind);
     m_regexStatus->setObjectName(QStringLiteral("regexStatus"));
     auto* status = new QHBoxLayout(m_regexStatus);
     status->setContentsMargins(0, 0, 0, 0);
@@ -267,7 +291,11 @@ QWidget* BatchRenameForm::buildFind() {
     m_regexText->setFont(ToolFonts::font(font(), 10));
     m_regexText->setWordWrap(true);
     status->addWidget(m_regexText, 1);
-    column->addWidget(m_regexStatus);
+    advancedColumn->addWidget(m_regexStatus);
+    auto* reveal = new ToolSectionReveal(advancedFind, kModeSpring, this);
+    reveal->setObjectName(QStringLiteral("regexReveal"));
+    m_advancedReveals << reveal;
+    column->addWidget(reveal);
     return section(QStringLiteral("Find & Replace"), column);
 }
 
@@ -398,7 +426,12 @@ QWidget* BatchRenameForm::buildCounter() {
     start->addWidget(m_start);
     start->addStretch(1);
 
-    m_stepRow = new QWidget(m_counterBlock);
+    // Step, digits and the sequence line, Advanced mode only.
+    auto* advancedCounter = new QWidget(m_counterBlock);
+    auto* advancedRows = new QVBoxLayout(advancedCounter);
+    advancedRows->setContentsMargins(0, 0, 0, 0);
+    advancedRows->setSpacing(10);
+    m_stepRow = new QWidget(advancedCounter);
     m_stepRow->setObjectName(QStringLiteral("stepRow"));
     auto* stepRow = new QHBoxLayout(m_stepRow);
     stepRow->setContentsMargins(0, 0, 0, 0);
@@ -421,9 +454,9 @@ QWidget* BatchRenameForm::buildCounter() {
     for (QLabel* label : std::as_const(labels))
         label->setFixedWidth(labelWidth);
     stepRow->addStretch(1);
-    block->addWidget(m_stepRow);
+    advancedRows->addWidget(m_stepRow);
 
-    m_sequenceRow = new QWidget(m_counterBlock);
+    m_sequenceRow = new QWidget(advancedCounter);
     auto* sequenceRow = new QHBoxLayout(m_sequenceRow);
     sequenceRow->setContentsMargins(0, 0, 0, 0);
     sequenceRow->setSpacing(6);
@@ -432,7 +465,11 @@ QWidget* BatchRenameForm::buildCounter() {
     m_sequence->setObjectName(QStringLiteral("sequenceText"));
     m_sequence->setTextFormat(Qt::PlainText);
     sequenceRow->addWidget(m_sequence, 1);
-    block->addWidget(m_sequenceRow);
+    advancedRows->addWidget(m_sequenceRow);
+    auto* advancedReveal = new ToolSectionReveal(advancedCounter, kModeSpring, m_counterBlock);
+    advancedReveal->setObjectName(QStringLiteral("counterAdvancedReveal"));
+    m_advancedReveals << advancedReveal;
+    block->addWidget(advancedReveal);
 
     QHBoxLayout* example = line(6);
     auto* info = new QLabel(m_counterBlock);
@@ -444,7 +481,10 @@ QWidget* BatchRenameForm::buildCounter() {
     m_example->setTextFormat(Qt::PlainText);
     example->addWidget(m_example, 1);
 
-    column->addWidget(m_counterBlock);
+    m_counterReveal =
+        new ToolSectionReveal(m_counterBlock, kCounterSpring, this, ToolSectionReveal::Motion::moveFromTop);
+    m_counterReveal->setObjectName(QStringLiteral("counterReveal"));
+    column->addWidget(m_counterReveal);
     return section(QStringLiteral("Sequential Counter"), column);
 }
 
@@ -457,22 +497,22 @@ QWidget* BatchRenameForm::buildExtension() {
     return section(QString(), row);
 }
 
-void BatchRenameForm::sync() {
+void BatchRenameForm::sync(bool springMode) {
     const RenamePreset& s = m_view.settings();
     const bool advanced = s.isAdvanced;
 
-    m_trimSection->setVisible(advanced);
+    for (ToolSectionReveal* reveal : std::as_const(m_advancedReveals))
+        reveal->setOpen(advanced, springMode);
     setIfDifferent(m_trimHead, clampedInt(s.trimHead, 0, 99));
     setIfDifferent(m_trimTail, clampedInt(s.trimTail, 0, 99));
 
     setText(m_find, s.findText);
     setText(m_replace, s.replaceWith);
-    m_regexRow->setVisible(advanced);
     setChecked(m_regex, s.useRegex);
     setChecked(m_caseSensitive, s.caseSensitive);
     m_caseSensitive->setVisible(s.useRegex);
     m_cheatsheet->setVisible(s.useRegex);
-    const bool statusShown = advanced && s.useRegex && !s.findText.isEmpty();
+    const bool statusShown = s.useRegex && !s.findText.isEmpty();
     m_regexStatus->setVisible(statusShown);
     if (statusShown) {
         const bool compiles = RenameEngine::isValidPattern(s.findText);
@@ -487,7 +527,6 @@ void BatchRenameForm::sync() {
         m_regexText->setPalette(colors);
     }
 
-    m_caseSection->setVisible(advanced);
     const CaseMode caseMode = enumFromRaw<CaseMode>(s.caseMode).value_or(CaseMode::unchanged);
     setChecked(m_caseGroup->button(int(caseMode)), true);
 
@@ -495,7 +534,8 @@ void BatchRenameForm::sync() {
     setText(m_suffix, s.suffix);
 
     setChecked(m_useCounter, s.useCounter);
-    m_counterBlock->setVisible(s.useCounter);
+    // Every change of the switch moves the block once the form is on screen, a preset's too.
+    m_counterReveal->setOpen(s.useCounter, isVisible());
     const CounterPosition position =
         s.counterPosition == QLatin1String("prefix") ? CounterPosition::prefix : CounterPosition::suffix;
     setChecked(m_positionGroup->button(int(position)), true);
@@ -503,8 +543,6 @@ void BatchRenameForm::sync() {
     setIfDifferent(m_start, clampedInt(s.counterStart, 0, 99999));
     setIfDifferent(m_step, clampedInt(s.counterStep, 1, 1000));
     setIfDifferent(m_pad, clampedInt(s.counterPad, 1, 8));
-    m_stepRow->setVisible(advanced);
-    m_sequenceRow->setVisible(advanced);
     m_sequence->setText(m_view.counterSequence());
     m_example->setText(QStringLiteral("Example: ") + m_view.counterExample());
 

@@ -13,6 +13,7 @@ class QSpinBox;
 class QToolButton;
 
 class BatchRenameView;
+class ToolSectionReveal;
 
 // The option sections of the batch-rename window: trim, find and replace, case, prefix and suffix,
 // counter and extension, then the preview. Every control writes one setting of the view; sync() shows
@@ -24,8 +25,12 @@ public:
 
     static QString charsText(int value);
 
-    void sync();
+    // Shows the settings; with `springMode` the sections of the other mode come and go along the mode
+    // switch's spring instead of at once.
+    void sync(bool springMode = false);
     QWidget* cheatsheetButton() const;
+    // Puts the preview heading and table at the end of the form.
+    void addPreview(QWidget* heading, QWidget* table);
 
 private:
     QWidget* section(const QString& title, QLayout* body, int bodyTop = 12);
@@ -39,6 +44,9 @@ private:
     QCheckBox* toggle(const QString& name, const QString& text);
 
     BatchRenameView& m_view;
+    // Sections that only Advanced mode shows, and the counter block.
+    QList<ToolSectionReveal*> m_advancedReveals;
+    ToolSectionReveal* m_counterReveal = nullptr;
     QWidget* m_trimSection = nullptr;
     QSpinBox* m_trimHead = nullptr;
     QSpinBox* m_trimTail = nullptr;

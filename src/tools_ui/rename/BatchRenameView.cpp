@@ -14,25 +14,28 @@
 #include "tools_ui/rename/RenamePreviewTable.h"
 
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedLayout>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 // How many lines the hovered name may take below the preview heading.
-constexpr int hoverLines = 3;
+constexpr int hoverLines = 2;
 
 // `text` broken into lines of at most `width` pixels, between words where it can and anywhere else
 // where it must (a file name is often one long word); at most `maxLines`, the last one cut short.
 QString wrappedLines(const QString& text, const QFont& font, int width, int maxLines) {
     QTextLayout layout(text, font);
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(QTextOption::WrapAnywhere);
     layout.setTextOption(option);
     QStringList lines;
     layout.beginLayout();
@@ -132,8 +135,8 @@ void BatchRenameView::build() {
         button->setAutoDefault(false);
         modeRow->addWidget(button);
     }
-    connect(m_simple, &QPushButton::clicked, this, [this] { setAdvanced(false); });
-    connect(m_advanced, &QPushButton::clicked, this, [this] { setAdvanced(true); });
+    connect(m_simple, &QPushButton::clicked, this, [this] { switchMode(false); });
+    connect(m_advanced, &QPushButton::clicked, this, [this] { switchMode(true); });
     header->addWidget(modes, 0, Qt::AlignVCenter);
     column->addLayout(header);
     column->addWidget(divider(this));
@@ -177,27 +180,22 @@ void BatchRenameView::build() {
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->viewport()->setAutoFillBackground(false);
     m_form = new BatchRenameForm(*this, scroll);
-    scroll->setWidget(m_form);
-    column->addWidget(scroll, 1);
-    column->addWidget(divider(this));
-    // The preview stays in sight under the form, however long the Advanced form grows: it is what every
-    // edit above is checked against.
-    column->addWidget(buildPreviewSection());
-    auto* tableBackground = new QFrame(this);
+    // The preview closes the form: heading with its read-out, then the table on a light tint.
+    auto* tableBackground = new QFrame(m_form);
     tableBackground->setObjectName(QStringLiteral("previewBackground"));
     QColor tint = palette().color(QPalette::WindowText);
     tint.setAlphaF(0.03f);
     tableBackground->setStyleSheet(QStringLiteral("QFrame#previewBackground { background: %1; }"
-                                                  " QTableView { background: transparent; }"
-                                                  " QTableView::item { padding: 0 6px; }")
+                                                  " QTableView { background: transparent; }")
                                        .arg(tint.name(QColor::HexArgb)));
     auto* tableBox = new QVBoxLayout(tableBackground);
     tableBox->setContentsMargins(0, 0, 0, 0);
     m_table->setParent(tableBackground);
     tableBox->addWidget(m_table);
-    column->addWidget(tableBackground);
+    m_form->addPreview(buildPreviewSection(), tableBackground);
+    scroll->setWidget(m_form);
+    column->addWidget(scroll, 1);
     column->addWidget(divider(this));
-
     // Footer
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(20, 14, 20, 14);
@@ -240,30 +238,49 @@ QWidget* BatchRenameView::buildPreviewSection() {
     heading->setFont(ToolFonts::font(font(), 10, QFont::DemiBold));
     heading->setForegroundRole(QPalette::PlaceholderText);
     block->addWidget(heading);
-    m_hoverHint = new QLabel(QStringLiteral("Hover a name below to see it in full"), section);
+    // The hint and the hovered name take the same place and cross-fade.
+    auto* hoverArea = new QWidget(section);
+    auto* stack = new QStackedLayout(hoverArea);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    m_hoverHint = new QLabel(QStringLiteral("Hover a name below to see it in full"), hoverArea);
     m_hoverHint->setObjectName(QStringLiteral("hoverHint"));
     m_hoverHint->setFont(ToolFonts::font(font(), 10, QFont::DemiBold));
     m_hoverHint->setForegroundRole(QPalette::PlaceholderText);
-    block->addWidget(m_hoverHint);
-    m_hoverCaption = new QLabel(section);
+    m_hoverHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_hoverReadout = new QWidget(hoverArea);
+    m_hoverReadout->setObjectName(QStringLiteral("hoverReadout"));
+    auto* readout = new QVBoxLayout(m_hoverReadout);
+    readout->setContentsMargins(0, 0, 0, 0);
+    readout->setSpacing(2);
+    m_hoverCaption = new QLabel(m_hoverReadout);
     m_hoverCaption->setObjectName(QStringLiteral("hoverLabel"));
     m_hoverCaption->setTextFormat(Qt::PlainText);
     m_hoverCaption->setFont(ToolFonts::font(font(), 9, QFont::DemiBold));
     m_hoverCaption->setForegroundRole(QPalette::PlaceholderText);
-    block->addWidget(m_hoverCaption);
-    m_hoverFull = new QLabel(section);
+    readout->addWidget(m_hoverCaption);
+    m_hoverFull = new QLabel(m_hoverReadout);
     m_hoverFull->setObjectName(QStringLiteral("hoverText"));
     m_hoverFull->setTextFormat(Qt::PlainText);
     const QFont mono = ToolFonts::monospaced(font(), 11);
     m_hoverFull->setFont(mono);
-    block->addWidget(m_hoverFull);
+    readout->addWidget(m_hoverFull);
+    readout->addStretch(1);
+    stack->addWidget(m_hoverHint);
+    stack->addWidget(m_hoverReadout);
+    m_hoverHint->setGraphicsEffect(new QGraphicsOpacityEffect(m_hoverHint));
+    m_hoverReadout->setGraphicsEffect(new QGraphicsOpacityEffect(m_hoverReadout));
+    m_hoverFade = new AnimatedValue(0.0, this, AnimatedValue::Clock::scheduler);
+    connect(m_hoverFade, &AnimatedValue::changed, this, &BatchRenameView::showHoverFade);
+    m_hoverReadout->hide();
+    block->addWidget(hoverArea);
     block->addStretch(1);
     // Room for the longest read-out from the start, so that the table below never moves under the
     // pointer while names are hovered.
     const QFontMetrics captionMetrics(m_hoverCaption->font());
     const QFontMetrics textMetrics(mono);
     section->setFixedHeight(12 + 4 + QFontMetrics(heading->font()).height() + captionMetrics.height() +
-                            hoverLines * textMetrics.lineSpacing() + 3 * block->spacing());
+                            hoverLines * textMetrics.lineSpacing() + 2 * block->spacing() +
+                            textMetrics.descent());
     return section;
 }
 
@@ -274,6 +291,12 @@ void BatchRenameView::edit(const std::function<void(RenamePreset&)>& change) {
 
 void BatchRenameView::setAdvanced(bool advanced) {
     edit([advanced](RenamePreset& s) { s.isAdvanced = advanced; });
+}
+
+void BatchRenameView::switchMode(bool advanced) {
+    m_springMode = true;
+    setAdvanced(advanced);
+    m_springMode = false;
 }
 
 void BatchRenameView::styleModeSwitch() {
@@ -299,7 +322,7 @@ void BatchRenameView::sync() {
     // The model first: the form shows whether its pattern is too slow.
     m_model->setPreset(makePreset(QString()));
     m_applyWhenNamesKnown = false;
-    m_form->sync();
+    m_form->sync(m_springMode);
     if (!m_settings.isAdvanced || !m_settings.useRegex)
         setShowRegexCheatsheet(false);
     if (m_cheatsheet)
@@ -442,11 +465,19 @@ void BatchRenameView::clearHover(const QString& key, const QString& text) {
     syncHover();
 }
 
+void BatchRenameView::showHoverFade() {
+    const double shown = std::clamp(m_hoverFade->value(), 0.0, 1.0);
+    static_cast<QGraphicsOpacityEffect*>(m_hoverReadout->graphicsEffect())->setOpacity(shown);
+    static_cast<QGraphicsOpacityEffect*>(m_hoverHint->graphicsEffect())->setOpacity(1.0 - shown);
+    const bool settled = !m_hoverFade->isMoving();
+    m_hoverReadout->setVisible(!settled || shown > 0);
+    m_hoverHint->setVisible(!settled || shown < 1);
+}
+
 void BatchRenameView::syncHover() {
     const bool shown = m_hoverLabel && m_hoverText;
-    m_hoverHint->setVisible(!shown);
-    m_hoverCaption->setVisible(shown);
-    m_hoverFull->setVisible(shown);
+    m_hoverFade->animateTo(shown ? 1.0 : 0.0, hoverFadeMs, AnimatedValue::Curve::easeOut);
+    showHoverFade();
     if (shown) {
         m_hoverCaption->setText(m_hoverLabel->toUpper());
         m_hoverFull->setText(wrappedLines(*m_hoverText, m_hoverFull->font(), viewWidth - 60, hoverLines));

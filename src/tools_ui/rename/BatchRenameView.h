@@ -2,6 +2,7 @@
 
 #include "model/RenamePreset.h"
 #include "model/ShelfFile.h"
+#include "platform/AnimatedValue.h"
 #include "tools/rename/RenameEngine.h"
 
 #include <QList>
@@ -38,6 +39,8 @@ public:
 
     static constexpr int viewWidth = 500;
     static constexpr int viewHeight = 700;
+    // The hovered name and the hint cross-fade over this time, easing out.
+    static constexpr int hoverFadeMs = 80;
 
     explicit BatchRenameView(Inputs inputs, QWidget* parent = nullptr);
     ~BatchRenameView() override;
@@ -49,6 +52,8 @@ public:
     void edit(const std::function<void(RenamePreset&)>& change);
     bool isAdvanced() const { return m_settings.isAdvanced; }
     void setAdvanced(bool advanced);
+    // The mode switch's tap: the sections of the other mode come and go along its spring.
+    void switchMode(bool advanced);
 
     const QList<ShelfFile>& files() const { return m_in.files; }
     static QString subtitleText(qsizetype fileCount);
@@ -90,6 +95,7 @@ private:
     void styleModeSwitch();
     void syncApply();
     void syncHover();
+    void showHoverFade();
     void setHover(const QString& key, const QString& text, const QString& label);
     void clearHover(const QString& key, const QString& text);
     bool patternCompiles() const;
@@ -98,6 +104,7 @@ private:
     RenamePreset m_settings;
     bool m_appliedInitialPreset = false;
     bool m_applyWhenNamesKnown = false;
+    bool m_springMode = false;
     std::optional<bool> m_styledMode;
     std::optional<QString> m_hoveredFile;
     std::optional<QString> m_hoverText;
@@ -110,6 +117,8 @@ private:
     QPointer<RegexCheatsheetView> m_cheatsheet;
     QPushButton* m_simple = nullptr;
     QPushButton* m_advanced = nullptr;
+    QWidget* m_hoverReadout = nullptr;
+    AnimatedValue* m_hoverFade = nullptr;
     QLabel* m_hoverCaption = nullptr;
     QLabel* m_hoverFull = nullptr;
     QLabel* m_hoverHint = nullptr;

@@ -5,6 +5,34 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+// Names keep clear of their cell's edges; the hover tint still fills the whole cell.
+class NameDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (index.column() == RenamePreviewModel::arrowColumn)
+            return QStyledItemDelegate::paint(painter, option, index);
+        const QVariant tint = index.data(Qt::BackgroundRole);
+        if (tint.canConvert<QColor>())
+            painter->fillRect(option.rect, tint.value<QColor>());
+        QStyleOptionViewItem inset = option;
+        inset.rect.adjust(RenamePreviewTable::nameInset, 0, -RenamePreviewTable::nameInset, 0);
+        QStyledItemDelegate::paint(painter, inset, index);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->backgroundBrush = Qt::NoBrush;
+    }
+};
+} // namespace
 
 RenamePreviewTable::RenamePreviewTable(RenamePreviewModel* model, QWidget* parent)
     : QTableView(parent)
@@ -12,6 +40,7 @@ RenamePreviewTable::RenamePreviewTable(RenamePreviewModel* model, QWidget* paren
     setObjectName(QStringLiteral("previewTable"));
     setAccessibleName(QStringLiteral("Preview"));
     setModel(model);
+    setItemDelegate(new NameDelegate(this));
     horizontalHeader()->hide();
     verticalHeader()->hide();
     // Fixed row heights keep a list of any length as cheap to lay out as a short one.

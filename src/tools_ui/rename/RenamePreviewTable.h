@@ -13,6 +13,8 @@ class RenamePreviewTable final : public QTableView {
     Q_OBJECT
 public:
     static constexpr int previewHeight = 180;
+    // Room between a name and its cell's edges.
+    static constexpr int nameInset = 6;
 
     explicit RenamePreviewTable(RenamePreviewModel* model, QWidget* parent = nullptr);
 

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,6 +85,9 @@ private slots:
     void fileAppearingAtTargetIsNeverOverwritten();
     void onlyWhollyMovedShelfFilesAreHandedBack();
     void sourceFollowsBookmark();
+    void onlyRegularFilesAreCopied_data();
+    void onlyRegularFilesAreCopied();
+    void stopEndsARunBeforeItsNextFile();
 
 private:
     QString src(const QString& rel = {}) const { return m_dir->filePath("src/" + rel); }
@@ -474,6 +478,76 @@ void TestFlattenEngine::sourceFollowsBookmark() {
                                                    FlattenOperation::copy);
     QVERIFY(r.errors.isEmpty());
     QCOMPARE(entries(dest()), QStringList({"after.txt"}));
+}
+
+void TestFlattenEngine::onlyRegularFilesAreCopied_data() {
+    QTest::addColumn<FlattenOperation>("operation");
+    QTest::newRow("copy") << FlattenOperation::copy;
+    QTest::newRow("move") << FlattenOperation::move;
+}
+
+// A pipe, a device and a file the kernel makes up as it is read are refused with a line that says so;
+// nothing waits for a writer, nothing is made at the destination, the regular file beside them is placed.
+void TestFlattenEngine::onlyRegularFilesAreCopied() {
+    QFETCH(FlattenOperation, operation);
+    writeFile(src("plain.txt"), "plain");
+    QCOMPARE(::mkfifo(QFile::encodeName(src("pipe")).constData(), 0600), 0);
+    const QList<ShelfFile> files{shelfFile(src("pipe")), shelfFile(QStringLiteral("/dev/null")),
+                                 shelfFile(QStringLiteral("/proc/self/status")), shelfFile(src("plain.txt"))};
+    const FlattenResult r =
+        FlattenEngine::flatten(files, destURL(), FlattenDuplicateMode::keepForReview, operation);
+    const QString why = QStringLiteral(
+        "Not a regular file (a device, pipe, socket or system file); only regular files are copied");
+    // Moving within one file system only renames: a pipe moved is never read.
+    const bool copy = operation == FlattenOperation::copy;
+    QStringList expected;
+    if (copy)
+        expected << QStringLiteral("Could not process pipe: ") + why;
+    expected << QStringLiteral("Could not process null: ") + why
+             << QStringLiteral("Could not process status: ") + why;
+    QCOMPARE(r.errors, expected);
+    const QStringList placed = copy ? QStringList{"plain.txt"} : QStringList{"pipe", "plain.txt"};
+    QCOMPARE(entries(dest()), placed);
+    QVERIFY(QFileInfo::exists(QStringLiteral("/dev/null")));
+    QCOMPARE(QFileInfo(src("pipe")).exists(), copy);
+}
+
+// A stop ends a run between two files: what was placed stays, the rest is untouched where it was, and
+// only entries that moved whole leave the shelf.
+void TestFlattenEngine::stopEndsARunBeforeItsNextFile() {
+    QList<ShelfFile> files;
+    for (int i = 0; i < 8; ++i) {
+        writeFile(src(QStringLiteral("f%1.txt").arg(i)), "x");
+        files << shelfFile(src(QStringLiteral("f%1.txt").arg(i)));
+    }
+    int asked = 0;
+    const FlattenResult r =
+        FlattenEngine::flatten(files, destURL(), FlattenDuplicateMode::keepForReview, FlattenOperation::move,
+                               {}, [&asked] { return ++asked > 3; });
+    QCOMPARE(r.filesMoved, 3);
+    QVERIFY(r.errors.isEmpty());
+    QCOMPARE(r.movedFileIDs, (QList<QUuid>{files[0].id, files[1].id, files[2].id}));
+    QCOMPARE(entries(dest()), (QStringList{"f0.txt", "f1.txt", "f2.txt"}));
+    QCOMPARE(entries(src()).size(), 5);
+
+    // Quitting stops what runs on the pool; the completion still comes, and a later run is not affected.
+    constexpr int count = 3000;
+    for (int i = 0; i < count; ++i)
+        writeFile(src(QStringLiteral("many/g%1.txt").arg(i)), "x");
+    std::optional<FlattenResult> delivered;
+    FlattenEngine::run({shelfFile(src("many"))}, destURL(), FlattenDuplicateMode::keepForReview,
+                       FlattenOperation::move, [&](const FlattenResult& result) { delivered = result; });
+    FlattenEngine::stopRunning();
+    QTRY_VERIFY(delivered);
+    QVERIFY2(delivered->filesMoved < count, qPrintable(QString::number(delivered->filesMoved)));
+    QCOMPARE(entries(src("many")).size(), count - delivered->filesMoved);
+    QVERIFY(delivered->movedFileIDs.isEmpty());
+    std::optional<FlattenResult> next;
+    FlattenEngine::run({shelfFile(src("many"))}, destURL(), FlattenDuplicateMode::keepForReview,
+                       FlattenOperation::move, [&](const FlattenResult& result) { next = result; });
+    QTRY_VERIFY_WITH_TIMEOUT(next, 60000);
+    QCOMPARE(next->filesMoved, count - delivered->filesMoved);
+    QCOMPARE(entries(src("many")).size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestFlattenEngine)

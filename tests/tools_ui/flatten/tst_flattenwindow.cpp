@@ -6,7 +6,9 @@
 #include "tools_ui/ToolWindowStyle.h"
 #include "tools_ui/flatten/FlattenToFolderWindowController.h"
 
+#include "DesktopPalette.h"
 #include "FakeUserPrompts.h"
+#include "PictureChecks.h"
 #include "PictureGround.h"
 #include "ScopedPresetStore.h"
 #include "ScopedTestSettings.h"
@@ -22,6 +24,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -356,6 +360,69 @@ private Q_SLOTS:
         if (!folder.isEmpty())
             QVERIFY(
                 image.save(folder + QStringLiteral("/flatten-") + rawValue(theme) + QStringLiteral(".png")));
+    }
+
+    // Radio buttons, the check box and the plain buttons show their outlines (3:1 against the window)
+    // and read (4.5:1), on a light and on a dark desktop and in the dark themes.
+    void controlsStandOut_data() {
+        QTest::addColumn<bool>("darkDesktop");
+        QTest::addColumn<AppTheme>("theme");
+        QTest::newRow("light desktop") << false << AppTheme::system;
+        QTest::newRow("dark desktop") << true << AppTheme::system;
+        QTest::newRow("dark theme") << false << AppTheme::dark;
+        QTest::newRow("onyx theme") << true << AppTheme::onyx;
+        QTest::newRow("retro theme") << true << AppTheme::retro;
+    }
+    void controlsStandOut() {
+        QFETCH(bool, darkDesktop);
+        QFETCH(AppTheme, theme);
+        const QPalette before = QApplication::palette();
+        QApplication::setPalette(darkDesktop ? DesktopPalette::dark() : DesktopPalette::light());
+        m_settings->get().setTheme(theme);
+        FlattenToFolderView* view = open(shelfFiles({"a.txt"}));
+        QWidget* panel = view->window();
+        QCoreApplication::processEvents();
+        const QImage image = panel->grab().toImage();
+        QApplication::setPalette(before);
+        const QColor window = panel->palette().color(QPalette::Window);
+        QCOMPARE(PictureChecks::groundOf(image, image.rect()), window);
+        const auto check = [&](QWidget* control, QStyle::SubElement mark, QStyle::SubElement text) {
+            QStyleOptionButton option;
+            option.initFrom(control);
+            const QPoint at = control->mapTo(panel, QPoint());
+            const QRect markArea = control->style()->subElementRect(mark, &option, control).translated(at);
+            const QRect textArea = control->style()->subElementRect(text, &option, control).translated(at);
+            const double outline = PictureChecks::outlineContrast(image, markArea, window);
+            QVERIFY2(outline >= 3,
+                     qPrintable(control->objectName() + u' ' + QString::number(outline, 'f', 2)));
+            const double ink = PictureChecks::inkContrast(image, textArea);
+            QVERIFY2(ink >= TextContrast::smallTextFloor,
+                     qPrintable(control->objectName() + u' ' + QString::number(ink, 'f', 2)));
+        };
+        // The choice that is not taken and the switch that is off: only their outline shows them.
+        auto* copy = find<QRadioButton>(view, "operation_copy");
+        check(copy->isChecked() ? find<QRadioButton>(view, "operation_move") : copy,
+              QStyle::SE_RadioButtonIndicator, QStyle::SE_RadioButtonContents);
+        check(find<QCheckBox>(view, "saveAsDefault"), QStyle::SE_CheckBoxIndicator,
+              QStyle::SE_CheckBoxContents);
+        for (const char* name : {"chooseButton", "cancelButton"}) {
+            auto* button = find<QPushButton>(view, QLatin1String(name));
+            const QRect area = PictureChecks::areaIn(panel, button);
+            // "Choose…" sits on the destination row's tint.
+            const QColor behind =
+                button->parentWidget() == view
+                    ? window
+                    : PictureChecks::groundOf(image, PictureChecks::areaIn(panel, button->parentWidget()));
+            const double outline = PictureChecks::outlineContrast(image, area, behind);
+            QVERIFY2(outline >= 3, qPrintable(QLatin1String(name) + u' ' + QString::number(outline, 'f', 2)));
+            // A button of a dark window is dark itself, not the desktop's light button.
+            const QColor face = PictureChecks::groundOf(image, area.adjusted(3, 3, -3, -3));
+            QVERIFY2((face.lightness() < 128) == (window.lightness() < 128),
+                     qPrintable(QLatin1String(name) + u' ' + face.name()));
+            const double ink = PictureChecks::inkContrast(image, area.adjusted(4, 4, -4, -4));
+            QVERIFY2(ink >= TextContrast::smallTextFloor,
+                     qPrintable(QLatin1String(name) + u' ' + QString::number(ink, 'f', 2)));
+        }
     }
 };
 

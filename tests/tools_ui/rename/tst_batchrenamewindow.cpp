@@ -5,9 +5,12 @@
 #include "platform/Bookmark.h"
 #include "platform/FileOps.h"
 #include "platform/Scheduler.h"
+#include "platform/SpringCurve.h"
+#include "platform/TimingCurve.h"
 #include "platform/UserDefaults.h"
 #include "tools/rename/RenameOnDisk.h"
 #include "tools_ui/ToolPresetBar.h"
+#include "tools_ui/ToolSectionReveal.h"
 #include "tools_ui/ToolWindowStyle.h"
 #include "tools_ui/rename/BatchRenameForm.h"
 #include "tools_ui/rename/BatchRenameWindowController.h"
@@ -16,6 +19,7 @@
 #include "tools_ui/rename/RenamePreviewTable.h"
 
 #include "FakeUserPrompts.h"
+#include "PictureChecks.h"
 #include "PictureGround.h"
 #include "ScopedPresetStore.h"
 #include "ScopedTestSettings.h"
@@ -27,6 +31,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -118,13 +123,34 @@ private:
         else
             QTest::keyClicks(edit, text);
     }
-    // Controls that have just been shown get their place on the next turn of the event loop.
+    // Controls that have just been shown get their place on the next turn of the event loop; sections
+    // that a click opens or closes are waited for until they rest.
     static void click(BatchRenameView* view, const QString& name) {
         QCoreApplication::processEvents();
         auto* button = find<QAbstractButton>(view, name);
         // A check box or radio button takes clicks on its mark and text only.
         const bool marked = qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button);
         QTest::mouseClick(button, Qt::LeftButton, {}, marked ? QPoint(6, button->height() / 2) : QPoint());
+        const auto resting = [view] {
+            const QList<ToolSectionReveal*> reveals = view->findChildren<ToolSectionReveal*>();
+            return std::none_of(reveals.cbegin(), reveals.cend(),
+                                [](const ToolSectionReveal* r) { return r->isMoving(); });
+        };
+        // On the manual clock the frames come as the test advances it.
+        if (auto* manual = dynamic_cast<ManualScheduler*>(&Scheduler::shared())) {
+            while (!resting())
+                manual->advance(AnimatedValue::frameMs);
+        }
+        QVERIFY(QTest::qWaitFor(resting));
+        QCoreApplication::processEvents();
+    }
+    // Where `widget` sits in the form, after the layouts have caught up with the last frame.
+    static int formY(BatchRenameView* view, const QString& name) {
+        // A layout that changes its widget's size asks its parent's layout again: a few rounds.
+        for (int round = 0; round < 4; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QWidget* widget = find<QWidget>(view, name);
+        return widget->mapTo(find<QWidget>(view, "batchRenameForm"), QPoint(0, 0)).y();
     }
     static void hover(RenamePreviewTable* table, int row, int column) {
         const QPoint at = table->visualRect(table->model()->index(row, column)).center();
@@ -210,6 +236,97 @@ private Q_SLOTS:
         QCOMPARE(view->settings().trimHead, 0);
         QVERIFY(find<QRadioButton>(view, "case_unchanged")->isChecked());
         QVERIFY(!shown(view, "caseSensitiveToggle"));
+    }
+
+    // The mode switch moves the sections of the other mode along its spring, frame by frame on the
+    // scheduler: the sections below make way as the trim section opens, and close up as it goes.
+    void modeSwitchSprings() {
+        ScopedManualScheduler scheduler;
+        BatchRenameView* view = open(2);
+        auto* trim = find<ToolSectionReveal>(view, "trimReveal");
+        QVERIFY(!trim->isVisible());
+        const int findTop = formY(view, "findField");
+        QCOMPARE(scheduler->pendingCount(), 0);
+        const SpringCurve spring(0.25, 0.825);
+        const int settle = spring.settleMs();
+        const auto near = [](int value, double expected) { return qAbs(value - expected) <= 1.5; };
+
+        QTest::mouseClick(find<QPushButton>(view, "advancedMode"), Qt::LeftButton);
+        QVERIFY(view->isAdvanced());
+        QVERIFY(trim->isMoving());
+        QCOMPARE(formY(view, "findField"), findTop);
+        scheduler->advance(64);
+        const int middle = formY(view, "findField") - findTop;
+        scheduler->advance(settle);
+        QVERIFY(!trim->isMoving());
+        const int full = formY(view, "findField") - findTop;
+        QVERIFY(full > 40);
+        QCOMPARE(trim->height(), full);
+        QVERIFY2(near(middle, full * spring.valueAt(0.064)),
+                 qPrintable(QStringLiteral("%1 of %2").arg(middle).arg(full)));
+        QVERIFY(middle > 0 && middle < full);
+        QVERIFY(shown(view, "caseSection") && shown(view, "regexToggle"));
+        QCOMPARE(scheduler->pendingCount(), 0);
+
+        QTest::mouseClick(find<QPushButton>(view, "simpleMode"), Qt::LeftButton);
+        scheduler->advance(48);
+        const int closing = formY(view, "findField") - findTop;
+        QVERIFY2(qAbs(closing - full * (1 - spring.valueAt(0.048))) <= 2,
+                 qPrintable(QStringLiteral("%1 of %2").arg(closing).arg(full)));
+        QVERIFY(shown(view, "trimSection"));
+        scheduler->advance(settle);
+        QCOMPARE(formY(view, "findField"), findTop);
+        QVERIFY(!shown(view, "trimSection") && !shown(view, "caseSection") && !shown(view, "regexToggle"));
+        QCOMPARE(scheduler->pendingCount(), 0);
+
+        // A preset that brings its mode along switches at once.
+        RenamePreset preset = view->makePreset(QStringLiteral("p"));
+        preset.isAdvanced = true;
+        view->applyPreset(preset);
+        QVERIFY(!trim->isMoving());
+        QVERIFY(shown(view, "trimSection"));
+    }
+
+    // The counter block comes in from the top edge while it fades in, and leaves the same way.
+    void counterBlockSprings() {
+        ScopedManualScheduler scheduler;
+        BatchRenameView* view = open(2);
+        auto* reveal = find<ToolSectionReveal>(view, "counterReveal");
+        auto* block = find<QWidget>(view, "counterBlock");
+        const int keepTop = formY(view, "keepExtToggle");
+        const SpringCurve spring(0.2, 0.825);
+        QTest::mouseClick(find<QCheckBox>(view, "counterToggle"), Qt::LeftButton, {},
+                          QPoint(6, find<QCheckBox>(view, "counterToggle")->height() / 2));
+        QVERIFY(view->settings().useCounter);
+        QVERIFY(reveal->isMoving());
+        scheduler->advance(48);
+        const double progress = spring.valueAt(0.048);
+        const int shownHeight = formY(view, "keepExtToggle") - keepTop;
+        const int full = block->height();
+        QVERIFY(full > 60);
+        QVERIFY2(qAbs(shownHeight - (full * progress + 10)) <= 2,
+                 qPrintable(QStringLiteral("%1 of %2").arg(shownHeight).arg(full)));
+        // The block's bottom edge leads: its top is above the section's.
+        QCOMPARE(block->y(), reveal->height() - full);
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(reveal->graphicsEffect());
+        QVERIFY(fade);
+        QVERIFY(qAbs(fade->opacity() - std::min(progress, 1.0)) < 1e-6);
+        scheduler->advance(spring.settleMs());
+        QCOMPARE(formY(view, "keepExtToggle") - keepTop, full + 10);
+        QCOMPARE(block->y(), 0);
+        QCOMPARE(reveal->height(), full);
+        QVERIFY(!reveal->graphicsEffect());
+
+        QTest::mouseClick(find<QCheckBox>(view, "counterToggle"), Qt::LeftButton, {},
+                          QPoint(6, find<QCheckBox>(view, "counterToggle")->height() / 2));
+        scheduler->advance(32);
+        QVERIFY(formY(view, "keepExtToggle") - keepTop < full + 10);
+        QVERIFY(block->isVisible());
+        QVERIFY(block->y() < 0);
+        scheduler->advance(spring.settleMs());
+        QVERIFY(!block->isVisible());
+        QCOMPARE(formY(view, "keepExtToggle"), keepTop);
+        QCOMPARE(scheduler->pendingCount(), 0);
     }
 
     void regexStatusFollowsTyping_data() {
@@ -464,7 +581,7 @@ private Q_SLOTS:
         QTRY_COMPARE(view->previewHoverLabel(), std::optional<QString>(QStringLiteral("Original")));
         QCOMPARE(find<QLabel>(view, "hoverLabel")->text(), QStringLiteral("ORIGINAL"));
         QCOMPARE(find<QLabel>(view, "hoverText")->text().remove(QLatin1Char('\n')), longName);
-        QVERIFY(!shown(view, "hoverHint"));
+        QTRY_VERIFY(!shown(view, "hoverHint"));
         hover(table, 0, RenamePreviewModel::renamedColumn);
         QTRY_COMPARE(find<QLabel>(view, "hoverLabel")->text(), QStringLiteral("RENAMED"));
         QCOMPARE(find<QLabel>(view, "hoverText")->text().remove(QLatin1Char('\n')),
@@ -476,6 +593,42 @@ private Q_SLOTS:
         QApplication::sendEvent(table->viewport(), &leave);
         QVERIFY(!view->previewHoverText());
         QVERIFY(shown(view, "hoverHint"));
+    }
+
+    // The hovered name and the hint cross-fade in 0.08 s, easing out.
+    void hoverFades() {
+        ScopedManualScheduler scheduler;
+        BatchRenameView* view = open(files({"a.txt", "b.txt"}));
+        QTRY_VERIFY(view->previewModel()->isComplete());
+        auto* hint = find<QLabel>(view, "hoverHint");
+        auto* readout = find<QWidget>(view, "hoverReadout");
+        const auto opacity = [](QWidget* w) {
+            return qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect())->opacity();
+        };
+        QVERIFY(hint->isVisible() && !readout->isVisible());
+        hover(view->previewTable(), 0, RenamePreviewModel::originalColumn);
+        QVERIFY(readout->isVisible() && hint->isVisible());
+        QCOMPARE(opacity(readout), 0.0);
+        scheduler->advance(48);
+        const double shown = TimingCurve::easeOut().valueForProgress(48.0 / BatchRenameView::hoverFadeMs);
+        QVERIFY(qAbs(opacity(readout) - shown) < 1e-6);
+        QVERIFY(qAbs(opacity(hint) - (1 - shown)) < 1e-6);
+        QVERIFY(shown > 48.0 / BatchRenameView::hoverFadeMs);
+        scheduler->advance(32);
+        QCOMPARE(opacity(readout), 1.0);
+        QVERIFY(!hint->isVisible());
+        // The hint and the name share one place: nothing below moves.
+        QCOMPARE(hint->geometry().topLeft(), readout->geometry().topLeft());
+
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(view->previewTable()->viewport(), &leave);
+        QVERIFY(hint->isVisible());
+        scheduler->advance(16);
+        QVERIFY(opacity(readout) < 1.0 && opacity(readout) > 0.0);
+        scheduler->advance(64);
+        QVERIFY(!readout->isVisible());
+        QCOMPARE(opacity(hint), 1.0);
+        QCOMPARE(scheduler->pendingCount(), 0);
     }
 
     void cheatsheetAppendsToFind() {
@@ -719,8 +872,44 @@ private Q_SLOTS:
 
     // However long the Advanced form grows, the preview stays within the window and unclipped, and the
     // counter's controls line up on one left edge, each on its label's baseline, in every theme's face.
-    void advancedFormKeepsPreviewInSightAndCounterInLine_data() { looksInEachTheme_data(); }
-    void advancedFormKeepsPreviewInSightAndCounterInLine() {
+    // Simple mode shows every option and the preview's heading whole, the table starting below them; no
+    // text is cut anywhere in the window.
+    void simpleFormShowsWhole_data() { looksInEachTheme_data(); }
+    void simpleFormShowsWhole() {
+        QFETCH(AppTheme, theme);
+        m_settings->get().setTheme(theme);
+        BatchRenameView* view = open(3);
+        QCoreApplication::processEvents();
+        auto* scroll = find<QScrollArea>(view, "formScroll");
+        const QRect viewport = scroll->viewport()->rect();
+        for (const char* name : {"findField", "replaceField", "prefixField", "suffixField", "counterToggle",
+                                 "keepExtToggle", "previewSection"}) {
+            QWidget* widget = find<QWidget>(view, QLatin1String(name));
+            const QRect area(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+            QVERIFY2(viewport.contains(area), name);
+        }
+        const QWidget* table = view->previewTable();
+        QVERIFY(table->mapTo(scroll->viewport(), QPoint(0, 30)).y() < viewport.bottom());
+        QCOMPARE(PictureChecks::cutTexts(view->window()), QStringList());
+        // The first row's name keeps clear of the cell's left edge.
+        QTRY_VERIFY(view->previewModel()->isComplete());
+        const QImage rows = view->previewTable()->viewport()->grab().toImage();
+        const QColor ground = PictureChecks::groundOf(rows, rows.rect());
+        int firstInk = rows.width();
+        for (int x = 0; x < rows.width() && firstInk == rows.width(); ++x) {
+            for (int y = 0; y < 20; ++y) {
+                if (PictureChecks::contrast(QColor(rows.pixel(x, y)), ground) > 2) {
+                    firstInk = x;
+                    break;
+                }
+            }
+        }
+        QVERIFY2(firstInk >= RenamePreviewTable::nameInset, qPrintable(QString::number(firstInk)));
+    }
+
+    // In Advanced mode the counter's labels and controls line up in one column and on one baseline.
+    void counterRowsInLine_data() { looksInEachTheme_data(); }
+    void counterRowsInLine() {
         QFETCH(AppTheme, theme);
         m_settings->get().setTheme(theme);
         BatchRenameView* view = open(3);
@@ -728,15 +917,6 @@ private Q_SLOTS:
         click(view, "regexToggle");
         click(view, "counterToggle");
         QCoreApplication::processEvents();
-        QWidget* window = view->window();
-        for (QWidget* preview :
-             {find<QWidget>(view, "previewSection"), static_cast<QWidget*>(view->previewTable())}) {
-            QVERIFY(preview->isVisible());
-            const QRect inWindow(preview->mapTo(window, QPoint(0, 0)), preview->size());
-            QVERIFY2(window->rect().contains(inWindow), qPrintable(preview->objectName()));
-            QCOMPARE(preview->visibleRegion().boundingRect(), preview->rect());
-        }
-
         auto* block = find<QWidget>(view, "counterBlock");
         const auto label = [block](const QString& text) {
             for (QLabel* l : block->findChildren<QLabel*>())
@@ -819,6 +999,7 @@ private Q_SLOTS:
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         hover(view->previewTable(), 0, RenamePreviewModel::renamedColumn);
         QVERIFY(view->previewHoverText());
+        QTRY_VERIFY(!shown(view, "hoverHint"));
         save(view->window(), QStringLiteral("batchrename-preview"));
         view->setShowRegexCheatsheet(true);
         QVERIFY(QTest::qWaitForWindowExposed(view->regexCheatsheet()));

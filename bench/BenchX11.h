@@ -18,30 +18,41 @@
 
 namespace BenchX11 {
 
-// A display number nobody uses, from `first` on.
-inline QString freeDisplay(int first) {
-    for (int n = first;; ++n) {
-        if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) &&
-            !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-            return QStringLiteral(":%1").arg(n);
-    }
-}
-
-// Starts Xvfb on `name` and connects to it; nullptr when it does not come up within 5 s.
-inline xcb_connection_t* startXvfb(QProcess& xvfb, const QString& name) {
+// Starts Xvfb on a display number it picks itself (-displayfd, as the tests do, which also sees displays
+// of other roots sharing this machine's abstract sockets), sets `name` to it and connects; nullptr when it
+// does not come up within 5 s.
+inline xcb_connection_t* startXvfb(QProcess& xvfb, QString& name) {
     xvfb.start(QStringLiteral("Xvfb"),
-               {name, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1920x1080x24"),
-                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp")});
     if (!xvfb.waitForStarted())
         return nullptr;
-    for (int i = 0; i < 200; ++i) {
-        QThread::msleep(25);
-        xcb_connection_t* c = xcb_connect(name.toLatin1().constData(), nullptr);
-        if (!xcb_connection_has_error(c))
-            return c;
-        xcb_disconnect(c);
+    QByteArray number;
+    for (int i = 0; i < 200 && !number.endsWith('\n'); ++i) {
+        xvfb.waitForReadyRead(25);
+        number += xvfb.readAllStandardOutput();
     }
+    if (!number.endsWith('\n'))
+        return nullptr;
+    name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    xcb_connection_t* c = xcb_connect(name.toLatin1().constData(), nullptr);
+    if (!xcb_connection_has_error(c))
+        return c;
+    xcb_disconnect(c);
     return nullptr;
+}
+
+// Ends a program started for the bench with SIGTERM and waits for it: a killed Xvfb leaves its lock file
+// behind.
+inline void stop(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(10'000)) {
+        process.kill();
+        process.waitForFinished();
+    }
 }
 
 // Starts `program` on `display` and leaves it running (a window manager, a tray).

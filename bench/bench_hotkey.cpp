@@ -37,7 +37,6 @@ struct Display {
     xcb_atom_t pidAtom = 0;
 
     bool start() {
-        name = BenchX11::freeDisplay(150);
         connection = BenchX11::startXvfb(xvfb, name);
         if (!connection)
             return false;
@@ -54,8 +53,7 @@ struct Display {
     ~Display() {
         if (connection)
             xcb_disconnect(connection);
-        xvfb.kill();
-        xvfb.waitForFinished();
+        BenchX11::stop(xvfb);
     }
 
     qint64 pidOf(xcb_window_t window) {

@@ -1,17 +1,20 @@
-// Large-shelf driver: the real program with one stored shelf of 10,000 files open, beside the same with
-// 10 files. For each: one file added with brimvale-send, then the shelf renamed through its "Rename
-// Shelf" alert (clicked and typed with xdotool), each followed by the longest main-thread step in the
-// 2.5 s after it; then quit by SIGTERM with the shelf open: the time to exit, and whether the list was
-// saved with the added file and the new name.
+// Large-shelf driver: the real program with one stored shelf of 1,000, 10,000 and 100,000 files, the sizes
+// taking turns round after round. For each round: launch to the shelf window mapped (open); the memory
+// (USS) once the start has settled; one file added with brimvale-send until the list is saved with it
+// (add, the 300 ms save delay included), the CPU the writer thread spent on that save (save) and the
+// longest main-thread step in the 2.5 s after the add; then quit by SIGTERM with the shelf open (quit).
 //
 // The program reports its main-thread steps through its stall log (BRIMVALE_STALL_LOG: a 1 ms timer's
-// gaps of 4 ms or more, stamped with the steady clock, which this process shares).
+// gaps of 4 ms or more, stamped with the steady clock, which this process shares); the writer thread's
+// CPU time is read from /proc (the thread is named "brimvale-write").
 //
-// usage: dbus-run-session -- bench_largeshelf [ROUNDS] [FOLDER for the shelf's files]
+// usage: dbus-run-session -- bench_largeshelf [ROUNDS] [FOLDER for the shelf's files] [SIZES, e.g.
+// 1000,10000]
 //        (needs Xvfb, openbox, trayer and xdotool; starts its own display)
 #include "BenchX11.h"
 #include "ScratchFolder.h"
 #include "model/Shelf.h"
+#include "model/ShelfListJson.h"
 #include "platform/Bookmark.h"
 #include "platform/JsonCodec.h"
 
@@ -22,6 +25,8 @@
 #include <QRegularExpression>
 
 #include <xcb/xcb.h>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -65,7 +70,6 @@ struct Display {
     xcb_atom_t netName = 0;
 
     bool start() {
-        name = BenchX11::freeDisplay(170);
         connection = BenchX11::startXvfb(xvfb, name);
         if (!connection)
             return false;
@@ -131,10 +135,8 @@ struct Display {
     ~Display() {
         if (connection)
             xcb_disconnect(connection);
-        for (QProcess* p : {&trayer, &openbox, &xvfb}) {
-            p->kill();
-            p->waitForFinished();
-        }
+        for (QProcess* p : {&trayer, &openbox, &xvfb})
+            BenchX11::stop(*p);
     }
 };
 
@@ -199,8 +201,11 @@ private:
 };
 
 struct Figures {
-    std::vector<double> sendStep;
-    std::vector<double> renameStep;
+    std::vector<double> openMs;
+    std::vector<double> ussMiB;
+    std::vector<double> addMs;
+    std::vector<double> saveCpuMs;
+    std::vector<double> addStep;
     std::vector<double> quitMs;
     int saved = 0;
     int rounds = 0;
@@ -218,7 +223,7 @@ void makeFiles(Size& size, const QString& scratch) {
     QDir().mkpath(size.folder);
     for (int i = 0; i < size.files; ++i) {
         const QString path =
-            QStringLiteral("%1/file %2.txt").arg(size.folder).arg(i, 5, 10, QLatin1Char('0'));
+            QStringLiteral("%1/file %2.txt").arg(size.folder).arg(i, 6, 10, QLatin1Char('0'));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write("x") != 1)
             qFatal("cannot write %s", qPrintable(path));
@@ -228,18 +233,59 @@ void makeFiles(Size& size, const QString& scratch) {
     }
 }
 
-// The shelf in the list saved at quit, if its name and file count are as expected.
-bool savedAsExpected(const QProcessEnvironment& env, const QString& name, int files, const QString& added) {
-    QFile file(BenchX11::supportFolder(env) + QStringLiteral("/shelves.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QJsonArray shelves = QJsonDocument::fromJson(file.readAll()).array();
-    if (shelves.size() != 1)
-        return false;
-    const std::optional<Shelf> shelf = Shelf::fromJson(shelves.first());
-    return shelf && shelf->name == name && shelf->files.size() == files &&
-           std::any_of(shelf->files.begin(), shelf->files.end(),
-                       [&](const ShelfFile& f) { return f.url == QUrl::fromLocalFile(added); });
+// CPU time the program's writer thread has spent, in ms; -1 when it cannot be found.
+double writerCpuMs(qint64 pid) {
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "brimvale-write")
+            continue;
+        QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (!schedstat.open(QIODevice::ReadOnly))
+            return -1;
+        return double(schedstat.readAll().split(' ').first().toLongLong()) / 1e6;
+    }
+    return -1;
+}
+
+double ussMiB(qint64 pid) {
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 privateKiB = 0;
+    for (const QByteArray& line : rollup.readAll().split('\n')) {
+        if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:"))
+            privateKiB += line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return double(privateKiB) / 1024;
+}
+
+// Files in a saved list: "url" is a key of file records alone.
+qsizetype fileCount(const QByteArray& list) {
+    return list.count("\"url\":\"");
+}
+
+// Waits until the list is saved anew (a new file: every save replaces it) and `done` holds for its bytes;
+// the time in ms from `start`, or -1.
+template <typename Done>
+double waitForSave(Program& program, const QString& path, const Done& done, const QElapsedTimer& start) {
+    const auto inodeOf = [&path] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    ino_t last = inodeOf();
+    while (start.elapsed() < 60'000) {
+        const ino_t now = inodeOf();
+        if (now != 0 && now != last) {
+            last = now;
+            const double at = double(start.nsecsElapsed()) / 1e6;
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly) && done(file.readAll()))
+                return at;
+        }
+        program.wait(2);
+    }
+    return -1;
 }
 
 bool runRound(Display& display, Size& size, int number, const QString& binDir, const QString& scratch) {
@@ -250,27 +296,42 @@ bool runRound(Display& display, Size& size, int number, const QString& binDir, c
     Shelf shelf =
         Shelf::create(QStringLiteral("Large"), ShelfColorData::fromColor(Qt::blue), QStringLiteral("tray"));
     shelf.files = size.shelfFiles;
-    BenchX11::storeShelves(env, {*shelf.toJson()}, {JsonCodec::uuidString(shelf.id)});
+    BenchX11::storeShelves(env, {}, {JsonCodec::uuidString(shelf.id)});
+    const QString listPath = BenchX11::supportFolder(env) + QStringLiteral("/shelves.json");
+    {
+        QFile list(listPath);
+        if (!list.open(QIODevice::WriteOnly) || list.write(ShelfListJson::encode({shelf})) < 0)
+            return false;
+    }
     const QString added = QStringLiteral("%1/added %2-%3.txt").arg(scratch).arg(size.files).arg(number);
     QFile addedFile(added);
     if (!addedFile.open(QIODevice::WriteOnly) || addedFile.write("y") != 1)
         return false;
     addedFile.close();
+    const QByteArray addedURL = *JsonCodec::urlBytes(QUrl::fromLocalFile(added));
 
     Program program(env);
+    QElapsedTimer open;
+    open.start();
     program.start(binDir + QStringLiteral("/brimvale"));
     const QString role = QStringLiteral("brimvale-shelf-") + JsonCodec::uuidString(shelf.id);
     const auto window = display.waitFor(
-        display.role, [&](const QString& r) { return r == role; }, 30'000);
+        display.role, [&](const QString& r) { return r == role; }, 60'000);
     if (!window) {
         std::fprintf(stderr, "bench_largeshelf: the shelf window did not appear\n");
         return false;
     }
+    const double openMs = double(open.nsecsElapsed()) / 1e6;
     // Let the start settle: the restore, the first paint, the thumbnails of what shows.
     program.wait(3000);
+    const qint64 pid = program.process().processId();
+    const double uss = ussMiB(pid);
 
     // One file in through the session bus.
+    const double cpuBefore = writerCpuMs(pid);
     qint64 from = nowUs();
+    QElapsedTimer add;
+    add.start();
     QProcess send;
     send.setProcessEnvironment(env);
     send.start(binDir + QStringLiteral("/brimvale-send"), {added});
@@ -279,52 +340,40 @@ bool runRound(Display& display, Size& size, int number, const QString& binDir, c
                      send.readAllStandardError().constData());
         return false;
     }
+    const double addMs = waitForSave(
+        program, listPath, [&](const QByteArray& bytes) { return bytes.contains(addedURL); }, add);
     program.wait(settleMs);
-    size.figures.sendStep.push_back(program.longestStepSince(from));
-
-    // The rename: a click on the shelf's name opens the alert; the measure starts at the Return that
-    // applies it.
-    // The pointer rests on the name first: the header's hover buttons come in and the layout settles.
-    std::optional<xcb_window_t> alert;
-    for (int attempt = 0; attempt < 5 && !alert; ++attempt) {
-        const QPoint origin = display.topLeft(*window);
-        display.xdotool({QStringLiteral("mousemove"), QString::number(origin.x() + 60),
-                         QString::number(origin.y() + 20)});
-        program.wait(500);
-        display.xdotool({QStringLiteral("click"), QStringLiteral("1")});
-        alert = display.waitFor(
-            display.netName, [](const QString& title) { return title == QLatin1String("Rename Shelf"); },
-            4000);
-    }
-    if (!alert) {
-        std::fprintf(stderr, "bench_largeshelf: the rename alert did not open\n");
-        return false;
-    }
-    const QString newName = QStringLiteral("Renamed %1").arg(number);
-    display.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(*alert)});
-    display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), newName});
-    program.wait(500);
-    from = nowUs();
-    display.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    program.wait(settleMs);
-    size.figures.renameStep.push_back(program.longestStepSince(from));
+    const double saveCpu = writerCpuMs(pid) - cpuBefore;
+    const double addStep = program.longestStepSince(from);
 
     QElapsedTimer quit;
     quit.start();
     program.process().terminate();
-    if (!program.process().waitForFinished(30'000))
+    if (!program.process().waitForFinished(60'000))
         return false;
-    size.figures.quitMs.push_back(double(quit.nsecsElapsed()) / 1e6);
-    ++size.figures.rounds;
-    if (savedAsExpected(env, newName, size.files + 1, added))
-        ++size.figures.saved;
+    Figures& f = size.figures;
+    f.openMs.push_back(openMs);
+    f.ussMiB.push_back(uss);
+    if (addMs >= 0) {
+        f.addMs.push_back(addMs);
+        f.saveCpuMs.push_back(saveCpu);
+    }
+    f.addStep.push_back(addStep);
+    f.quitMs.push_back(double(quit.nsecsElapsed()) / 1e6);
+    ++f.rounds;
+    QFile list(listPath);
+    if (list.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = list.readAll();
+        if (fileCount(bytes) == size.files + 1)
+            ++f.saved;
+    }
     return true;
 }
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int rounds = std::max(1, QCoreApplication::arguments().value(1, QStringLiteral("5")).toInt());
+    const int rounds = std::max(1, QCoreApplication::arguments().value(1, QStringLiteral("9")).toInt());
     const std::unique_ptr<QTemporaryDir> scratchFolder =
         makeScratchFolder(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath(), "bench_largeshelf");
     const QString scratch = scratchFolder->path();
@@ -337,7 +386,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_largeshelf: could not start Xvfb with openbox and trayer\n");
         return 2;
     }
-    std::vector<Size> sizes{Size{10, {}, {}, {}}, Size{10'000, {}, {}, {}}};
+    std::vector<Size> sizes;
+    for (const QString& n : QCoreApplication::arguments()
+                                .value(3, QStringLiteral("1000,10000,100000"))
+                                .split(u',', Qt::SkipEmptyParts))
+        sizes.push_back(Size{n.toInt(), {}, {}, {}});
     for (Size& size : sizes)
         makeFiles(size, scratch);
 
@@ -349,17 +402,18 @@ int main(int argc, char** argv) {
                 return 1;
         }
     }
-    std::printf("%d rounds, sizes interleaved; longest main-thread step in the %.1f s after each action, "
-                "ms (steps under 4 ms show as 0): median (lowest-highest)\n",
-                rounds, settleMs / 1000.0);
-    std::printf("%-8s %-22s %-22s %-22s %s\n", "files", "add (brimvale-send)", "rename", "quit (SIGTERM)",
-                "saved with both changes");
-    for (const Size& size : sizes)
-        std::printf("%-8d %-22s %-22s %-22s %d of %d\n", size.files,
-                    qPrintable(BenchX11::spread(size.figures.sendStep)),
-                    qPrintable(BenchX11::spread(size.figures.renameStep)),
-                    qPrintable(BenchX11::spread(size.figures.quitMs)), size.figures.saved,
-                    size.figures.rounds);
-    std::printf("goal with 10,000 files: longest step < 16 ms, quit < 1 s with the list saved\n");
+    std::printf("%d rounds, sizes interleaved; median (lowest-highest)\n", rounds);
+    std::printf("%-7s %-20s %-20s %-20s %-18s %-18s %-20s %s\n", "files", "open: window, ms",
+                "add: to saved, ms", "save: writer CPU ms", "add: longest step", "USS after open MiB",
+                "quit (SIGTERM), ms", "saved as expected");
+    for (const Size& size : sizes) {
+        const Figures& f = size.figures;
+        std::printf("%-7d %-20s %-20s %-20s %-18s %-18s %-20s %d of %d\n", size.files,
+                    qPrintable(BenchX11::spread(f.openMs)), qPrintable(BenchX11::spread(f.addMs)),
+                    qPrintable(BenchX11::spread(f.saveCpuMs)), qPrintable(BenchX11::spread(f.addStep)),
+                    qPrintable(BenchX11::spread(f.ussMiB)), qPrintable(BenchX11::spread(f.quitMs)), f.saved,
+                    f.rounds);
+    }
+    std::printf("add includes the program's 300 ms save delay; steps under 4 ms show as 0\n");
     return 0;
 }

@@ -1,8 +1,10 @@
 // Whole-run driver for the shelf manager: adding 10,000 files to a shelf (the longest main-thread step
 // and the time until all records are in), adding one file to a shelf of 10,000 whose files are in place or
 // moved away (the longest main-thread step, to stay under 16 ms), and loading "shelves.json" with 100
-// shelves and 100,000 files.
+// shelves and 100,000 files; and encoding the list of one shelf of 1,000, 10,000 and 100,000 files (what a
+// save costs the writer thread), beside the same list made through QJsonDocument.
 // Runs in a scratch XDG data and config folder of its own.
+#include "model/ShelfListJson.h"
 #include "model/ShelfManager.h"
 #include "platform/AppPaths.h"
 #include "platform/Bookmark.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -173,6 +176,47 @@ void loadHundredThousand(const QString& scratch) {
 
 } // namespace
 
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void encodeGrowth() {
+    std::printf("encoding the list of one shelf, ms, median of 9 (ms per 1,000 files)\n");
+    std::printf("%-8s %-22s %s\n", "files", "one pass", "QJsonDocument");
+    for (const int count : {1'000, 10'000, 100'000}) {
+        Shelf shelf;
+        shelf.id = QUuid::createUuid();
+        shelf.name = QStringLiteral("Large");
+        shelf.icon = QStringLiteral("tray");
+        shelf.folderURL = QUrl::fromLocalFile(Shelf::storageFolderPath(shelf.id));
+        for (int i = 0; i < count; ++i) {
+            const QString path =
+                QStringLiteral("/home/user/Pictures/photo %1.jpg").arg(i, 6, 10, QLatin1Char('0'));
+            shelf.files.append(ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(path), std::nullopt,
+                                         QByteArray(76, char('a' + i % 26))});
+        }
+        const QList<Shelf> shelves{shelf};
+        std::vector<double> streamed;
+        std::vector<double> document;
+        qsizetype bytes = 0;
+        for (int run = 0; run < 9; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            bytes += ShelfListJson::encode(shelves).size();
+            streamed.push_back(double(timer.nsecsElapsed()) / 1e6);
+            timer.restart();
+            QJsonArray array;
+            array.append(*shelf.toJson());
+            bytes -= QJsonDocument(array).toJson(QJsonDocument::Compact).size();
+            document.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::printf("%-8d %7.1f (%.2f)          %7.1f (%.2f)%s\n", count, medianOf(streamed),
+                    medianOf(streamed) * 1000 / count, medianOf(document), medianOf(document) * 1000 / count,
+                    bytes == 0 ? "" : "  (the bytes differ!)");
+    }
+}
+
 int main(int argc, char** argv) {
     QTemporaryDir scratch;
     qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("data"))));
@@ -181,5 +225,6 @@ int main(int argc, char** argv) {
     addTenThousand(scratch.path());
     addOneOverTenThousand(scratch.path());
     loadHundredThousand(scratch.path());
+    encodeGrowth();
     return 0;
 }

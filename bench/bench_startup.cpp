@@ -73,7 +73,6 @@ struct Display {
     xcb_atom_t roleAtom = 0;
 
     bool start() {
-        name = BenchX11::freeDisplay(120);
         connection = BenchX11::startXvfb(xvfb, name);
         if (!connection) {
             std::fprintf(stderr, "bench_startup: no X server on %s\n", qPrintable(name));
@@ -107,10 +106,8 @@ struct Display {
     ~Display() {
         if (connection)
             xcb_disconnect(connection);
-        trayer.kill();
-        trayer.waitForFinished();
-        xvfb.kill();
-        xvfb.waitForFinished();
+        BenchX11::stop(trayer);
+        BenchX11::stop(xvfb);
     }
 };
 
@@ -262,13 +259,16 @@ int main(int argc, char** argv) {
     const double floorIcon = BenchX11::median(kinds[0].iconMs);
     std::printf("  ratio to the bare program: %.2f with 10 shelves, %.2f with none (goal <= 1.5)\n",
                 BenchX11::median(kinds[1].iconMs) / floorIcon, BenchX11::median(kinds[2].iconMs) / floorIcon);
-    std::printf("launch to all %d shelf windows mapped, ms: %s\n", shelvesToRestore,
-                qPrintable(BenchX11::spread(kinds[1].allShelvesMs)));
+    std::printf("launch to all %d shelf windows mapped, ms: %s; ratio to the bare program's icon: %.2f (goal "
+                "<= 1.6)\n",
+                shelvesToRestore, qPrintable(BenchX11::spread(kinds[1].allShelvesMs)),
+                BenchX11::median(kinds[1].allShelvesMs) / floorIcon);
     std::printf("memory %d s after launch, MiB: USS / RSS / PSS, median (lowest-highest)\n",
                 memoryAfterMs / 1000);
     for (const Kind& kind : kinds)
         std::printf("  %-30s %s / %s / %s\n", kind.label, qPrintable(BenchX11::spread(kind.uss)),
                     qPrintable(BenchX11::spread(kind.rss)), qPrintable(BenchX11::spread(kind.pss)));
-    std::printf("  goal: brimvale's USS under 15 MiB\n");
+    std::printf("  USS ratio to the bare program: %.2f with 10 shelves (goal <= 2)\n",
+                BenchX11::median(kinds[1].uss) / BenchX11::median(kinds[0].uss));
     return 0;
 }

@@ -1,19 +1,13 @@
 #include "model/ShelfFileIndex.h"
 
-ShelfFileIndex ShelfFileIndex::refreshed(const QList<ShelfFile>& files) {
-    ShelfFileIndex index;
-    index.m_basis = files;
-    index.m_known.reserve(files.size());
-    Bookmark::Resolver resolver;
-    for (const ShelfFile& file : files)
-        index.take(file, file.resolvedURL(resolver));
-    return index;
-}
+#include "platform/Bookmark.h"
+
+#include <algorithm>
 
 ShelfFileIndex ShelfFileIndex::fromCache(const QList<ShelfFile>& files, const ShelfFileIndex& cache) {
     ShelfFileIndex index;
     index.m_basis = files;
-    index.m_known.reserve(files.size());
+    index.m_stored.reserve(files.size());
     for (const ShelfFile& file : files) {
         const auto it = cache.m_usable.constFind(file.id);
         const bool known =
@@ -34,12 +28,48 @@ void ShelfFileIndex::append(const QList<std::pair<ShelfFile, QUrl>>& added, cons
     m_basis = files;
 }
 
+void ShelfFileIndex::adopt(const QList<Resolution>& resolutions) {
+    for (const Resolution& resolution : resolutions) {
+        const auto file = std::find_if(m_basis.cbegin(), m_basis.cend(),
+                                       [&](const ShelfFile& f) { return f.id == resolution.id; });
+        if (file == m_basis.cend() || file->bookmarkData.value_or(QByteArray()) != resolution.bookmark)
+            continue;
+        forget(file->id);
+        take(*file, resolution.usable);
+    }
+}
+
 void ShelfFileIndex::take(const ShelfFile& file, const QUrl& usable) {
-    m_known.insert(file.url);
+    m_stored.insert(file.url);
     // Most files are where they were put: only the others need remembering, which keeps remaking the
     // index from the cache cheap.
     if (usable != file.url) {
-        m_known.insert(usable);
         m_usable.insert(file.id, Usable{file.bookmarkData.value_or(QByteArray()), usable});
+        m_elsewhere.insert(usable, file.id);
     }
+}
+
+void ShelfFileIndex::forget(const QUuid& id) {
+    const auto it = m_usable.find(id);
+    if (it == m_usable.end())
+        return;
+    m_elsewhere.remove(it->url, id);
+    m_usable.erase(it);
+}
+
+QList<qsizetype> ShelfFileIndex::Candidates::of(const QByteArray& bookmark) {
+    const auto inode = Bookmark::storedInode(bookmark);
+    if (!inode)
+        return {};
+    if (!m_made) {
+        m_made = true;
+        m_byInode.reserve(m_files.size());
+        for (qsizetype i = 0; i < m_files.size(); ++i) {
+            if (const auto& data = m_files[i].bookmarkData) {
+                if (const auto fileInode = Bookmark::storedInode(*data))
+                    m_byInode.insert(*fileInode, i);
+            }
+        }
+    }
+    return m_byInode.values(*inode);
 }

@@ -4,28 +4,50 @@
 
 #include <QHash>
 #include <QList>
+#include <QMultiHash>
 #include <QSet>
 #include <QUrl>
 #include <QUuid>
 
 // The "already on the shelf" check for one shelf without touching the disk: every file's stored URL
-// and the usable URL its bookmark resolved to at the last refresh. Refreshing reads the disk and runs on
-// a worker; the main thread only reads the result and adds what it appends.
+// and the usable URL of each file that was found elsewhere. An add resolves, on its worker, only the
+// shelf's files that may be the files it adds (Candidates); the main thread takes in the result.
 class ShelfFileIndex final {
 public:
+    struct Resolution {
+        QUuid id;
+        QByteArray bookmark; // what was resolved
+        QUrl usable;
+    };
+
     ShelfFileIndex() = default;
 
-    // Resolves every bookmark of `files`, reading each folder at most once. Any thread.
-    static ShelfFileIndex refreshed(const QList<ShelfFile>& files);
-    // For `files` from the usable URLs `cache` last knew; a file it does not know counts by its stored URL
-    // until the next refresh. Memory only.
+    // For `files` from the usable URLs `cache` last knew; a file it does not know counts by its stored URL.
+    // Memory only.
     static ShelfFileIndex fromCache(const QList<ShelfFile>& files, const ShelfFileIndex& cache);
 
     // Whether this index was made from exactly this list (the same shared storage).
     bool describes(const QList<ShelfFile>& files) const;
-    bool contains(const QUrl& url) const { return m_known.contains(url); }
+    bool contains(const QUrl& url) const { return m_stored.contains(url) || m_elsewhere.contains(url); }
     // Takes in `added`, each with its usable URL, just appended to the shelf whose list is now `files`.
     void append(const QList<std::pair<ShelfFile, QUrl>>& added, const QList<ShelfFile>& files);
+    // Newer resolutions of some files of the list; those of files no longer on it are ignored.
+    void adopt(const QList<Resolution>& resolutions);
+
+    // The positions in `files` of those whose bookmark names the inode of `bookmark`: only they can
+    // resolve to the file `bookmark` was made of. Memory only.
+    class Candidates final {
+    public:
+        explicit Candidates(const QList<ShelfFile>& files)
+            : m_files(files) {}
+        QList<qsizetype> of(const QByteArray& bookmark);
+        const ShelfFile& file(qsizetype at) const { return m_files[at]; }
+
+    private:
+        QList<ShelfFile> m_files;
+        QMultiHash<quint64, qsizetype> m_byInode; // made at the first question
+        bool m_made = false;
+    };
 
 private:
     struct Usable {
@@ -33,8 +55,10 @@ private:
         QUrl url;
     };
     void take(const ShelfFile& file, const QUrl& usable);
+    void forget(const QUuid& id);
 
     QList<ShelfFile> m_basis;
-    QHash<QUuid, Usable> m_usable; // only the files found elsewhere than their stored URL
-    QSet<QUrl> m_known;
+    QSet<QUrl> m_stored;
+    QHash<QUuid, Usable> m_usable;       // only the files found elsewhere than their stored URL
+    QMultiHash<QUrl, QUuid> m_elsewhere; // the same by usable URL
 };

@@ -1,5 +1,6 @@
 #include "model/ShelfManager.h"
 
+#include "model/ShelfListJson.h"
 #include "model/ShelfWindowLocator.h"
 #include "platform/AppPaths.h"
 #include "platform/Bookmark.h"
@@ -92,26 +93,6 @@ QString realLocation(const QString& path) {
 
 bool isInside(const QString& path, const QString& folder) {
     return !folder.isEmpty() && path.startsWith(folder + u'/');
-}
-
-// The shelf's record for the list; a file whose record cannot be written is left out (and said so),
-// so that one bad entry never costs the others. No record when the shelf's own fields cannot be written.
-std::optional<QJsonObject> storableRecord(const Shelf& shelf) {
-    if (auto record = shelf.toJson())
-        return record;
-    Shelf storable = shelf;
-    storable.files.removeIf([&shelf](const ShelfFile& file) {
-        if (file.toJson())
-            return false;
-        qWarning("Brimvale: a file on the shelf \"%s\" cannot be saved and is left out of the list: %s",
-                 qPrintable(shelf.name), file.url.toEncoded().constData());
-        return true;
-    });
-    auto record = storable.toJson();
-    if (!record)
-        qWarning("Brimvale: the shelf \"%s\" cannot be saved and is left out of the list",
-                 qPrintable(shelf.name));
-    return record;
 }
 
 } // namespace
@@ -287,14 +268,8 @@ void ShelfManager::saveShelves() {
     if (!m_mayWriteShelves)
         return;
     // A copy shares the shelves' data; the list is encoded on the writer's thread.
-    StoredFileWriter::shared().write(storageDirectory() + u'/' + kShelvesFile, [shelves = m_shelves] {
-        QJsonArray array;
-        for (const Shelf& shelf : shelves) {
-            if (const auto object = storableRecord(shelf))
-                array.append(*object);
-        }
-        return QJsonDocument(array).toJson(QJsonDocument::Compact);
-    });
+    StoredFileWriter::shared().write(storageDirectory() + u'/' + kShelvesFile,
+                                     [shelves = m_shelves] { return ShelfListJson::encode(shelves); });
 }
 
 void ShelfManager::saveOpenShelfIDs() {
@@ -441,18 +416,11 @@ ShelfFileIndex& ShelfManager::fileIndex(const QUuid& shelfID, const QList<ShelfF
     return index;
 }
 
-void ShelfManager::adoptFileIndex(const QUuid& shelfID, ShelfFileIndex refreshed) {
+void ShelfManager::adoptResolutions(const QUuid& shelfID,
+                                    const QList<ShelfFileIndex::Resolution>& resolutions) {
     const int index = indexOfShelf(shelfID);
-    if (index < 0) {
-        m_fileIndexes.remove(shelfID);
-        return;
-    }
-    const QList<ShelfFile>& files = std::as_const(m_shelves)[index].files;
-    ShelfFileIndex& kept = m_fileIndexes[shelfID];
-    // Files appended since the refresh began are in the kept index; other changes make both out of date,
-    // and then the newer resolutions serve as the cache.
-    if (refreshed.describes(files) || !kept.describes(files))
-        kept = std::move(refreshed);
+    if (index >= 0)
+        fileIndex(shelfID, std::as_const(m_shelves)[index].files).adopt(resolutions);
 }
 
 qsizetype ShelfManager::addFiles(const QList<QUrl>& urls, const QUuid& shelfID) {
@@ -504,25 +472,43 @@ void ShelfManager::makeBookmarkedFiles(QPointer<ShelfManager> manager, QUuid she
                                        QList<QUrl> urls, QList<ShelfFile> shelfFiles,
                                        std::shared_ptr<AddOperation> operation) {
     QCoreApplication* app = QCoreApplication::instance();
-    // Where the shelf's files are now, found here rather than on the main thread; it reaches the main
-    // thread before the first batch, whose check then sees files that moved since the last refresh.
-    auto refreshed = std::make_shared<ShelfFileIndex>(ShelfFileIndex::refreshed(shelfFiles));
+    // Only a file of the shelf whose bookmark names the inode of an added file can resolve to it: those
+    // are found again here, before their batch is checked on the main thread. The rest of the shelf is
+    // left alone, so that an add costs the same on a shelf of any size.
+    ShelfFileIndex::Candidates candidates(shelfFiles);
     shelfFiles.clear();
-    if (app) {
+    Bookmark::Resolver resolver;
+    QSet<qsizetype> resolved;
+    const auto resolveCandidates = [&](const QList<NewFile>& batch) {
+        QList<ShelfFileIndex::Resolution> resolutions;
+        for (const NewFile& added : batch) {
+            if (!added.first.bookmarkData)
+                continue;
+            for (const qsizetype at : candidates.of(*added.first.bookmarkData)) {
+                if (resolved.contains(at))
+                    continue;
+                resolved.insert(at);
+                const ShelfFile& file = candidates.file(at);
+                resolutions.append({file.id, *file.bookmarkData, file.resolvedURL(resolver)});
+            }
+        }
+        if (resolutions.isEmpty() || !app)
+            return;
         QMetaObject::invokeMethod(
             app,
-            [manager, shelfID, refreshed] {
+            [manager, shelfID, resolutions] {
                 if (manager)
-                    manager->adoptFileIndex(shelfID, std::move(*refreshed));
+                    manager->adoptResolutions(shelfID, resolutions);
             },
             Qt::QueuedConnection);
-    }
+    };
 
     QList<NewFile> pending;
     pending.reserve(kBatchSize);
     const auto flush = [&] {
         if (pending.isEmpty())
             return;
+        resolveCandidates(pending);
         bool schedule = false;
         {
             const QMutexLocker lock(&operation->mutex);

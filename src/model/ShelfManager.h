@@ -124,8 +124,8 @@ private:
     // The shelf's index for its files as they are now; remade from the last one without touching the disk
     // when the list changed by other means than adding.
     ShelfFileIndex& fileIndex(const QUuid& shelfID, const QList<ShelfFile>& files);
-    // A refresh made on a worker: taken unless the index kept here fits the shelf better.
-    void adoptFileIndex(const QUuid& shelfID, ShelfFileIndex refreshed);
+    // Where some of the shelf's files are now, found on a worker.
+    void adoptResolutions(const QUuid& shelfID, const QList<ShelfFileIndex::Resolution>& resolutions);
     static void removeStorageFolder(const QUuid& id);
 
     QList<Shelf> m_shelves;

@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QtEndian>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -143,6 +144,15 @@ std::optional<Bookmark::Resolution> Bookmark::Resolver::resolve(const QByteArray
             return Resolution{candidate, true};
     }
     return std::nullopt;
+}
+
+std::optional<quint64> Bookmark::storedInode(const QByteArray& data) {
+    // magic (4), version (1), device (8), inode (8), all big-endian as QDataStream writes them.
+    constexpr qsizetype inodeAt = 4 + 1 + 8;
+    if (data.size() < inodeAt + 8 || qFromBigEndian<quint32>(data.constData()) != kMagic ||
+        quint8(data[4]) != kVersion)
+        return std::nullopt;
+    return qFromBigEndian<quint64>(data.constData() + inodeAt);
 }
 
 void Bookmark::setFolderScanObserver(std::function<void(const QString& folder)> observer) {

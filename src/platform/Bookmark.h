@@ -25,6 +25,10 @@ public:
     // else no value (the caller falls back to its stored URL).
     static std::optional<Resolution> resolve(const QByteArray& data);
 
+    // The inode number the bookmark names, read from the data alone; no value for data that is no
+    // bookmark. A bookmark can only resolve to a file of this inode.
+    static std::optional<quint64> storedInode(const QByteArray& data);
+
     // Resolves many bookmarks in a row, reading each folder at most once: when thousands of files moved
     // out of one folder, one scan of it serves them all. One thread at a time; folders are read as they
     // were at their first scan.

@@ -76,6 +76,13 @@ std::optional<QByteArray> JsonCodec::readData(const QJsonValue& value) {
 }
 
 std::optional<QString> JsonCodec::urlString(const QUrl& url) {
+    const auto bytes = urlBytes(url);
+    if (!bytes)
+        return std::nullopt;
+    return QString::fromUtf8(*bytes);
+}
+
+std::optional<QByteArray> JsonCodec::urlBytes(const QUrl& url) {
     if (!url.isValid() || url.isRelative())
         return std::nullopt;
     if (isLocalFileUrl(url)) {
@@ -83,10 +90,9 @@ std::optional<QString> JsonCodec::urlString(const QUrl& url) {
         if (!path.startsWith(u'/'))
             return std::nullopt;
         // The characters macOS leaves as they are in a file URL's path; everything else is escaped.
-        return QStringLiteral("file://") +
-               QString::fromLatin1(QUrl::toPercentEncoding(path, "!$&'()*+,/:=@"));
+        return QByteArrayLiteral("file://") + QUrl::toPercentEncoding(path, "!$&'()*+,/:=@");
     }
-    return url.toString(QUrl::FullyEncoded);
+    return url.toString(QUrl::FullyEncoded).toUtf8();
 }
 
 std::optional<QUrl> JsonCodec::parseUrl(QStringView text) {

@@ -33,6 +33,8 @@ public:
     // An absolute URL in its percent-encoded form; a local file URL is written the way macOS writes
     // one ("file:///a%20b/%C3%A9.txt"). No value for a relative or invalid URL.
     static std::optional<QString> urlString(const QUrl& url);
+    // The same text as UTF-8, made without a detour through QString for a local file URL.
+    static std::optional<QByteArray> urlBytes(const QUrl& url);
     // Absolute, well-formed URLs only; a file URL needs an absolute path.
     static std::optional<QUrl> parseUrl(QStringView text);
     static std::optional<QJsonValue> writeUrl(const QUrl& url);

@@ -1,5 +1,7 @@
 #include "platform/StoredFileWriter.h"
 
+#include <pthread.h>
+
 StoredFileWriter& StoredFileWriter::shared() {
     static StoredFileWriter writer;
     return writer;
@@ -58,6 +60,8 @@ FileOps::Result StoredFileWriter::lastResult(const QString& path) const {
 }
 
 void StoredFileWriter::run() {
+    // Named so that what its saves cost can be read from outside (/proc/PID/task/TID).
+    pthread_setname_np(pthread_self(), "brimvale-write");
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stopping || !m_order.empty(); });

@@ -78,7 +78,7 @@ private slots:
     void knownFilesAddNothing();
     void duplicatesWithinAndAcrossCalls();
     void staleURLWithResolvingBookmark();
-    void addOverMovedFilesScansEachOldFolderOnce();
+    void addReadsOnlyWhatMayBeTheAddedFiles();
     void limit_data();
     void limit();
     void batchesOf64();
@@ -141,14 +141,16 @@ void TestShelfFiles::staleURLWithResolvingBookmark() {
     QCOMPARE(manager.shelf(shelf.id)->files.size(), 1);
 }
 
-// Files moved away from their folder, which then filled up again, and files renamed in theirs: finding
-// them reads each old folder once per add, and never on the main thread.
-void TestShelfFiles::addOverMovedFilesScansEachOldFolderOnce() {
+// Files moved away from their folder, which then filled up again, and files renamed in theirs: an add
+// reads the disk only for the shelf's files that may be the ones it adds, each old folder once, and never
+// on the main thread.
+void TestShelfFiles::addReadsOnlyWhatMayBeTheAddedFiles() {
     ShelfManager manager;
     Shelf shelf = Env::makeShelf(QStringLiteral("S"));
     const QString pictures = m_dir.filePath(QStringLiteral("Pictures"));
     QVERIFY(QDir().mkpath(pictures));
     QStringList renamed;
+    QStringList movedAway;
     for (const QString& path :
          makeFiles(QStringLiteral("Downloads/f"), 40) + makeFiles(QStringLiteral("Desktop/f"), 30)) {
         shelf.files.append(
@@ -157,8 +159,7 @@ void TestShelfFiles::addOverMovedFilesScansEachOldFolderOnce() {
         const bool moveAway = info.path().endsWith(QLatin1String("Downloads"));
         const QString to = (moveAway ? pictures : info.path()) + QStringLiteral("/moved-") + info.fileName();
         QVERIFY(QFile::rename(path, to));
-        if (!moveAway)
-            renamed.append(to);
+        (moveAway ? movedAway : renamed).append(to);
     }
     makeFiles(QStringLiteral("Downloads/f"), 40); // other files under the old names
     manager.setShelves({shelf});
@@ -179,14 +180,25 @@ void TestShelfFiles::addOverMovedFilesScansEachOldFolderOnce() {
     const QString added = touch(m_dir.filePath(QStringLiteral("new.txt")));
     QCOMPARE(manager.addFiles({QUrl::fromLocalFile(added)}, shelf.id), 1);
     settle();
-    // A renamed file is known under its new name from the cache, without reading the disk.
-    QCOMPARE(manager.addFiles({QUrl::fromLocalFile(renamed.first())}, shelf.id), 0);
-
-    scans.sort();
-    QCOMPARE(scans, (QStringList{QStringLiteral("Desktop"), QStringLiteral("Downloads")}));
-    QVERIFY(!scannedOnMainThread);
+    QCOMPARE(scans, QStringList());
     QCOMPARE(manager.shelf(shelf.id)->files.size(), 71);
     QCOMPARE(manager.shelf(shelf.id)->files.last().url, QUrl::fromLocalFile(added));
+
+    // A renamed file is found on the shelf under its new name by reading its folder once; after that the
+    // name is known without reading the disk.
+    manager.addFiles({QUrl::fromLocalFile(renamed.first())}, shelf.id);
+    settle();
+    QCOMPARE(manager.shelf(shelf.id)->files.size(), 71);
+    QCOMPARE(scans, QStringList{QStringLiteral("Desktop")});
+    QCOMPARE(manager.addFiles({QUrl::fromLocalFile(renamed.first())}, shelf.id), 0);
+
+    // Files that left their folder no longer resolve: they are added under their new names, their old
+    // folder read once for all of them.
+    QCOMPARE(manager.addFiles(urlsOf(movedAway), shelf.id), 40);
+    settle();
+    QCOMPARE(manager.shelf(shelf.id)->files.size(), 111);
+    QCOMPARE(scans, (QStringList{QStringLiteral("Desktop"), QStringLiteral("Downloads")}));
+    QVERIFY(!scannedOnMainThread);
 }
 
 void TestShelfFiles::limit_data() {

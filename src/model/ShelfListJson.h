@@ -1,0 +1,16 @@
+#pragma once
+
+#include "model/Shelf.h"
+
+#include <QByteArray>
+#include <QList>
+
+// The stored shelf list written in one pass: the same bytes as a QJsonDocument of every shelf's toJson(),
+// compact, without building a JSON object per file. A file that cannot be written is left out (and said
+// so), as is a shelf whose own fields cannot be written, so that one bad entry never costs the others.
+class ShelfListJson final {
+public:
+    ShelfListJson() = delete;
+
+    static QByteArray encode(const QList<Shelf>& shelves);
+};

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -166,14 +167,25 @@ QFrame* divider(QWidget* parent) {
     return line;
 }
 
+double luminance(const QColor& color) {
+    const auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
 void tint(QPushButton* button, const QColor& accent) {
+    // White on the accent, unless the accent is too light for it to read (teal, mint, yellow…).
+    const double l = luminance(accent);
+    const QColor text =
+        1.05 / (l + 0.05) >= 4.5 || 1.05 / (l + 0.05) >= (l + 0.05) / 0.05 ? Qt::white : Qt::black;
     QPalette palette = button->palette();
     palette.setColor(QPalette::Button, accent);
-    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::ButtonText, text);
     button->setPalette(palette);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; "
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; "
                                          "padding: 4px 12px; font-weight: 600; }")
-                              .arg(accent.name()));
+                              .arg(accent.name(), text.name()));
 }
 } // namespace
 

@@ -334,6 +334,16 @@ private Q_SLOTS:
         clock->advance(1500);
         const QImage open = view.grab().toImage();
         QVERIFY(ThemeScreenshots::keep(open, QStringLiteral("tutorial-page-open"), theme, darkDesktop));
+        // The page's texts and buttons read at 4.5:1 whatever the desktop's palette.
+        for (const char* name :
+             {"topicTitle", "topicPosition", "topicDescription", "previousTopic", "nextTopic"}) {
+            const QWidget* part = view.page()->findChild<QWidget*>(QLatin1StringView(name));
+            QVERIFY(part);
+            const double contrast = TextContrast::of(open.copy(PictureChecks::areaIn(&view, part)));
+            QVERIFY2(
+                contrast >= TextContrast::smallTextFloor,
+                qPrintable(QStringLiteral("%1: %2").arg(QLatin1StringView(name)).arg(contrast, 0, 'f', 2)));
+        }
         TutorialColors::setThemeForTesting(std::nullopt);
         QApplication::setPalette(DesktopPalette::light());
 

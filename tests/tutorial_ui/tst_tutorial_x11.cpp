@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+
 namespace {
 using X11Probe::run;
 
@@ -66,10 +68,12 @@ bool waitUntil(const QProcess& program, const std::function<bool()>& reached) {
 // The top of the page's "Next Topic" button, the one wide run of the accent's blue; -1 while the page is
 // too faint to show it.
 int nextButtonTop(const QImage& shot) {
+    // It sits in the right half; read by lines, the pictures come fast enough to see the scene move.
     for (int y = 0; y < shot.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
         int blue = 0;
-        for (int x = 0; x < shot.width(); ++x) {
-            const QRgb p = shot.pixel(x, y);
+        for (int x = shot.width() / 2; x < shot.width(); ++x) {
+            const QRgb p = line[x];
             blue += qBlue(p) > 200 && qRed(p) < 90 && qGreen(p) > 70 && qGreen(p) < 180 ? 1 : 0;
         }
         if (blue >= 60)
@@ -223,19 +227,25 @@ private Q_SLOTS:
             click(frame.topLeft() + QPoint(150, 150));
             sinceOpen.start();
             // Pictures as fast as they come, until the left half has stood still for a while.
+            const auto leftHalfSame = [](const QImage& a, const QImage& b) {
+                for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+                    if (std::memcmp(a.constScanLine(y), b.constScanLine(y), 350) != 0)
+                        return false;
+                }
+                return a.height() == b.height();
+            };
             int still = 0;
-            waitUntil(brimvale, [&] {
-                const QImage shot = picture(panel);
+            while (brimvale.state() != QProcess::NotRunning && !(still >= 10 && sinceOpen.elapsed() > 1500)) {
+                const QImage shot = picture(panel).convertToFormat(QImage::Format_RGB32);
                 frames << shot.convertToFormat(QImage::Format_Grayscale8);
                 buttonTops << nextButtonTop(shot);
                 taken << sinceOpen.elapsed();
                 const qsizetype n = frames.size();
-                still =
-                    n > 1 && frames.at(n - 1).copy(0, 0, 350, 740) == frames.at(n - 2).copy(0, 0, 350, 740)
-                        ? still + 1
-                        : 0;
-                return still >= 10 && sinceOpen.elapsed() > 1500;
-            });
+                still = n > 1 && leftHalfSame(frames.at(n - 1), frames.at(n - 2)) ? still + 1 : 0;
+                QCoreApplication::processEvents();
+            }
+            qInfo("%lld pictures in %lld ms", static_cast<long long>(frames.size()),
+                  static_cast<long long>(taken.constLast()));
             const QImage& last = frames.constLast();
             const int restingTop = buttonTops.constLast();
             QVERIFY2(restingTop >= 0, "no Next Topic button on the open page");

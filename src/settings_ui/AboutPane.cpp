@@ -131,6 +131,10 @@ AboutPane::AboutPane(const AppInfo& info, SettingsUpdaterAccess updater,
     checkRow->addWidget(m_channelBadge);
     updates->addLayout(checkRow);
     connect(m_check, &QPushButton::clicked, this, &AboutPane::checkForUpdates);
+    m_noFeedCheck = helpText(
+        QStringLiteral("The update feed is missing from this build, so Brimvale cannot check for updates."));
+    m_noFeedCheck->setObjectName(QStringLiteral("noFeedCheck"));
+    updates->addWidget(m_noFeedCheck);
 
     QVBoxLayout* automatic = addSection(column, QStringLiteral("Automatic Checks"));
     m_automatic =
@@ -138,6 +142,10 @@ AboutPane::AboutPane(const AppInfo& info, SettingsUpdaterAccess updater,
     automatic->addWidget(m_automatic);
     automatic->addWidget(helpText(
         QStringLiteral("When enabled, Brimvale silently checks for a new version each time it launches.")));
+    m_noFeedLaunch = helpText(
+        QStringLiteral("The update feed is missing from this build, so nothing is checked at launch."));
+    m_noFeedLaunch->setObjectName(QStringLiteral("noFeedLaunch"));
+    automatic->addWidget(m_noFeedLaunch);
     connect(m_automatic, &QCheckBox::clicked, this,
             [](bool on) { AppSettings::shared().setAutomaticUpdateChecks(on); });
     connect(&settings, &AppSettings::automaticUpdateChecksChanged, this, [this] {
@@ -326,7 +334,13 @@ void AboutPane::refresh() {
 
     m_check->setText(m_isChecking ? QStringLiteral("Checking…") : QStringLiteral("Check for Updates"));
     m_check->setAccessibleName(m_check->text());
-    m_check->setEnabled(!m_isChecking);
+    // Without a feed for the chosen channel a check can only fail: the options say so instead.
+    const bool feed =
+        m_info.feedURL().has_value() || (settings.useNightlyChannel() && m_info.nightlyFeedURL().has_value());
+    m_check->setEnabled(!m_isChecking && feed);
+    m_noFeedCheck->setVisible(!feed);
+    m_automatic->setEnabled(feed);
+    m_noFeedLaunch->setVisible(!feed);
     const bool nightly = settings.useNightlyChannel();
     m_channelBadge->setText(nightly ? QStringLiteral("Nightly Channel") : QStringLiteral("Stable Channel"));
     const QColor color = nightly ? orange() : green();

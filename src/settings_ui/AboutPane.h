@@ -57,6 +57,8 @@ private:
     QWidget* m_errorRow = nullptr;
     QLabel* m_errorText = nullptr;
     QPushButton* m_check = nullptr;
+    QLabel* m_noFeedCheck = nullptr;
+    QLabel* m_noFeedLaunch = nullptr;
     QLabel* m_channelBadge = nullptr;
     QCheckBox* m_automatic = nullptr;
     QCheckBox* m_nightly = nullptr;

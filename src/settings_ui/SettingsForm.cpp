@@ -194,7 +194,8 @@ QLabel* symbol(const QString& name, int px, const QColor& color, QWidget* parent
 }
 
 ToolSectionReveal* revealBlock(QWidget* block, QWidget* parent) {
-    return new ToolSectionReveal(block, SpringCurve(0.25, 0.85), parent);
+    return new ToolSectionReveal(block, SpringCurve(0.25, 0.85), parent,
+                                 ToolSectionReveal::Motion::moveFromTop);
 }
 
 } // namespace SettingsForm

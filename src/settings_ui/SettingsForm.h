@@ -31,7 +31,8 @@ QFont weighted(QFont font, QFont::Weight weight);
 
 // Fills `pane` with a scroll area over a column of sections; returns the column.
 QVBoxLayout* makePane(QWidget* pane);
-// A block of rows that comes and goes with a switch, on a spring of 0.25 s with 0.85 damping; closed.
+// A block of rows that comes and goes with a switch, on a spring of 0.25 s with 0.85 damping, moving in
+// from its top edge as it fades; closed.
 ToolSectionReveal* revealBlock(QWidget* block, QWidget* parent);
 // A section with its header (none when empty); returns the layout its rows go in.
 QVBoxLayout* addSection(QVBoxLayout* column, const QString& header, const QString& objectName = {});

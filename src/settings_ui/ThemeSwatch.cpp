@@ -10,9 +10,19 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace {
 constexpr int labelGap = 6;
+
+// Ink on the window's ground at `strength` (0 the ground itself, 1 black or white), whatever the desktop
+// palette says of its texts: the faint border and the names must still stand out from a dark ground.
+QColor inkOn(const QColor& ground, double strength) {
+    const double ink = ground.lightnessF() < 0.5 ? 1.0 : 0.0;
+    const auto channel = [&](double c) { return float(c + (ink - c) * strength); };
+    return QColor::fromRgbF(channel(ground.redF()), channel(ground.greenF()), channel(ground.blueF()));
 }
+} // namespace
 
 ThemeSwatch::ThemeSwatch(AppTheme theme, QWidget* parent)
     : QWidget(parent)
@@ -56,9 +66,8 @@ QColor ThemeSwatch::selectionColor(AppTheme theme) {
 QColor ThemeSwatch::borderColor() const {
     if (m_selected)
         return selectionColor(m_theme);
-    QColor faint = SystemColors::label();
-    faint.setAlphaF(0.1f);
-    return faint;
+    // Faint, yet at 3:1 from the ground, so a tile the colour of the window keeps its edge.
+    return inkOn(palette().color(QPalette::Window), 0.5);
 }
 
 void ThemeSwatch::setSelected(bool selected) {
@@ -78,14 +87,19 @@ QSize ThemeSwatch::sizeHint() const {
 void ThemeSwatch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF tile((width() - tileWidth) / 2.0, 2, tileWidth, tileHeight);
+    const QRectF tile((width() - tileWidth) / 2, 2, tileWidth, tileHeight);
     const qreal radius = cornerRadius(m_theme);
     QPainterPath shape;
     shape.addRoundedRect(tile, radius, radius);
     painter.fillPath(shape, AppThemes::swatchColor(m_theme));
+    // Stroked inside the tile, on whole pixels: a line smeared over two pixels would halve its contrast.
+    const qreal inset = borderWidth() / 2;
+    QPainterPath edge;
+    edge.addRoundedRect(tile.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset),
+                        std::max(0.0, radius - inset));
     QPen pen(borderColor(), borderWidth(), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setMiterLimit(10);
-    painter.strokePath(shape, pen);
+    painter.strokePath(edge, pen);
 
     const QColor mark = selectionColor(m_theme);
     if (m_theme == AppTheme::onyx) {
@@ -113,7 +127,7 @@ void ThemeSwatch::paintEvent(QPaintEvent*) {
     }
 
     painter.setFont(SettingsForm::caption2(font()));
-    painter.setPen(palette().color(m_selected ? QPalette::WindowText : QPalette::PlaceholderText));
+    painter.setPen(inkOn(palette().color(QPalette::Window), m_selected ? 0.9 : 0.62));
     const QRectF text(0, tile.bottom() + labelGap, width(), height() - tile.bottom() - labelGap);
     painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop, label(m_theme));
 }

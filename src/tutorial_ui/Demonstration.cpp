@@ -46,6 +46,16 @@ void Demonstration::refresh() {
         layer->update();
 }
 
+void Demonstration::setStateDelayed(const QString& field, const QVariant& value, double delay,
+                                    Motion motion) {
+    m_state.insert(field, value);
+    refresh();
+    m_timeline.at(delay, [this, field, value, motion] {
+        if (DemoValue* shownValue = m_values.value(field))
+            shownValue->moveTo(value.toDouble(), motion);
+    });
+}
+
 void Demonstration::change(double seconds, const QString& field, const QVariant& value, Motion motion) {
     m_timeline.at(seconds, [this, field, value, motion] { setState(field, value, motion); });
 }

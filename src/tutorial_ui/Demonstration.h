@@ -20,6 +20,8 @@ public:
 
     // The demonstration's state field of that name (as the script last set it).
     QVariant state(const QString& field) const { return m_state.value(field); }
+    // The value on screen now, between the old and the new state while a move runs.
+    double shown(const QString& field) const;
     bool isPlaying() const { return m_timeline.pendingCount() > 0 || anyMoving(); }
 
 protected:
@@ -33,11 +35,12 @@ protected:
     void initState(const QString& field, const QVariant& value);
     // Changes a field with a motion: numbers and Booleans (0 or 1) are shown moving along it.
     void setState(const QString& field, const QVariant& value, Motion motion = Motion::none());
+    // Changes a field now and shows it moving along `motion` from `delay` seconds after the start; for
+    // plan(), like a change whose animation waits.
+    void setStateDelayed(const QString& field, const QVariant& value, double delay, Motion motion);
     // Plans one change of a field for its time.
     void change(double seconds, const QString& field, const QVariant& value, Motion motion = Motion::none());
     bool flag(const QString& field) const { return m_state.value(field).toBool(); }
-    // The value on screen now, between the old and the new state while a move runs.
-    double shown(const QString& field) const;
 
     // Puts a child with its centre (its content's centre, for a miniature view) at `centre`.
     static void place(QWidget* child, QPointF centre);

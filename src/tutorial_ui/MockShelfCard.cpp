@@ -9,8 +9,9 @@
 
 MockShelfCard MockShelfCard::current(qreal partRadius) {
     const AppTheme theme = TutorialColors::theme();
-    // The miniature shelves take the dark scheme where the theme follows the desktop.
-    const ShelfWindowTheme look = ShelfWindowTheme::forTheme(theme, true);
+    // The miniature shelves are dark whatever the appearance: the light theme draws them as the dark one.
+    const ShelfWindowTheme look =
+        ShelfWindowTheme::forTheme(theme == AppTheme::light ? AppTheme::dark : theme, true);
     const bool dark = ShelfWindowTheme::isDark(look.colorScheme, true);
     QColor fill = look.fill;
     if (look.fillIsMaterial)

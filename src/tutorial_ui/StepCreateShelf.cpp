@@ -30,7 +30,7 @@ StepCreateShelf::StepCreateShelf(QWidget* parent)
         MockPaint::roundedRect(painter, plus, 4,
                                TutorialColors::withOpacity(blue, 0.15 * qBound(0.0, open, 1.0)));
         MockPaint::symbol(painter, QStringLiteral("plus"), plus, 11,
-                          flag(QStringLiteral("popupVisible")) ? blue : TutorialColors::primary());
+                          TutorialColors::mix(TutorialColors::primary(), blue, open));
     });
     m_shelf = new MiniShelf(name, QStringLiteral("folder.fill"), TutorialColors::named(NamedColor::blue), 190,
                             this);
@@ -46,7 +46,7 @@ void StepCreateShelf::reset() {
 }
 
 void StepCreateShelf::plan() {
-    setState(QStringLiteral("popupVisible"), true, Motion::spring(0.36, 0.76));
+    setStateDelayed(QStringLiteral("popupVisible"), true, 0.08, Motion::spring(0.36, 0.76));
     type(QStringLiteral("typedName"), name, 0.28, 0.055);
     const QList<double> steps{0.92, 1.10, 1.28, 1.46};
     for (int k = 0; k < steps.size(); ++k) {

@@ -6,16 +6,17 @@
 #include "tutorial_ui/SpringProgress.h"
 #include "tutorial_ui/TutorialListRow.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -116,7 +117,6 @@ public:
             m_leaving = QPixmap();
         if (m_demonstration) {
             placeDemonstration();
-            // Through the spring's overshoot too: the picture is taken once per slide.
             if (moving)
                 fadeWidget(m_demonstration, progress);
             else
@@ -167,14 +167,25 @@ QFrame* divider(QWidget* parent) {
     return line;
 }
 
+double luminance(const QColor& color) {
+    const auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
 void tint(QPushButton* button, const QColor& accent) {
+    // White on the accent, unless the accent is too light for it to read (teal, mint, yellow…).
+    const double l = luminance(accent);
+    const QColor text =
+        1.05 / (l + 0.05) >= 4.5 || 1.05 / (l + 0.05) >= (l + 0.05) / 0.05 ? Qt::white : Qt::black;
     QPalette palette = button->palette();
     palette.setColor(QPalette::Button, accent);
-    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::ButtonText, text);
     button->setPalette(palette);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; "
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; "
                                          "padding: 4px 12px; font-weight: 600; }")
-                              .arg(accent.name()));
+                              .arg(accent.name(), text.name()));
 }
 } // namespace
 
@@ -279,78 +290,24 @@ TutorialTopicPage::TutorialTopicPage(TutorialTopic topic, QWidget* parent)
     connect(m_dots, &SpringProgress::changed, this, [this] { m_progressDots->setProgress(m_dots->value()); });
 }
 
-namespace {
-// Stands over a fading widget with a picture of it taken once: the widget keeps running underneath but
-// is not painted, so a frame costs one blended picture instead of the widget and all its children.
-class FadePicture final : public QWidget {
-public:
-    explicit FadePicture(QWidget* target)
-        : QWidget(target->parentWidget())
-        , m_target(target) {
-        setObjectName(QStringLiteral("fadePicture"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        target->setUpdatesEnabled(false);
-        connect(target, &QObject::destroyed, this, &QObject::deleteLater);
-        raise();
-        show();
-    }
-    ~FadePicture() override {
-        if (m_target)
-            m_target->setUpdatesEnabled(true);
-    }
-    static FadePicture* of(const QWidget* target) {
-        if (!target->parentWidget())
-            return nullptr;
-        for (QObject* child : target->parentWidget()->children()) {
-            auto* picture = dynamic_cast<FadePicture*>(child);
-            if (picture && picture->m_target == target)
-                return picture;
-        }
-        return nullptr;
-    }
-    double opacity() const { return m_opacity; }
-    void setOpacity(double opacity) {
-        m_opacity = std::clamp(opacity, 0.0, 1.0);
-        // Taken at the first visible frame, not at once: by then the widget has its focus and layout.
-        if (m_picture.isNull() && m_opacity > 0 && m_target) {
-            m_target->setUpdatesEnabled(true);
-            m_picture = m_target->grab();
-            m_target->setUpdatesEnabled(false);
-        }
-        setGeometry(m_target->geometry());
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (m_picture.isNull())
-            return;
-        QPainter painter(this);
-        painter.setOpacity(m_opacity);
-        painter.drawPixmap(0, 0, m_picture);
-    }
-
-private:
-    QPointer<QWidget> m_target;
-    QPixmap m_picture;
-    double m_opacity = 0;
-};
-} // namespace
-
 void fadeWidget(QWidget* widget, double opacity) {
-    FadePicture* picture = FadePicture::of(widget);
-    if (!picture)
-        picture = new FadePicture(widget);
-    picture->setOpacity(opacity);
+    // The widget itself fades, so what moves in it is seen moving from its first frame on.
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (!fade) {
+        fade = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(fade);
+    }
+    fade->setOpacity(std::clamp(opacity, 0.0, 1.0));
 }
 
 void endFade(QWidget* widget) {
-    delete FadePicture::of(widget);
+    if (qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect()))
+        widget->setGraphicsEffect(nullptr);
 }
 
 double fadeOf(const QWidget* widget) {
-    const FadePicture* picture = FadePicture::of(widget);
-    return picture ? picture->opacity() : 1;
+    const auto* fade = qobject_cast<const QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    return fade ? fade->opacity() : 1;
 }
 
 void TutorialTopicPage::arriveFrom(TutorialTopic previous, const QPixmap& leavingDemonstration,

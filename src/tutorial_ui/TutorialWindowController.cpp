@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -53,6 +54,9 @@ void TutorialWindowController::show(std::function<void()> onDismiss) {
     layout->setContentsMargins(0, 0, 0, 0);
     auto* content = new TutorialView([] { TutorialWindowController::shared().dismiss(); }, panel);
     layout->addWidget(content);
+    // Escape closes it like its close button does.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
+    connect(escape, &QShortcut::activated, panel, &QWidget::close);
 
     panel->installEventFilter(this);
     m_panel = panel;

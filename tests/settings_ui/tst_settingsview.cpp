@@ -27,8 +27,10 @@
 
 #include "DesktopPalette.h"
 #include "FeedServer.h"
+#include "PictureChecks.h"
 #include "PictureGround.h"
 #include "SecretTestTools.h"
+#include "TextContrast.h"
 #include "WheelTurns.h"
 #include "WidgetLabels.h"
 
@@ -122,8 +124,9 @@ class TestSettingsView final : public QObject {
     // What the settings store holds under `key`; invalid when nothing.
     QVariant stored(const QString& key) const { return m_defaults->object(key); }
 
-    SettingsView& open(const QByteArray& infoJson =
-                           "{\"CFBundleShortVersionString\":\"3.0.0\",\"CFBundleVersion\":\"300\"}") {
+    SettingsView&
+    open(const QByteArray& infoJson = "{\"CFBundleShortVersionString\":\"3.0.0\",\"CFBundleVersion\":\"300\","
+                                      "\"SUFeedURL\":\"https://updates.example.org/appcast.xml\"}") {
         m_view.reset();
         m_info = infoFile(infoJson);
         SettingsEnvironment environment;
@@ -167,16 +170,25 @@ class TestSettingsView final : public QObject {
     }
 
     // Whether the block around `rows` moves to open (or closed) along a spring of 0.25 s: partway after a
-    // third of it, there once it has settled. Drives the clock.
+    // third of it, there once it has settled. Partway, the rows come in from the block's top edge: their
+    // bottom edge leads, at the bottom of the part of the block that shows. Drives the clock.
     bool springsOpen(QWidget* rows, bool open) {
         const auto* reveal = qobject_cast<const ToolSectionReveal*>(rows->parentWidget());
         if (!reveal || !rows->isVisible())
             return false;
         const SpringCurve spring(0.25, 0.85);
         m_scheduler->get().advance(80);
+        for (int turn = 0; turn < 4; ++turn)
+            QCoreApplication::processEvents();
         const double partway = reveal->openness();
         if (partway <= 0.05 || partway >= 0.95)
             return false;
+        const int shown = int(std::lround(rows->height() * partway));
+        if (reveal->height() != shown || rows->y() != shown - rows->height()) {
+            qWarning("partway %.3f: block %d high, rows %d high at %d", partway, reveal->height(),
+                     rows->height(), rows->y());
+            return false;
+        }
         m_scheduler->get().advance(spring.settleMs());
         QCoreApplication::processEvents();
         return reveal->openness() == (open ? 1.0 : 0.0) && rows->isVisible() == open;
@@ -432,12 +444,51 @@ private Q_SLOTS:
                 QCOMPARE(swatch->borderColor(), border);
                 QCOMPARE(swatch->checkmarkColor(), check);
             } else {
-                QVERIFY(qAbs(swatch->borderColor().alphaF() - 0.1f) < 0.01f);
+                // Faint, yet 3:1 from the window it is drawn on.
+                QVERIFY(PictureChecks::contrast(swatch->borderColor(),
+                                                swatch->palette().color(QPalette::Window)) >= 3);
             }
             QCOMPARE(ThemeSwatch::cornerRadius(swatch->theme()),
                      swatch->theme() == AppTheme::retro ? 0.0 : 8.0);
         }
         QCOMPARE(labels, QStringList({"System", "Light", "Dark", "Onyx", "Classic Mac"}));
+    }
+
+    // On a light and on a dark desktop, read from the drawn pane: every tile's edge stands out from the
+    // pane by 3:1 (a tile the colour of the window too), every name by 4.5:1, chosen or not.
+    void swatchesStandOutOnEitherDesktop_data() {
+        QTest::addColumn<bool>("darkDesktop");
+        QTest::addColumn<AppTheme>("theme");
+        QTest::newRow("light desktop") << false << AppTheme::dark;
+        QTest::newRow("dark desktop") << true << AppTheme::light;
+    }
+    void swatchesStandOutOnEitherDesktop() {
+        QFETCH(bool, darkDesktop);
+        QFETCH(AppTheme, theme);
+        QApplication::setPalette(darkDesktop ? DesktopPalette::dark() : DesktopPalette::light());
+        settings().setTheme(theme);
+        open();
+        auto* pane = qobject_cast<AppearancePane*>(showTab(QStringLiteral("Appearance")));
+        const QImage image = m_view->grab().toImage();
+        QApplication::setPalette(DesktopPalette::light());
+        for (ThemeSwatch* swatch : pane->swatches()) {
+            const QRect area = PictureChecks::areaIn(m_view.get(), swatch);
+            const QRect tile(area.left() + (swatch->width() - ThemeSwatch::tileWidth) / 2, area.top() + 2,
+                             ThemeSwatch::tileWidth, ThemeSwatch::tileHeight);
+            const QColor ground = PictureChecks::groundOf(image, area.adjusted(-12, -4, 12, 4));
+            // Across the tile's left edge, half way down: its outline.
+            double edge = 1;
+            for (int x = tile.left() - 2; x <= tile.left() + 2; ++x)
+                edge =
+                    std::max(edge, PictureChecks::contrast(image.pixelColor(x, tile.center().y()), ground));
+            const QString name = ThemeSwatch::label(swatch->theme());
+            QVERIFY2(edge >= 3, qPrintable(name + QStringLiteral(" edge ") + QString::number(edge, 'f', 2)));
+            const QRect label(area.left(), tile.bottom() + 4, area.width(),
+                              area.bottom() - tile.bottom() - 4);
+            const double text = TextContrast::of(image.copy(label));
+            QVERIFY2(text >= TextContrast::smallTextFloor,
+                     qPrintable(name + QStringLiteral(" name ") + QString::number(text, 'f', 2)));
+        }
     }
 
     void aSwatchSwitchesEveryOpenShelfAtOnce() {
@@ -899,6 +950,48 @@ private Q_SLOTS:
         click(in<QCheckBox>(pane, "automaticUpdateChecks"));
         QVERIFY(m_updaterCalls.isEmpty());
         QCOMPARE(in<QPushButton>(pane, "checkForUpdates")->text(), QStringLiteral("Checking…"));
+    }
+
+    // A build without a feed for the chosen channel cannot check: the button and the launch switch say
+    // why instead of offering a check that can only fail.
+    void withoutAFeedTheCheckOptionsSayWhy_data() {
+        QTest::addColumn<QByteArray>("feeds");
+        QTest::addColumn<bool>("nightly");
+        QTest::addColumn<bool>("canCheck");
+        QTest::newRow("no feed") << QByteArray() << false << false;
+        QTest::newRow("no feed, nightly") << QByteArray() << true << false;
+        QTest::newRow("nightly feed only, stable channel")
+            << QByteArray(",\"BrimvaleNightlyFeedURL\":\"https://updates.example.org/nightly.xml\"") << false
+            << false;
+        QTest::newRow("nightly feed only, nightly channel")
+            << QByteArray(",\"BrimvaleNightlyFeedURL\":\"https://updates.example.org/nightly.xml\"") << true
+            << true;
+        QTest::newRow("stable feed") << QByteArray(
+                                            ",\"SUFeedURL\":\"https://updates.example.org/appcast.xml\"")
+                                     << false << true;
+    }
+    void withoutAFeedTheCheckOptionsSayWhy() {
+        QFETCH(QByteArray, feeds);
+        QFETCH(bool, nightly);
+        QFETCH(bool, canCheck);
+        settings().setUseNightlyChannel(nightly);
+        open("{\"CFBundleShortVersionString\":\"3.0.0\",\"CFBundleVersion\":\"300\"" + feeds + "}");
+        QWidget* pane = showTab(QStringLiteral("About & Notices"));
+        auto* check = in<QPushButton>(pane, "checkForUpdates");
+        auto* automatic = in<QCheckBox>(pane, "automaticUpdateChecks");
+        QCOMPARE(check->isEnabled(), canCheck);
+        QCOMPARE(automatic->isEnabled(), canCheck);
+        QCOMPARE(in<QLabel>(pane, "noFeedCheck")->isVisible(), !canCheck);
+        QCOMPARE(in<QLabel>(pane, "noFeedLaunch")->isVisible(), !canCheck);
+        QCOMPARE(in<QLabel>(pane, "noFeedCheck")->text(),
+                 QStringLiteral(
+                     "The update feed is missing from this build, so Brimvale cannot check for updates."));
+        QCOMPARE(
+            in<QLabel>(pane, "noFeedLaunch")->text(),
+            QStringLiteral("The update feed is missing from this build, so nothing is checked at launch."));
+        // The stored choice stays as it was.
+        QVERIFY(settings().automaticUpdateChecks());
+        settings().setUseNightlyChannel(false);
     }
 
     void automaticChecksAndTheChannelBadge() {

@@ -1,6 +1,7 @@
 // Every demonstration's script on the manual clock: at the moments its topic's scene names, the
 // fields of the demonstration and of its miniature views hold what the scene shows.
 #include "platform/Scheduler.h"
+#include "platform/SpringCurve.h"
 #include "tutorial_ui/Demonstration.h"
 #include "tutorial_ui/TutorialTopicPage.h"
 
@@ -297,6 +298,26 @@ private Q_SLOTS:
         }
         // Painting every moment shows no fault (the sanitizers watch it).
         QVERIFY(!demonstration->grab().isNull());
+    }
+
+    // The new-shelf popup is open at once, but shows only from 0.08 s on, along its spring: until then
+    // nothing of it is drawn.
+    void createPopupSpringsInAfterItsDelay() {
+        ScopedManualScheduler clock;
+        TutorialTopicPage page(*TutorialTopic::fromRawValue(TutorialTopic::createShelf));
+        page.resize(660, page.sizeHint().height());
+        page.show();
+        Demonstration* demonstration = page.demonstration();
+        const QImage start = demonstration->grab().toImage();
+        clock->advance(64);
+        QVERIFY(demonstration->state(QStringLiteral("popupVisible")).toBool());
+        QCOMPARE(demonstration->shown(QStringLiteral("popupVisible")), 0.0);
+        QCOMPARE(demonstration->grab().toImage(), start);
+        clock->advance(80);
+        const double expected = SpringCurve(0.36, 0.76).valueAt(0.064);
+        QVERIFY2(qAbs(demonstration->shown(QStringLiteral("popupVisible")) - expected) < 0.02,
+                 qPrintable(QString::number(demonstration->shown(QStringLiteral("popupVisible")))));
+        QVERIFY(demonstration->grab().toImage() != start);
     }
 
     // Reopening a topic starts its scene from the beginning; a closed page leaves nothing behind.

@@ -1,6 +1,7 @@
 // The tutorial's miniature views at their edges: a key cap's width, a badge's two-line cut, a shelf
 // with no files or two files of one name, a selection counting positions that have no row, a strip's
 // capsule and corners.
+#include "PictureGround.h"
 #include "tutorial_ui/MiniShelf.h"
 #include "tutorial_ui/SelectionShelfCard.h"
 #include "tutorial_ui/TuckStrip.h"
@@ -11,6 +12,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QTest>
+
+Q_DECLARE_METATYPE(AppTheme)
 
 namespace {
 QImage drawn(QWidget& view) {
@@ -35,6 +38,30 @@ class TestMockComponents final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { TutorialColors::setThemeForTesting(AppTheme::dark); }
+
+    // The miniature shelves keep the dark scheme whichever appearance the program has, on the panel's
+    // light ground.
+    void shelvesStayDarkInEveryAppearance_data() {
+        QTest::addColumn<AppTheme>("theme");
+        QTest::newRow("system") << AppTheme::system;
+        QTest::newRow("light") << AppTheme::light;
+        QTest::newRow("dark") << AppTheme::dark;
+    }
+    void shelvesStayDarkInEveryAppearance() {
+        QFETCH(AppTheme, theme);
+        TutorialColors::setThemeForTesting(theme);
+        MiniShelf shelf(QStringLiteral("Work"), QStringLiteral("briefcase.fill"), Qt::blue, 170);
+        shelf.appendFile(QStringLiteral("proposal.pdf"), QStringLiteral("doc.richtext"));
+        shelf.appendFile(QStringLiteral("mockup.fig"), QStringLiteral("doc.fill"));
+        shelf.resize(shelf.sizeHint());
+        QImage image(shelf.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        shelf.render(&image, {}, {}, QWidget::RenderFlags());
+        TutorialColors::setThemeForTesting(AppTheme::dark);
+        const QRect body = shelf.contentRect().toRect().adjusted(4, 30, -4, -4);
+        QVERIFY2(PictureGround::is(image.copy(body), true),
+                 qPrintable(QString::number(PictureGround::lightness(image.copy(body)))));
+    }
 
     // Short legends sit in the minimum width; a long one widens the cap.
     void keyCapWidth() {

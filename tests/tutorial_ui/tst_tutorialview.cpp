@@ -1,6 +1,7 @@
 // The topic browser in the tutorial panel: cards, the open topic's page, its navigation, and how the
 // panel's dismissal action runs once whichever way the panel goes.
 #include "DesktopPalette.h"
+#include "PictureChecks.h"
 #include "TextContrast.h"
 #include "ThemeScreenshots.h"
 #include "platform/Scheduler.h"
@@ -187,14 +188,13 @@ private Q_SLOTS:
                 QVERIFY(qAbs(page->slide()->value() - v) < 1e-9);
                 QCOMPARE(page->demonstration()->x(), int(std::lround(direction * (1 - v) * page->width())));
                 QVERIFY(qAbs(opacity(page->demonstration()) - std::min(v, 1.0)) < 1e-9);
-                // Faded as a picture: the live scene below it is not painted.
-                QVERIFY(!page->demonstration()->updatesEnabled());
+                QVERIFY(page->demonstration()->updatesEnabled());
                 QVERIFY(page->dots()->isRunning() == (ms < SpringCurve(0.25, 0.78).settleMs()));
             } else {
                 QCOMPARE(offset, int(std::lround(direction * (1 - v) * height)));
                 QVERIFY2(qAbs(opacity(page) - std::min(v, 1.0)) < 1e-9,
                          qPrintable(QStringLiteral("%1 vs %2").arg(opacity(page)).arg(v)));
-                QVERIFY(!page->updatesEnabled());
+                QVERIFY(page->updatesEnabled());
                 QCOMPARE(room, int(std::lround((12 + height) * v)));
             }
         }
@@ -216,6 +216,50 @@ private Q_SLOTS:
             QCOMPARE(clock->pendingCount(), 0);
             QCOMPARE(card(&view, from / 2 * 2 + 2)->y(), belowRow(&view, from) + 12);
         }
+    }
+
+    // While a page comes in (opened below its row, or sliding in beside the page of its row), its scene is
+    // seen moving from its first frame: "Work" springs in under the fade, drawn where the scene has it.
+    void sceneIsSeenMovingWhileThePageComesIn_data() {
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::newRow("page opens") << QList<int>{0};
+        QTest::newRow("scene slides in") << QList<int>{1, 0};
+    }
+    void sceneIsSeenMovingWhileThePageComesIn() {
+        QFETCH(QList<int>, clicks);
+        TutorialColors::setThemeForTesting(AppTheme::dark);
+        ScopedManualScheduler clock;
+        TutorialView view({});
+        view.resize(700, 740);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        for (qsizetype i = 0; i + 1 < clicks.size(); ++i) {
+            click(card(&view, clicks.at(i)));
+            clock->advance(3000);
+        }
+        click(card(&view, clicks.constLast()));
+        // How much of Work's card is drawn dark where the scene has it now.
+        const auto workShown = [&] {
+            const QWidget* work = view.page()->demonstration()->findChild<QWidget*>(QStringLiteral("Work"));
+            const QImage image = view.grab().toImage();
+            const QRect area = PictureChecks::areaIn(&view, work).adjusted(20, 20, -20, -20);
+            int dark = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x)
+                    dark += qGray(image.pixel(x, y)) < 110 ? 1 : 0;
+            }
+            return double(dark) / double(area.width() * area.height());
+        };
+        const int settle = SpringCurve(0.4, 0.84).settleMs();
+        clock->advance(208);
+        QVERIFY(view.pageMotion()->isRunning() || view.page()->slide()->isRunning());
+        const double before = workShown();
+        clock->advance(settle - 208 - 48);
+        QVERIFY(view.pageMotion()->isRunning() || view.page()->slide()->isRunning());
+        const double springing = workShown();
+        TutorialColors::setThemeForTesting(std::nullopt);
+        QVERIFY2(before < 0.05, qPrintable(QString::number(before)));
+        QVERIFY2(springing > 0.5, qPrintable(QString::number(springing)));
     }
 
     // A change in the middle of a move starts from where that move was going; a page closed in the
@@ -290,6 +334,16 @@ private Q_SLOTS:
         clock->advance(1500);
         const QImage open = view.grab().toImage();
         QVERIFY(ThemeScreenshots::keep(open, QStringLiteral("tutorial-page-open"), theme, darkDesktop));
+        // The page's texts and buttons read at 4.5:1 whatever the desktop's palette.
+        for (const char* name :
+             {"topicTitle", "topicPosition", "topicDescription", "previousTopic", "nextTopic"}) {
+            const QWidget* part = view.page()->findChild<QWidget*>(QLatin1StringView(name));
+            QVERIFY(part);
+            const double contrast = TextContrast::of(open.copy(PictureChecks::areaIn(&view, part)));
+            QVERIFY2(
+                contrast >= TextContrast::smallTextFloor,
+                qPrintable(QStringLiteral("%1: %2").arg(QLatin1StringView(name)).arg(contrast, 0, 'f', 2)));
+        }
         TutorialColors::setThemeForTesting(std::nullopt);
         QApplication::setPalette(DesktopPalette::light());
 

@@ -67,6 +67,22 @@ private Q_SLOTS:
         QVERIFY(!controller.panel());
     }
 
+    // Escape closes the panel from wherever the keyboard is in it, and the action runs once.
+    void escapeClosesThePanel() {
+        TutorialWindowController& controller = TutorialWindowController::shared();
+        int runs = 0;
+        controller.show([&] { ++runs; });
+        QPointer<QWidget> panel = controller.panel();
+        QVERIFY(QTest::qWaitForWindowActive(panel));
+        QWidget* close = panel->findChild<QWidget*>(QStringLiteral("closeTutorial"));
+        QVERIFY(close);
+        close->setFocus();
+        QTest::keyClick(close, Qt::Key_Escape);
+        QCOMPARE(runs, 1);
+        QVERIFY(!controller.isPresented());
+        QTRY_VERIFY(panel.isNull());
+    }
+
     void actionMayShowTheTutorialAgain() {
         TutorialWindowController& controller = TutorialWindowController::shared();
         int runs = 0;

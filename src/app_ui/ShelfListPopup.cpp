@@ -3,6 +3,7 @@
 #include "platform/Scheduler.h"
 #include "platform_ui/Accessibility.h"
 #include "windows_ui/PopupPlacement.h"
+#include "windows_ui/ShelfTuckManager.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -29,16 +30,29 @@ QPoint ShelfListPopup::placement(const QRect& icon, QSize size, const QRect& ava
 }
 
 void ShelfListPopup::popUp(const QRect& iconGeometry) {
-    const QRect icon = iconGeometry.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : iconGeometry;
-    QScreen* screen = QGuiApplication::screenAt(icon.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    m_anchor = iconGeometry.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : iconGeometry;
     adjustSize();
-    if (screen)
-        move(placement(icon, sizeHint(), screen->availableGeometry()));
+    place();
     show();
     raise();
     activateWindow();
+}
+
+// Again whenever the list grows or shrinks: the popup stays by its icon, on the panel's side, and on
+// the screen.
+void ShelfListPopup::place() {
+    QScreen* screen = QGuiApplication::screenAt(m_anchor.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        move(placement(m_anchor, size().isValid() && isVisible() ? size() : sizeHint(),
+                       screen->availableGeometry()));
+}
+
+void ShelfListPopup::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (isVisible() && !m_anchor.isNull())
+        place();
 }
 
 bool ShelfListPopup::justClosed() const {
@@ -47,10 +61,12 @@ bool ShelfListPopup::justClosed() const {
 
 void ShelfListPopup::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    ShelfTuckManager::shared().setPointerGrabbed(true);
     Q_EMIT appeared();
 }
 
 void ShelfListPopup::hideEvent(QHideEvent* event) {
     m_hiddenAtMs = Scheduler::shared().monotonicMs();
+    ShelfTuckManager::shared().setPointerGrabbed(false);
     QWidget::hideEvent(event);
 }

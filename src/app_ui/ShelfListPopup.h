@@ -28,7 +28,11 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void place();
+
     qint64 m_hiddenAtMs = -1;
+    QRect m_anchor;
 };

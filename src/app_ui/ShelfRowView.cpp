@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -203,7 +204,7 @@ void ShelfRowView::applyShelf() {
     m_dot->setAccessibleName(m_dot->toolTip());
     m_name->setIcon(QIcon(
         withTrailingSpace(symbol(m_shelf.icon, captionPx, m_color, this), nameIconGap - toolButtonIconGap)));
-    m_name->setText(LabelText::escaped(m_shelf.name));
+    m_name->setText(LabelText::escaped(LabelText::shown(m_shelf.name)));
     m_count->setText(QString::number(m_shelf.files.size()));
     m_count->setAccessibleName(ShelfHeaderBar::fileCountName(m_shelf.files.size()));
     m_count->setVisible(!m_shelf.files.isEmpty());
@@ -235,6 +236,12 @@ void ShelfRowView::handleHover(bool hovering) {
     update();
     if (hovering && m_isVisible)
         ShelfTuckManager::shared().highlightShelf(m_shelf.id);
+}
+
+void ShelfRowView::followPointer() {
+    const bool over = isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
+    if (over != m_isHovering)
+        handleHover(over);
 }
 
 void ShelfRowView::enterEvent(QEnterEvent* event) {
@@ -300,6 +307,8 @@ QMenu* ShelfRowView::contextMenuItems() {
 void ShelfRowView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = contextMenuItems();
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu, &QMenu::aboutToHide, this,
+            [this] { QTimer::singleShot(0, this, &ShelfRowView::followPointer); });
     menu->popup(event->globalPos());
 }
 

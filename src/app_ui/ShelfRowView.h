@@ -42,6 +42,9 @@ public:
     bool isShelfVisible() const { return m_isVisible; }
     bool isHovering() const { return m_isHovering; }
     void handleHover(bool hovering);
+    // Sets the hover state from where the pointer is now: a menu or a drag that held the pointer hid
+    // the leave event.
+    void followPointer();
     // A new menu, owned by the caller, with the items the current settings call for.
     QMenu* contextMenuItems();
 

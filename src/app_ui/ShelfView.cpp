@@ -339,7 +339,9 @@ void ShelfView::renameShelf(const QUuid& id) {
     const QString current = shelf->name;
     QTimer::singleShot(0, this, [this, id, current] {
         if (!m_renamePrompt) {
-            RenameShelfAlert::present(nullptr, m_manager, id);
+            // Over the shelf it renames, when that is on screen.
+            QWidget* window = ShelfTuckManager::shared().windowForShelf(id);
+            RenameShelfAlert::present(window && window->isVisible() ? window : nullptr, m_manager, id);
             return;
         }
         QPointer<ShelfView> self(this);
@@ -479,6 +481,10 @@ bool ShelfView::eventFilter(QObject* watched, QEvent* event) {
         if (dragged) {
             const int y = row->mapTo(m_listBody, mouse->position().toPoint()).y();
             moveShelves({int(m_rows.indexOf(row))}, dropIndexAt(y));
+            // The rows moved under a pointer that stood still.
+            m_listLayout->activate();
+            for (ShelfRowView* each : std::as_const(m_rows))
+                each->followPointer();
         }
         return true;
     }

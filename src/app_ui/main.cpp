@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Brimvale"));
     QApplication::setQuitOnLastWindowClosed(false);
     const int code = runBrimvale();
-    if (!SecretStore::shared().finishWrites(5000))
+    // A keyring that waits for an unlock prompt must not hold up the end for long.
+    if (!SecretStore::shared().finishWrites(700))
         std::fprintf(stderr, "brimvale: the keyring did not take the archive password in time\n");
     // Everything is saved by now. A decoder still at work (a file that never ends decoding) is left
     // behind: the application's end would wait for it.

@@ -103,10 +103,12 @@ void FavoriteToolRuns::runArchiveFavorite(FavoriteRunner& runner, const QueuedFa
             if (runner.runningRunID() != run.id)
                 return;
             // Never an archive without the protection the preset asks for (only 7Z takes a password).
-            if (!password && parseFormat(preset.format) == ArchiveFormat::sevenZip) {
-                UserPrompts::shared().showWarning(ArchiveExport::exportFailedTitle(),
-                                                  passwordUnreadableMessage());
-                return runner.finishFavoriteRun(run.id, false, passwordUnreadableMessage());
+            // A keyring without the item (it refused the password when the preset was saved) is no
+            // reason to drop the protection either.
+            if ((!password || password->isEmpty()) && parseFormat(preset.format) == ArchiveFormat::sevenZip) {
+                const QString message = password ? passwordMissingMessage() : passwordUnreadableMessage();
+                UserPrompts::shared().showWarning(ArchiveExport::exportFailedTitle(), message);
+                return runner.finishFavoriteRun(run.id, false, message);
             }
             preset.password = password.value_or(QString());
             archiveWithPreset(runner, run, preset, folder);

@@ -35,6 +35,10 @@ public:
         return QStringLiteral("The preset's password could not be read from the keyring, so no archive was "
                               "made. Unlock the keyring and try again.");
     }
+    static QString passwordMissingMessage() {
+        return QStringLiteral("The preset's password is not in the keyring, so no archive was made. Open the "
+                              "preset in the archive tool, enter its password again and save it.");
+    }
     static QString renameFailedTitle() { return QStringLiteral("Some files could not be renamed"); }
     static QString flattenFailedTitle() { return QStringLiteral("Flatten Favorite Failed"); }
 

@@ -88,7 +88,7 @@ QString ScreenshotWatcher::watchedFolder() const {
     const QUrl folder = AppSettings::shared().screenshotFolder();
     if (folder.isLocalFile() && !folder.toLocalFile().isEmpty())
         return QDir::cleanPath(folder.toLocalFile());
-    return QDir::cleanPath(AppPaths::desktop());
+    return AppPaths::screenshots();
 }
 
 bool ScreenshotWatcher::isImageFileName(const QString& name) {

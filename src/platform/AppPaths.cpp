@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -62,6 +64,56 @@ QString AppPaths::desktop() {
     const QString path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     ensureDir(path, false);
     return path;
+}
+
+namespace {
+// Spectacle's save location ("imageSaveLocation" of recent versions, "defaultSaveLocation" of older
+// ones), a file URL or a path; empty when it is not set.
+QString spectacleFolder() {
+    QFile config(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                 QStringLiteral("/spectaclerc"));
+    if (config.size() > 1024 * 1024 || !config.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QString found;
+    for (const QByteArray& raw : config.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        for (const QLatin1StringView key :
+             {QLatin1StringView("imageSaveLocation="), QLatin1StringView("defaultSaveLocation=")}) {
+            if (!line.startsWith(key))
+                continue;
+            const QString value = line.mid(key.size()).trimmed();
+            const QUrl url(value);
+            const QString path = url.isLocalFile() ? url.toLocalFile() : value;
+            if (QDir::isAbsolutePath(path) && (found.isEmpty() || key.front() == u'i'))
+                found = path;
+        }
+    }
+    return found;
+}
+} // namespace
+
+QString AppPaths::screenshots() {
+    const QString home = QDir::homePath();
+    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (QDir::cleanPath(pictures) == QDir::cleanPath(home))
+        pictures.clear();
+    const QStringList desktops =
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").toUpper().split(u':', Qt::SkipEmptyParts);
+    QString tool;
+    if (desktops.contains(QLatin1String("KDE"))) {
+        tool = spectacleFolder();
+        if (tool.isEmpty())
+            tool = pictures;
+    } else if (desktops.contains(QLatin1String("GNOME")) && !pictures.isEmpty()) {
+        tool = pictures + QStringLiteral("/Screenshots");
+    }
+    // GNOME makes its folder with the first screenshot; made now, it can be watched from the start.
+    if (!tool.isEmpty() && ensureDir(tool, false))
+        return QDir::cleanPath(tool);
+    const QString inPictures = pictures + QStringLiteral("/Screenshots");
+    if (!pictures.isEmpty() && QFileInfo(inPictures).isDir())
+        return QDir::cleanPath(inPictures);
+    return QDir::cleanPath(desktop());
 }
 
 QString AppPaths::defaultsFile() {

@@ -13,6 +13,10 @@ public:
     // name is taken by something not ours, a fresh <temp>/brimvale-<uid>-XXXXXX. Empty if none can be made.
     static QString privateTemp();
     static QString desktop();
+    // Where new screenshots land when the user chose no folder: the folder of the desktop's own
+    // screenshot tool where it is known (GNOME: Pictures/Screenshots; KDE's Spectacle: its setting, else
+    // Pictures), else an existing Pictures/Screenshots, else the Desktop.
+    static QString screenshots();
     // ~/.config/BrimvaleApp/defaults.json (the folder is created, the file is not).
     static QString defaultsFile();
     // The program's own helper programs (bin/../libexec/brimvale); may not exist.

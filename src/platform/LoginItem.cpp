@@ -1,6 +1,7 @@
 #include "platform/LoginItem.h"
 
 #include "platform/FileOps.h"
+#include "platform/StoredFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,11 +75,11 @@ QString unescapeString(const QString& value) {
 // The keys of the [Desktop Entry] group; later duplicates are ignored.
 QMap<QString, QString> desktopEntry(const QString& path) {
     QMap<QString, QString> keys;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const StoredFile::Contents contents = StoredFile::read(path);
+    if (contents.state != StoredFile::State::Read)
         return keys;
     bool inGroup = false;
-    for (const QByteArray& rawLine : file.readAll().split('\n')) {
+    for (const QByteArray& rawLine : contents.bytes.split('\n')) {
         const QString line = QString::fromUtf8(rawLine).trimmed();
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;

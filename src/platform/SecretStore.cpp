@@ -67,6 +67,9 @@ KeychainSecretBackend::Outcome KeychainSecretBackend::outcomeOf(const QKeychain:
 }
 
 void KeychainSecretBackend::noteOutcome(Outcome outcome) {
+    // A refusal (a locked collection) says nothing about whether secrets can be kept.
+    if (outcome == Outcome::Refused)
+        return;
     m_availability = outcome == Outcome::NoService ? Availability::Unavailable : Availability::Available;
 }
 
@@ -107,17 +110,18 @@ void KeychainSecretBackend::readAsync(const QString& service, const QString& acc
     auto* job = new QKeychain::ReadPasswordJob(service);
     job->setKey(account);
     start(job, [this, service, account, done](Outcome outcome, const QString& text) {
+        // What this session kept because the store would not take it is newer than anything the store
+        // holds (a locked collection answers that it has no item, or gives an older one).
+        if (const std::optional<QString> kept = m_session.read(service, account))
+            return done({SecretRead::Outcome::found, *kept});
         switch (outcome) {
         case Outcome::Done:
             return done({SecretRead::Outcome::found, text});
         case Outcome::Missing:
             return done({SecretRead::Outcome::missing, {}});
         case Outcome::Refused:
-            return done({});
         case Outcome::NoService:
-            // Only what this session kept is known; whether the service holds an item is not.
-            if (const std::optional<QString> kept = m_session.read(service, account))
-                return done({SecretRead::Outcome::found, *kept});
+            // Whether the service holds an item is not known.
             return done({});
         }
     });
@@ -129,7 +133,9 @@ void KeychainSecretBackend::writePersistentlyAsync(const QString& service, const
     job->setKey(account);
     job->setTextData(secret);
     start(job, [this, service, account, secret, done](Outcome outcome, const QString&) {
-        if (outcome == Outcome::NoService)
+        if (outcome == Outcome::Done)
+            m_session.remove(service, account);
+        else
             m_session.write(service, account, secret);
         done(outcome == Outcome::Done);
     });
@@ -138,10 +144,7 @@ void KeychainSecretBackend::writePersistentlyAsync(const QString& service, const
 void KeychainSecretBackend::removeAsync(const QString& service, const QString& account) {
     auto* job = new QKeychain::DeletePasswordJob(service);
     job->setKey(account);
-    start(job, [this, service, account](Outcome outcome, const QString&) {
-        if (outcome == Outcome::NoService)
-            m_session.remove(service, account);
-    });
+    start(job, [this, service, account](Outcome, const QString&) { m_session.remove(service, account); });
 }
 
 SecretStore& SecretStore::shared() {
@@ -175,12 +178,13 @@ void SecretStore::readAsync(const QString& service, const QString& account, cons
 
 void SecretStore::writePersistentlyAsync(const QString& service, const QString& account,
                                          const QString& secret, const QObject* context,
-                                         SecretBackend::WriteDone done) {
-    ++m_writesUnderWay;
+                                         SecretBackend::WriteDone done, AtQuit atQuit) {
+    const int counted = atQuit == AtQuit::wait ? 1 : 0;
+    m_writesUnderWay += counted;
     backend().writePersistentlyAsync(
         service, account, secret,
-        [this, context = QPointer<const QObject>(context), done = std::move(done)](bool kept) {
-            --m_writesUnderWay;
+        [this, counted, context = QPointer<const QObject>(context), done = std::move(done)](bool kept) {
+            m_writesUnderWay -= counted;
             if (context)
                 done(kept);
         });

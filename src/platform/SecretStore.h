@@ -106,9 +106,12 @@ public:
     void readAsync(const QString& service, const QString& account, const QObject* context,
                    SecretBackend::ReadDone done);
     // `done` learns whether the secret is kept beyond this session: only then may an older copy of it
-    // elsewhere be removed.
+    // elsewhere be removed. A write that loses nothing when it never lands (the older copy stays) is not
+    // waited for at the program's end.
+    enum class AtQuit { wait, leave };
     void writePersistentlyAsync(const QString& service, const QString& account, const QString& secret,
-                                const QObject* context, SecretBackend::WriteDone done);
+                                const QObject* context, SecretBackend::WriteDone done,
+                                AtQuit atQuit = AtQuit::wait);
     void removeAsync(const QString& service, const QString& account);
     bool isPersistent() const;
     // For the program's end only, once its event loop is over: lets the writes still under way land,

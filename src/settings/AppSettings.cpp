@@ -162,7 +162,9 @@ void AppSettings::loadArchivePassword() const {
 }
 
 void AppSettings::archivePasswordRead(const SecretRead& read) {
-    noteSecretStorage(SecretStore::shared().isPersistent());
+    // Only a write tells that a password is kept; a store found away tells that none can be.
+    if (!SecretStore::shared().isPersistent())
+        noteSecretStorage(false);
     // A password assigned meanwhile is newer than the keychain's.
     if (m_archivePasswordKnown)
         return;
@@ -197,11 +199,13 @@ void AppSettings::migrateArchivePassword() {
             // Without a keychain that keeps it, the older copy is the only one that survives this session.
             if (!SecretStore::shared().isPersistent())
                 return;
-            SecretStore::shared().writePersistentlyAsync(archivePasswordService(), archivePasswordAccount(),
-                                                         *older, this, [this](bool persisted) {
-                                                             if (persisted)
-                                                                 m_defaults.remove(kLegacyPasswordKey);
-                                                         });
+            SecretStore::shared().writePersistentlyAsync(
+                archivePasswordService(), archivePasswordAccount(), *older, this,
+                [this](bool persisted) {
+                    if (persisted)
+                        m_defaults.remove(kLegacyPasswordKey);
+                },
+                SecretStore::AtQuit::leave);
         });
 }
 
@@ -297,7 +301,7 @@ void AppSettings::storeArchivePassword() {
     // The running program keeps the value even when the keychain refuses it.
     SecretStore::shared().writePersistentlyAsync(archivePasswordService(), archivePasswordAccount(),
                                                  m_archivePassword, this, [this](bool persisted) {
-                                                     noteSecretStorage(SecretStore::shared().isPersistent());
+                                                     noteSecretStorage(persisted);
                                                      if (persisted)
                                                          m_defaults.remove(kLegacyPasswordKey);
                                                  });

@@ -1,5 +1,6 @@
 #include "settings_ui/AutomationPane.h"
 
+#include "platform/AppPaths.h"
 #include "platform/UserPrompts.h"
 #include "settings/AppSettings.h"
 #include "settings_ui/SettingsForm.h"
@@ -107,7 +108,7 @@ AutomationPane::AutomationPane(ShelfManager& manager, QWidget* parent)
 
 QString AutomationPane::folderText(const QString& path, const QString& home) {
     if (path.isEmpty())
-        return QStringLiteral("~/Desktop (default)");
+        return folderText(AppPaths::screenshots(), home) + QStringLiteral(" (default)");
     if (!home.isEmpty() && home != QLatin1StringView("/") &&
         (path == home || path.startsWith(home + QLatin1Char('/'))))
         return QLatin1Char('~') + path.mid(home.size());

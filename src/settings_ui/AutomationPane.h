@@ -16,7 +16,8 @@ class AutomationPane final : public QWidget {
 public:
     explicit AutomationPane(ShelfManager& manager, QWidget* parent = nullptr);
 
-    // "~/Desktop (default)" for none, else the folder's path with the home folder as "~".
+    // The default folder followed by " (default)" for none, else the folder's path with the home folder as
+    // "~".
     static QString folderText(const QString& path, const QString& home);
 
 private:

@@ -179,10 +179,9 @@ void CompressionPane::buildPasswordSection(QVBoxLayout* column) {
             [](const QString& text) { AppSettings::shared().editArchivePassword(text); });
     connect(m_password, &QLineEdit::editingFinished, this,
             [] { AppSettings::shared().storeArchivePassword(); });
-    m_sessionOnly =
-        helpText(QStringLiteral("No keyring is running: this password is kept only until Brimvale "
-                                "quits."),
-                 m_passwordRows);
+    m_sessionOnly = helpText(QStringLiteral("The keyring did not take this password: it is kept only until "
+                                            "Brimvale quits."),
+                             m_passwordRows);
     m_sessionOnly->setObjectName(QStringLiteral("sessionOnlyPassword"));
     m_sessionOnly->hide();
     rows->addWidget(m_sessionOnly);

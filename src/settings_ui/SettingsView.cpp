@@ -49,7 +49,8 @@ bool SettingsView::isNightlyBuild(const AppInfo& info) {
 }
 
 SettingsView::SettingsView(ShelfManager& manager, Environment environment, QWidget* parent)
-    : QWidget(parent, Qt::Window)
+    // Shelves float above ordinary windows; the settings would open and stay under them.
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
     , m_manager(&manager)
     , m_environment(std::move(environment))
     , m_tabs(new QTabWidget(this)) {

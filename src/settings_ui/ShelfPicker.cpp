@@ -1,6 +1,7 @@
 #include "settings_ui/ShelfPicker.h"
 
 #include "model/ShelfManager.h"
+#include "platform/LabelText.h"
 #include "platform_ui/SymbolImage.h"
 #include "settings_ui/SettingsForm.h"
 
@@ -30,7 +31,7 @@ void ShelfPicker::rebuild() {
     // The line before the shelves, read as what follows it.
     setItemData(1, QStringLiteral("Shelves"), Qt::AccessibleTextRole);
     for (const Shelf& shelf : m_manager.shelves())
-        addItem(SymbolImage::icon(shelf.icon), shelf.name, shelf.id);
+        addItem(SymbolImage::icon(shelf.icon), LabelText::shown(shelf.name), shelf.id);
     setCurrentShelf(m_current);
 }
 

@@ -4,6 +4,7 @@
 #include "hotkeys_ui/HotkeyRecorderView.h"
 #include "model/ShelfManager.h"
 #include "platform/ColorSchemeWatcher.h"
+#include "platform/LabelText.h"
 #include "platform/SystemColors.h"
 #include "platform_ui/SymbolImage.h"
 #include "settings/AppSettings.h"
@@ -195,8 +196,8 @@ void ShortcutsPane::rebuildShelfRows() {
         auto* name = new QLabel(label);
         name->setObjectName(QStringLiteral("shelfName"));
         name->setTextFormat(Qt::PlainText);
-        name->setText(name->fontMetrics().elidedText(shelf.name, Qt::ElideRight, 220));
-        name->setToolTip(shelf.name);
+        name->setText(name->fontMetrics().elidedText(LabelText::shown(shelf.name), Qt::ElideRight, 220));
+        name->setToolTip(LabelText::shown(shelf.name));
         labelRow->addWidget(icon, 0, Qt::AlignVCenter);
         labelRow->addWidget(name, 1, Qt::AlignVCenter);
         const QUuid id = shelf.id;
@@ -209,7 +210,7 @@ void ShortcutsPane::rebuildShelfRows() {
              [s, id](std::optional<KeyCombo> c) { s->setShelfCombo(c, id); }},
             placeholder, content);
         recorder->setObjectName(QStringLiteral("shelfRecorder-") + AppSettings::shelfKey(id));
-        recorder->field()->setAccessibleDescription(shelf.name);
+        recorder->field()->setAccessibleDescription(LabelText::shown(shelf.name));
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         row->addWidget(label, 1);

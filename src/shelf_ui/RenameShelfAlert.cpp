@@ -1,6 +1,7 @@
 #include "shelf_ui/RenameShelfAlert.h"
 
 #include "model/ShelfManager.h"
+#include "platform_ui/DialogOwner.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -48,6 +49,8 @@ QDialog* present(QWidget* parent, ShelfManager& manager, const QUuid& id) {
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::ApplicationModal);
     alert->setWindowTitle(QStringLiteral("Rename Shelf"));
+    // Above the shelves, which float above ordinary windows.
+    DialogOwner::keepOnTop(alert);
     auto* layout = new QVBoxLayout(alert);
     auto* message = new QLabel(QStringLiteral("Rename Shelf"), alert);
     QFont bold = message->font();

@@ -3,6 +3,7 @@
 #include "favorites/FavoriteQueueContent.h"
 #include "favorites/FavoriteRunner.h"
 #include "model/ShelfManager.h"
+#include "platform/LabelText.h"
 #include "platform/LegibleColor.h"
 #include "platform/Scheduler.h"
 #include "platform/SystemColors.h"
@@ -181,7 +182,7 @@ void ShelfHeaderBar::refresh() {
                                                {onDark, onLight}, thinSymbolFloor);
     look.pencilColor = retro ? QColor::fromRgbF(0.4f, 0.4f, 0.4f) : look.iconColor;
     look.devicePixelRatio = devicePixelRatioF();
-    look.name = shelf ? shelf->name : QString();
+    look.name = shelf ? LabelText::shown(shelf->name) : QString();
     look.nameFont = titleFont(settings.theme(), settings.shelfSize());
     look.nameColor = retro ? QColor(Qt::black) : SystemColors::label(dark);
     look.count = shelf ? shelf->files.size() : 0;

@@ -5,6 +5,7 @@
 #include "model/ShelfWindowLocator.h"
 #include "platform/AnimatedValue.h"
 #include "platform/ColorSchemeWatcher.h"
+#include "platform/LabelText.h"
 #include "platform/SystemColors.h"
 #include "platform_ui/Accessibility.h"
 #include "platform_ui/DesktopScreens.h"
@@ -404,7 +405,7 @@ void ShelfWindowView::refresh() {
     if (shelf) {
         m_ringButton->setIcon(shelf->icon);
         // Unseen on a frameless window; what screen readers and window lists call it.
-        setWindowTitle(shelf->name);
+        setWindowTitle(LabelText::shown(shelf->name));
     }
 
     followContentSize(collapsed, shelf ? int(shelf->files.size()) : 0);

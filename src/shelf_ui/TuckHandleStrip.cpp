@@ -1,5 +1,6 @@
 #include "shelf_ui/TuckHandleStrip.h"
 
+#include "platform/LabelText.h"
 #include "platform/SystemColors.h"
 #include "settings/AppSettings.h"
 #include "settings/AppTheme.h"
@@ -44,7 +45,8 @@ void TuckHandleStrip::refresh() {
     // itself.
     Look look;
     if (shelf)
-        look = {shelf->name, shelf->files.size(), shelf->colorData.color(), shelf->tuckedEdge};
+        look = {LabelText::shown(shelf->name), shelf->files.size(), shelf->colorData.color(),
+                shelf->tuckedEdge};
     look.theme = AppSettings::shared().theme();
     if (look != std::exchange(m_look, look))
         update();
@@ -128,6 +130,7 @@ void TuckHandleStrip::paintEvent(QPaintEvent*) {
     const qreal nameLength = std::max<qreal>(0, length - badgeEnd);
     const QRectF nameRect = left ? QRectF(row.right() - nameLength, row.top(), nameLength, row.height())
                                  : QRectF(row.left(), row.top(), nameLength, row.height());
-    const QString name = QFontMetricsF(nameFont).elidedText(shelf->name, Qt::ElideRight, nameRect.width());
+    const QString name =
+        QFontMetricsF(nameFont).elidedText(LabelText::shown(shelf->name), Qt::ElideRight, nameRect.width());
     painter.drawText(nameRect, Qt::AlignVCenter | (left ? Qt::AlignRight : Qt::AlignLeft), name);
 }

@@ -306,6 +306,9 @@ void ShelfTuckManager::removeCursorMonitor(const QUuid& id) {
 // A strip with the pointer away waits for the window system's enter event; only the way out of a
 // window, which a menu's or a drag's pointer grab can hide, is watched.
 bool ShelfTuckManager::needsPointerWatch() const {
+    if (m_pointerGrabbed && std::any_of(m_states.cbegin(), m_states.cend(),
+                                        [](const ShelfTuckState& s) { return s.pointerInside.has_value(); }))
+        return true;
     return std::any_of(m_states.cbegin(), m_states.cend(), [](const ShelfTuckState& s) {
         return s.pointerInside.value_or(false) || s.cursorMonitor.has_value();
     });
@@ -333,6 +336,11 @@ bool ShelfTuckManager::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return false;
+}
+
+void ShelfTuckManager::setPointerGrabbed(bool grabbed) {
+    m_pointerGrabbed = grabbed;
+    m_pointerWatch.update();
 }
 
 void ShelfTuckManager::holdOutForDrag(const QUuid& id) {

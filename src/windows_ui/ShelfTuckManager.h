@@ -87,6 +87,9 @@ public:
     bool hasShadow(const QUuid& id) const;
     std::optional<QRectF> floatingOriginalFrame(const QUuid& id) const;
     bool isWatchingPointer() const { return m_pointerWatch.isRunning(); }
+    // While a popup of the program holds the pointer, the window system tells no strip that the pointer
+    // entered it: the pointer is watched instead.
+    void setPointerGrabbed(bool grabbed);
 
     // --- Hot keys ---
     // Stores the edge (none untucks) with the screen it tucks on, saves, then moves the window.
@@ -198,5 +201,6 @@ private:
     quint64 m_slideSerial = 0;
     // Runs only while the pointer is on a tucked shelf's window or a float's monitor needs it.
     PointerWatch m_pointerWatch;
+    bool m_pointerGrabbed = false;
     bool m_screenChangePending = false;
 };

@@ -2,6 +2,7 @@
 // reordering and removing shelves, and what each row shows.
 #include "app_ui/AppDelegate.h"
 #include "app_ui/GuiServiceWiring.h"
+#include "app_ui/ShelfListPopup.h"
 #include "app_ui/ShelfRowView.h"
 #include "app_ui/ShelfView.h"
 #include "hotkeys_ui/HotkeyRecorderField.h"
@@ -25,16 +26,19 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDialog>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -469,6 +473,76 @@ private Q_SLOTS:
         QVERIFY(!rowB);
         QVERIFY(rowA && rowC);
         QCOMPARE(rowC->shelf().id, c);
+    }
+
+    // A context menu or a drag holds the pointer, so the row hears of no leaving: once it is over, the
+    // hover follows where the pointer is.
+    void hoverFollowsThePointerAfterAMenuOrADrag() {
+        for (const char* n : {"1", "2", "3"})
+            add(QLatin1String(n));
+        ShelfRowView* first = row(0);
+        enter(first);
+        QVERIFY(first->isHovering());
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), first->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(first, &event);
+        const QPointer<QMenu> menu = first->findChild<QMenu*>(QStringLiteral("shelfRowMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QCursor::setPos(m_view->mapToGlobal(QPoint(m_view->width() + 50, m_view->height() + 50)));
+        menu->close();
+        QTRY_VERIFY(!first->isHovering());
+
+        // The first row dragged onto the third: it lands second, away from the pointer, and the row that
+        // is under the pointer now shows it.
+        enter(first);
+        const QPoint start(4, first->height() / 2);
+        const QPoint end = first->mapFrom(m_view.get(), row(2)->mapTo(m_view.get(), QPoint(4, 2)));
+        QTest::mousePress(first, Qt::LeftButton, {}, start);
+        QTest::mouseMove(first, start + QPoint(0, 10));
+        QTest::mouseMove(first, end);
+        QCursor::setPos(first->mapToGlobal(end));
+        QTest::mouseRelease(first, Qt::LeftButton, {}, end);
+        QCOMPARE(names(m_manager->shelves()), (QStringList{"2", "1", "3"}));
+        QCOMPARE(row(1), first);
+        QVERIFY(!first->isHovering());
+        QVERIFY(row(2)->isHovering());
+    }
+
+    // The list stays by its tray icon, on the panel's side and on the screen, as shelves come and go
+    // while it is open.
+    void popupStaysByItsIconAsTheListChanges_data() {
+        QTest::addColumn<bool>("panelAtTheBottom");
+        QTest::newRow("panel at the bottom") << true;
+        QTest::newRow("panel at the top") << false;
+    }
+    void popupStaysByItsIconAsTheListChanges() {
+        QFETCH(bool, panelAtTheBottom);
+        m_view.reset();
+        ShelfListPopup popup(new ShelfView(*m_manager, {}));
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect icon = panelAtTheBottom ? QRect(available.right() - 40, available.bottom() - 20, 24, 24)
+                                            : QRect(available.right() - 40, available.top() - 4, 24, 24);
+        popup.popUp(icon);
+        QVERIFY(QTest::qWaitForWindowExposed(&popup));
+        const auto anchored = [&] {
+            const QRect frame = popup.geometry();
+            const bool bySide = panelAtTheBottom
+                                    ? frame.bottom() < icon.top() && frame.bottom() >= icon.top() - 12
+                                    : frame.top() > icon.bottom() && frame.top() <= icon.bottom() + 12;
+            return bySide && available.contains(frame);
+        };
+        QVERIFY(anchored());
+        const int empty = popup.height();
+        QList<QUuid> ids;
+        for (int i = 0; i < 12; ++i)
+            ids << add(QStringLiteral("S%1").arg(i));
+        QTRY_VERIFY(popup.height() > empty);
+        QTRY_VERIFY(anchored());
+        for (const QUuid& id : std::as_const(ids))
+            m_manager->deleteShelf(*m_manager->shelf(id));
+        clock().advance(1000);
+        QTRY_COMPARE(popup.height(), empty);
+        QTRY_VERIFY(anchored());
     }
 
     void aRowUnderThePointerHighlightsOnceWhateverChanges() {

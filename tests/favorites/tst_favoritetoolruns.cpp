@@ -155,23 +155,26 @@ private Q_SLOTS:
         QVERIFY(clipboard->text().isEmpty());
     }
 
-    // A stored preset whose password the keyring will not give makes no archive rather than one
-    // without the password; a keyring that keeps no item, or a format that takes no password, runs.
+    // A stored preset whose password the keyring will not give, or no longer holds (it refused it when
+    // the preset was saved), makes no archive rather than one without the password; a format that takes
+    // no password runs.
     void unreadablePresetPassword_data() {
         QTest::addColumn<SecretRead::Outcome>("keyring");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("archive");
+        QTest::addColumn<QString>("message");
         QTest::newRow("7z, keyring refuses") << SecretRead::Outcome::failed << "7z"
-                                             << "";
+                                             << "" << FavoriteToolRuns::passwordUnreadableMessage();
         QTest::newRow("7z, no item") << SecretRead::Outcome::missing << "7z"
-                                     << "a.7z";
+                                     << "" << FavoriteToolRuns::passwordMissingMessage();
         QTest::newRow("zip, keyring refuses") << SecretRead::Outcome::failed << "zip"
-                                              << "a.zip";
+                                              << "a.zip" << QString();
     }
     void unreadablePresetPassword() {
         QFETCH(SecretRead::Outcome, keyring);
         QFETCH(QString, format);
         QFETCH(QString, archive);
+        QFETCH(QString, message);
         SecretStore::setBackend(std::make_unique<secret_test::RefusingBackend>(true, keyring));
         ArchivePreset preset;
         preset.id = QUuid::createUuid();
@@ -193,7 +196,7 @@ private Q_SLOTS:
         QVERIFY(f.outputs().isEmpty());
         QCOMPARE(f.runner.feedback(favorite.id), FavoriteRunFeedback::failure);
         QCOMPARE(f.prompts.warnings.size(), 1);
-        QCOMPARE(f.prompts.warnings[0].second, FavoriteToolRuns::passwordUnreadableMessage());
+        QCOMPARE(f.prompts.warnings[0].second, message);
         QCOMPARE(f.shelf.files().size(), 1);
         QCOMPARE(f.beeps, 1);
     }

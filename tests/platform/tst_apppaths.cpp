@@ -48,6 +48,49 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(AppPaths::defaultsFile()));
     }
 
+    // New screenshots are looked for where the desktop's own tool saves them.
+    void screenshotsFolderFollowsTheDesktop_data() {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QByteArray>("spectacle");
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("GNOME") << "ubuntu:GNOME" << QByteArray() << QString() << "Pictures/Screenshots";
+        QTest::newRow("KDE, Spectacle's default") << "KDE" << QByteArray() << QString() << "Pictures";
+        QTest::newRow("KDE, Spectacle's setting")
+            << "KDE" << QByteArray("[ImageSave]\nimageSaveLocation=file://%1/Shots\n") << QString()
+            << "Shots";
+        QTest::newRow("another desktop, Pictures/Screenshots there")
+            << "XFCE" << QByteArray() << "Pictures/Screenshots"
+            << "Pictures/Screenshots";
+        QTest::newRow("another desktop") << "XFCE" << QByteArray() << QString() << "Desktop";
+    }
+    void screenshotsFolderFollowsTheDesktop() {
+        QFETCH(QString, desktop);
+        QFETCH(QByteArray, spectacle);
+        QFETCH(QString, existing);
+        QFETCH(QString, expected);
+        const QString home = QDir::homePath();
+        QDir(home + QStringLiteral("/Pictures")).removeRecursively();
+        QDir(home + QStringLiteral("/Shots")).removeRecursively();
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QVERIFY(QDir().mkpath(config));
+        QFile rc(config + QStringLiteral("/spectaclerc"));
+        rc.remove();
+        if (!spectacle.isEmpty()) {
+            QVERIFY(rc.open(QIODevice::WriteOnly));
+            rc.write(QString::fromUtf8(spectacle).arg(home).toUtf8());
+            rc.close();
+        }
+        if (!existing.isEmpty())
+            QVERIFY(QDir().mkpath(home + u'/' + existing));
+        qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
+        const QString found = AppPaths::screenshots();
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        rc.remove();
+        QCOMPARE(found, home + u'/' + expected);
+        QVERIFY(QFileInfo(found).isDir());
+    }
+
     void privateTempIsOursAndClosedToOthers() {
         const QString expected = QFile::decodeName(m_runtime) + QStringLiteral("/brimvale");
         QCOMPARE(AppPaths::privateTemp(), expected);

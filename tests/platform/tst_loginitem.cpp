@@ -1,6 +1,7 @@
 #include "platform/LoginItem.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -76,6 +77,34 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         writeEntry(content);
         QCOMPARE(LoginItem(entry(), QCoreApplication::applicationFilePath()).isEnabled(), enabled);
+    }
+
+    // What lies at the entry's place is read only within limits: a kernel file or a huge sparse file is
+    // no entry of ours, and reading it neither exhausts memory nor waits.
+    void outlandishEntryIsNotEnabled_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("kernel file") << QStringLiteral("/proc/self/pagemap");
+        QTest::newRow("4 GB sparse file") << QStringLiteral("sparse");
+    }
+    void outlandishEntryIsNotEnabled() {
+        QFETCH(QString, target);
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("autostart"))));
+        QFile::remove(entry());
+        if (target == QLatin1String("sparse")) {
+            target = m_dir.filePath(QStringLiteral("sparse"));
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Desktop Entry]\nExec=" + QCoreApplication::applicationFilePath().toUtf8() + "\n");
+            QVERIFY(f.resize(qint64(4) << 30));
+        }
+        QVERIFY(QFile::link(target, entry()));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!LoginItem(entry(), QCoreApplication::applicationFilePath()).isEnabled());
+        QVERIFY(clock.elapsed() < 2000);
+        QFile::remove(entry());
+        if (target != QLatin1String("/proc/self/pagemap"))
+            QFile::remove(target);
     }
 
     // An entry that is a link is replaced by our own file; what it led to stays as it was.

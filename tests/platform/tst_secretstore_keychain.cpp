@@ -1,10 +1,15 @@
 // The shared secret store against a real gnome-keyring in this test's own D-Bus session, checked from
 // outside with secret-tool.
+#include "model/PresetStore.h"
 #include "platform/SecretStore.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
 
 #include "PrivateKeyring.h"
 #include "SecretTestTools.h"
 
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -84,6 +89,60 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(outcome, 20'000);
         QCOMPARE(*outcome, SecretRead::Outcome::missing);
         QVERIFY(!lateAnswer);
+    }
+
+    // A locked collection refuses writes at once. What it refused lives for this session only, and those
+    // who keep a password say so; the next start finds no item.
+    void lockedCollectionKeepsSecretsForTheSessionOnly() {
+        m_keyring.lockDefaultCollection();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!secret_test::write(kService, kAccount, QStringLiteral("refused")));
+        QVERIFY(!lookUpFromOutside());
+        QCOMPARE(secret_test::read(kService, kAccount).value(), std::optional<QString>("refused"));
+
+        QTemporaryDir dir;
+        UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+        {
+            AppSettings settings(defaults);
+            QSignalSpy sessionOnly(&settings, &AppSettings::archivePasswordSessionOnlyChanged);
+            settings.setArchivePassword(QStringLiteral("s\u00e9cret"));
+            QTRY_VERIFY_WITH_TIMEOUT(settings.archivePasswordSessionOnly(), 20'000);
+            QCOMPARE(sessionOnly.size(), 1);
+            QCOMPARE(settings.archivePassword(), QStringLiteral("s\u00e9cret"));
+        }
+        QVERIFY(!PrivateKeyring::lookUp(AppSettings::archivePasswordService(),
+                                        AppSettings::archivePasswordAccount()));
+
+        ArchivePreset preset;
+        preset.id = QUuid::createUuid();
+        preset.name = QStringLiteral("Locked");
+        preset.format = QStringLiteral("7z");
+        preset.compressionLevel = QStringLiteral("fast");
+        preset.usePassword = true;
+        preset.password = QStringLiteral("preset secret");
+        {
+            PresetStore presets(defaults);
+            presets.upsertArchivePreset(preset);
+            QTest::qWait(200);
+        }
+        QVERIFY(
+            !PrivateKeyring::lookUp(PresetStore::passwordService(), PresetStore::passwordAccount(preset.id)));
+
+        // The next start, the collection still locked: nothing of what was refused is read back.
+        SecretStore::setBackend(nullptr);
+        PresetStore presets(defaults);
+        QCOMPARE(presets.archivePresets().size(), 1);
+        QVERIFY(presets.archivePresets().front().password.isEmpty());
+        std::optional<std::optional<QString>> read;
+        QObject context;
+        presets.readArchivePassword(preset.id, &context,
+                                    [&read](const std::optional<QString>& password) { read = password; });
+        QTRY_VERIFY_WITH_TIMEOUT(read, 20'000);
+        QCOMPARE(*read, std::optional<QString>(QString()));
+        AppSettings next(defaults);
+        QCOMPARE(next.archivePassword(), QString());
+        QVERIFY(!next.archivePasswordSessionOnly());
     }
 
 private:

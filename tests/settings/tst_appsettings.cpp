@@ -15,6 +15,7 @@
 #include "SecretTestTools.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -1019,6 +1020,31 @@ private Q_SLOTS:
         QCOMPARE(passwordOnceKnown(next), moved ? QStringLiteral("new") : QStringLiteral("hunter2"));
     }
 
+    // Moving the older copy into a keychain that waits for an unlock prompt holds up no end of the
+    // program, and the copy stays until a later start moves it; a password the user set is waited for.
+    void archivePasswordMigrationNeverHoldsUpTheEnd() {
+        auto holding = std::make_unique<secret_test::HoldingBackend>();
+        secret_test::HoldingBackend& keychain = *holding;
+        SecretStore::setBackend(std::move(holding));
+        AppSettings& s = load({{"archivePassword", "hunter2"}});
+        s.migrateArchivePassword();
+        settle();
+        QCOMPARE(keychain.held.size(), size_t(1));
+        QElapsedTimer end;
+        end.start();
+        QVERIFY(SecretStore::shared().finishWrites(5000));
+        QVERIFY(end.elapsed() < 1000);
+        StoredFileWriter::shared().flush();
+        QVERIFY(UserDefaults(m_defaults->filePath()).contains("archivePassword"));
+
+        s.setArchivePassword(QStringLiteral("new"));
+        QCOMPARE(keychain.held.size(), size_t(2));
+        QVERIFY(!SecretStore::shared().finishWrites(50));
+        keychain.held.back()(true);
+        QVERIFY(SecretStore::shared().finishWrites(50));
+        SecretStore::setBackend(nullptr);
+    }
+
     // The keychain's answer comes after the start, and wins over the older copy; a password assigned
     // before it came wins over both.
     void archivePasswordKeychainWins_data() {
@@ -1049,13 +1075,25 @@ private Q_SLOTS:
         QCOMPARE(passwordOnceKnown(load()), QString());
     }
 
+    // A keychain that is there but refuses the write (a locked collection) keeps the password no more
+    // than one that is away, and the settings say so.
+    void archivePasswordStaysWhenTheKeychainRefuses_data() {
+        QTest::addColumn<bool>("serviceThere");
+        QTest::newRow("service there, refuses") << true;
+        QTest::newRow("no service") << false;
+    }
     void archivePasswordStaysWhenTheKeychainRefuses() {
-        SecretStore::setBackend(std::make_unique<secret_test::RefusingBackend>(false));
+        QFETCH(bool, serviceThere);
+        SecretStore::setBackend(std::make_unique<secret_test::RefusingBackend>(serviceThere));
         AppSettings& s = load({{"archivePassword", "hunter2"}});
         QCOMPARE(passwordOnceKnown(s), QStringLiteral("hunter2"));
         QCOMPARE(m_defaults->object("archivePassword"), QVariant("hunter2"));
+        QCOMPARE(s.archivePasswordSessionOnly(), !serviceThere);
+        QSignalSpy sessionOnly(&s, &AppSettings::archivePasswordSessionOnlyChanged);
         s.setArchivePassword(QStringLiteral("new"));
         settle();
+        QVERIFY(s.archivePasswordSessionOnly());
+        QCOMPARE(sessionOnly.size(), serviceThere ? 1 : 0);
         QCOMPARE(s.archivePassword(), QStringLiteral("new")); // kept for this run
         QCOMPARE(m_defaults->object("archivePassword"), QVariant("hunter2"));
         // The next launch reads it from the older place again.

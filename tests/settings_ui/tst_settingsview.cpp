@@ -610,7 +610,7 @@ private Q_SLOTS:
     void folderTextAbbreviatesOnlyTheHomeFolder_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("none") << QString() << "~/Desktop (default)";
+        QTest::newRow("none") << QString() << AppPaths::screenshots() + QStringLiteral(" (default)");
         QTest::newRow("home itself") << "/home/ann"
                                      << "~";
         QTest::newRow("inside home") << "/home/ann/Shots"

@@ -4,6 +4,9 @@
 // to stand in for a secret service that answers slowly.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -65,6 +68,20 @@ public:
         m_frozen = false;
     }
     bool isFrozen() const { return m_frozen; }
+
+    // Locks the default collection, as a screen lock or the user does; writes to it are refused then.
+    // Reports a failure through QVERIFY. stop() and start() unlock it again.
+    void lockDefaultCollection() {
+        QDBusInterface service(serviceName(), QStringLiteral("/org/freedesktop/secrets"),
+                               QStringLiteral("org.freedesktop.Secret.Service"));
+        const QDBusReply<QDBusObjectPath> collection =
+            service.call(QStringLiteral("ReadAlias"), QStringLiteral("default"));
+        QVERIFY2(collection.isValid() && collection.value().path() != QLatin1String("/"),
+                 "the keyring has no default collection");
+        const QDBusMessage locked = service.call(
+            QStringLiteral("Lock"), QVariant::fromValue(QList<QDBusObjectPath>{collection.value()}));
+        QVERIFY2(locked.type() == QDBusMessage::ReplyMessage, qPrintable(locked.errorMessage()));
+    }
 
     // What secret-tool finds for an item that QtKeychain wrote (it stores the service as "server" and the
     // key as "user"), or no value when it finds none.

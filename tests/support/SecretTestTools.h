@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace secret_test {
 
@@ -62,6 +63,26 @@ public:
 private:
     bool m_persistent;
     SecretRead::Outcome m_readOutcome;
+};
+
+// A keychain that finds no item at once but holds every write, as one waiting for an unlock prompt.
+class HoldingBackend final : public SecretBackend {
+public:
+    void readAsync(const QString&, const QString&, ReadDone done) override {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [done] {
+                done({SecretRead::Outcome::missing, {}});
+            },
+            Qt::QueuedConnection);
+    }
+    void writePersistentlyAsync(const QString&, const QString&, const QString&, WriteDone done) override {
+        held.push_back(std::move(done));
+    }
+    void removeAsync(const QString&, const QString&) override {}
+    bool isPersistent() const override { return true; }
+
+    std::vector<WriteDone> held;
 };
 
 // A failed read when no answer came in time.

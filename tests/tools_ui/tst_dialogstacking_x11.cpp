@@ -2,6 +2,7 @@
 // on top, and above the program's other windows, and take the focus from it.
 #include "PictureShelf.h"
 #include "X11Probe.h"
+#include "app_ui/ShelfView.h"
 #include "favorites/FavoriteRunner.h"
 #include "hotkeys_ui/ShelfShortcutAlert.h"
 #include "platform/ScreenSpace.h"
@@ -58,6 +59,7 @@ class TestDialogStackingX11 final : public QObject {
     ShelfProgressState m_progress;
     QPointer<ShelfWindowView> m_shelf;
     QPointer<SettingsView> m_settings;
+    std::unique_ptr<ShelfView> m_list;
 
     // The window the user works in (shown, then made active) and what makes it ask.
     struct Asker {
@@ -128,6 +130,15 @@ class TestDialogStackingX11 final : public QObject {
                         presentShelfShortcutAlert(*m_inbox.manager->shelf(m_inbox.id), std::nullopt,
                                                   [](auto) {});
                     }};
+        if (kind == QLatin1String("rename from the tray list"))
+            return {
+                m_shelf.data(), [this] {
+                    m_list = std::make_unique<ShelfView>(*m_inbox.manager, ShelfView::Environment{});
+                    m_list->renameShelf(m_inbox.id);
+                    // The alert opens on a later turn and runs without blocking.
+                    (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+                    (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 10000);
+                }};
         if (kind == QLatin1String("favorite folder"))
             return {m_shelf.data(),
                     [] { FavoriteRunner::chooseOutputFolder(QStringLiteral("Choose Zip output folder")); }};
@@ -152,6 +163,7 @@ private Q_SLOTS:
         delete ZipOptionsWindowController::shared().panel();
         delete m_settings;
         delete m_shelf;
+        m_list.reset();
     }
 
     void cleanupTestCase() { m_inbox.reset(); }
@@ -162,6 +174,7 @@ private Q_SLOTS:
         QTest::newRow("conversion folder chooser") << QStringLiteral("convert");
         QTest::newRow("question over a shelf") << QStringLiteral("shelf");
         QTest::newRow("a shelf's own shortcut") << QStringLiteral("shortcut");
+        QTest::newRow("rename from the tray list") << QStringLiteral("rename from the tray list");
         QTest::newRow("export folder chooser") << QStringLiteral("export");
         QTest::newRow("favorite output folder chooser") << QStringLiteral("favorite folder");
         QTest::newRow("settings: flatten folder chooser") << QStringLiteral("flatten default");
@@ -202,6 +215,21 @@ private Q_SLOTS:
         QVERIFY(seen);
         QVERIFY(above);
         QVERIFY(focused);
+    }
+
+    // The settings window opens over a shelf that it overlaps, and stays above the shelves while the
+    // user works in it.
+    void settingsWindowStaysAboveTheShelves() {
+        auto [window, ask] = settingsPane(0, "");
+        Q_UNUSED(ask);
+        QVERIFY(QTest::qWaitForWindowExposed(m_shelf));
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY_WITH_TIMEOUT(stacksAboveTheOthers(window), 5000);
+        m_shelf->raise();
+        window->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(isActive(window->winId()), 5000);
+        window->raise();
+        QTRY_VERIFY_WITH_TIMEOUT(stacksAboveTheOthers(window), 5000);
     }
 };
 

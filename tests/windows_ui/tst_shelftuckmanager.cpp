@@ -187,6 +187,39 @@ private Q_SLOTS:
         QVERIFY(!manager.tuckState(ids.at(0)) && !manager.tuckState(ids.at(1)));
     }
 
+    // While a popup holds the pointer no strip hears of it entering: the pointer is watched instead, and
+    // the strip under it peeks.
+    void aStripPeeksWhileAPopupHoldsThePointer() {
+        ScopedManualScheduler clock;
+        ShelfTuckManager manager;
+        ShelfManager shelves;
+        const QRectF screen = DesktopScreens::visibleFrame(QGuiApplication::primaryScreen());
+        QPointF pointer = screen.center();
+        manager.setPointer({[&pointer] { return pointer; }, [] { return false; }});
+        Shelf shelf = Shelf::create(QStringLiteral("Shelf"), ShelfColorData::fromColor(Qt::blue),
+                                    QStringLiteral("tray"));
+        shelf.tuckedEdge = TuckEdge::left;
+        shelves.appendShelf(shelf);
+        const auto window = shelfWindow({220, 300});
+        window->move(int(screen.x()) + 10, int(screen.y()) + 10);
+        window->show();
+        manager.registerWindow(shelf.id, window.get());
+        manager.tuck(shelf.id, TuckEdge::left, nullptr);
+        clock->advance(ShelfTuckManager::slideMs + ShelfTuckManager::pointerPollMs);
+        QVERIFY(manager.hasTrackingView(shelf.id));
+        QVERIFY(!manager.isWatchingPointer());
+
+        manager.setPointerGrabbed(true);
+        QVERIFY(manager.isWatchingPointer());
+        pointer = DesktopScreens::frameOf(window.get()).center();
+        clock->advance(ShelfTuckManager::pointerPollMs);
+        QVERIFY(manager.isPeeked(shelf.id));
+
+        manager.setPointerGrabbed(false);
+        manager.unregisterWindow(shelf.id);
+        QVERIFY(!manager.isWatchingPointer());
+    }
+
     void expandedFrameOfAStrip_data() {
         QTest::addColumn<ShelfSize>("size");
         QTest::addColumn<int>("width");

@@ -59,6 +59,11 @@ bool fitsDecodeBudget(const QSize& declared) {
     return declared.isValid() && !declared.isEmpty() && decodedBytes(declared) <= decodeBudgetBytes();
 }
 
+bool fitsBudget(const QSize& size, qint64 bytesPerPixel) {
+    return size.isValid() && !size.isEmpty() && bytesPerPixel > 0 &&
+           qint64(size.width()) * size.height() <= decodeBudgetBytes() / bytesPerPixel;
+}
+
 QImage readWithinBudget(QImageReader& reader) {
     const QSize declared = reader.size();
     if (!declared.isValid())

@@ -18,6 +18,9 @@ bool isHeifFile(const QString& path);
 // Whether a picture of the size its header declares may be decoded whole on this machine (with room
 // for a converted copy): a quarter of the memory, at most 4 GiB, bounds it.
 bool fitsDecodeBudget(const QSize& declared);
+// Whether work that holds `bytesPerPixel` bytes for each pixel of a picture of this size fits the same
+// budget.
+bool fitsBudget(const QSize& size, qint64 bytesPerPixel);
 // The whole picture, when its declared size fits the budget. Qt's allocation limit is process-wide, so
 // it is lifted to this picture's size only while this decode runs (one such decode at a time) and
 // restored after; thumbnails and previews decode at their display size under Qt's default meanwhile.

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSemaphore>
 
 #include <atomic>
 
@@ -41,6 +42,11 @@ QImage firstPage(const QString& path, int edge) {
     const QString helper = helperPath();
     if (!file || helper.isEmpty() || edge < 1)
         return {};
+    static QSemaphore turns(maximumHelpers);
+    const QSemaphoreReleaser turn = [] {
+        turns.acquire();
+        return QSemaphoreReleaser(turns);
+    }();
     QProcess process;
     // The helper reads the file that was checked, as its standard input; it ends with this process.
     process.setStandardInputFile(RegularFile::nameOf(*file));

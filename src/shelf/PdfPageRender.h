@@ -11,6 +11,9 @@ namespace PdfPageRender {
 
 inline constexpr int defaultTimeLimitMs = 5000;
 inline constexpr char helperName[] = "brimvale-pdf-page";
+// Helpers that run at once; more callers wait for a turn. A hostile PDF costs its helper hundreds of
+// megabytes, and a grid of them must not start one each.
+inline constexpr int maximumHelpers = 2;
 
 // Fits `edge` pixels, on white paper. Null when the file is no readable PDF or the drawing took longer
 // than the time limit. Safe on any thread; waits for the helper, so never on the main thread.

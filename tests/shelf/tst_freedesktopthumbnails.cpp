@@ -14,6 +14,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
@@ -293,6 +294,50 @@ private Q_SLOTS:
                      QColor(Qt::white));
         if (picture && fixture == QLatin1String("fifo entry"))
             QCOMPARE(outcome->image.size(), QSize(128, 85));
+    }
+
+    // Many hostile PDFs at once (a grid of them) start only a few helpers at a time, whose memory is
+    // then bounded; every caller still gets its answer.
+    void pdfHelpersRunAFewAtATime() {
+        PdfPageRender::setTimeLimitMs(700);
+        const QString path = m_dir.filePath(QStringLiteral("looping.pdf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(PdfFixtures::loopingPageTree());
+        file.close();
+        constexpr int callers = 6;
+        const auto done = std::make_shared<QSemaphore>();
+        for (int i = 0; i < callers; ++i)
+            QVERIFY(DetachedWork::start([done, path] {
+                PdfPageRender::firstPage(path, 128);
+                done->release();
+            }));
+        // The helpers are this process's children by their name.
+        const auto helpersNow = [] {
+            int count = 0;
+            const QString self = QString::number(QCoreApplication::applicationPid());
+            for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+                if (!stat.open(QIODevice::ReadOnly))
+                    continue;
+                const QByteArray line = stat.readAll();
+                const qsizetype close = line.lastIndexOf(')');
+                const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+                count +=
+                    line.contains("(brimvale-pdf-pa") && fields.size() > 1 && fields.at(1) == self.toUtf8();
+            }
+            return count;
+        };
+        int most = 0;
+        QElapsedTimer waited;
+        waited.start();
+        while (!done->tryAcquire(callers, 20)) {
+            QVERIFY2(waited.elapsed() < 60000, "the callers are still waiting");
+            most = std::max(most, helpersNow());
+            QVERIFY2(most <= PdfPageRender::maximumHelpers, qPrintable(QString::number(most)));
+        }
+        QVERIFY(most >= 1);
+        PdfPageRender::setTimeLimitMs(PdfPageRender::defaultTimeLimitMs);
     }
 
     void loaderAnswersOffTheMainThreadWithSquares() {

@@ -244,6 +244,69 @@ inline QByteArray jpegWithOrientation(const QImage& image, int orientation) {
     return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
+// The TIFF-headed EXIF block of an orientation alone.
+inline QByteArray orientationExif(int orientation) {
+    QByteArray tiff("MM\0*\0\0\0\x08", 8);
+    tiff += QByteArray("\0\x01", 2);                   // one entry
+    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8); // Orientation, SHORT, 1
+    tiff += QByteArray(1, '\0') + char(orientation) + QByteArray(2, '\0');
+    tiff += QByteArray(4, '\0'); // no next IFD
+    return tiff;
+}
+
+inline QByteArray bigEndian32(quint32 v) {
+    QByteArray b;
+    for (int i = 3; i >= 0; --i)
+        b += char((v >> (8 * i)) & 0xff);
+    return b;
+}
+inline QByteArray littleEndian(quint32 v, int bytes) {
+    QByteArray b;
+    for (int i = 0; i < bytes; ++i)
+        b += char((v >> (8 * i)) & 0xff);
+    return b;
+}
+
+// A PNG file of a picture with an eXIf chunk holding only the orientation.
+inline QByteArray pngWithOrientation(const QImage& image, int orientation) {
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    const QByteArray body = QByteArray("eXIf") + orientationExif(orientation);
+    quint32 crc = 0xffffffffu;
+    for (const char c : body) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    const QByteArray chunk = bigEndian32(quint32(body.size() - 4)) + body + bigEndian32(~crc);
+    constexpr int afterHeader = 8 + 25; // signature, IHDR
+    return png.left(afterHeader) + chunk + png.mid(afterHeader);
+}
+
+// An extended WebP file of a picture with an EXIF chunk holding only the orientation.
+inline QByteArray webpWithOrientation(const QImage& image, int orientation) {
+    QByteArray simple;
+    {
+        QBuffer buffer(&simple);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "WEBP", 90);
+    }
+    const QByteArray picture = simple.mid(12); // the VP8 chunk after "RIFF", size, "WEBP"
+    const QByteArray exif = orientationExif(orientation);
+    QByteArray body("WEBP");
+    body += QByteArray("VP8X") + littleEndian(10, 4) + littleEndian(0x08, 4) +
+            littleEndian(quint32(image.width() - 1), 3) + littleEndian(quint32(image.height() - 1), 3);
+    body += picture;
+    body += QByteArray("EXIF") + littleEndian(quint32(exif.size()), 4) + exif;
+    if (exif.size() & 1)
+        body += '\0';
+    return QByteArray("RIFF") + littleEndian(quint32(body.size()), 4) + body;
+}
+
 // A baseline TIFF holding `pages` 2 × 2 grey pages.
 inline QByteArray multiPageTiff(int pages) {
     QByteArray file("II*\0", 4);

@@ -101,6 +101,24 @@ inline double outlineContrast(const QImage& image, const QRect& area, const QCol
                      strongest(QPoint(middle.x(), inside.bottom()), QPoint(0, -1))});
 }
 
+// The labels and buttons under `root`, shown, that reach past the left or right edge of `frame` (a
+// scroll area's viewport, say), which cuts them there whatever room their own widget gives their text.
+inline QStringList textsPastTheSides(const QWidget* root, const QWidget* frame) {
+    QStringList outside;
+    const auto check = [&](const QWidget* widget, const QString& text) {
+        if (!widget->isVisibleTo(root) || text.isEmpty())
+            return;
+        const int left = widget->mapTo(frame, QPoint()).x();
+        if (left < 0 || left + widget->width() > frame->width())
+            outside.append(text);
+    };
+    for (const QLabel* label : root->findChildren<QLabel*>())
+        check(label, label->text());
+    for (const QAbstractButton* button : root->findChildren<QAbstractButton*>())
+        check(button, button->text());
+    return outside;
+}
+
 // How many pixels of two pictures of the same size differ.
 inline int differingPixels(const QImage& a, const QImage& b) {
     if (a.size() != b.size())

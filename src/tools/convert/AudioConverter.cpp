@@ -43,6 +43,20 @@ bool transcodeAudioStream(ffmpeg::Input& input, int streamIndex, const QString& 
            QFileInfo::exists(output);
 }
 
+// 16- and 24-bit PCM in WAV or AIFF, which lame reads itself, with one or two channels it keeps or mixes
+// down (a mono source made stereo goes through the pipe).
+bool lameReadsItself(const ffmpeg::Input& input, int stream, AudioChannels channels) {
+    const AVCodecParameters* p = input->streams[stream]->codecpar;
+    const QByteArray container = input->iformat ? QByteArray(input->iformat->name) : QByteArray();
+    const bool wav =
+        container == "wav" && (p->codec_id == AV_CODEC_ID_PCM_S16LE || p->codec_id == AV_CODEC_ID_PCM_S24LE);
+    const bool aiff =
+        container == "aiff" && (p->codec_id == AV_CODEC_ID_PCM_S16BE || p->codec_id == AV_CODEC_ID_PCM_S24BE);
+    const int count = p->ch_layout.nb_channels;
+    return (wav || aiff) && input->nb_streams == 1 && (count == 1 || count == 2) &&
+           !(count == 1 && channels == AudioChannels::stereo);
+}
+
 int wholeRate(double rate) {
     return rate > 0 && rate < 10'000'000 ? int(std::lround(rate)) : 0;
 }
@@ -108,7 +122,7 @@ std::optional<QString> convertAudioFile(const std::optional<QString>& lamePath, 
                                         int aacBitrate, const QString& output,
                                         const ConversionProgressCallback& onProgress,
                                         const std::shared_ptr<LockedFlag>& cancel) {
-    if (format == AudioOutputFormat::mp3 && !lamePath)
+    if ((format == AudioOutputFormat::mp3 && !lamePath) || !FFmpegLibrary::available())
         return std::nullopt;
     ffmpeg::Input in;
     in.setCancel(cancel);
@@ -142,10 +156,21 @@ std::optional<QString> convertAudioFile(const std::optional<QString>& lamePath, 
         return output;
     }
     case AudioOutputFormat::mp3: {
+        // The progress follows the MP3 the encoder has written, not the decoder, which runs ahead.
+        LameProgress progress(output, mp3Bitrate, duration, onProgress);
+        if (lameReadsItself(in, stream, channels)) {
+            if (encodeFileWithLame(*lamePath, input, sampleRate, channels, mp3Bitrate, output, duration,
+                                   &progress, cancel))
+                return output;
+            // A file lame refuses after all still converts through the pipe.
+            if (cancel && cancel->value())
+                return std::nullopt;
+        }
         // The encoder reads a 16-bit WAV at the source's rate; it resamples and sets the channel mode.
         const int wavChannels = channels == AudioChannels::original ? (source.channels <= 1 ? 1 : 2)
                                                                     : targetChannels(channels, source);
         LamePipe lame(*lamePath, cancel);
+        lame.setProgress(&progress);
         ffmpeg::Output wav;
         if (!lame.start(sampleRate, channels, mp3Bitrate, output) || !wav.create(QString(), "wav")) {
             lame.finish(false);
@@ -154,7 +179,7 @@ std::optional<QString> convertAudioFile(const std::optional<QString>& lamePath, 
         wav.setCustomIO(lame.io());
         const bool written = transcodeAudioStream(
             in, stream, wav, {AV_CODEC_ID_PCM_S16LE, wholeRate(source.sampleRate), wavChannels, 0}, duration,
-            onProgress);
+            {});
         if (!lame.finish(written))
             return std::nullopt;
         return output;

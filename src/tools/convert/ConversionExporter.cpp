@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QImageReader>
 #include <QSet>
 #include <QThread>
@@ -32,6 +33,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,16 +74,53 @@ bool isUuidName(const QString& name) {
     return name.size() == 36 && !QUuid::fromString(name).isNull();
 }
 
+// Each scratch folder in use is locked (flock on the folder itself) by the process whose job uses it,
+// so that another Brimvale's clean-up of leftovers never takes a folder from under a running job. The
+// lock goes with the process, so a crashed run's folders are free to remove.
+struct ScratchLocks {
+    std::mutex mutex;
+    QHash<QString, int> held; // folder, its locked descriptor
+};
+ScratchLocks& scratchLocks() {
+    static ScratchLocks locks;
+    return locks;
+}
+
+int lockFolder(const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 void removeScratchFolder(const QString& path) {
     if (isScratchFolder(path))
         QDir(path).removeRecursively();
+    ScratchLocks& locks = scratchLocks();
+    std::lock_guard lock(locks.mutex);
+    if (const auto found = locks.held.constFind(path); found != locks.held.cend()) {
+        ::close(*found);
+        locks.held.erase(found);
+    }
 }
 
 void removeLeftoverScratchFolders() {
     const QString root = scratchRoot();
     const QStringList names = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QString& name : names)
-        removeScratchFolder(root + u'/' + name);
+    for (const QString& name : names) {
+        const QString path = root + u'/' + name;
+        const int fd = lockFolder(path);
+        if (fd < 0)
+            continue; // a running job's
+        if (isScratchFolder(path))
+            QDir(path).removeRecursively();
+        ::close(fd);
+    }
 }
 
 // The next free name after `path`'s numbering, starting at `n`.
@@ -149,18 +188,6 @@ bool nameTooLong(const QString& path) {
         if (QFile::encodeName(piece).size() > NAME_MAX)
             return true;
     return false;
-}
-
-bool pictureTooLarge(const QString& path) {
-    if (ImageFiles::isHeifFile(path)) {
-        const ImageFiles::HeifFile file(path);
-        const HeifLibrary::Api& heif = HeifLibrary::api();
-        return file.isOpen() &&
-               !ImageFiles::fitsDecodeBudget(QSize(heif.heif_image_handle_get_width(file.primary()),
-                                                   heif.heif_image_handle_get_height(file.primary())));
-    }
-    const QSize declared = QImageReader(path).size();
-    return declared.isValid() && !ImageFiles::fitsDecodeBudget(declared);
 }
 
 // Cancels by setting the flag only; its identity tells whether the progress state still shows this job.
@@ -412,8 +439,13 @@ private:
                 failed(file, destination && nameTooLong(*destination) ? QStringLiteral("name too long")
                                                                       : QString());
             }
+        } else if (effectiveKind(file) != MediaType::image && !FFmpegLibrary::available()) {
+            failed(file, QStringLiteral("FFmpeg's libraries could not be loaded"));
         } else {
-            failed(file, file.type == MediaType::image && pictureTooLarge(file.url.toLocalFile())
+            const ConversionOptions& o = m_request.options;
+            failed(file, file.type == MediaType::image &&
+                                 !pictureFitsConversion(file.url.toLocalFile(), o.imageFormat,
+                                                        o.removeImageBackground)
                              ? QStringLiteral("too large to convert")
                              : QString());
         }
@@ -460,9 +492,9 @@ private:
         removeScratchFolder(m_tempFolder);
         if (ownsProgress())
             m_request.progress->fail();
+        // No file is converted then: each is named.
         for (const ResolvedMediaFile& file : std::as_const(m_files))
-            if (effectiveKind(file) == MediaType::audio)
-                failed(file, QStringLiteral("MP3 needs the lame encoder, which is not installed"));
+            failed(file, QStringLiteral("MP3 needs the lame encoder, which is not installed"));
         DesktopNotifier().notify(failureTitle(), completionBody(0, m_request.sourceShelfName, m_failures));
         if (m_request.onComplete)
             m_request.onComplete({}, {});
@@ -511,6 +543,11 @@ QUrl makeTempFolder() {
     std::call_once(leftovers, removeLeftoverScratchFolders);
     const QString path = scratchRoot() + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     FileOps::createFolder(path);
+    if (const int fd = lockFolder(path); fd >= 0) {
+        ScratchLocks& locks = scratchLocks();
+        std::lock_guard lock(locks.mutex);
+        locks.held.insert(path, fd);
+    }
     return QUrl::fromLocalFile(path);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavfilter/avfilter.h>
@@ -107,9 +109,13 @@ public:
         BRIMVALE_FFMPEG_FUNCTIONS(BRIMVALE_FFMPEG_POINTER)
 #undef BRIMVALE_FFMPEG_POINTER
     };
-    // Opens the libraries at the first call, on whichever thread makes it. FFmpeg is part of the
-    // installation: when a library or a function is missing the program ends with a message naming it.
+    // Opens the libraries at the first call, on whichever thread makes it. When a library or a function
+    // is missing or broken, every pointer stays null: callers ask available() first, and the media work
+    // fails while the program goes on.
     static const Api& api();
+    static bool available();
+    // What could not be loaded; empty when everything was.
+    static QString loadError();
 };
 
 namespace ffmpeg {

@@ -18,7 +18,8 @@ void FifoDeleter::operator()(AVAudioFifo* f) const {
 }
 
 Input::~Input() {
-    ffmpeg::lib().avformat_close_input(&m_context);
+    if (m_context)
+        ffmpeg::lib().avformat_close_input(&m_context);
 }
 
 int Input::interrupted(void* opaque) {
@@ -33,6 +34,8 @@ void Input::setCancel(std::shared_ptr<LockedFlag> cancel) {
 }
 
 bool Input::open(const QString& path, int64_t probeTimeLimitMicroseconds) {
+    if (!FFmpegLibrary::available())
+        return false;
     // Damaged files and refused settings are expected here; they end as a missing output, not as
     // lines on the terminal.
     static std::once_flag quiet;
@@ -174,6 +177,8 @@ Output::~Output() {
 }
 
 bool Output::create(const QString& path, const char* muxer) {
+    if (!FFmpegLibrary::available())
+        return false;
     const QByteArray native = QFile::encodeName(path);
     return ffmpeg::lib().avformat_alloc_output_context2(&m_context, nullptr, muxer, native.constData()) >=
                0 &&

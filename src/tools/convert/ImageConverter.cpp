@@ -1,6 +1,7 @@
 #include "tools/convert/ImageConverter.h"
 
 #include "platform/FileOps.h"
+#include "platform/HeifLibrary.h"
 #include "platform/ImageFiles.h"
 #include "tools/convert/BackgroundRemover.h"
 #include "tools/convert/ImageMetadata.h"
@@ -11,6 +12,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QTransform>
 
 #include <cmath>
 
@@ -36,7 +38,8 @@ double presetRatio(ImageDimensionsPreset preset) {
     return 0;
 }
 
-// The upright picture, once: Qt turns JPEG and TIFF by their EXIF orientation, libheif turns HEIC.
+// The upright picture, once: Qt turns JPEG and TIFF by their EXIF orientation, libheif turns HEIC, and
+// PNG and WebP, whose EXIF Qt does not read, are turned here.
 QImage readUpright(const QString& path) {
     if (ImageFiles::isHeifFile(path)) {
         ImageFiles::HeifPicture picture = ImageFiles::readHeif(path);
@@ -46,7 +49,30 @@ QImage readUpright(const QString& path) {
     reader.setAutoTransform(true);
     if (!reader.canRead() || ImageFiles::imageCountOf(path, reader) != 1)
         return {};
-    return ImageFiles::readWithinBudget(reader);
+    const QByteArray format = reader.format();
+    QImage image = ImageFiles::readWithinBudget(reader);
+    if (!image.isNull() && (format == "png" || format == "webp"))
+        image = orientedByExif(image, containerExifOrientation(path));
+    return image;
+}
+
+// What one pixel of the source costs at the conversion's peak: the decoded picture and a working copy
+// (upright, cropped or flattened on white), then what the encoder holds besides and the encoded bytes,
+// which the metadata step copies once more. x265 keeps several planes and its look-ahead for a picture.
+qint64 conversionBytesPerPixel(ImageOutputFormat format, bool removeBackground) {
+    qint64 bytes = 8 + (removeBackground ? 8 : 0);
+    switch (format) {
+    case ImageOutputFormat::png:
+    case ImageOutputFormat::jpeg:
+        return bytes + 4;
+    case ImageOutputFormat::tiff:
+        return bytes + 12;
+    case ImageOutputFormat::webp:
+        return bytes + 8;
+    case ImageOutputFormat::heic:
+        return bytes + 16;
+    }
+    return bytes + 16;
 }
 
 QImage onWhite(const QImage& image) {
@@ -62,6 +88,41 @@ QImage onWhite(const QImage& image) {
 }
 
 } // namespace
+
+QImage orientedByExif(const QImage& image, int orientation) {
+    if (orientation < 2 || orientation > 8)
+        return image;
+    // Mirror left-right, mirror top-bottom, then a quarter turn clockwise, as EXIF defines each case.
+    static constexpr bool steps[9][3] = {{},
+                                         {},
+                                         {true, false, false},
+                                         {true, true, false},
+                                         {false, true, false},
+                                         {false, true, true},
+                                         {false, false, true},
+                                         {true, false, true},
+                                         {true, true, true}};
+    const auto& [horizontal, vertical, quarterTurn] = steps[orientation];
+    QImage turned = horizontal || vertical ? image.mirrored(horizontal, vertical) : image;
+    if (quarterTurn)
+        turned = turned.transformed(QTransform().rotate(90));
+    return turned;
+}
+
+bool pictureFitsConversion(const QString& path, ImageOutputFormat format, bool removeBackground) {
+    QSize size;
+    if (ImageFiles::isHeifFile(path)) {
+        const ImageFiles::HeifFile file(path);
+        if (!file.isOpen())
+            return true;
+        const HeifLibrary::Api& heif = HeifLibrary::api();
+        size = QSize(heif.heif_image_handle_get_width(file.primary()),
+                     heif.heif_image_handle_get_height(file.primary()));
+    } else {
+        size = QImageReader(path).size();
+    }
+    return !size.isValid() || ImageFiles::fitsBudget(size, conversionBytesPerPixel(format, removeBackground));
+}
 
 QImage cropToAspect(const QImage& image, double ratio) {
     const double width = image.width();
@@ -96,6 +157,8 @@ QImage cropToPreset(const QImage& image, ImageDimensionsPreset preset) {
 std::optional<QString> runImageConversion(const QString& input, ImageOutputFormat format, int quality,
                                           ImageDimensionsPreset dimensions, bool preserveMetadata,
                                           bool removeBackground, const QString& output) {
+    if (!pictureFitsConversion(input, format, removeBackground))
+        return std::nullopt;
     QImage image = readUpright(input);
     if (image.isNull())
         return std::nullopt;

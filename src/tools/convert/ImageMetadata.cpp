@@ -99,13 +99,90 @@ SourceMetadata keptMetadata(const QString& source) {
     return kept;
 }
 
+quint32 readUnsigned(const QByteArray& bytes, qsizetype at, int size, bool bigEndian) {
+    quint32 value = 0;
+    for (int i = 0; i < size; ++i) {
+        const quint32 byte = quint8(bytes.at(at + (bigEndian ? i : size - 1 - i)));
+        value = (value << 8) | byte;
+    }
+    return value;
+}
+
+// Walks the chunks of a PNG or a WebP for the one that holds EXIF.
+QByteArray exifChunk(QFile& file) {
+    const QByteArray head = file.read(12);
+    constexpr qint64 maxBlock = 16 << 20;
+    if (head.startsWith("\x89PNG\r\n\x1a\n")) {
+        file.seek(8);
+        for (int i = 0; i < 100000; ++i) {
+            const QByteArray header = file.read(8);
+            if (header.size() != 8)
+                return {};
+            const qint64 length = readUnsigned(header, 0, 4, true);
+            const QByteArray type = header.mid(4);
+            if (type == "eXIf")
+                return length <= maxBlock ? file.read(length) : QByteArray();
+            if (type == "IEND" || !file.seek(file.pos() + length + 4))
+                return {};
+        }
+        return {};
+    }
+    if (head.size() == 12 && head.startsWith("RIFF") && head.mid(8) == "WEBP") {
+        for (int i = 0; i < 100000; ++i) {
+            const QByteArray header = file.read(8);
+            if (header.size() != 8)
+                return {};
+            const qint64 length = readUnsigned(header, 4, 4, false);
+            if (header.startsWith("EXIF")) {
+                if (length > maxBlock)
+                    return {};
+                QByteArray block = file.read(length);
+                if (block.startsWith(QByteArrayLiteral("Exif\0\0")))
+                    block.remove(0, 6);
+                return block;
+            }
+            if (!file.seek(file.pos() + length + (length & 1)))
+                return {};
+        }
+    }
+    return {};
+}
+
 } // namespace
+
+QByteArray containerExif(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return exifChunk(file);
+}
+
+int containerExifOrientation(const QString& path) {
+    const QByteArray exif = containerExif(path);
+    if (exif.size() < 8 || !(exif.startsWith("II*\0") || exif.startsWith("MM\0*")))
+        return 1;
+    const bool big = exif.startsWith("MM");
+    const qsizetype ifd = readUnsigned(exif, 4, 4, big);
+    if (ifd < 8 || ifd + 2 > exif.size())
+        return 1;
+    const int count = int(readUnsigned(exif, ifd, 2, big));
+    for (int i = 0; i < count; ++i) {
+        const qsizetype entry = ifd + 2 + qsizetype(i) * 12;
+        if (entry + 12 > exif.size())
+            return 1;
+        if (readUnsigned(exif, entry, 2, big) == 0x0112 && readUnsigned(exif, entry + 2, 2, big) == 3) {
+            const int orientation = int(readUnsigned(exif, entry + 8, 2, big));
+            return orientation >= 1 && orientation <= 8 ? orientation : 1;
+        }
+    }
+    return 1;
+}
 
 QByteArray withImageMetadata(const QString& source, const QByteArray& encoded, bool preserve) {
     quietOnce();
     try {
-        auto target = Exiv2::ImageFactory::open(
-            reinterpret_cast<const Exiv2::byte*>(encoded.constData()), long(encoded.size()));
+        auto target = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(encoded.constData()),
+                                                long(encoded.size()));
         if (!target.get())
             return encoded;
         target->readMetadata();
@@ -136,13 +213,10 @@ QByteArray withImageMetadata(const QString& source, const QByteArray& encoded, b
 }
 
 QByteArray heifExif(const QString& source, bool preserve) {
-    if (!preserve)
-        return {};
     quietOnce();
     try {
-        SourceMetadata kept = keptMetadata(source);
-        if (kept.exif.empty())
-            return {};
+        // Without the source's metadata the picture still says it is upright.
+        SourceMetadata kept = preserve ? keptMetadata(source) : SourceMetadata{};
         kept.exif["Exif.Image.Orientation"] = uint16_t(1);
         Exiv2::Blob blob;
         Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, kept.exif);

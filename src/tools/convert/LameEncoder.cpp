@@ -56,6 +56,79 @@ QStringList lameArguments(AudioSampleRate sampleRate, AudioChannels channels, in
     return arguments;
 }
 
+LameProgress::LameProgress(QString output, int mp3Bitrate, double durationSeconds,
+                           ConversionProgressCallback onProgress)
+    : m_output(std::move(output))
+    , m_bitrate(mp3Bitrate)
+    , m_duration(durationSeconds)
+    , m_onProgress(std::move(onProgress)) {
+    m_started.start();
+}
+
+double LameProgress::encodedSeconds(const QString& output, int mp3Bitrate) {
+    if (mp3Bitrate <= 0)
+        return 0;
+    return double(QFileInfo(output).size()) * 8 / (double(mp3Bitrate) * 1000);
+}
+
+void LameProgress::report(bool last) {
+    const qint64 now = m_started.elapsed();
+    if (!m_onProgress || !(m_duration > 0) || (!last && m_lastReport >= 0 && now - m_lastReport < 100))
+        return;
+    m_lastReport = now;
+    const double seconds = std::clamp(encodedSeconds(m_output, m_bitrate), 0.0, m_duration);
+    // No speed until there is something to measure it by: a guess would promise a wrong time.
+    const double speed = now > 0 && seconds > 0 ? seconds / (double(now) / 1000) : 0;
+    m_onProgress(seconds, speed);
+}
+
+namespace {
+
+// Whether the MP3 holds the whole source: an encoder that stopped early wrote less.
+bool holdsWholeSource(const QString& output, int mp3Bitrate, double durationSeconds) {
+    const QFileInfo info(output);
+    if (!info.isFile() || info.size() <= 0)
+        return false;
+    return !(durationSeconds > 0) ||
+           LameProgress::encodedSeconds(output, mp3Bitrate) >= durationSeconds * 0.98 - 0.1;
+}
+
+} // namespace
+
+bool encodeFileWithLame(const QString& lamePath, const QString& input, AudioSampleRate sampleRate,
+                        AudioChannels channels, int mp3Bitrate, const QString& output, double durationSeconds,
+                        LameProgress* progress, const std::shared_ptr<LockedFlag>& cancel) {
+    QFile::remove(output);
+    ToolProcess process(lamePath);
+    process.setArguments(lameArguments(sampleRate, channels, mp3Bitrate, input, output));
+    process.setStandardOutput(ToolProcess::Channel::discard);
+    process.setStandardError(ToolProcess::Channel::discard);
+    const auto cancelled = [&cancel] { return cancel && cancel->value(); };
+    if (cancelled())
+        return false;
+    QEventLoop loop;
+    QObject::connect(&process, &ToolProcess::ended, &loop, &QEventLoop::quit);
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (cancelled())
+            process.group()->kill();
+        else if (progress)
+            progress->report();
+    });
+    process.start();
+    poll.start();
+    if (process.outcome() == ToolProcess::Outcome::notEnded)
+        loop.exec();
+    const bool succeeded = !cancelled() && process.outcome() == ToolProcess::Outcome::exited &&
+                           process.exitCode() == 0 && holdsWholeSource(output, mp3Bitrate, durationSeconds);
+    if (!succeeded)
+        QFile::remove(output);
+    else if (progress)
+        progress->report(true);
+    return succeeded;
+}
+
 namespace {
 
 // Large enough that the encoder rarely waits for the decoder, small enough to hold no track.
@@ -144,6 +217,8 @@ bool LamePipe::write(const uint8_t* data, int size) {
             m_process->group()->kill();
             return false;
         }
+        if (m_progress)
+            m_progress->report();
         const ssize_t written = ::write(m_writeEnd, data, size_t(size));
         if (written > 0) {
             data += written;
@@ -177,6 +252,8 @@ bool LamePipe::finish(bool complete) {
             break;
         QThread::msleep(5);
         QCoreApplication::processEvents();
+        if (m_progress)
+            m_progress->report();
     }
     if (::close(m_writeEnd) != 0)
         complete = false;
@@ -192,6 +269,8 @@ bool LamePipe::finish(bool complete) {
         QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [this] {
             if (cancelled())
                 m_process->group()->kill();
+            else if (m_progress)
+                m_progress->report();
         });
         cancelPoll.start();
         if (m_process->outcome() == ToolProcess::Outcome::notEnded)
@@ -206,6 +285,8 @@ bool LamePipe::finish(bool complete) {
                            m_process->exitCode() == 0 && QFileInfo::exists(m_output);
     if (!succeeded)
         QFile::remove(m_output);
+    else if (m_progress)
+        m_progress->report(true);
     return succeeded;
 }
 

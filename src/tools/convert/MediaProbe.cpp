@@ -1,5 +1,7 @@
 #include "tools/convert/MediaProbe.h"
 
+#include "tools/convert/ImageMetadata.h"
+
 #include "platform/HeifLibrary.h"
 #include "platform/ImageFiles.h"
 #include "platform/PathExtension.h"
@@ -216,8 +218,9 @@ MediaInfo probeImage(const QString& path) {
     const QImageIOHandler::Transformations transform = reader.transformation();
     const QSize stored = reader.size();
     // The reader knows the pixel format of most files from their header: a large photo is decoded only
-    // when it does not.
-    QImage::Format pixelFormat = reader.imageFormat();
+    // when it does not. A header the reader could not read leaves its format unset (the JPEG reader's
+    // is then whatever its memory held), so it is asked only once the size came from the header.
+    QImage::Format pixelFormat = stored.isValid() ? reader.imageFormat() : QImage::Format_Invalid;
     QSize decodedSize;
     if (pixelFormat == QImage::Format_Invalid || !stored.isValid()) {
         const QImage image = ImageFiles::readWithinBudget(reader);
@@ -240,11 +243,17 @@ MediaInfo probeImage(const QString& path) {
         info.colorModel = QStringLiteral("RGB");
         break;
     }
-    if (hasMetadataBlock(path, reader))
+    // Qt's PNG and WebP readers leave their EXIF chunks aside: their orientation and presence are read
+    // here.
+    const bool exifChunks = format == "png" || format == "webp";
+    const QByteArray chunkExif = exifChunks ? containerExif(path) : QByteArray();
+    if (!chunkExif.isEmpty() || hasMetadataBlock(path, reader))
         info.metadata = QStringLiteral("Metadata");
     int width = stored.isValid() ? stored.width() : decodedSize.width();
     int height = stored.isValid() ? stored.height() : decodedSize.height();
-    if (transform & QImageIOHandler::TransformationRotate90)
+    const bool quarterTurn = exifChunks ? containerExifOrientation(path) >= 5
+                                        : bool(transform & QImageIOHandler::TransformationRotate90);
+    if (quarterTurn)
         std::swap(width, height);
     if (width > 0 && height > 0)
         info.resolution = resolutionText(width, height);

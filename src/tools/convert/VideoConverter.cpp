@@ -426,6 +426,8 @@ convertVideoFile(const QString& input, VideoOutputFormat format, ProResProfile p
                  AudioOutputFormat audioFormat, AudioSampleRate sampleRate, AudioBitDepth bitDepth,
                  AudioChannels videoChannels, int aacBitrate, const QString& output,
                  const ConversionProgressCallback& onProgress, const std::shared_ptr<LockedFlag>& cancel) {
+    if (!FFmpegLibrary::available())
+        return std::nullopt;
     VideoTranscode transcode;
     transcode.setCancel(cancel);
     return transcode.run(input, format, proResProfile, quality, frameRate, resolution, burnSubtitles,

@@ -70,9 +70,7 @@ ConversionOutputSection::ConversionOutputSection(ConversionOptionsModel* model,
     SectionBody body = section(m_section, QStringLiteral("OUTPUT"), 10);
 
     auto* modes = new QWidget(m_section);
-    auto* modeLine = new QHBoxLayout(modes);
-    modeLine->setContentsMargins(0, 0, 0, 0);
-    modeLine->setSpacing(6);
+    auto* modeLine = new ChipRowLayout(modes, 6);
     for (const ConversionOutputMode mode : allCases<ConversionOutputMode>()) {
         auto* chip =
             new OptionChip(ConversionOptionNames::name(mode), ConversionOptionNames::symbol(mode), modes);
@@ -82,7 +80,6 @@ ConversionOutputSection::ConversionOutputSection(ConversionOptionsModel* model,
         m_modeChips.append(chip);
         modeLine->addWidget(chip);
     }
-    modeLine->addStretch(1);
     body.add(modes);
 
     m_folderRow = new QWidget(m_section);

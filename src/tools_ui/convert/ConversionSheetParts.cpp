@@ -258,4 +258,73 @@ void OptionMenu::onChosen(std::function<void(const QVariant&)> choose) {
             [this, choose = std::move(choose)](int index) { choose(itemData(index)); });
 }
 
+ChipRowLayout::ChipRowLayout(QWidget* parent, int spacing)
+    : QLayout(parent)
+    , m_gap(spacing) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+ChipRowLayout::~ChipRowLayout() {
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+}
+
+void ChipRowLayout::addItem(QLayoutItem* item) {
+    m_items.append(item);
+}
+
+QLayoutItem* ChipRowLayout::takeAt(int index) {
+    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+}
+
+QSize ChipRowLayout::sizeHint() const {
+    int width = 0;
+    int height = 0;
+    for (const QLayoutItem* item : m_items) {
+        if (item->isEmpty())
+            continue;
+        width += (width > 0 ? m_gap : 0) + item->sizeHint().width();
+        height = std::max(height, item->sizeHint().height());
+    }
+    return {width, height};
+}
+
+QSize ChipRowLayout::minimumSize() const {
+    QSize size;
+    for (const QLayoutItem* item : m_items)
+        if (!item->isEmpty())
+            size = size.expandedTo(item->sizeHint());
+    return size;
+}
+
+int ChipRowLayout::heightForWidth(int width) const {
+    return arrange(QRect(0, 0, width, 0), false);
+}
+
+void ChipRowLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+int ChipRowLayout::arrange(const QRect& rect, bool apply) const {
+    int x = rect.x();
+    int y = rect.y();
+    int lineHeight = 0;
+    for (QLayoutItem* item : m_items) {
+        if (item->isEmpty())
+            continue;
+        const QSize size = item->sizeHint();
+        if (x > rect.x() && x + size.width() > rect.right() + 1) {
+            x = rect.x();
+            y += lineHeight + m_gap;
+            lineHeight = 0;
+        }
+        if (apply)
+            item->setGeometry(QRect(QPoint(x, y), size));
+        x += size.width() + m_gap;
+        lineHeight = std::max(lineHeight, size.height());
+    }
+    return y + lineHeight - rect.y();
+}
+
 } // namespace ConversionSheetParts

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QList>
 #include <QPushButton>
 #include <QString>
@@ -100,6 +101,28 @@ public:
     // Shows the choice holding `value`, or none when no choice holds it.
     void showValue(const QVariant& value);
     void onChosen(std::function<void(const QVariant&)> choose);
+};
+
+// A row of chips that goes on in a second line when the width does not hold them all, so that no chip
+// is cut and the sheet never grows wider than its options area.
+class ChipRowLayout final : public QLayout {
+public:
+    ChipRowLayout(QWidget* parent, int spacing);
+    ~ChipRowLayout() override;
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    int arrange(const QRect& rect, bool apply) const;
+    QList<QLayoutItem*> m_items;
+    int m_gap;
 };
 
 } // namespace ConversionSheetParts

@@ -8,6 +8,8 @@
 #include "tools/convert/LameEncoder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -186,6 +188,57 @@ private Q_SLOTS:
         QCOMPARE(audio.value("bit_rate").toString().toInt(), 192000);
         QVERIFY(!reports.isEmpty());
         QVERIFY(reports.last() > 1.9);
+    }
+
+    // The progress of an MP3 is what the encoder has written, never ahead of it, and its speed is the
+    // one measured, so that the time remaining is true: whether lame reads the file itself (16- and
+    // 24-bit PCM in WAV and AIFF) or the decoded audio through the pipe.
+    void mp3ProgressFollowsTheEncoder_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("codec");
+        QTest::newRow("16-bit WAV") << QStringLiteral("long16.wav") << int(AV_CODEC_ID_PCM_S16LE);
+        QTest::newRow("24-bit AIFF") << QStringLiteral("long24.aiff") << int(AV_CODEC_ID_PCM_S24BE);
+        QTest::newRow("FLAC through the pipe") << QStringLiteral("long.flac") << int(AV_CODEC_ID_FLAC);
+    }
+    void mp3ProgressFollowsTheEncoder() {
+        QFETCH(QString, name);
+        QFETCH(int, codec);
+        const std::optional<QString> lame = lamePath();
+        if (!lame)
+            QFAIL("lame is not installed (scripts/setup installs it)");
+        constexpr double seconds = 40;
+        QVERIFY(fixtures::writeAudio(path(name), {44100, 2, AVCodecID(codec), seconds}));
+        const QString output = path(name + QStringLiteral(".mp3"));
+        struct Report {
+            double current, speed, written, wall;
+        };
+        QList<Report> reports;
+        QElapsedTimer clock;
+        clock.start();
+        const std::optional<QString> result = convertAudioFile(
+            lame, path(name), AudioOutputFormat::mp3, AudioSampleRate::original, AudioBitDepth::original,
+            AudioChannels::original, 128, 128, output, [&](double current, double speed) {
+                const double written = double(QFileInfo(output).size()) * 8 / 128000;
+                reports.append({current, speed, written, double(clock.elapsed()) / 1000});
+            });
+        QCOMPARE(result, std::optional(output));
+        const double duration =
+            fixtures::probe(output).value("format").toObject().value("duration").toString().toDouble();
+        QVERIFY2(std::abs(duration - seconds) < 0.2, qPrintable(QString::number(duration)));
+        QVERIFY(reports.size() >= 2);
+        QVERIFY(reports.last().current > seconds - 1);
+        for (const Report& r : std::as_const(reports)) {
+            QVERIFY2(
+                r.current <= r.written + 1e-6,
+                qPrintable(QStringLiteral("%1 s reported with %2 s written").arg(r.current).arg(r.written)));
+            QVERIFY(r.speed != 1.0);
+            if (r.speed > 0 && r.wall > 0.2) {
+                // The measured speed, as a job computes the time remaining from it.
+                const double measured = r.current / r.wall;
+                QVERIFY2(r.speed > measured * 0.5 && r.speed < measured * 2,
+                         qPrintable(QStringLiteral("speed %1, measured %2").arg(r.speed).arg(measured)));
+            }
+        }
     }
 
     // The audio reaches the encoder through a pipe; the MP3 is the one lame makes of the same WAV file.

@@ -7,6 +7,7 @@
 #include "platform/AppPaths.h"
 #include "platform/ImageFiles.h"
 #include "shelf/ShelfProgressState.h"
+#include "tools/convert/ImageConverter.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtEndian>
 
 #include <cerrno>
@@ -345,6 +347,12 @@ private Q_SLOTS:
         QTest::newRow("no encoder for an MP3")
             << QStringList{"bad/good.wav"} << true << true
             << "1 file could not be converted: good.wav (MP3 needs the lame encoder, which is not installed)";
+        // The job does not run at all then: the picture gives no output either, and is named.
+        QTest::newRow("no encoder for an MP3, and a picture")
+            << QStringList{"bad/good.wav", "bad/broken.png"} << true << true
+            << "2 files could not be converted: good.wav (MP3 needs the lame encoder, which is not "
+               "installed), "
+               "broken.png (MP3 needs the lame encoder, which is not installed)";
     }
     void nothingConverted() {
         QFETCH(QStringList, files);
@@ -421,6 +429,58 @@ private Q_SLOTS:
                 QString(251, u'n') + QStringLiteral(".png (name too long)"));
     }
 
+    // Another Brimvale's clean-up of leftover scratch folders (at its first conversion) leaves the
+    // folder of a job that runs here alone, and removes only what no running job holds.
+    void aRunningJobsScratchFolderIsNotALeftover() {
+        const QString live = ConversionExporter::makeTempFolder().toLocalFile();
+        QVERIFY(writeFile(live + QStringLiteral("/photo029.webp"), "being written"));
+        const QString stale =
+            QFileInfo(live).path() + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        QVERIFY(QDir().mkpath(stale));
+        QProcess other;
+        other.start(QStringLiteral(CONVERSION_QUIT_CHILD), {path("nothing-here.mp4"), path("other-out")});
+        QVERIFY(other.waitForStarted());
+        QVERIFY(RunningBrimvale::ended(other, 60000));
+        QVERIFY2(other.readAllStandardOutput().startsWith("scratch "),
+                 "the other program made no scratch folder");
+        QVERIFY(QFileInfo::exists(live + QStringLiteral("/photo029.webp")));
+        QVERIFY(!QFileInfo::exists(stale));
+        QDir(live).removeRecursively();
+    }
+
+    // The whole conversion of a picture counts against the memory budget, not just its decode: a
+    // 20,000 × 20,000 PNG decodes within it, but its HEIC encoding does not. It is refused before it is
+    // decoded, and named.
+    void theWholePictureConversionIsBounded() {
+        RecordingNotificationServer server;
+        QImage tiny(8, 8, QImage::Format_RGB32);
+        tiny.fill(Qt::red);
+        QByteArray declared;
+        {
+            QBuffer buffer(&declared);
+            buffer.open(QIODevice::WriteOnly);
+            tiny.save(&buffer, "PNG");
+        }
+        const auto be32 = [](quint32 v) {
+            QByteArray bytes(4, '\0');
+            qToBigEndian(v, bytes.data());
+            return bytes;
+        };
+        declared.replace(16, 8, be32(20000) + be32(20000));
+        declared.replace(29, 4, be32(pngCrc(declared.mid(12, 17))));
+        QVERIFY(writeFile(path("bounded/wide.png"), declared));
+        QVERIFY(ImageFiles::fitsDecodeBudget(QSize(20000, 20000)));
+        QVERIFY(!pictureFitsConversion(path("bounded/wide.png"), ImageOutputFormat::heic, false));
+        QVERIFY(pictureFitsConversion(png("bounded/small.png"), ImageOutputFormat::heic, true));
+        ConversionOptions o;
+        o.imageFormat = ImageOutputFormat::heic;
+        const auto run = runJob(requestFor({path("bounded/wide.png")}, o));
+        QVERIFY(run->outputs.isEmpty());
+        QTRY_COMPARE(server.received.size(), 1);
+        QCOMPARE(server.received.first().second,
+                 QStringLiteral("1 file could not be converted: wide.png (too large to convert)"));
+    }
+
     // Quitting while a video converts: the program ends at once, its scratch folder gone, no output placed
     // and the source as it was. Waiting for the file would take far longer than the bound, which leaves
     // room for a sanitized build on a busy machine.
@@ -458,6 +518,39 @@ private Q_SLOTS:
         QVERIFY2(!QFileInfo::exists(QString::fromUtf8(scratch)), scratch.constData());
         QCOMPARE(QDir(path("quit/out")).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
         QCOMPARE(readFile(source), original);
+    }
+
+    // FFmpeg's libraries broken on the library path: the audio file fails with the reason in the
+    // notification, and the program goes on to the end of its job instead of ending.
+    void brokenFFmpegFailsTheFileAndTheProgramGoesOn() {
+        RecordingNotificationServer server;
+        const QString source = path(QStringLiteral("broken/tone.wav"));
+        QVERIFY(QDir().mkpath(path("broken/out")));
+        QVERIFY(QDir().mkpath(path("broken/lib")));
+        QVERIFY(fixtures::writeAudio(source, {44100, 2, AV_CODEC_ID_PCM_S16LE, 0.5}));
+        QFile broken(path("broken/lib/libavformat.so." + QByteArray::number(LIBAVFORMAT_VERSION_MAJOR)));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write(QByteArray(4096, 'x'));
+        broken.close();
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_LIBRARY_PATH"), path("broken/lib"));
+        child.setProcessEnvironment(environment);
+        child.start(QStringLiteral(CONVERSION_QUIT_CHILD),
+                    {source, path("broken/out"), QStringLiteral("audio")});
+        QVERIFY(child.waitForStarted());
+        QVERIFY(RunningBrimvale::ended(child, 60000));
+        const QByteArray said = child.readAllStandardOutput();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAllStandardError().constData());
+        QVERIFY2(said.contains("outputs 0\n"), said.constData());
+        QTRY_COMPARE(server.received.size(), 1);
+        QCOMPARE(server.received.first().first, ConversionExporter::failureTitle());
+        QCOMPARE(server.received.first().second,
+                 QStringLiteral(
+                     "1 file could not be converted: tone.wav (FFmpeg's libraries could not be loaded)"));
+        QCOMPARE(readFile(source).size() > 0, true);
     }
 
     void cancellation_data() {

@@ -7,6 +7,7 @@
 #include "platform/ImageFiles.h"
 #include "tools/convert/BackgroundRemover.h"
 #include "tools/convert/ImageConverter.h"
+#include "tools/convert/MediaProbe.h"
 
 #include <QColorSpace>
 #include <QImageReader>
@@ -72,22 +73,47 @@ private Q_SLOTS:
                  image.pixel(expected.bottomRight()));
     }
 
+    void orientationIsAppliedOnce_data() {
+        QTest::addColumn<QString>("sourceType");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("jpeg") << QStringLiteral("jpg") << QSize(4032, 3024);
+        // Qt's own readers leave the EXIF chunks of these two aside.
+        QTest::newRow("png eXIf") << QStringLiteral("png") << QSize(400, 300);
+        QTest::newRow("webp EXIF") << QStringLiteral("webp") << QSize(400, 300);
+    }
     void orientationIsAppliedOnce() {
+        QFETCH(QString, sourceType);
+        QFETCH(QSize, size);
         // Left half red, right half blue as stored; orientation 6 turns it a quarter clockwise.
-        QImage stored(4032, 3024, QImage::Format_RGB32);
+        QImage stored(size, QImage::Format_RGB32);
         stored.fill(Qt::blue);
         for (int y = 0; y < stored.height(); ++y)
-            std::fill_n(reinterpret_cast<QRgb*>(stored.scanLine(y)), 2016, qRgb(255, 0, 0));
-        QVERIFY(writeFile(path("photo.jpg"), fixtures::jpegWithOrientation(stored, 6)));
-        const std::optional<QString> out = convert(path("photo.jpg"), ImageOutputFormat::png, "upright.png");
-        QVERIFY(out);
-        QImageReader reader(*out);
-        reader.setAutoTransform(false);
-        const QImage upright = reader.read();
-        QCOMPARE(upright.size(), QSize(3024, 4032));
-        QVERIFY(qRed(upright.pixel(1500, 100)) > 200);   // the red half is now on top
-        QVERIFY(qBlue(upright.pixel(1500, 3900)) > 200); // the blue half below
-        QCOMPARE(reader.transformation(), QImageIOHandler::TransformationNone);
+            std::fill_n(reinterpret_cast<QRgb*>(stored.scanLine(y)), size.width() / 2, qRgb(255, 0, 0));
+        const QString source = path(QStringLiteral("photo.") + sourceType);
+        const QByteArray bytes = sourceType == QLatin1String("jpg") ? fixtures::jpegWithOrientation(stored, 6)
+                                 : sourceType == QLatin1String("png")
+                                     ? fixtures::pngWithOrientation(stored, 6)
+                                     : fixtures::webpWithOrientation(stored, 6);
+        QVERIFY(writeFile(source, bytes));
+        QCOMPARE(probeImage(source).resolution,
+                 QString::number(size.height()) + u'\u00D7' + QString::number(size.width()));
+        QCOMPARE(probeImage(source).metadata, QStringLiteral("Metadata"));
+        for (const ImageOutputFormat format :
+             {ImageOutputFormat::png, ImageOutputFormat::webp, ImageOutputFormat::heic}) {
+            const std::optional<QString> out =
+                convert(source, format, "upright-" + sourceType + u'.' + rawValue(format).section(u'.', -1));
+            QVERIFY(out);
+            const QImage upright =
+                format == ImageOutputFormat::heic ? ImageFiles::readHeif(*out).image : [&] {
+                    QImageReader reader(*out);
+                    reader.setAutoTransform(false);
+                    return reader.read();
+                }();
+            QCOMPARE(upright.size(), size.transposed());
+            QVERIFY(qRed(upright.pixel(size.height() / 2, size.width() / 40)) > 200);       // red now on top
+            QVERIFY(qBlue(upright.pixel(size.height() / 2, size.width() * 39 / 40)) > 200); // blue below
+            QCOMPARE(probeImage(*out).resolution, probeImage(source).resolution);
+        }
     }
 
     // A large photo decodes whole; Qt's process-wide decode limit, which guards every thumbnail and
@@ -350,12 +376,9 @@ private Q_SLOTS:
             exif = written->exifData();
         }
         const auto has = [&exif](const char* key) { return exif.findKey(Exiv2::ExifKey(key)) != exif.end(); };
-        // HEIC turns its pixels by its own box; a picture without kept tags needs no EXIF there.
-        if (format != int(ImageOutputFormat::heic) || preserve) {
-            const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-            QVERIFY(orientation != exif.end());
-            QCOMPARE(orientation->toLong(), 1L);
-        }
+        const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        QVERIFY(orientation != exif.end());
+        QCOMPARE(orientation->toLong(), 1L);
         for (const char* key : {"Exif.Image.Make", "Exif.Photo.DateTimeOriginal", "Exif.GPSInfo.GPSLatitude"})
             QVERIFY2(has(key) == preserve, key);
         if (preserve) {

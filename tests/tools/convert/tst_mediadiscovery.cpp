@@ -199,6 +199,25 @@ private Q_SLOTS:
         QVERIFY(writeFile(path("junk.png"), "nothing"));
         QVERIFY(probe(path("junk.png"), MediaType::image).isEmpty());
     }
+
+    // A JPEG whose header cannot be read: the reader's pixel format is then never set, and must not be
+    // used.
+    void corruptJpegHeaders_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QImage photo(64, 48, QImage::Format_RGB32);
+        photo.fill(Qt::darkRed);
+        const QByteArray good = fixtures::jpegWithOrientation(photo, 1);
+        QTest::newRow("cut short") << good.left(40);
+        QTest::newRow("junk after the start marker")
+            << QByteArray("\xFF\xD8\xFF\xE0") + QByteArray(200, '\x7F');
+    }
+    void corruptJpegHeaders() {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(writeFile(path("corrupt.jpg"), bytes));
+        const MediaInfo info = probe(path("corrupt.jpg"), MediaType::image);
+        QCOMPARE(info.colorModel, std::nullopt);
+        QCOMPARE(info.resolution, std::nullopt);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMediaDiscovery)

@@ -1,6 +1,7 @@
 // The conversion panel: scanning, the sheet's sections for the media found, output and start, presets.
 #include "ConversionTestSupport.h"
 #include "MediaFixtures.h"
+#include "PictureChecks.h"
 #include "PictureGround.h"
 #include "ScopedTestSettings.h"
 #include "SheetTestPrompts.h"
@@ -28,6 +29,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -979,6 +981,20 @@ private Q_SLOTS:
                                         u' ' + QString::number(asked)));
                 }
             }
+            // Every text of the options stands whole inside the area's width, on a fresh sheet and after
+            // the folder was chosen and cleared again.
+            auto* area = child<QScrollArea>(view, "optionsArea");
+            if (step.isEmpty()) {
+                m_prompts->folderAnswers = {path("look/out")};
+                click(view, "chooseFolder");
+                QVERIFY(shown(view, "clearFolder"));
+                QCOMPARE(PictureChecks::textsPastTheSides(area->widget(), area->viewport()), QStringList());
+                click(view, "clearFolder");
+                QApplication::processEvents();
+            }
+            QCOMPARE(area->horizontalScrollBar()->value(), 0);
+            QCOMPARE(PictureChecks::cutTexts(area->widget()), QStringList());
+            QCOMPARE(PictureChecks::textsPastTheSides(area->widget(), area->viewport()), QStringList());
             const QImage image = panel->grab().toImage();
             QVERIFY(!image.isNull());
             QCOMPARE(image.width(), panel->width());

@@ -16,6 +16,7 @@
 #include "platform/AppNotifications.h"
 #include "platform/EventBus.h"
 #include "platform/Scheduler.h"
+#include "platform/StoredFileWriter.h"
 #include "platform/TaskbarPolicy.h"
 #include "platform/UserDefaults.h"
 #include "platform_ui/DesktopScreens.h"
@@ -33,12 +34,24 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
+BrimvaleApp* g_running = nullptr;
+
+// Qt's X11 support ends the program with exit() when the X connection breaks, with no Quit event and no
+// return from the event loop: the saves are handed over here then.
+void saveAtExit() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (g_running && app && QThread::currentThread() == app->thread())
+        g_running->prepareToTerminateAtExit();
+}
+
 // Shelf windows among the program's windows: an identifier of at least 36 characters with a "-",
 // and not the settings window or the tutorial panel.
 QList<QWidget*> shelfWindows() {
@@ -62,12 +75,19 @@ BrimvaleApp::BrimvaleApp(const AppInfo& info, QObject* parent)
     , m_manager(std::make_unique<ShelfManager>())
     , m_group(std::make_unique<ShelfWindowGroup>()) {
     ShelfWindowLocator::setShared(&m_locator);
+    // Made before the handler is registered, so that they are still there when it runs.
+    StoredFileWriter::shared();
+    UserDefaults::standard();
+    static const bool atExitRegistered = std::atexit(&saveAtExit) == 0;
+    Q_UNUSED(atExitRegistered);
+    g_running = this;
     // Favourites and the shelves ask and warn before any tool window has been opened.
     WidgetUserPrompts::install();
     WheelNeedsFocus::install();
     // Before the first turn of the event loop, where the shelf manager's hot-key upkeep runs.
     ServiceWiring::connectSettings(m_appSettings);
     ServiceWiring::connectShelfManager(*m_manager);
+    ServiceWiring::connectStoredFileWriter(StoredFileWriter::shared(), *this);
     // Before the defaults are first written, which leaves out a preset list they could not read: the
     // store keeps such a list aside as it loads.
     PresetStore::shared();
@@ -114,6 +134,8 @@ BrimvaleApp::BrimvaleApp(const AppInfo& info, QObject* parent)
 }
 
 BrimvaleApp::~BrimvaleApp() {
+    if (g_running == this)
+        g_running = nullptr;
     HotkeyManager::shared().setOnShowApp(nullptr);
     HotkeyManager::shared().setOnNewShelf(nullptr);
     TaskbarPolicy::setApplier(nullptr);
@@ -269,9 +291,15 @@ void BrimvaleApp::prepareToTerminate() {
     if (!m_delegate->applicationShouldTerminate())
         return;
     // A session manager may kill the program soon after asking; nothing waits for a timer.
-    m_manager->flushPendingSave();
+    m_manager->prepareToQuit();
     // main() lets the keychain's write land once the event loop is over.
     m_appSettings.storeArchivePassword();
+    UserDefaults::standard().synchronize();
+}
+
+void BrimvaleApp::prepareToTerminateAtExit() {
+    m_delegate->applicationShouldTerminate();
+    m_manager->prepareToQuit(false);
     UserDefaults::standard().synchronize();
 }
 

@@ -65,6 +65,9 @@ public:
     // Every way the program ends comes here first, before any window closes: the quit command, a Quit
     // event however it was sent, the session manager's request to save before logging out.
     void prepareToTerminate();
+    // The same when the program ends in exit() (Qt's X11 support ends it so when the X connection
+    // breaks): the saves only, nothing that would paint or wait for an answer.
+    void prepareToTerminateAtExit();
     // Another start of the program asked this one to come forward.
     void reopen();
     // Drops the shelf list by the tray icon, or at the pointer.

@@ -82,8 +82,7 @@ void FavoriteConvertRun::resolveConvertFavoriteMedia() {
     });
     watcher->setFuture(QtConcurrent::run([files = m_run.files] {
         Found found;
-        for (const ShelfFile& file : files) {
-            const QUrl url = file.resolvedURL();
+        for (const QUrl& url : ShelfFile::resolvedURLs(files)) {
             found.itemPaths.append(url.isLocalFile() ? QDir::cleanPath(url.toLocalFile()) : QString());
         }
         found.media = ConversionExporter::resolveMediaFiles(files);

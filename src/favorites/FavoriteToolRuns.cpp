@@ -134,8 +134,7 @@ void FavoriteToolRuns::archiveWithPreset(FavoriteRunner& runner, const QueuedFav
     }
 
     ArchiveJob job;
-    for (const ShelfFile& file : run.files)
-        job.inputs.append(file.resolvedURL());
+    job.inputs = ShelfFile::resolvedURLs(run.files);
     job.format = format;
     job.level = parseLevel(preset.compressionLevel);
     job.usePassword = preset.usePassword;

@@ -8,6 +8,15 @@ QUrl ShelfFile::resolvedURL() const {
     return resolvedURL(resolver);
 }
 
+QList<QUrl> ShelfFile::resolvedURLs(const QList<ShelfFile>& files) {
+    Bookmark::Resolver resolver;
+    QList<QUrl> urls;
+    urls.reserve(files.size());
+    for (const ShelfFile& file : files)
+        urls.append(file.resolvedURL(resolver));
+    return urls;
+}
+
 QUrl ShelfFile::resolvedURL(Bookmark::Resolver& resolver) const {
     if (!bookmarkData)
         return url;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QUrl>
 #include <QUuid>
 
@@ -21,6 +22,9 @@ struct ShelfFile final {
     QUrl resolvedURL() const;
     // The same through `resolver`, which reads each folder at most once for many files.
     QUrl resolvedURL(Bookmark::Resolver& resolver) const;
+    // The usable URL of each file, in order, through one resolver: a folder that many of them moved out
+    // of is read once, not once per file.
+    static QList<QUrl> resolvedURLs(const QList<ShelfFile>& files);
 
     // No value when a key is missing or unreadable.
     static std::optional<ShelfFile> fromJson(const QJsonValue& value);

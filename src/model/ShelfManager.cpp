@@ -19,9 +19,12 @@
 #include <QJsonDocument>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSignalBlocker>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrentMap>
+
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +34,8 @@ namespace {
 QPointer<ShelfManager> g_shared;
 
 constexpr int kSaveDelayMs = 300;
+// Changes that keep coming are saved at least this often.
+constexpr int kMaxSaveDelayMs = 1500;
 constexpr int kRemovalDelayMs = 50;
 constexpr int kBatchSize = 64;
 
@@ -99,9 +104,12 @@ bool isInside(const QString& path, const QString& folder) {
 
 // The records of one addFiles call on their way from the worker to the main thread.
 struct ShelfManager::AddOperation {
+    QUuid shelfID;
+    qint64 limit = 0;
     QMutex mutex;
     QList<QList<NewFile>> ready;
     bool appendScheduled = false;
+    bool allHandedOver = false;
     // Set once every batch of this call is on its way to the main thread.
     std::promise<void> done;
 };
@@ -109,7 +117,8 @@ struct ShelfManager::AddOperation {
 ShelfManager::ShelfManager(QObject* parent)
     : QObject(parent)
     , m_lastAddShelfDate(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)
-    , m_saveDebouncer(kSaveDelayMs, this, [this] { saveShelves(); }) {
+    , m_saveDebouncer(
+          kSaveDelayMs, this, [this] { saveShelves(); }, kMaxSaveDelayMs) {
     g_shared = this;
     // Made now, not first in a queued call: loading the settings may wait for the secret service in a
     // nested event loop, which would run those calls inside its own first use.
@@ -120,10 +129,12 @@ ShelfManager::ShelfManager(QObject* parent)
     Scheduler::shared().after(0, this, [this] { syncShelfHotkeys(); });
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
-                [this] { flushPendingSave(); });
+                [this] { prepareToQuit(); });
 }
 
 ShelfManager::~ShelfManager() {
+    // Views that follow the list may be gone already.
+    const QSignalBlocker quiet(this);
     flushPendingSave();
 }
 
@@ -134,7 +145,8 @@ ShelfManager* ShelfManager::shared() {
 // --- The list ---
 
 void ShelfManager::shelvesDidChange() {
-    Q_EMIT shelvesChanged();
+    if (m_notifyViews)
+        Q_EMIT shelvesChanged();
     m_saveDebouncer.trigger();
 }
 
@@ -259,8 +271,15 @@ void ShelfManager::syncShelfHotkeys() {
 }
 
 void ShelfManager::flushPendingSave() {
+    appendWaitingAdds();
     m_saveDebouncer.flush();
     StoredFileWriter::shared().flush();
+}
+
+void ShelfManager::prepareToQuit(bool notifyViews) {
+    m_notifyViews = m_notifyViews && notifyViews;
+    Q_EMIT quitting();
+    flushPendingSave();
 }
 
 void ShelfManager::saveShelves() {
@@ -451,7 +470,14 @@ qsizetype ShelfManager::addFiles(const QList<QUrl>& urls, const QUuid& shelfID) 
     }
     if (accepted.isEmpty())
         return 0;
+    m_addOperations.removeIf([](const std::shared_ptr<AddOperation>& earlier) {
+        const QMutexLocker lock(&earlier->mutex);
+        return earlier->allHandedOver && earlier->ready.isEmpty();
+    });
     auto operation = std::make_shared<AddOperation>();
+    operation->shelfID = shelfID;
+    operation->limit = limit;
+    m_addOperations.append(operation);
     // One add after another: files handed over in separate calls (a paste adds each URL on its own)
     // land in the order of the calls. Each worker waits for the one before it; that one was started
     // first, so it never waits for a worker that has no thread.
@@ -540,6 +566,8 @@ void ShelfManager::makeBookmarkedFiles(QPointer<ShelfManager> manager, QUuid she
             flush();
     }
     flush();
+    const QMutexLocker lock(&operation->mutex);
+    operation->allHandedOver = true;
 }
 
 void ShelfManager::appendNextBatch(const QUuid& shelfID, qint64 limit,
@@ -561,6 +589,29 @@ void ShelfManager::appendNextBatch(const QUuid& shelfID, qint64 limit,
     if (more)
         QTimer::singleShot(0, this,
                            [this, shelfID, limit, operation] { appendNextBatch(shelfID, limit, operation); });
+}
+
+void ShelfManager::appendWaitingAdds() {
+    if (m_addOperations.isEmpty())
+        return;
+    // Each worker waits for the one before it: once the last is done, all are.
+    if (m_lastAddDone.valid())
+        m_lastAddDone.wait();
+    const QList<std::shared_ptr<AddOperation>> operations = std::exchange(m_addOperations, {});
+    for (const std::shared_ptr<AddOperation>& operation : operations) {
+        QList<QList<NewFile>> batches;
+        {
+            const QMutexLocker lock(&operation->mutex);
+            batches = std::exchange(operation->ready, {});
+        }
+        for (const QList<NewFile>& batch : std::as_const(batches)) {
+            appendNewFiles(batch, operation->shelfID, operation->limit);
+            if (const auto adding = m_addingURLs.find(operation->shelfID); adding != m_addingURLs.end()) {
+                for (const NewFile& file : batch)
+                    adding->remove(file.first.url);
+            }
+        }
+    }
 }
 
 void ShelfManager::appendNewFiles(const QList<NewFile>& batch, const QUuid& shelfID, qint64 limit) {

@@ -80,9 +80,14 @@ public:
     QString storageDirectory() const;
     // Hands a copy of the list to the stored-file writer, which encodes and writes it on its own thread.
     void saveShelves();
-    // Hands the list over now when a save is waiting for its delay, and waits until everything handed to
-    // the stored-file writer so far has landed (quit, tests).
+    // Appends the files of every add still under way, hands the list over now when a save is waiting for
+    // its delay, and waits until everything handed to the stored-file writer so far has landed (quit,
+    // tests).
     void flushPendingSave();
+    // The program is ending: file work that changes the records stops and hands them over (quitting),
+    // then everything waiting is saved as flushPendingSave does. Without `notifyViews` (the program ends
+    // in exit(), where nothing can paint any more) shelvesChanged is not emitted from then on.
+    void prepareToQuit(bool notifyViews = true);
     void saveOpenShelfIDs();
     void saveHiddenShelfIDs();
     void loadOpenShelfIDs();
@@ -98,6 +103,8 @@ Q_SIGNALS:
     // The hot-key upkeep that loading queued has dropped the keys of shelves that are gone: every hot key
     // is to be registered again.
     void shelfHotkeysPruned();
+    // The program is ending: work on the shelves' files stops and puts what it did into the list now.
+    void quitting();
 
 private:
     struct AddOperation;
@@ -118,6 +125,8 @@ private:
     // Appends the oldest waiting batch of `operation`, and leaves the next one for a later turn of the
     // event loop so that input and painting go on between batches.
     void appendNextBatch(const QUuid& shelfID, qint64 limit, const std::shared_ptr<AddOperation>& operation);
+    // Waits for the workers of every add still under way and appends all their batches now.
+    void appendWaitingAdds();
     static void makeBookmarkedFiles(QPointer<ShelfManager> manager, QUuid shelfID, qint64 limit,
                                     QList<QUrl> urls, QList<ShelfFile> shelfFiles,
                                     std::shared_ptr<AddOperation> operation);
@@ -137,8 +146,11 @@ private:
     bool m_shelvesUnreadable = false;
     // False when an unreadable "shelves.json" could not be kept aside: it is never overwritten then.
     bool m_mayWriteShelves = true;
+    bool m_notifyViews = true;
     Debouncer m_saveDebouncer;
     QHash<QUuid, ShelfFileIndex> m_fileIndexes; // by shelf
     QHash<QUuid, QSet<QUrl>> m_addingURLs;      // by shelf: taken by addFiles, not yet through appendNewFiles
     std::shared_future<void> m_lastAddDone;
+    // Adds whose records have not all reached the list, in the order of the calls.
+    QList<std::shared_ptr<AddOperation>> m_addOperations;
 };

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -115,8 +116,9 @@ void ManualScheduler::advance(qint64 ms) {
     m_elapsed = target;
 }
 
-Debouncer::Debouncer(int delayMs, const QObject* context, std::function<void()> action)
+Debouncer::Debouncer(int delayMs, const QObject* context, std::function<void()> action, int maxDelayMs)
     : m_delayMs(delayMs)
+    , m_maxDelayMs(maxDelayMs)
     , m_context(context)
     , m_action(std::move(action)) {
 }
@@ -126,9 +128,16 @@ Debouncer::~Debouncer() {
 }
 
 void Debouncer::trigger() {
+    const bool waiting = isPending();
     cancel();
     m_scheduler = &Scheduler::shared();
-    m_call = m_scheduler->after(m_delayMs, m_context, [this] {
+    const qint64 now = m_scheduler->monotonicMs();
+    if (!waiting)
+        m_firstTriggerMs = now;
+    qint64 delay = m_delayMs;
+    if (m_maxDelayMs > 0)
+        delay = std::clamp<qint64>(m_firstTriggerMs + m_maxDelayMs - now, 0, delay);
+    m_call = m_scheduler->after(int(delay), m_context, [this] {
         m_call = 0;
         m_action();
     });

@@ -86,10 +86,11 @@ private:
     ManualScheduler m_scheduler;
 };
 
-// Runs an action `delayMs` after the last trigger. flush() runs a pending action at once.
+// Runs an action `delayMs` after the last trigger. flush() runs a pending action at once. With
+// `maxDelayMs`, triggers that keep coming put the action off no longer than that after the first of them.
 class Debouncer final {
 public:
-    Debouncer(int delayMs, const QObject* context, std::function<void()> action);
+    Debouncer(int delayMs, const QObject* context, std::function<void()> action, int maxDelayMs = 0);
     ~Debouncer();
     Debouncer(const Debouncer&) = delete;
     Debouncer& operator=(const Debouncer&) = delete;
@@ -101,6 +102,8 @@ public:
 
 private:
     int m_delayMs;
+    int m_maxDelayMs;
+    qint64 m_firstTriggerMs = 0;
     const QObject* m_context;
     std::function<void()> m_action;
     Scheduler* m_scheduler = nullptr;

@@ -178,12 +178,11 @@ void ShelfFileArea::quickLookSelection() {
     const QList<ShelfFile> selected = m_selection->selectedFiles(shelfFiles());
     if (selected.isEmpty())
         return;
-    QList<QUrl> urls;
+    const QList<QUrl> urls = ShelfFile::resolvedURLs(selected);
     int start = 0;
-    for (const ShelfFile& file : selected) {
-        if (file.id == m_selection->lastTappedID())
-            start = int(urls.size());
-        urls.append(file.resolvedURL());
+    for (qsizetype i = 0; i < selected.size(); ++i) {
+        if (selected[i].id == m_selection->lastTappedID())
+            start = int(i);
     }
     QuickLook::toggleQuickLook(urls, start);
 }

@@ -92,8 +92,9 @@ void ShelfFileDrag::setModifierQuery(ModifierQuery query) {
 QList<ShelfFileDrag::CapturedFile> ShelfFileDrag::capture(const QList<ShelfFile>& files) {
     QList<CapturedFile> captured;
     captured.reserve(files.size());
+    Bookmark::Resolver resolver;
     for (const ShelfFile& file : files) {
-        CapturedFile c{file, file.resolvedURL(), std::nullopt};
+        CapturedFile c{file, file.resolvedURL(resolver), std::nullopt};
         c.identity = identityAt(c.sourceURL);
         captured.append(std::move(c));
     }

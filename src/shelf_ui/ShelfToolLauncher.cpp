@@ -71,10 +71,11 @@ QSet<QUuid> ShelfToolLauncher::handedWithOutput(const QSet<QUuid>& handed,
         return {};
     QList<QUuid> ids;
     QStringList paths;
+    Bookmark::Resolver resolver;
     for (const ShelfFile& file : shelf->files) {
         if (!handed.contains(file.id))
             continue;
-        const QUrl url = file.resolvedURL();
+        const QUrl url = file.resolvedURL(resolver);
         ids.append(file.id);
         paths.append(url.isLocalFile() ? QDir::cleanPath(url.toLocalFile()) : QString());
     }

@@ -10,11 +10,14 @@
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <sys/types.h>
 
 namespace {
@@ -54,6 +57,7 @@ QString visibleWindow(std::function<bool(QRect)> fits) {
 
 class TestBrimvaleX11 final : public QObject {
     Q_OBJECT
+    friend int main(int argc, char** argv);
 
 private:
     QTemporaryDir m_profile;
@@ -79,6 +83,7 @@ private:
             seen.write("{\"hasSeenTutorial\":true}");
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        RunningBrimvale::endsWithTest(process);
         process.start(m_program, {});
         QVERIFY(process.waitForStarted());
     }
@@ -224,7 +229,51 @@ private Q_SLOTS:
         QCOMPARE(nextLogin.exitCode(), 0);
         QVERIFY(openShelvesOnDisk().contains(uuid));
     }
+
+    // A test that dies (its time ran out, a crash) leaves no Brimvale behind.
+    void aTestThatDiesTakesItsBrimvaleAlong() {
+        QProcess dying;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(startAndAbort), QStringLiteral("1"));
+        dying.setProcessEnvironment(env);
+        dying.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        dying.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(dying.waitForFinished(60'000));
+        QCOMPARE(dying.exitStatus(), QProcess::CrashExit);
+        bool read = false;
+        const pid_t pid = pid_t(dying.readAllStandardOutput().trimmed().toLongLong(&read));
+        QVERIFY(read && pid > 0);
+        const auto running = [pid] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray line = stat.readAll();
+            // The state follows the name in parentheses; an ended process waiting to be reaped is "Z".
+            return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+        };
+        const auto tidy = qScopeGuard([&] {
+            if (running())
+                ::kill(pid, SIGKILL);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 10'000);
+    }
+
+private:
+    static constexpr const char* startAndAbort = "TST_BRIMVALE_START_AND_ABORT";
 };
 
-QTEST_GUILESS_MAIN(TestBrimvaleX11)
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    TestBrimvaleX11 test;
+    if (qEnvironmentVariableIsSet(TestBrimvaleX11::startAndAbort)) {
+        // The dying test of aTestThatDiesTakesItsBrimvaleAlong: starts Brimvale, says its process id, aborts.
+        QProcess brimvale;
+        test.startIn(brimvale);
+        std::printf("%lld\n", static_cast<long long>(brimvale.processId()));
+        std::fflush(stdout);
+        std::abort();
+    }
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_brimvale_x11.moc"

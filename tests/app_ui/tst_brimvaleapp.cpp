@@ -1,6 +1,7 @@
 // The application type and the tray item's label: the show-all and new-shelf hot keys, the tutorial on
 // first opening of the list, the quit command, the restore of open shelves, the requests to open shelves,
 // and the painted tray icon.
+#include "ConversionTestSupport.h"
 #include "NotificationPosts.h"
 #include "SecretTestTools.h"
 #include "app/TerminationSignals.h"
@@ -34,6 +35,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QTest>
 #include <QTimer>
@@ -325,6 +327,30 @@ private Q_SLOTS:
         for (const QUuid& id : ids)
             QVERIFY(open.contains(id.toString(QUuid::WithoutBraces).toUpper().toLatin1()));
         QVERIFY(storedFile(QStringLiteral("shelves.json")).contains("Renamed before the end"));
+    }
+
+    // A save that cannot be written (a full disk, a data folder that cannot be written) is told to the
+    // user, also when it fails at quit, once for a file that keeps failing.
+    void aFailedSaveIsToldToTheUser() {
+        RecordingNotificationServer server;
+        const QString storage = AppPaths::applicationSupport();
+        QVERIFY(QDir(storage).removeRecursively());
+        const auto restore = qScopeGuard([&storage] { QFile::remove(storage); });
+        // A file in the data folder's place: nothing can be written in it.
+        QFile blocker(storage);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        add(QStringLiteral("Unsaved"));
+        clock().advance(300);
+        add(QStringLiteral("Unsaved too"));
+        m_app->prepareToTerminate();
+        QTRY_COMPARE(server.received.size(), 1);
+        QCOMPARE(server.received.first().first, QStringLiteral("Brimvale could not save your changes"));
+        QVERIFY2(
+            server.received.first().second.startsWith(QStringLiteral("shelves.json could not be written: ")),
+            qPrintable(server.received.first().second));
+        QTest::qWait(200);
+        QCOMPARE(server.received.size(), 1);
     }
 
     // --- Restore and the requests the label answers ---

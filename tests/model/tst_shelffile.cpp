@@ -10,6 +10,7 @@ class TestShelfFile final : public QObject {
 
 private slots:
     void resolvedURL();
+    void manyMovedFilesReadTheirFolderOnce();
     void equality();
 };
 
@@ -32,6 +33,42 @@ void TestShelfFile::resolvedURL() {
     QCOMPARE(file.resolvedURL(), file.url);
     file.bookmarkData = QByteArray("garbage");
     QCOMPARE(file.resolvedURL(), file.url);
+}
+
+// Files renamed while the program was closed: resolving them together reads their folder once, where
+// resolving them one by one read it once per file.
+void TestShelfFile::manyMovedFilesReadTheirFolderOnce() {
+    QTemporaryDir dir;
+    QList<ShelfFile> files;
+    QList<QUrl> expected;
+    for (int i = 0; i < 200; ++i) {
+        const QString before = dir.filePath(QStringLiteral("before-%1.txt").arg(i));
+        QFile f(before);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        files.append(
+            {QUuid::createUuid(), QUrl::fromLocalFile(before), std::nullopt, Bookmark::create(before)});
+        const QString after = dir.filePath(QStringLiteral("after-%1.txt").arg(i));
+        QVERIFY(QFile::rename(before, after));
+        expected.append(QUrl::fromLocalFile(after));
+    }
+    // One that never moved and one without a bookmark keep their places in the answer.
+    const QString still = dir.filePath(QStringLiteral("still.txt"));
+    QFile f(still);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    files.insert(1, {QUuid::createUuid(), QUrl::fromLocalFile(still), std::nullopt, Bookmark::create(still)});
+    expected.insert(1, QUrl::fromLocalFile(still));
+    files.append(
+        {QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/gone.txt")), std::nullopt, std::nullopt});
+    expected.append(QUrl::fromLocalFile(QStringLiteral("/gone.txt")));
+
+    int scans = 0;
+    Bookmark::setFolderScanObserver([&scans](const QString&) { ++scans; });
+    const QList<QUrl> resolved = ShelfFile::resolvedURLs(files);
+    Bookmark::setFolderScanObserver({});
+    QCOMPARE(resolved, expected);
+    QCOMPARE(scans, 1);
 }
 
 void TestShelfFile::equality() {

@@ -85,6 +85,8 @@ private slots:
     void fileWithoutBookmark();
     void shelfDeletedWhileBookmarking();
     void managerGoneWhileBookmarking();
+    void filesBeingAddedAreSavedAtTheEnd_data();
+    void filesBeingAddedAreSavedAtTheEnd();
     void moveFiles();
     void deleteOwnedFileCopy_data();
     void deleteOwnedFileCopy();
@@ -281,6 +283,40 @@ void TestShelfFiles::managerGoneWhileBookmarking() {
     manager.reset();
     settle(); // the batches find no manager and are dropped
     QVERIFY(!ShelfManager::shared());
+}
+
+void TestShelfFiles::filesBeingAddedAreSavedAtTheEnd_data() {
+    QTest::addColumn<bool>("quit");
+    QTest::newRow("the program quits") << true;
+    QTest::newRow("the manager goes") << false;
+}
+
+// Files taken for adding were acknowledged to whoever sent them: however the program ends right after,
+// the stored list holds them all, in order, with no turn of the event loop in between.
+void TestShelfFiles::filesBeingAddedAreSavedAtTheEnd() {
+    QFETCH(bool, quit);
+    const Shelf shelf = Env::makeShelf(QStringLiteral("S"));
+    const QStringList first = makeFiles(QStringLiteral("end-a"), 300);
+    const QStringList second = makeFiles(QStringLiteral("end-b"), 70);
+    {
+        auto manager = std::make_unique<ShelfManager>();
+        manager->setShelves({shelf});
+        QCOMPARE(manager->addFiles(urlsOf(first), shelf.id), 300);
+        QCOMPARE(manager->addFiles(urlsOf(second), shelf.id), 70);
+        if (quit) {
+            manager->prepareToQuit();
+            QCOMPARE(manager->shelf(shelf.id)->files.size(), 370);
+        } else {
+            manager.reset();
+        }
+    }
+    StoredFileWriter::shared().flush();
+    const QJsonArray stored = QJsonDocument::fromJson(Env::read(QStringLiteral("shelves.json"))).array();
+    QCOMPARE(stored.size(), 1);
+    QStringList paths;
+    for (const QJsonValue& file : stored[0].toObject().value(QLatin1String("files")).toArray())
+        paths.append(QUrl(file.toObject().value(QLatin1String("url")).toString()).toLocalFile());
+    QCOMPARE(paths, first + second);
 }
 
 void TestShelfFiles::moveFiles() {

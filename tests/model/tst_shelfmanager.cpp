@@ -78,6 +78,7 @@ private slots:
     void firstLaunch();
     void loadingWritesNothing();
     void burstIsWrittenOnce();
+    void steadyStreamIsSavedAsItGoes();
     void changeRightAfterStartIsSaved();
     void pendingSaveIsWrittenWhenTheManagerGoes();
     void pendingSaveIsWrittenWhenTheProgramQuits();
@@ -152,6 +153,22 @@ void TestShelfManager::burstIsWrittenOnce() {
     QVERIFY(!storedFileExists(shelvesFile()));
     m_env->scheduler().advance(1);
     QCOMPARE(storedShelfNames().size(), 10);
+}
+
+// Changes that never pause for 300 ms still reach the file: a save at least every 1.5 s.
+void TestShelfManager::steadyStreamIsSavedAsItGoes() {
+    ShelfManager manager;
+    m_env->scheduler().advance(300);
+    for (int i = 0; i < 100; ++i) {
+        manager.appendShelf(Env::makeShelf(QString::number(i)));
+        m_env->scheduler().advance(200);
+        // Everything made 1.5 s ago or earlier is on disk.
+        const int made = i + 1;
+        QVERIFY2(storedShelfNames().size() >= made - 1500 / 200,
+                 qPrintable(QStringLiteral("%1 made, %2 stored").arg(made).arg(storedShelfNames().size())));
+    }
+    m_env->scheduler().advance(300);
+    QCOMPARE(storedShelfNames().size(), 100);
 }
 
 void TestShelfManager::changeRightAfterStartIsSaved() {

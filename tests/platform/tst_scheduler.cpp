@@ -110,6 +110,30 @@ private Q_SLOTS:
         QCOMPARE(runs, 1);
     }
 
+    void debouncerWithAMaximumDelay() {
+        ScopedManualScheduler time;
+        QObject context;
+        QList<qint64> runs;
+        Debouncer save(
+            300, &context, [&] { runs.append(time->monotonicMs()); }, 1000);
+        // A trigger every 200 ms for 3 s: the action still runs once a second.
+        for (int i = 0; i < 15; ++i) {
+            save.trigger();
+            time->advance(200);
+        }
+        QCOMPARE(runs, (QList<qint64>{1000, 2000, 3000}));
+        // A quiet spell after a burst: 300 ms after its last trigger, as without a maximum.
+        time->advance(1000);
+        save.trigger();
+        time->advance(100);
+        save.trigger();
+        time->advance(299);
+        QCOMPARE(runs.size(), 3);
+        time->advance(1);
+        QCOMPARE(runs.last(), 4400);
+        QVERIFY(!save.isPending());
+    }
+
     void debouncerFlushAndCancel() {
         ScopedManualScheduler time;
         QObject context;

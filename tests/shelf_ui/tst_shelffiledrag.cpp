@@ -206,6 +206,23 @@ private Q_SLOTS:
         QVERIFY(trashedNames().isEmpty());
     }
 
+    // Files renamed while the program was closed are found by one read of their folder, not one per file.
+    void dragOfManyMovedFilesReadsTheirFolderOnce() {
+        QList<ShelfFile> files;
+        for (int i = 0; i < 100; ++i) {
+            files.append(makeFile(QStringLiteral("before-%1").arg(i)));
+            QVERIFY(QFile::rename(files.last().url.toLocalFile(),
+                                  m_dir->filePath(QStringLiteral("after-%1").arg(i))));
+        }
+        int scans = 0;
+        Bookmark::setFolderScanObserver([&scans](const QString&) { ++scans; });
+        const QList<ShelfFileDrag::CapturedFile> captured = ShelfFileDrag::capture(files);
+        Bookmark::setFolderScanObserver({});
+        QCOMPARE(scans, 1);
+        QCOMPARE(captured.size(), 100);
+        QCOMPARE(captured.last().sourceURL, QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("after-99"))));
+    }
+
     void partialRedropTrashesExactlyTheOthers() {
         const QList<ShelfFile> files{makeFile(QStringLiteral("1")), makeFile(QStringLiteral("2")),
                                      makeFile(QStringLiteral("3"))};

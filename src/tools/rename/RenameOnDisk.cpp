@@ -15,6 +15,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 namespace {
 RenameOnDisk::FailureAlert& alertHook() {
@@ -39,6 +43,40 @@ QHash<QUuid, QString> wantedNames(const RenameMap& map) {
 QString failureLine(const QString& fileName, const QString& reason) {
     return fileName + QStringLiteral(": ") + reason;
 }
+
+// One batch between the main thread and its worker. At quit the main thread stops it and puts the
+// records of the files moved so far into the shelf, so that the stored list names the files on disk.
+struct RenameRun {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool stop = false;
+    bool started = false;
+    bool finished = false;
+    bool applied = false;
+    QHash<QUuid, ShelfFile> renamed;
+};
+
+// Only the records of renamed files are replaced: the shelf may have changed meanwhile.
+void putRenamedRecords(ShelfManager& manager, const QUuid& shelfID, const QHash<QUuid, ShelfFile>& renamed) {
+    std::optional<Shelf> shelf = manager.shelf(shelfID);
+    if (!shelf || renamed.isEmpty())
+        return;
+    QSet<QUuid> pending(renamed.keyBegin(), renamed.keyEnd());
+    for (ShelfFile& file : shelf->files) {
+        if (pending.remove(file.id))
+            file = renamed.value(file.id);
+    }
+    manager.updateShelf(*shelf);
+}
+
+// Takes the records of the run for the shelf, once; nothing when they were taken already.
+std::optional<QHash<QUuid, ShelfFile>> takeRenamed(RenameRun& run) {
+    const std::lock_guard lock(run.mutex);
+    if (run.applied)
+        return std::nullopt;
+    run.applied = true;
+    return std::exchange(run.renamed, {});
+}
 } // namespace
 
 void RenameOnDisk::setPresentRenameFailureAlert(FailureAlert alert) {
@@ -59,12 +97,18 @@ QString RenameOnDisk::invalidNameMessage() {
 }
 
 QStringList RenameOnDisk::renameFiles(const RenameMap& map, QList<ShelfFile>& files) {
+    return renameFiles(map, files, {}, {});
+}
+
+QStringList RenameOnDisk::renameFiles(const RenameMap& map, QList<ShelfFile>& files,
+                                      const std::function<bool()>& stopped,
+                                      const std::function<void(const ShelfFile&)>& moved) {
     QHash<QUuid, QString> wanted = wantedNames(map);
     QStringList failures;
     // The shelf's order, not the map's, so that the same batch on the same shelf always ends the same
     // way (a file taking a name that another file of the batch gives up depends on who moves first).
     for (ShelfFile& file : files) {
-        if (wanted.isEmpty())
+        if (wanted.isEmpty() || (stopped && stopped()))
             break;
         const auto entry = wanted.constFind(file.id);
         if (entry == wanted.constEnd())
@@ -97,6 +141,8 @@ QStringList RenameOnDisk::renameFiles(const RenameMap& map, QList<ShelfFile>& fi
         // A copy the program made keeps the bookmark it had; a staged original is followed anew.
         if (!file.sourceURL)
             file.bookmarkData = Bookmark::create(target);
+        if (moved)
+            moved(file);
     }
     return failures;
 }
@@ -105,31 +151,55 @@ void RenameOnDisk::applyRenames(const RenameMap& map, ShelfManager& manager, con
                                 bool showAlert, Done done) {
     const std::optional<Shelf> shelf = manager.shelf(shelfID);
     const QList<ShelfFile> before = shelf ? shelf->files : QList<ShelfFile>();
-    runInTurn([manager = QPointer<ShelfManager>(&manager), shelfID, map, before, showAlert,
+    auto run = std::make_shared<RenameRun>();
+    QPointer<QObject> atQuit = new QObject(&manager);
+    QObject::connect(&manager, &ShelfManager::quitting, atQuit,
+                     [run, manager = QPointer<ShelfManager>(&manager), shelfID] {
+                         {
+                             std::unique_lock lock(run->mutex);
+                             run->stop = true;
+                             // One file at most is still on its way; a run not begun will do nothing.
+                             run->ended.wait(lock, [&run] { return !run->started || run->finished; });
+                         }
+                         if (const auto renamed = takeRenamed(*run); renamed && manager)
+                             putRenamedRecords(*manager, shelfID, *renamed);
+                     });
+    runInTurn([manager = QPointer<ShelfManager>(&manager), shelfID, map, before, showAlert, run, atQuit,
                done = std::move(done)] {
-        QList<ShelfFile> files = before;
-        const QStringList failures = renameFiles(map, files);
-        QHash<QUuid, ShelfFile> renamed;
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            if (files[i] != before[i])
-                renamed.insert(files[i].id, files[i]);
+        {
+            const std::lock_guard lock(run->mutex);
+            run->started = !run->stop;
+            run->finished = run->stop;
+        }
+        QStringList failures;
+        if (run->started) {
+            QList<ShelfFile> files = before;
+            failures = renameFiles(
+                map, files,
+                [&run] {
+                    const std::lock_guard lock(run->mutex);
+                    return run->stop;
+                },
+                [&run](const ShelfFile& file) {
+                    const std::lock_guard lock(run->mutex);
+                    run->renamed.insert(file.id, file);
+                });
+            {
+                const std::lock_guard lock(run->mutex);
+                run->finished = true;
+            }
+            run->ended.notify_all();
         }
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)
             return;
         QMetaObject::invokeMethod(
             app,
-            [manager, shelfID, renamed, failures, showAlert, done] {
+            [manager, shelfID, run, atQuit, failures, showAlert, done] {
+                delete atQuit.data();
                 if (manager) {
-                    // The shelf may have changed meanwhile: only the records of renamed files are replaced.
-                    if (std::optional<Shelf> shelf = manager->shelf(shelfID); shelf && !renamed.isEmpty()) {
-                        QSet<QUuid> pending(renamed.keyBegin(), renamed.keyEnd());
-                        for (ShelfFile& file : shelf->files) {
-                            if (pending.remove(file.id))
-                                file = renamed.value(file.id);
-                        }
-                        manager->updateShelf(*shelf);
-                    }
+                    if (const auto renamed = takeRenamed(*run))
+                        putRenamedRecords(*manager, shelfID, *renamed);
                     manager->saveShelves();
                 }
                 if (done)

@@ -626,8 +626,9 @@ void ZipOptionsView::createArchive() {
             return;
     }
     QList<QPair<QUrl, QUuid>> byURL;
+    Bookmark::Resolver resolver;
     for (const ShelfFile& file : in.files) {
-        const QUrl url = file.resolvedURL();
+        const QUrl url = file.resolvedURL(resolver);
         job.inputs.append(url);
         byURL.append({url, file.id});
     }

@@ -3,12 +3,16 @@
 #include "model/ShelfManager.h"
 #include "platform/Bookmark.h"
 #include "platform/FileOps.h"
+#include "platform/InTurn.h"
 #include "platform/StoredFileWriter.h"
 #include "tools/rename/RenameOnDisk.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -17,7 +21,9 @@
 #include <QThreadPool>
 
 #include <cerrno>
+#include <future>
 #include <optional>
+#include <utility>
 
 namespace {
 bool touch(const QString& path, const QByteArray& content = "x") {
@@ -67,6 +73,8 @@ private Q_SLOTS:
     void followsAFileRenamedOutsideTheProgram();
     void appliesToTheManagersShelf();
     void renamesOffTheMainThreadInTurn();
+    void quitDuringABatchKeepsTheRecordsTrue_data();
+    void quitDuringABatchKeepsTheRecordsTrue();
     void alertOnlyWhenAskedAndSomethingFailed_data();
     void alertOnlyWhenAskedAndSomethingFailed();
 
@@ -338,6 +346,71 @@ void TestRenameOnDisk::renamesOffTheMainThreadInTurn() {
     const QMutexLocker lock(&mutex);
     QVERIFY(scanned);
     QVERIFY(!scannedOnMainThread);
+}
+
+void TestRenameOnDisk::quitDuringABatchKeepsTheRecordsTrue_data() {
+    QTest::addColumn<bool>("begun");
+    QTest::newRow("before the batch begins") << false;
+    QTest::newRow("while it runs") << true;
+}
+
+// Quitting while a batch is renaming: every stored record names a file that is there, and every file of
+// the batch is named by a record, whether the batch was cut short or never began.
+void TestRenameOnDisk::quitDuringABatchKeepsTheRecordsTrue() {
+    QFETCH(bool, begun);
+    QTemporaryDir dir;
+    constexpr int count = 1500;
+    Shelf shelf = Shelf::create("Many", ShelfColorData::fromColor(QColor()), "tray");
+    RenameMap map;
+    for (int i = 0; i < count; ++i) {
+        const QString path = dir.filePath(QStringLiteral("old-%1.txt").arg(i));
+        QVERIFY(touch(path));
+        shelf.files.append(staged(path));
+        map.insert(RenameEngine::mapKey(shelf.files.last().id), QStringLiteral("new-%1.txt").arg(i));
+    }
+    ShelfManager manager;
+    manager.setShelves({shelf});
+    // Earlier file work holds the batch back until the test lets it go.
+    std::promise<void> gate;
+    runInTurn([opened = gate.get_future().share()] { opened.wait(); });
+    bool open = false;
+    const auto letGo = [&gate, &open] {
+        if (!std::exchange(open, true))
+            gate.set_value();
+    };
+    const auto atEnd = qScopeGuard([&letGo] {
+        letGo();
+        QThreadPool::globalInstance()->waitForDone();
+    });
+    RenameOnDisk::applyRenames(map, manager, shelf.id, false);
+    if (begun) {
+        letGo();
+        QTRY_VERIFY_WITH_TIMEOUT(folderListing(dir.path()).first().startsWith(QLatin1String("new-")), 10'000);
+    }
+    manager.prepareToQuit();
+    letGo();
+    QThreadPool::globalInstance()->waitForDone();
+
+    const auto check = [&] {
+        StoredFileWriter::shared().flush();
+        QFile stored(manager.storageDirectory() + "/shelves.json");
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        const QJsonArray files =
+            QJsonDocument::fromJson(stored.readAll()).array().at(0).toObject().value("files").toArray();
+        QStringList named;
+        for (const QJsonValue& file : files)
+            named << QUrl(file.toObject().value("url").toString()).fileName();
+        named.sort();
+        QCOMPARE(named, folderListing(dir.path()));
+    };
+    check();
+    if (!begun)
+        QVERIFY(folderListing(dir.path()).first().startsWith(QLatin1String("old-")));
+    // What the batch sends back to the main thread afterwards changes nothing.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    manager.flushPendingSave();
+    check();
 }
 
 void TestRenameOnDisk::alertOnlyWhenAskedAndSomethingFailed_data() {

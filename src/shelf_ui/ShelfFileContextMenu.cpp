@@ -87,7 +87,8 @@ QMenu* ShelfFileContextMenu::fileContextMenu(ShelfFileArea& area, const ShelfFil
     // Every command carries its own copy of what it acts on: the menu may outlive a change of the shelf.
     const QString header = multi ? QStringLiteral("%1 Files Selected").arg(count) : name;
     addHeader(menu, header);
-    // What a screen reader calls the open menu.
+    // What a screen reader calls the open menu; a named popup is one of the program's windows to it.
+    menu->setWindowTitle(header);
     menu->setAccessibleName(header);
     menu->addSeparator();
 

@@ -7,7 +7,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 namespace {
 constexpr int thumbnailPoints = 80;
@@ -48,25 +47,44 @@ QRect GridFileCellDelegate::removeRect(const QRect& cell) const {
     return {icon.right() + 1 - removeSize + 3, icon.top() - 3, removeSize, removeSize};
 }
 
+// Names break between words (after a space, "_" or "-", or before the extension), and anywhere in a
+// word only when no such break fits. The extension stays whole: a second line too long loses the end of
+// its words, never its extension.
 QStringList GridFileCellDelegate::nameLines(const QString& name) const {
-    const QFont font = m_look.font(nameFontSize);
-    const QFontMetrics metrics(font);
-    QTextLayout layout(name, font);
-    QTextOption textOption;
-    textOption.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(textOption);
-    layout.beginLayout();
-    QStringList lines;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(contentWidth);
-        if (lines.size() == 1) {
-            lines << metrics.elidedText(name.mid(line.textStart()), Qt::ElideRight, contentWidth);
-            break;
-        }
-        lines << name.mid(line.textStart(), line.textLength()).trimmed();
+    const QFontMetrics metrics(m_look.font(nameFontSize));
+    const auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text) <= contentWidth; };
+    if (fits(name))
+        return {name};
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const bool hasExtension = dot > 0 && dot < name.size() - 1 && !name.mid(dot).contains(QLatin1Char(' '));
+    const qsizetype stemEnd = hasExtension ? dot : name.size();
+
+    qsizetype breakAt = 0;
+    for (qsizetype k = 1; k <= stemEnd; ++k) {
+        const QChar before = name.at(k - 1);
+        const bool between = k == stemEnd || before == QLatin1Char(' ') || before == QLatin1Char('_') ||
+                             before == QLatin1Char('-');
+        if (between && fits(name.left(k).trimmed()))
+            breakAt = k;
     }
-    layout.endLayout();
-    return lines;
+    if (breakAt == 0) {
+        for (qsizetype k = 1; k < stemEnd && fits(name.left(k)); ++k)
+            breakAt = k;
+    }
+    if (breakAt == 0)
+        breakAt = 1;
+    const QString first = name.left(breakAt).trimmed();
+    QString rest = name.mid(breakAt);
+    while (rest.startsWith(QLatin1Char(' ')))
+        rest.remove(0, 1);
+    if (fits(rest))
+        return {first, rest};
+    const QString extension = hasExtension && breakAt <= dot ? name.mid(dot) : QString();
+    const int room = contentWidth - metrics.horizontalAdvance(extension);
+    if (extension.isEmpty() || room <= metrics.horizontalAdvance(QChar(0x2026)))
+        return {first, metrics.elidedText(rest, Qt::ElideRight, contentWidth)};
+    const QString words = rest.chopped(extension.size());
+    return {first, metrics.elidedText(words, Qt::ElideRight, room) + extension};
 }
 
 void GridFileCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -125,8 +143,9 @@ void GridFileCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     int y = icon.bottom() + 1 + nameSpacing;
     const int left = tile.center().x() + 1 - contentWidth / 2;
     for (const QString& line : nameLines(ShelfFileListModel::displayName(file))) {
-        painter->drawText(QRect(left, y, contentWidth, lineHeight), Qt::AlignHCenter | Qt::AlignVCenter,
-                          line);
+        // Unclipped: an underscore may sit below the font's descent.
+        painter->drawText(QRect(left, y, contentWidth, lineHeight),
+                          Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextDontClip, line);
         y += lineHeight;
     }
     painter->restore();

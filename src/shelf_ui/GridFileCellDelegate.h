@@ -33,7 +33,7 @@ public:
     QRect tileRect(const QRect& cell) const;
     QRect iconRect(const QRect& cell) const;
     QRect removeRect(const QRect& cell) const;
-    // The name broken into at most two lines, the second truncated at its end.
+    // The name broken into at most two lines between words, the second truncated before its extension.
     QStringList nameLines(const QString& name) const;
 
 private:

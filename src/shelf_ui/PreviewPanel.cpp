@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -175,6 +176,12 @@ void PreviewPanel::present(const PreviewContent& content) {
     }
     m_shownKind = content.kind;
     emit contentShown();
+}
+
+void PreviewPanel::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        emit closed();
 }
 
 void PreviewPanel::keyPressEvent(QKeyEvent* event) {

@@ -29,9 +29,12 @@ public:
 
 Q_SIGNALS:
     void contentShown();
+    // Hidden by any means: its Close button, a key, or another request.
+    void closed();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void load();

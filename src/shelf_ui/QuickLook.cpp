@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -13,6 +14,11 @@ namespace {
 QPointer<PreviewPanel>& sharedPanel() {
     static QPointer<PreviewPanel> panel;
     return panel;
+}
+
+QPointer<QWidget>& origin() {
+    static QPointer<QWidget> window;
+    return window;
 }
 
 QList<QUrl>& dataSource() {
@@ -29,7 +35,7 @@ const QList<QUrl>& QuickLook::activeQuickLookDataSource() {
     return dataSource();
 }
 
-void QuickLook::toggleQuickLook(const QList<QUrl>& urls, int startIndex) {
+void QuickLook::toggleQuickLook(const QList<QUrl>& urls, int startIndex, QWidget* from) {
     if (urls.isEmpty())
         return;
     QPointer<PreviewPanel>& panel = sharedPanel();
@@ -40,16 +46,21 @@ void QuickLook::toggleQuickLook(const QList<QUrl>& urls, int startIndex) {
     if (!panel) {
         panel = new PreviewPanel;
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, panel.data(), &QObject::deleteLater);
+        QObject::connect(panel.data(), &PreviewPanel::closed, panel.data(), [] {
+            if (QWidget* window = origin(); window && window->isVisible())
+                window->activateWindow();
+        });
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             panel->move(screen->availableGeometry().center() - panel->rect().center());
     }
     dataSource() = urls;
+    origin() = from ? from->window() : nullptr;
     panel->setItems(urls, std::clamp(startIndex, 0, int(urls.size()) - 1));
     panel->show();
     panel->raise();
     panel->activateWindow();
 }
 
-void QuickLook::quickLookFile(const ShelfFile& file) {
-    toggleQuickLook({file.resolvedURL()}, 0);
+void QuickLook::quickLookFile(const ShelfFile& file, QWidget* from) {
+    toggleQuickLook({file.resolvedURL()}, 0, from);
 }

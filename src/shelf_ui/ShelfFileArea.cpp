@@ -37,7 +37,7 @@ ShelfFileArea::ShelfFileArea(const QUuid& shelfID, QWidget* parent)
     ShelfFileListView::Host host;
     host.onTap = [this](const QUuid& id, bool shift) { handleFileTapForShelf(id, shift); };
     host.onRemove = [this](const ShelfFile& file) { removeOneFile(file); };
-    host.onQuickLook = [](const ShelfFile& file) { QuickLook::quickLookFile(file); };
+    host.onQuickLook = [this](const ShelfFile& file) { QuickLook::quickLookFile(file, this); };
     host.onDraggedMoveOut = [this](const ShelfFile& file) { removeDraggedFile(file); };
     host.onMultiDragComplete = [this](const QList<ShelfFile>& files) { removeFilesFromShelf(files); };
     host.isSelected = [this](const QUuid& id) { return isFileSelected(id); };
@@ -156,6 +156,11 @@ QSize ShelfFileArea::sizeHint() const {
             favoritesRowHeight() + std::min(limit, m_view->contentHeight())};
 }
 
+QSize ShelfFileArea::minimumSizeHint() const {
+    const QSize hint = sizeHint();
+    return {hint.width(), std::min(hint.height(), favoritesRowHeight() + minimumFilesHeight)};
+}
+
 // --- Selection ---
 
 bool ShelfFileArea::isFileSelected(const QUuid& id) const {
@@ -184,7 +189,7 @@ void ShelfFileArea::quickLookSelection() {
         if (selected[i].id == m_selection->lastTappedID())
             start = int(i);
     }
-    QuickLook::toggleQuickLook(urls, start);
+    QuickLook::toggleQuickLook(urls, start, this);
 }
 
 // --- Removal ---

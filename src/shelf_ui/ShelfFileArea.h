@@ -29,6 +29,8 @@ public:
     static constexpr int compactListMaxHeight = 150;
     static constexpr int largeListMaxHeight = 210;
     static constexpr int gridMaxHeight = 252;
+    // What the files keep at least under an open customizer.
+    static constexpr int minimumFilesHeight = 40;
     static constexpr int listIndicatorThreshold = 5;
     static constexpr int gridIndicatorThreshold = 9;
     // The favourites row's inset above the bar.
@@ -73,7 +75,8 @@ public:
     static bool favoritePresetExists(const ShelfFavoriteAction& favorite);
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // The favourites and a little of the files: the rest scrolls while the customizer takes the room.
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QWidgetAction>
 
 namespace {
@@ -84,11 +85,17 @@ QMenu* ShelfFileContextMenu::fileContextMenu(ShelfFileArea& area, const ShelfFil
     const QString name = file.url.fileName();
 
     // Every command carries its own copy of what it acts on: the menu may outlive a change of the shelf.
-    addHeader(menu, multi ? QStringLiteral("%1 Files Selected").arg(count) : name);
+    const QString header = multi ? QStringLiteral("%1 Files Selected").arg(count) : name;
+    addHeader(menu, header);
+    // What a screen reader calls the open menu; a named popup is one of the program's windows to it.
+    menu->setWindowTitle(header);
+    menu->setAccessibleName(header);
     menu->addSeparator();
 
     if (!multi) {
-        menu->addAction(QStringLiteral("Quick Look"), menu, [file] { QuickLook::quickLookFile(file); });
+        menu->addAction(QStringLiteral("Quick Look"), menu, [file, origin = QPointer<QWidget>(&area)] {
+            QuickLook::quickLookFile(file, origin);
+        });
         menu->addAction(QStringLiteral("Open"), menu, [file] { ShelfFileActions::openFile(file); });
         const QList<DesktopEntries::Application> apps = ShelfFileActions::openWithApps(file, maxOpenWithApps);
         if (!apps.isEmpty()) {

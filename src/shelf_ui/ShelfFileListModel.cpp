@@ -143,14 +143,33 @@ QString ShelfFileListModel::displayName(const ShelfFile& file) {
 }
 
 ShelfFileListModel::RowState& ShelfFileListModel::stateAt(int row) {
-    const ShelfFile& file = m_files[row];
-    RowState& state = m_states[file.id];
-    if (state.path.isEmpty()) {
-        state.path = file.resolvedURL().toLocalFile();
-        if (!state.path.isEmpty())
-            m_idsByPath[state.path].append(file.id);
-    }
+    RowState& state = m_states[m_files[row].id];
+    if (!state.resolved)
+        resolve(row, state);
     return state;
+}
+
+// A file moved or renamed outside the program is found again through its bookmark.
+void ShelfFileListModel::resolve(int row, RowState& state) {
+    const ShelfFile& file = m_files[row];
+    if (!m_resolver)
+        m_resolver.emplace();
+    const QString path = file.resolvedURL(*m_resolver).toLocalFile();
+    state.resolved = true;
+    if (path == state.path)
+        return;
+    if (!state.path.isEmpty()) {
+        auto ids = m_idsByPath.find(state.path);
+        if (ids != m_idsByPath.end()) {
+            ids->removeAll(file.id);
+            if (ids->isEmpty())
+                m_idsByPath.erase(ids);
+        }
+    }
+    state.path = path;
+    state.probe.reset();
+    if (!path.isEmpty())
+        m_idsByPath[path].append(file.id);
 }
 
 QString ShelfFileListModel::pathAt(int row) {
@@ -158,9 +177,10 @@ QString ShelfFileListModel::pathAt(int row) {
 }
 
 std::optional<FileProbe> ShelfFileListModel::probeAt(int row) {
-    RowState& state = stateAt(row);
+    RowState& state = m_states[m_files[row].id];
     if (!state.probeAsked) {
         state.probeAsked = true;
+        resolve(row, state);
         FileDetailLoader::shared().probe(state.path);
     }
     return state.probe;
@@ -198,6 +218,7 @@ void ShelfFileListModel::retryAt(int row) {
     const bool unreadSize = state.probe && state.probe->exists && !state.probe->isDir && !state.probe->size;
     if (unreadSize || (state.probe && !state.probe->exists)) {
         state.probeAsked = false;
+        m_resolver.reset();
         probeAt(row);
     }
     const QString suffix = QLatin1Char('|') + state.path;
@@ -208,6 +229,8 @@ void ShelfFileListModel::retryAt(int row) {
 void ShelfFileListModel::forgetProbes() {
     for (RowState& state : m_states)
         state.probeAsked = false;
+    // Folders are read afresh for files that moved meanwhile.
+    m_resolver.reset();
 }
 
 void ShelfFileListModel::setDragging(const QUuid& id, bool dragging) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ShelfFile.h"
+#include "platform/Bookmark.h"
 #include "shelf/FileDetailLoader.h"
 
 #include <QAbstractListModel>
@@ -34,7 +35,7 @@ public:
 
     // The last path component of the stored URL.
     static QString displayName(const ShelfFile& file);
-    // The resolved file's path, resolved once per row.
+    // The resolved file's path, resolved again each time the file is looked at.
     QString pathAt(int row);
     // None until the first look at the file has come back; asks for it when none was asked yet.
     std::optional<FileProbe> probeAt(int row);
@@ -62,8 +63,10 @@ private:
         QString path;
         std::optional<FileProbe> probe;
         bool probeAsked = false;
+        bool resolved = false;
     };
     RowState& stateAt(int row);
+    void resolve(int row, RowState& state);
     void rebuildRows();
     void emitRowChanged(const QString& path);
     void handleProbe(const QString& path, const FileProbe& probe);
@@ -77,4 +80,5 @@ private:
     QSet<QUuid> m_dragging;
     QSet<QString> m_thumbnailsAsked;
     QSet<QString> m_thumbnailsFailed;
+    std::optional<Bookmark::Resolver> m_resolver;
 };

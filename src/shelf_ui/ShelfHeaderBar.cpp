@@ -114,7 +114,6 @@ ShelfHeaderBar::ShelfHeaderBar(ShelfWindowView* view)
     m_pencil->setAttribute(Qt::WA_TransparentForMouseEvents);
     titleLayout->addWidget(m_name);
     titleLayout->addWidget(m_pencil);
-    keepRoom(m_pencil, true);
     layout->addWidget(m_title, 0);
     layout->addStretch(1);
 
@@ -199,13 +198,9 @@ void ShelfHeaderBar::refresh() {
         m_ring->setIcon(shelf->icon);
     m_ring->setCustomizerOpen(m_view->showCustomizer());
 
-    // Tucked shelves offer floating; floating ones (and a shelf that has gone) the two edges. The buttons
-    // the shelf offers keep their room while the pointer is away, so that its coming does not move the ring
-    // (or anything else) from under it.
+    // Tucked shelves offer floating; floating ones (and a shelf that has gone) the two edges. At rest the
+    // pencil and these buttons take no room: the name has it, and the count and ring sit at the edge.
     const bool tucked = shelf && shelf->tuckedEdge;
-    keepRoom(m_tuckLeft, !tucked);
-    keepRoom(m_tuckRight, !tucked);
-    keepRoom(m_float, tucked);
     using Motion = SectionTransition::Motion;
     showHoverPart(m_pencil, m_hovering, Motion::fade, 1);
     showHoverPart(m_tuckLeft, m_hovering && !tucked, Motion::scaleFromCentre, placementButtonFromScale);
@@ -269,14 +264,6 @@ void ShelfHeaderBar::setHovering(bool hovering) {
     m_hoverChanging = true;
     refresh();
     m_hoverChanging = false;
-}
-
-void ShelfHeaderBar::keepRoom(QWidget* part, bool keep) {
-    QSizePolicy policy = part->sizePolicy();
-    if (policy.retainSizeWhenHidden() == keep)
-        return;
-    policy.setRetainSizeWhenHidden(keep);
-    part->setSizePolicy(policy);
 }
 
 void ShelfHeaderBar::showHoverPart(QWidget* part, bool show, SectionTransition::Motion motion,

@@ -71,8 +71,6 @@ private:
     };
     void applyLook(const Look& look);
     void setHovering(bool hovering);
-    // Whether a hidden part keeps its room in the layout.
-    static void keepRoom(QWidget* part, bool keep);
     void showHoverPart(QWidget* part, bool show, SectionTransition::Motion motion, double fromScale);
     void favoriteStateChanged();
     // Asks for the queue popover when favourites run or wait; false otherwise.

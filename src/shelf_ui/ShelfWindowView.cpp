@@ -33,6 +33,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPalette>
 #include <QPointer>
 #include <QRegion>
@@ -179,17 +180,10 @@ void ShelfWindowView::buildContent() {
     m_headerSection->layout()->addWidget(m_headerBar);
     m_headerSection->layout()->addWidget(m_headerDivider);
 
+    // The customizer's panel is made when it first opens.
     m_customizerSection = makeSection(QStringLiteral("customizerSection"));
-    m_customizerPanel = new QWidget;
-    m_customizerPanel->setObjectName(QStringLiteral("customizerPanel"));
-    m_customizerPanel->setAutoFillBackground(true);
-    auto* panelLayout = new QVBoxLayout(m_customizerPanel);
-    panelLayout->setContentsMargins(14, 8, 14, 8);
-    panelLayout->setSpacing(0);
-    m_customizer = new ShelfCustomizer(this);
-    panelLayout->addWidget(m_customizer);
+    m_customizerSection->hide();
     m_customizerDivider = makeDivider(QStringLiteral("customizerDivider"));
-    m_customizerSection->layout()->addWidget(m_customizerPanel);
     m_customizerSection->layout()->addWidget(m_customizerDivider);
 
     m_fileAreaSection = makeSection(QStringLiteral("fileAreaSection"));
@@ -210,6 +204,21 @@ void ShelfWindowView::buildContent() {
     m_border = new ShelfWindowBorder(m_chrome);
     m_border->setObjectName(QStringLiteral("windowBorder"));
     m_tuckHandleStrip = new TuckHandleStrip(this, m_chrome);
+}
+
+void ShelfWindowView::ensureCustomizer() {
+    if (m_customizer)
+        return;
+    m_customizerPanel = new QWidget;
+    m_customizerPanel->setObjectName(QStringLiteral("customizerPanel"));
+    m_customizerPanel->setAutoFillBackground(true);
+    auto* panelLayout = new QVBoxLayout(m_customizerPanel);
+    panelLayout->setContentsMargins(14, 8, 14, 8);
+    panelLayout->setSpacing(0);
+    m_customizer = new ShelfCustomizer(this);
+    panelLayout->addWidget(m_customizer);
+    static_cast<QVBoxLayout*>(m_customizerSection->layout())->insertWidget(0, m_customizerPanel);
+    fillWith(m_customizerPanel, windowTheme().customizerTint);
 }
 
 std::optional<ShelfWindowView::ShelfBinding> ShelfWindowView::shelfBinding() const {
@@ -368,7 +377,8 @@ void ShelfWindowView::applyColorScheme() {
     const QColor separator = withOpacity(label, 0.1);
     fillWith(m_headerDivider, withOpacity(separator, 0.4));
     fillWith(m_customizerDivider, withOpacity(separator, 0.3));
-    fillWith(m_customizerPanel, look.customizerTint);
+    if (m_customizerPanel)
+        fillWith(m_customizerPanel, look.customizerTint);
 
     RingStyle::Colors colors = RingStyle::defaultColors();
     colors.primary = label;
@@ -395,6 +405,8 @@ void ShelfWindowView::refresh() {
     }
     if (collapsed)
         SectionTransition::finishAll(m_stack);
+    if (m_showCustomizer && !collapsed)
+        ensureCustomizer();
     showSection(m_customizerSection, m_showCustomizer && !collapsed, collapsed,
                 SectionTransition::Motion::moveFromTop, 1, customizerSpring());
     showSection(m_emptyDropZoneFrame, !collapsed && !hasFiles, collapsed,
@@ -411,7 +423,8 @@ void ShelfWindowView::refresh() {
     followContentSize(collapsed, shelf ? int(shelf->files.size()) : 0);
 
     m_headerBar->refresh();
-    m_customizer->refresh();
+    if (m_customizer)
+        m_customizer->refresh();
     m_tuckHandleStrip->refresh();
 
     const ShelfWindowTheme look = windowTheme();
@@ -478,6 +491,8 @@ void ShelfWindowView::applyContentSize() {
     const QSize size(widthIsTheManagers ? this->width() : m_contentWidthPx, height);
     if (this->size() != size)
         resize(size);
+    if (!widthIsTheManagers)
+        keepCustomizerOnScreen();
 
     const QRect content(0, 0, m_contentWidthPx, height);
     m_chrome->resize(content.size());
@@ -490,6 +505,38 @@ void ShelfWindowView::applyContentSize() {
         m_tuckHandleStrip->raise();
     placeContent();
     applyBorder();
+}
+
+// The open customizer grows a shelf near the bottom of the screen past it: the shelf rises by what it
+// needs, and goes back down by as much as the content shrinks again, unless it was moved meanwhile.
+void ShelfWindowView::keepCustomizerOnScreen() {
+    if (!m_appeared || !isVisible() || (!m_showCustomizer && m_liftedBy == 0))
+        return;
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect visible = screen->availableGeometry();
+    const int overflow = y() + height() - (visible.bottom() + 1);
+    int shift = 0;
+    if (overflow > 0 && m_showCustomizer)
+        shift = -std::min(overflow, std::max(0, y() - visible.top()));
+    else if (overflow < 0)
+        shift = std::min(m_liftedBy, -overflow);
+    if (shift == 0)
+        return;
+    m_liftedBy -= shift;
+    m_ownMove = true;
+    move(x(), y() + shift);
+    m_ownMove = false;
+}
+
+void ShelfWindowView::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // Moved by the user or the tuck manager: where the shelf now stands is its place.
+    if (!m_ownMove && event->pos() != event->oldPos() && event->pos() != m_lastOwnPosition)
+        m_liftedBy = 0;
+    if (m_ownMove)
+        m_lastOwnPosition = event->pos();
 }
 
 void ShelfWindowView::applyBorder() {

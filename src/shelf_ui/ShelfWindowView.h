@@ -158,6 +158,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -165,6 +166,8 @@ protected:
 
 private:
     void buildContent();
+    void ensureCustomizer();
+    void keepCustomizerOnScreen();
     // Everything that follows the shelf, the settings and the view state: sections, sizes, look.
     void refresh();
     void applyColorScheme();
@@ -226,6 +229,10 @@ private:
     };
     std::optional<LayoutKeys> m_layoutKeys;
     int m_contentWidthPx = 0;
+    // How far the open customizer raised the shelf to keep it on screen.
+    int m_liftedBy = 0;
+    bool m_ownMove = false;
+    QPoint m_lastOwnPosition;
     bool m_shelfExists = true;
     AnimatedValue* m_borderBlend = nullptr;
     ShelfWindowTheme::Border m_borderFrom{};

@@ -16,6 +16,8 @@
 #include "shelf/ShelfProgressState.h"
 #include "shelf_ui/PreviewPanel.h"
 #include "shelf_ui/QuickLook.h"
+#include "shelf_ui/ShelfFileArea.h"
+#include "shelf_ui/ShelfFileContextMenu.h"
 #include "shelf_ui/ShelfWindowView.h"
 #include "tools_ui/convert/ConversionOptionsWindowController.h"
 #include "tutorial_ui/TutorialWindowController.h"
@@ -28,6 +30,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QPointer>
 #include <QProcess>
 #include <QTabWidget>
@@ -78,6 +81,7 @@ class TestAccessibilityTreeX11 final : public QObject {
     ShelfProgressState m_progress;
     QPointer<ShelfWindowView> m_shelf;
     std::unique_ptr<ShelfListPopup> m_shelfList;
+    QPointer<QMenu> m_fileMenu;
     std::unique_ptr<SettingsView> m_settings;
     std::unique_ptr<UpdateWindow> m_update;
     Windows m_windows;
@@ -159,6 +163,11 @@ private Q_SLOTS:
         m_shelfList = std::make_unique<ShelfListPopup>(new ShelfView(*m_manager, ShelfView::Environment{}));
         m_shelfList->popUp(QRect());
         QVERIFY(QTest::qWaitForWindowExposed(m_shelfList.get()));
+        // A file's context menu, open as a person reads it.
+        m_fileMenu = ShelfFileContextMenu::fileContextMenu(
+            *m_shelf->fileArea(), m_manager->shelf(m_shelf->shelfID())->files.first(), m_shelf->fileArea());
+        m_fileMenu->popup(QPoint(700, 300));
+        QVERIFY(QTest::qWaitForWindowExposed(m_fileMenu));
         QVERIFY(QTest::qWaitForWindowExposed(m_shelf));
 
         // The reader asks this program over the accessibility bus: the event loop answers while it reads.
@@ -175,6 +184,7 @@ private Q_SLOTS:
     }
 
     void cleanupTestCase() {
+        delete m_fileMenu;
         m_shelfList.reset();
         m_update.reset();
         TutorialWindowController::shared().dismiss();
@@ -191,6 +201,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("role");
         QTest::newRow("shelf") << QStringLiteral("Inbox") << QStringLiteral("frame");
         QTest::newRow("shelf list") << QStringLiteral("Brimvale") << QStringLiteral("popup menu");
+        QTest::newRow("file menu") << QStringLiteral("notes.txt") << QStringLiteral("popup menu");
         QTest::newRow("settings") << QStringLiteral("Settings") << QStringLiteral("frame");
         QTest::newRow("conversion window") << QStringLiteral("Convert Files") << QStringLiteral("dialog");
         QTest::newRow("Quick Look") << QStringLiteral("Quick Look") << QStringLiteral("frame");
@@ -233,6 +244,8 @@ private Q_SLOTS:
                                            << QStringLiteral("Sample Rate");
         QTest::newRow("settings pane")
             << settings << QStringLiteral("page tab") << QStringLiteral("Appearance");
+        QTest::newRow("file menu item")
+            << QStringLiteral("notes.txt") << QStringLiteral("menu item") << QStringLiteral("Quick Look");
         QTest::newRow("Quick Look text")
             << QStringLiteral("Quick Look") << QStringLiteral("text") << QStringLiteral("notes.txt");
     }
@@ -263,7 +276,10 @@ private Q_SLOTS:
         QStringList unnamed;
         for (const QList<Node>& nodes : std::as_const(m_windows)) {
             for (const Node& node : nodes) {
-                if (controls.contains(node.role) && node.name.trimmed().isEmpty() &&
+                // A menu's dividers are read as its lines between items, with nothing to name.
+                const bool menuDivider = nodes.first().role == QLatin1String("popup menu") &&
+                                         node.role == QLatin1String("separator");
+                if (controls.contains(node.role) && !menuDivider && node.name.trimmed().isEmpty() &&
                     node.states.contains(QLatin1String("showing")))
                     unnamed << nodes.first().name + QStringLiteral(": ") + node.role;
             }

@@ -3,6 +3,7 @@
 // drag threshold, removals and their save, Ctrl+A and Space, and the preview panel.
 #include "model/PresetStore.h"
 #include "model/ShelfManager.h"
+#include "platform/Bookmark.h"
 #include "platform/HeifLibrary.h"
 #include "platform/ImageFiles.h"
 #include "platform/Scheduler.h"
@@ -25,6 +26,7 @@
 #include "shelf_ui/ShelfWindowView.h"
 
 #include "DesktopPalette.h"
+#include "PictureChecks.h"
 #include "ThemeScreenshots.h"
 
 #include <QAbstractItemModelTester>
@@ -275,16 +277,44 @@ private Q_SLOTS:
     }
 
     // What a row shows of its file follows the disk when the window is shown again, when the pointer
-    // comes to a row of a missing file, and when a rename moves the file.
+    // comes to a row of a missing file, when a rename moves the file, and when the file is renamed
+    // outside the program (found again through its bookmark).
     void rowsFollowTheirFilesOnDisk() {
         const QString report = makeFile(QStringLiteral("report.txt"), QByteArray(12'345, 'x'));
         const QString notes = makeFile(QStringLiteral("notes.txt"), "x");
-        setFiles({report, notes});
+        const QString moved = makeFile(QStringLiteral("x.txt"), QByteArray(3'000, 'x'));
+        setFiles({report, notes, moved});
+        {
+            Shelf s = shelf();
+            s.files[2].bookmarkData = Bookmark::create(moved);
+            QVERIFY(s.files[2].bookmarkData);
+            QVERIFY(m_manager->updateShelf(s));
+        }
         ShelfWindowView* view = open();
         ShelfFileListModel* model = area()->fileModel();
         QTRY_COMPARE(model->sizeTextAt(0), QStringLiteral("12 KB"));
         QTRY_VERIFY(model->probeAt(1).has_value());
         QVERIFY(!model->isMissing(1));
+        QTRY_COMPARE(model->sizeTextAt(2), QStringLiteral("3 KB"));
+
+        // Renamed outside the program while the shelf is open: the row finds it when the window is
+        // shown again, and when the pointer comes to it.
+        const QString movedAway = m_dir.filePath(QStringLiteral("y.txt"));
+        QVERIFY(QFile::rename(moved, movedAway));
+        view->hide();
+        view->show();
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(model->pathAt(2), movedAway);
+        QTRY_VERIFY(model->probeAt(2).has_value());
+        QVERIFY(!model->isMissing(2));
+        QCOMPARE(model->sizeTextAt(2), QStringLiteral("3 KB"));
+        QCOMPARE(model->data(model->index(2), Qt::DisplayRole).toString(), QStringLiteral("x.txt"));
+        const QString movedAgain = m_dir.filePath(QStringLiteral("z.txt"));
+        QVERIFY(QFile::rename(movedAway, movedAgain));
+        model->forgetProbes();
+        model->probeAt(2);
+        QCOMPARE(model->pathAt(2), movedAgain);
+        QTRY_VERIFY(model->probeAt(2).has_value() && !model->isMissing(2));
 
         // Changed and deleted while the shelf is open: seen once the window comes back.
         QCOMPARE(makeFile(QStringLiteral("report.txt"), QByteArray(2'000'000, 'x')), report);
@@ -347,13 +377,87 @@ private Q_SLOTS:
         QCOMPARE(cellDelegate()->nameLines(QStringLiteral("a.txt")), QStringList{QStringLiteral("a.txt")});
         const QStringList lines = cellDelegate()->nameLines(longName);
         QCOMPARE(lines.size(), 2);
-        QVERIFY(lines.at(1).endsWith(QChar(0x2026)));
+        QVERIFY(lines.at(1).contains(QChar(0x2026)));
+        QVERIFY(lines.at(1).endsWith(QLatin1String(".pdf")));
         const QFontMetrics metrics(ShelfFileItemLook::forTheme(AppTheme::system).font(10));
         for (const QString& line : lines)
             QVERIFY(metrics.horizontalAdvance(line) <= GridFileCellDelegate::contentWidth);
         // A name without spaces breaks anywhere.
         QCOMPARE(cellDelegate()->nameLines(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.png")).size(),
                  2);
+    }
+
+    // Grid names break between words and keep their extension whole, in every theme; a second line too
+    // long loses the end of its words, not its extension.
+    void gridNamesBreakBetweenWords_data() {
+        QTest::addColumn<AppTheme>("theme");
+        QTest::addColumn<QString>("name");
+        for (const AppTheme theme : allCases<AppTheme>()) {
+            for (const char* name :
+                 {"photo 001.jpg", "holiday photo 2026 001.jpeg", "quarterly_report_final_v2.xlsx",
+                  "a-very-long-hyphenated-file-name-here.txt",
+                  "Quarterly report of the northern region, final version 7.pdf"})
+                QTest::addRow("%s %s", qPrintable(rawValue(theme)), name) << theme << QString::fromUtf8(name);
+        }
+    }
+    void gridNamesBreakBetweenWords() {
+        QFETCH(AppTheme, theme);
+        QFETCH(QString, name);
+        AppSettings::shared().setTheme(theme);
+        AppSettings::shared().setShelfLayout(ShelfLayout::grid);
+        setFileCount(1);
+        open();
+        const QStringList lines = cellDelegate()->nameLines(name);
+        QVERIFY(!lines.isEmpty() && lines.size() <= 2);
+        const QFontMetrics metrics(ShelfFileItemLook::forTheme(theme).font(10));
+        for (const QString& line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= GridFileCellDelegate::contentWidth, qPrintable(line));
+        const QString extension = name.mid(name.lastIndexOf(QLatin1Char('.')));
+        QVERIFY2(lines.constLast().endsWith(extension), qPrintable(lines.join(QLatin1Char('/'))));
+        if (lines.size() == 1) {
+            QCOMPARE(lines.first(), name);
+            return;
+        }
+        // The first line ends where a word ends.
+        QVERIFY(name.startsWith(lines.first()));
+        const QChar next = name.at(lines.first().size());
+        const QChar last = lines.first().back();
+        QVERIFY2(next == QLatin1Char(' ') || next == QLatin1Char('.') || last == QLatin1Char('_') ||
+                     last == QLatin1Char('-'),
+                 qPrintable(lines.join(QLatin1Char('/'))));
+        if (!lines.at(1).contains(QChar(0x2026)))
+            QCOMPARE(lines.first() + (next == QLatin1Char(' ') ? QStringLiteral(" ") : QString()) +
+                         lines.at(1),
+                     name);
+    }
+
+    // An underscore, drawn below the baseline, shows in a tile's name: the name "x_y" looks other than
+    // "x y", in every theme.
+    void gridNamesShowUnderscores_data() {
+        QTest::addColumn<AppTheme>("theme");
+        for (const AppTheme theme : allCases<AppTheme>())
+            QTest::addRow("%s", qPrintable(rawValue(theme))) << theme;
+    }
+    void gridNamesShowUnderscores() {
+        QFETCH(AppTheme, theme);
+        AppSettings::shared().setTheme(theme);
+        AppSettings::shared().setShelfLayout(ShelfLayout::grid);
+        const auto picture = [&](const QString& name) {
+            setFiles({m_dir.filePath(name)});
+            open();
+            const QRect cell = rowRect(0);
+            const QRect icon = cellDelegate()->iconRect(cell);
+            const QRect names(cell.left(), icon.bottom() + 1, cell.width(),
+                              cellDelegate()->tileRect(cell).bottom() - icon.bottom());
+            const QImage image = viewport()->grab(names).toImage();
+            m_fileModelTester.reset();
+            delete m_view;
+            flushDeletes();
+            return image;
+        };
+        const QImage underscore = picture(QStringLiteral("x_y.txt"));
+        const QImage space = picture(QStringLiteral("x y.txt"));
+        QVERIFY(PictureChecks::differingPixels(underscore, space) > 0);
     }
 
     void sizesFollowTheShelfSize_data() {

@@ -2,6 +2,7 @@
 // notifications, offscreen over a real shelf manager and settings, on the manual clock.
 #include "DesktopPalette.h"
 #include "MenuActions.h"
+#include "PictureChecks.h"
 #include "ScopedPresetStore.h"
 #include "TextContrast.h"
 #include "ThemeScreenshots.h"
@@ -280,43 +281,69 @@ private Q_SLOTS:
         QCOMPARE(child<QToolButton>(QStringLiteral("hideButton"))->toolTip(), QStringLiteral("Hide shelf"));
     }
 
-    // What the pointer comes to in the header stays where it was: the buttons it brings in have their
-    // room already, for a floating and for a tucked shelf.
-    void hoverMovesNothingAlready_data() {
+    // At rest the pencil and the placement buttons take no room: the name has it and the count and ring
+    // sit at the trailing edge. The pointer brings the buttons in right of the ring, pushing it left.
+    void headerAtRestGivesTheNameTheRoom_data() {
         QTest::addColumn<bool>("tucked");
         QTest::newRow("floating") << false;
         QTest::newRow("tucked") << true;
     }
-    void hoverMovesNothingAlready() {
+    void headerAtRestGivesTheNameTheRoom() {
         QFETCH(bool, tucked);
         update([&](Shelf& s) {
+            s.name = QStringLiteral("Quarterly reports");
             s.files.append(ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")),
                                      std::nullopt, std::nullopt});
             if (tucked)
                 s.tuckedEdge = TuckEdge::right;
         });
+        // A tucked shelf shows its header while peeked out.
+        if (tucked)
+            post(AppNotifications::shelfPeeked);
+        m_clock->get().advance(1000);
         ShelfHeaderBar* header = m_view->headerBar();
-        const auto places = [&] {
+        QVERIFY(header->isVisible());
+        auto* label = child<ElidedLabel>(QStringLiteral("shelfName"));
+        const auto ring = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             header->layout()->activate();
-            QList<QRect> rects;
-            for (const char* name : {"hideButton", "shelfName", "fileCountBadge", "progressRingButton"})
-                rects << child<QWidget>(QLatin1String(name))->geometry();
-            return rects;
+            return child<QWidget>(QStringLiteral("progressRingButton"))->geometry();
         };
-        const QList<QRect> away = places();
+        const QStringList hoverParts = {"renamePencil", "tuckLeftButton", "tuckRightButton", "floatButton"};
+
+        const QRect atRest = ring();
+        QCOMPARE(atRest.right(), header->width() - 10 - 1);
+        for (const QString& part : hoverParts)
+            QVERIFY2(!child<QWidget>(part)->isVisible(), qPrintable(part));
+        // The name takes all the room up to the count: "Quarterly rep…" rather than "Quar…".
+        const QString restName = label->shownText();
+        QVERIFY2(restName.startsWith(QStringLiteral("Quarterly r")), qPrintable(restName));
+        const QRect title = child<QWidget>(QStringLiteral("headerTitle"))->geometry();
+        QCOMPARE(title.right() + 1 + 8, child<QWidget>(QStringLiteral("fileCountBadge"))->geometry().left());
+
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(header, &enter);
         m_clock->get().advance(1000);
-        QCOMPARE(places(), away);
-        // The buttons that came sit right of the ring, inside the header.
-        const QRect ring = child<QWidget>(QStringLiteral("progressRingButton"))->geometry();
+        const QRect hovered = ring();
+        QVERIFY(hovered.right() < atRest.right());
+        QCOMPARE(hovered.top(), atRest.top());
+        int last = hovered.right();
         for (const char* name : {"tuckLeftButton", "tuckRightButton", "floatButton"}) {
             const QWidget* button = child<QWidget>(QLatin1String(name));
-            if (button->isVisible())
-                QVERIFY2(button->geometry().left() > ring.right() &&
-                             header->rect().contains(button->geometry()),
-                         name);
+            QCOMPARE(button->isVisible(), (QByteArray(name) == "floatButton") == tucked);
+            if (!button->isVisible())
+                continue;
+            QVERIFY2(button->geometry().left() > last && header->rect().contains(button->geometry()), name);
+            last = button->geometry().right();
         }
+        QCOMPARE(last, header->width() - 10 - 1);
+        QVERIFY(child<QWidget>(QStringLiteral("renamePencil"))->isVisible());
+
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(header, &leave);
+        m_clock->get().advance(1000);
+        QCOMPARE(ring(), atRest);
+        QCOMPARE(label->shownText(), restName);
     }
 
     // The header's Hide symbol and its count stand out from what they are drawn on by at least 4.5 to 1, read
@@ -527,6 +554,84 @@ private Q_SLOTS:
         child<QToolButton>(QStringLiteral("hideButton"))->click();
         QVERIFY(!m_view->isVisible());
         QVERIFY(m_manager->userHiddenShelfIDs().contains(m_id));
+    }
+
+    // The open customizer at each shelf size, in every theme, with five recent colours and a shelf full
+    // of files: every caption, swatch and icon whole, none over another, none cut by the window.
+    void customizerShowsWholeAtEverySize_data() {
+        QTest::addColumn<ShelfSize>("size");
+        QTest::addColumn<AppTheme>("theme");
+        for (const ShelfSize size : {ShelfSize::compact, ShelfSize::large}) {
+            for (const AppTheme theme : allCases<AppTheme>())
+                QTest::addRow("%s %s", size == ShelfSize::large ? "large" : "compact",
+                              qPrintable(rawValue(theme)))
+                    << size << theme;
+        }
+    }
+    void customizerShowsWholeAtEverySize() {
+        QFETCH(ShelfSize, size);
+        QFETCH(AppTheme, theme);
+        AppSettings& settings = AppSettings::shared();
+        settings.setShelfSize(size);
+        settings.setTheme(theme);
+        for (int i = 0; i < 5; ++i)
+            settings.addCustomColor(QColor::fromHsv(i * 60, 200, 220));
+        update([](Shelf& s) {
+            for (int i = 0; i < 12; ++i)
+                s.files.append(ShelfFile{QUuid::createUuid(),
+                                         QUrl::fromLocalFile(QStringLiteral("/tmp/f%1.txt").arg(i)),
+                                         std::nullopt, std::nullopt});
+        });
+        m_clock->get().advance(1000);
+        m_view->toggleCustomizer();
+        m_clock->get().advance(2000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        m_clock->get().advance(2000);
+        auto* customizer = child<QWidget>(QStringLiteral("shelfCustomizer"));
+        QVERIFY(customizer && customizer->isVisible());
+        const QImage picture = m_view->grab().toImage();
+        QVERIFY(ThemeScreenshots::keep(picture,
+                                       QStringLiteral("customizer-") + (size == ShelfSize::large
+                                                                            ? QStringLiteral("large")
+                                                                            : QStringLiteral("compact")),
+                                       theme, false));
+
+        const QRect window = m_view->rect();
+        QList<const QWidget*> parts;
+        for (const QWidget* part : customizer->findChildren<QWidget*>()) {
+            if (part->isVisibleTo(m_view) &&
+                (qobject_cast<const QLabel*>(part) || qobject_cast<const QToolButton*>(part)))
+                parts.append(part);
+        }
+        QCOMPARE(parts.size(), 1 + 1 + 1 + 10 + 5 + 1 + 12);
+        QStringList faults;
+        const auto name = [](const QWidget* w) {
+            return w->objectName().isEmpty() ? w->accessibleName() + u'|' + w->property("text").toString()
+                                             : w->objectName();
+        };
+        for (const QWidget* part : std::as_const(parts)) {
+            const QRect area(part->mapTo(m_view, QPoint()), part->size());
+            // Whole: as tall as it asks, inside the window and inside the panel.
+            if (part->height() < part->sizeHint().height() || part->width() < part->minimumSizeHint().width())
+                faults << name(part) + QStringLiteral(" squeezed");
+            if (!window.contains(area))
+                faults << name(part) + QStringLiteral(" outside the window");
+            const QRect panel(customizer->mapTo(m_view, QPoint()), customizer->size());
+            if (!panel.contains(area))
+                faults << name(part) + QStringLiteral(" outside the panel");
+            for (const QWidget* other : std::as_const(parts)) {
+                if (other != part && part < other &&
+                    area.intersects(QRect(other->mapTo(m_view, QPoint()), other->size())))
+                    faults << name(part) + QStringLiteral(" over ") + name(other);
+            }
+        }
+        faults << PictureChecks::cutTexts(customizer);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        // The file area below keeps some room, under the panel.
+        const QWidget* files = child<QWidget>(QStringLiteral("shelfFileArea"));
+        QVERIFY(files->isVisible());
+        QVERIFY(QRect(files->mapTo(m_view, QPoint()), files->size()).top() >=
+                customizer->mapTo(m_view, QPoint(0, customizer->height())).y());
     }
 
     void ringOpensTheCustomizerAndClosingCommits() {

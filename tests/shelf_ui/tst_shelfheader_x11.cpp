@@ -30,7 +30,10 @@ const QJsonObject blue{{"r", 0.2}, {"g", 0.5}, {"b", 0.9}, {"a", 1}};
 constexpr int headerHeight = 47;
 constexpr int ringSide = 31;
 constexpr int nameLeft = 10 + 16 + 8;
-constexpr int ringRightInset = 10 + 14 + 8 + 14 + 8;
+// At rest the ring sits at the trailing edge; the pointer over the header brings the two tuck buttons in
+// right of it.
+constexpr int ringRightInset = 10;
+constexpr int hoveredRingRightInset = 10 + 14 + 8 + 14 + 8;
 
 QString shelfWindow() {
     return X11Probe::visibleWindowWithRole(role);
@@ -58,9 +61,14 @@ QRect nameArea(const QRect& shelf) {
             shelf.width() - nameLeft - ringRightInset - ringSide - 8, 31};
 }
 
-QRect ringArea(const QRect& shelf) {
-    return {shelf.right() + 1 - ringRightInset - ringSide, shelf.top() + (headerHeight - ringSide) / 2,
-            ringSide, ringSide};
+QRect ringArea(const QRect& shelf, bool hovered = false) {
+    return {shelf.right() + 1 - (hovered ? hoveredRingRightInset : ringRightInset) - ringSide,
+            shelf.top() + (headerHeight - ringSide) / 2, ringSide, ringSide};
+}
+
+// A point of the header's background, clear of its controls.
+QPoint headerBackground(const QRect& shelf) {
+    return shelf.topLeft() + QPoint(shelf.width() / 2, 3);
 }
 
 // How wide the dark ink of a text drawn in `area` reaches, in pixels.
@@ -197,15 +205,17 @@ class TestShelfHeaderX11 final : public QObject {
         return QImage();
     }
 
-    // The pointer comes to the ring where it is drawn at rest; the click waits for the tuck buttons and
-    // the pencil to have come in.
+    // The pointer comes into the header, waits for the tuck buttons and the pencil to have come in, and
+    // clicks the ring where it then stands.
     bool clickRing() {
         const QImage away = settledHeader({});
         if (away.isNull())
             return false;
-        pointerTo(ringArea(m_shelf).center());
+        pointerTo(headerBackground(m_shelf));
         if (settledHeader(away).isNull())
             return false;
+        pointerTo(ringArea(m_shelf, true).center());
+        QTest::qWait(100);
         run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
         return true;
     }
@@ -277,17 +287,20 @@ private Q_SLOTS:
         QCOMPARE(storedShelf().value(QStringLiteral("name")).toString(), QStringLiteral("R&D"));
     }
 
-    void ringStaysUnderThePointer() {
+    // At rest the ring stands at the trailing edge; the pointer's coming moves it left for the tuck
+    // buttons, drawn the same.
+    void ringMakesWayForTheTuckButtons() {
         pointerTo({700, 700});
         const QImage away = settledHeader({});
         QVERIFY(!away.isNull());
         const QRect ring = ringArea(m_shelf).translated(-m_shelf.topLeft());
-        pointerTo(ringArea(m_shelf).center());
+        const QRect hoveredRing = ringArea(m_shelf, true).translated(-m_shelf.topLeft());
+        pointerTo(headerBackground(m_shelf));
         const QImage hovered = settledHeader(away);
         QVERIFY2(!hovered.isNull(), "the header never showed the pointer's coming");
-        // The ring's icon is drawn where it was, and the tuck buttons came in right of it.
-        QCOMPARE(hovered.copy(ring), away.copy(ring));
-        const QRect right(ring.right() + 1, 0, hovered.width() - ring.right() - 1, headerHeight);
+        QCOMPARE(hovered.copy(hoveredRing), away.copy(ring));
+        const QRect right(hoveredRing.right() + 1, 0, hovered.width() - hoveredRing.right() - 1,
+                          headerHeight);
         QVERIFY(hovered.copy(right) != away.copy(right));
         pointerTo({700, 700});
     }

@@ -11,6 +11,9 @@
 #include "platform_ui/DesktopScreens.h"
 #include "settings/AppSettings.h"
 #include "shelf_ui/ElidedLabel.h"
+#include "shelf_ui/PreviewPanel.h"
+#include "shelf_ui/QuickLook.h"
+#include "shelf_ui/ShelfFileArea.h"
 #include "shelf_ui/ShelfHeaderBar.h"
 #include "shelf_ui/ShelfWindowView.h"
 #include "windows/ShelfGeometry.h"
@@ -19,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <QPointer>
 #include <QProcess>
@@ -30,6 +34,7 @@
 
 Q_DECLARE_METATYPE(AppTheme)
 Q_DECLARE_METATYPE(ShelfLayout)
+Q_DECLARE_METATYPE(ShelfSize)
 
 namespace {
 void xdotool(const QStringList& arguments) {
@@ -225,6 +230,79 @@ private Q_SLOTS:
         }
         Shelf shelf = *m_manager->shelf(m_id);
         shelf.name = QStringLiteral("Inbox");
+        shelf.files.clear();
+        QVERIFY(m_manager->updateShelf(shelf));
+    }
+
+    // Opening the customizer grows the window downwards under its fixed top edge, rising only as far as
+    // the screen's bottom asks; closing it brings the window back to where and how large it was.
+    void customizerLeavesTheWindowWhereItWas_data() {
+        QTest::addColumn<ShelfSize>("size");
+        QTest::addColumn<int>("y");
+        QTest::newRow("compact") << ShelfSize::compact << 300;
+        QTest::newRow("large") << ShelfSize::large << 300;
+        QTest::newRow("compact near the bottom") << ShelfSize::compact << 820;
+        QTest::newRow("large near the bottom") << ShelfSize::large << 820;
+    }
+    void customizerLeavesTheWindowWhereItWas() {
+        QFETCH(ShelfSize, size);
+        QFETCH(int, y);
+        AppSettings::shared().setTheme(AppTheme::system);
+        AppSettings::shared().setShelfSize(size);
+        ShelfWindowView* view =
+            openAt(ScreenSpace::pointFromQt(QPointF(700, y), DesktopScreens::primaryGeometry()));
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isResizing(), 5000);
+        const WId id = view->winId();
+        QTest::qWait(300);
+        const QRect start = X11Probe::clientGeometry(id);
+        QCOMPARE(view->geometry(), start);
+
+        view->toggleCustomizer();
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isResizing() && view->height() > start.height() + 100, 5000);
+        QTest::qWait(300);
+        // Near the bottom it rises just enough to stay on screen.
+        const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+        const int top = std::min(start.top(), visible.bottom() + 1 - view->height());
+        QCOMPARE(view->geometry(), QRect(QPoint(start.left(), top), QSize(start.width(), view->height())));
+
+        view->toggleCustomizer();
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isResizing() && view->height() == start.height(), 5000);
+        QTest::qWait(300);
+        QCOMPARE(view->geometry(), start);
+    }
+
+    // Quick Look opened from a shelf while another window has the focus gives the focus to that shelf
+    // when it closes.
+    void quickLookGivesTheFocusBackToItsShelf() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("notes.txt"));
+        QFile text(path);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("Remember the milk.\n");
+        text.close();
+        Shelf shelf = *m_manager->shelf(m_id);
+        shelf.files = {ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(path), std::nullopt, std::nullopt}};
+        QVERIFY(m_manager->updateShelf(shelf));
+        ShelfWindowView* view =
+            openAt(ScreenSpace::pointFromQt(QPointF(700, 300), DesktopScreens::primaryGeometry()));
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("Other"));
+        other.setGeometry(100, 600, 300, 200);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        other.activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), 5000);
+
+        QuickLook::quickLookFile(shelf.files.first(), view->fileArea());
+        QTRY_VERIFY_WITH_TIMEOUT(QuickLook::panel() && QuickLook::panel()->isActiveWindow(), 5000);
+        QuickLook::toggleQuickLook({QUrl::fromLocalFile(path)}, 0);
+        QVERIFY(!QuickLook::panel()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(view->isActiveWindow(), 5000);
+        QTest::qWait(200);
+        QVERIFY(view->isActiveWindow());
+        delete QuickLook::panel();
         shelf.files.clear();
         QVERIFY(m_manager->updateShelf(shelf));
     }

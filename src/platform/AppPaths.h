@@ -13,6 +13,8 @@ public:
     // name is taken by something not ours, a fresh <temp>/brimvale-<uid>-XXXXXX. Empty if none can be made.
     static QString privateTemp();
     static QString desktop();
+    // ~/.local/share/BrimvaleApp/Pasted (0700): the files a paste of text or an image makes.
+    static QString pastedFiles();
     // ~/.config/BrimvaleApp/defaults.json (the folder is created, the file is not).
     static QString defaultsFile();
     // The program's own helper programs (bin/../libexec/brimvale); may not exist.

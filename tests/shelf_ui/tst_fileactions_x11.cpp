@@ -2,6 +2,7 @@
 // handing the file to the desktop's opener, and the file menu as the server shows it in every theme
 // (saved as PNGs in the build folder).
 #include "DesktopBackdrop.h"
+#include "OwnDesktopEntries.h"
 #include "model/ShelfManager.h"
 #include "platform/Bookmark.h"
 #include "platform/ScreenSpace.h"
@@ -69,7 +70,10 @@ class TestFileActionsX11 final : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb")); }
+    void initTestCase() {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY(useOwnDesktopEntries());
+    }
 
     void fileMenuInEveryTheme_data() {
         QTest::addColumn<AppTheme>("theme");

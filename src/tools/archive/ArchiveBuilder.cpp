@@ -16,6 +16,7 @@
 #include <QtConcurrentRun>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 namespace {
@@ -189,6 +190,7 @@ private:
     void startStep();
     void stepEnded();
     void reportStepProgress(double fraction);
+    void noteWriteError(const QByteArray& bytes);
     void finish();
     void complete(ArchiveBuilder::Result result) {
         m_promise.addResult(std::move(result));
@@ -216,6 +218,8 @@ private:
     qint64 m_countAll = 0;
     std::optional<ArchiveProgressParser> m_parser;
     std::optional<QString> m_preparationError;
+    QByteArray m_errorTail; // the end of what the tool said about errors
+    int m_writeError = 0;   // why the tool could not write, when it said so
 };
 
 void Job::run(std::shared_ptr<Job> job, QStringList paths, QString output) {
@@ -278,18 +282,34 @@ void Job::startStep() {
         process.setStandardInput(step.input);
     // GNU tar writes its listing to standard output, like zip; 7zz is told to (-bsp1).
     process.setStandardOutput(ToolProcess::Channel::read);
-    process.setStandardError(ToolProcess::Channel::discard);
+    // Read only to learn why the tool could not write (a full disk); no text of the tool reaches the user.
+    process.setStandardError(ToolProcess::Channel::read);
+    QObject::connect(&process, &ToolProcess::standardErrorRead, &process,
+                     [this](const QByteArray& bytes) { noteWriteError(bytes); });
     if (m_format == ArchiveFormat::sevenZip && step.itemCount > 0)
         m_parser.emplace(m_format, 0);
     else if (m_format == ArchiveFormat::sevenZip)
         m_parser.reset();
     QObject::connect(&process, &ToolProcess::standardOutputRead, &process, [this](const QByteArray& bytes) {
+        if (m_format == ArchiveFormat::zip)
+            noteWriteError(bytes); // zip says it here
         if (!m_parser)
             return;
         for (const double fraction : m_parser->feed(bytes))
             reportStepProgress(fraction);
     });
     process.start();
+}
+
+void Job::noteWriteError(const QByteArray& bytes) {
+    // The tools speak the C locale (ToolProcess::cleanEnvironment).
+    static const std::pair<int, QByteArrayView> reasons[] = {
+        {ENOSPC, "No space left on device"}, {EDQUOT, "Disk quota exceeded"}, {EFBIG, "File too large"}};
+    m_errorTail = (m_errorTail + bytes).right(256);
+    for (const auto& [code, text] : reasons) {
+        if (m_writeError == 0 && m_errorTail.contains(text))
+            m_writeError = code;
+    }
 }
 
 void Job::reportStepProgress(double fraction) {
@@ -337,6 +357,8 @@ void Job::finish() {
         result = ArchiveBuilder::launchFailedMessage();
     else if (outcome == ToolProcess::Outcome::stoppedBeforeStart)
         result = ArchiveBuilder::cancelledMessage();
+    else if (outcome == ToolProcess::Outcome::exited && exitCode != 0 && m_writeError != 0)
+        result = QStringLiteral("Could not save archive:\n") + FileOps::describe(m_writeError);
     else if (outcome != ToolProcess::Outcome::exited || exitCode != 0)
         result = ArchiveBuilder::exitStatusMessage(exitCode);
 

@@ -24,7 +24,9 @@
 #include <QTimer>
 #include <QtConcurrentRun>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -606,6 +608,27 @@ private slots:
         QCOMPARE(
             QDir(AppPaths::privateTemp()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList());
+        verifyCleanAfterwards({});
+    }
+
+    // A tool that cannot write (a full disk; here a file size limit, which the tool meets the same way)
+    // fails the job with the reason.
+    void toolThatCannotWriteSaysWhy_data() { contents_data(); }
+    void toolThatCannotWriteSaysWhy() {
+        QFETCH(ArchiveFormat, format);
+        struct rlimit before {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto restore = qScopeGuard([&] {
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, SIG_DFL);
+        });
+        // Ignored, the signal is ignored by the tool too, which then sees its write fail.
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = before;
+        limit.rlim_cur = 1024 * 1024;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const Run run = build(urls({QStringLiteral("big")}), output(format), format);
+        QCOMPARE(run.result, QStringLiteral("Could not save archive:\n") + qt_error_string(EFBIG));
         verifyCleanAfterwards({});
     }
 

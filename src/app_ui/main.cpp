@@ -5,9 +5,12 @@
 #include "platform/DetachedWork.h"
 #include "platform/SecretStore.h"
 #include "platform/StoredFileWriter.h"
+#include "platform/ToolProcess.h"
 #include "platform/UserDefaults.h"
+#include "platform/WorkFolder.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <chrono>
@@ -53,6 +56,9 @@ int runBrimvale() {
         break;
     }
 
+    // What an earlier Brimvale was doing when it ended (a partial archive, a staging folder) is of no use.
+    QThreadPool::globalInstance()->start([] { WorkFolder::sweepStale(); });
+
     // Ending by SIGTERM or SIGINT is a quit like any other: open shelves stay recorded, saves are written.
     // Caught from here on; acted on once the event loop runs.
     TerminationSignals signals_;
@@ -75,6 +81,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Brimvale"));
     QApplication::setQuitOnLastWindowClosed(false);
     const int code = runBrimvale();
+    // A tool still at work is stopped, and what it was making goes with this process's work folder.
+    ToolProcess::stopAll();
+    WorkFolder::removeOwn();
     // A keyring that waits for an unlock prompt must not hold up the end for long.
     if (!SecretStore::shared().finishWrites(700))
         std::fprintf(stderr, "brimvale: the keyring did not take the archive password in time\n");

@@ -677,7 +677,8 @@ void ShelfManager::deleteOwnedFileCopy(const ShelfFile& file) {
     if (!file.url.isLocalFile())
         return;
     const QString path = QDir::cleanPath(file.url.toLocalFile());
-    bool owned = file.sourceURL.has_value();
+    const QString pasted = AppPaths::pastedFiles();
+    bool owned = file.sourceURL.has_value() || (!pasted.isEmpty() && isInside(path, pasted));
     for (const Shelf& shelf : std::as_const(m_shelves)) {
         if (owned)
             break;
@@ -689,7 +690,8 @@ void ShelfManager::deleteOwnedFileCopy(const ShelfFile& file) {
     const QString real = realLocation(path);
     if (real.isEmpty())
         return;
-    bool ours = isInside(real, QFileInfo(AppPaths::privateTemp()).canonicalFilePath());
+    bool ours = isInside(real, QFileInfo(AppPaths::privateTemp()).canonicalFilePath()) ||
+                (!pasted.isEmpty() && isInside(real, QFileInfo(pasted).canonicalFilePath()));
     for (const Shelf& shelf : std::as_const(m_shelves)) {
         if (ours)
             break;

@@ -60,6 +60,11 @@ QString AppPaths::privateTemp() {
     return fallback;
 }
 
+QString AppPaths::pastedFiles() {
+    const QString path = applicationSupport() + QStringLiteral("/Pasted");
+    return ensureDir(path, true) ? path : QString();
+}
+
 QString AppPaths::desktop() {
     const QString path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     ensureDir(path, false);

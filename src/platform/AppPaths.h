@@ -17,6 +17,8 @@ public:
     // screenshot tool where it is known (GNOME: Pictures/Screenshots; KDE's Spectacle: its setting, else
     // Pictures), else an existing Pictures/Screenshots, else the Desktop.
     static QString screenshots();
+    // ~/.local/share/BrimvaleApp/Pasted (0700): the files a paste of text or an image makes.
+    static QString pastedFiles();
     // ~/.config/BrimvaleApp/defaults.json (the folder is created, the file is not).
     static QString defaultsFile();
     // The program's own helper programs (bin/../libexec/brimvale); may not exist.

@@ -2,11 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <climits>
 #include <cstdlib>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 namespace IncomingPath {
 namespace {
@@ -26,6 +29,36 @@ bool isSystemArea(const QString& path) {
             return true;
     }
     return false;
+}
+
+// A file system the kernel makes up as it is read (/proc, /sys and their kind), wherever it is mounted:
+// its "files" are the program's environment, its memory, endless streams.
+bool onKernelFileSystem(const QString& path) {
+    struct statfs fs {};
+    if (::statfs(QFile::encodeName(path).constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case BINFMTFS_MAGIC:
+    case NSFS_MAGIC:
+    case 0x62656570: // configfs
+    case 0x65735543: // fusectl
+        return true;
+    default:
+        return false;
+    }
 }
 
 // The path with its folders resolved on disk and its last component as given.
@@ -68,7 +101,8 @@ Checked check(const QString& absolutePath) {
         return refused(Refusal::NotFound);
     if (!S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode))
         return refused(Refusal::DeviceOrPipe);
-    if (isSystemArea(path) || isSystemArea(realPath(path)))
+    const QString real = realPath(path);
+    if (isSystemArea(path) || isSystemArea(real) || onKernelFileSystem(real.isEmpty() ? path : real))
         return refused(Refusal::SystemArea);
     return Checked{path, Refusal::None};
 }
@@ -78,7 +112,12 @@ Checked checkFileURL(const QUrl& url) {
         (!url.host().isEmpty() && url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) ||
         url.hasQuery() || url.hasFragment())
         return refused(Refusal::NotLocalFile);
-    const QString path = url.path(QUrl::FullyDecoded);
+    // Decoded to the bytes the name has on disk: a name that is not UTF-8 would otherwise stand for
+    // another file, one named with U+FFFD.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString path = utf8(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    if (utf8.hasError())
+        return refused(Refusal::NotUtf8);
     if (!path.startsWith(QLatin1Char('/')))
         return refused(Refusal::NotAbsolute);
     if (hasControlCharacter(path))

@@ -28,11 +28,12 @@ struct Checked {
 // Resolves ".." and links in the folders above the last component on disk, not as text, so the stored
 // path names the very file that was checked; the last component stays as given (a link the user chose
 // stays a link). Takes regular files, folders and links to them, and nothing whose real location is
-// under /proc, /sys or /dev.
+// under /proc, /sys or /dev or on a file system the kernel makes up (proc, sysfs… wherever mounted).
+// Drops, pastes, the bus and brimvale-send all pass here.
 Checked check(const QString& absolutePath);
 
 // A file URL as a shelf stores it, checked without looking at the file: of this computer (no host, or
-// "localhost"), an absolute path free of control characters (a NUL included) once decoded, "." and
+// "localhost"), an absolute path that decodes as UTF-8, free of control characters (a NUL included), "." and
 // repeated "/" removed, ".." resolved on disk as check() does. Every way a file reaches a shelf passes
 // here, so no stored path can be read as a tool's option.
 Checked checkFileURL(const QUrl& url);

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <vector>
+
 void ToolProcess::Group::send(int signal) {
     // A leader of 0 or less would make kill() reach this program's own group or every process.
     if (m_leader <= 0 || m_ended)
@@ -33,9 +35,33 @@ bool ToolProcess::Group::stopRequested() const {
     return m_requestedSignal != 0;
 }
 
+namespace {
+struct LiveGroups {
+    std::mutex lock;
+    std::vector<std::weak_ptr<ToolProcess::Group>> groups;
+};
+LiveGroups& liveGroups() {
+    static LiveGroups live;
+    return live;
+}
+} // namespace
+
 ToolProcess::ToolProcess(QString program, QObject* parent)
     : QObject(parent)
     , m_program(std::move(program)) {
+    LiveGroups& live = liveGroups();
+    std::lock_guard lock(live.lock);
+    std::erase_if(live.groups, [](const std::weak_ptr<Group>& g) { return g.expired(); });
+    live.groups.push_back(m_group);
+}
+
+void ToolProcess::stopAll() {
+    LiveGroups& live = liveGroups();
+    std::lock_guard lock(live.lock);
+    for (const std::weak_ptr<Group>& weak : live.groups) {
+        if (const std::shared_ptr<Group> group = weak.lock())
+            group->kill();
+    }
 }
 
 ToolProcess::~ToolProcess() {

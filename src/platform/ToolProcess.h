@@ -42,6 +42,9 @@ public:
     explicit ToolProcess(QString program, QObject* parent = nullptr);
     ~ToolProcess() override;
 
+    // Kills every tool this program started that still runs (at the program's end). Any thread.
+    static void stopAll();
+
     // PATH=/usr/bin:/bin, HOME and TMPDIR as this program has them, LC_ALL=C.UTF-8; nothing else
     // (no ZIP, ZIPOPT, TAR_OPTIONS or GZIP that would change what the tool does).
     static QProcessEnvironment cleanEnvironment();

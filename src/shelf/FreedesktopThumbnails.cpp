@@ -2,8 +2,8 @@
 
 #include "platform/FileOps.h"
 #include "platform/ImageFiles.h"
-#include "platform/StoredFile.h"
 #include "platform/RegularFile.h"
+#include "platform/StoredFile.h"
 #include "shelf/PdfPageRender.h"
 
 #include <QBuffer>
@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,8 +120,12 @@ QImage FreedesktopThumbnails::thumbnail(const QString& path, Flavor flavor) {
 
     // Written as a new file of ours that replaces whatever is at the entry's name, a link included, so
     // that nothing is ever written through one.
+    // Each folder is checked before anything is made inside it: a link in its place is never followed.
+    const QString root = cacheRoot();
     const QString folder = QFileInfo(entry).path();
-    if (QDir().mkpath(folder) && isOwnPrivateFolder(cacheRoot()) && isOwnPrivateFolder(folder)) {
+    if (QDir().mkpath(root) && isOwnPrivateFolder(root) &&
+        (::mkdir(QFile::encodeName(folder).constData(), 0700) == 0 || errno == EEXIST) &&
+        isOwnPrivateFolder(folder)) {
         QByteArray encoded;
         QBuffer buffer(&encoded);
         if (buffer.open(QIODevice::WriteOnly) && QImageWriter(&buffer, "png").write(image))

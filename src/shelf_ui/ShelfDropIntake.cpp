@@ -9,6 +9,7 @@
 #include "platform/PathExtension.h"
 #include "platform/Scheduler.h"
 #include "platform/UTType.h"
+#include "platform/UserPrompts.h"
 #include "shelf_ui/ShelfFileDrag.h"
 
 #include <QBuffer>
@@ -45,11 +46,20 @@ bool offersAnyImage(const QMimeData& data) {
                        [](const QString& f) { return f.startsWith(QLatin1String("image/")); });
 }
 
+// A URL of a file on this machine, whether a shelf may hold it or not.
+bool namesALocalFile(const QUrl& url) {
+    return IncomingPath::checkFileURL(url).refusal != IncomingPath::Refusal::NotLocalFile;
+}
+
 bool hasLocalFileURL(const QMimeData& data) {
     if (!data.hasUrls())
         return false;
     const QList<QUrl> urls = data.urls();
-    return std::any_of(urls.begin(), urls.end(), &ShelfDropIntake::isLocalFileURL);
+    return std::any_of(urls.begin(), urls.end(), &namesALocalFile);
+}
+
+QString refusalLine(const QString& what, IncomingPath::Refusal refusal) {
+    return what + QStringLiteral(": ") + IncomingPath::reason(refusal);
 }
 
 // The name the drag source suggests for its image, where it tells one.
@@ -81,7 +91,7 @@ bool ShelfDropIntake::isLocalFileURL(const QUrl& url) {
     return IncomingPath::checkFileURL(url).refusal == IncomingPath::Refusal::None;
 }
 
-QList<QUrl> ShelfDropIntake::localFileURLs(const QMimeData& data) {
+QList<QUrl> ShelfDropIntake::localFileURLs(const QMimeData& data, QStringList* refused) {
     QList<QUrl> urls;
     if (!data.hasUrls())
         return urls;
@@ -90,8 +100,33 @@ QList<QUrl> ShelfDropIntake::localFileURLs(const QMimeData& data) {
         const IncomingPath::Checked checked = IncomingPath::checkFileURL(url);
         if (checked.refusal == IncomingPath::Refusal::None)
             urls.append(QUrl::fromLocalFile(checked.path));
+        else if (refused && checked.refusal != IncomingPath::Refusal::NotLocalFile)
+            // Encoded, as the name could not be read.
+            refused->append(refusalLine(url.toString(QUrl::FullyEncoded), checked.refusal));
     }
     return urls;
+}
+
+QList<QUrl> ShelfDropIntake::checkedOnDisk(const QList<QUrl>& urls, QStringList* refused) {
+    QList<QUrl> taken;
+    for (const QUrl& url : urls) {
+        const QString path = url.toLocalFile();
+        const IncomingPath::Checked checked = IncomingPath::check(path);
+        if (checked.refusal == IncomingPath::Refusal::None)
+            taken.append(QUrl::fromLocalFile(checked.path));
+        else if (refused)
+            refused->append(refusalLine(path, checked.refusal));
+    }
+    return taken;
+}
+
+void ShelfDropIntake::tellRefused(const QStringList& refused) {
+    if (refused.isEmpty())
+        return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [refused] { UserPrompts::shared().showWarning(refusedTitle(), refused.join(QLatin1Char('\n'))); },
+        Qt::QueuedConnection);
 }
 
 bool ShelfDropIntake::conformsTo(const QMimeData& data, const QString& typeIdentifier) {
@@ -135,9 +170,9 @@ bool ShelfDropIntake::accepts(const QMimeData& data) {
 
 std::optional<ShelfDropIntake::Items> ShelfDropIntake::triage(const QMimeData& data) {
     Items items;
-    items.fileURLs = localFileURLs(data);
+    items.fileURLs = localFileURLs(data, &items.refused);
     // Data that offers files is taken as those files only.
-    if (!items.fileURLs.isEmpty())
+    if (!items.fileURLs.isEmpty() || !items.refused.isEmpty())
         return items;
     if (!offersAnyImage(data))
         return std::nullopt;
@@ -236,25 +271,28 @@ bool ShelfDropIntake::handleShelfDrop(const QUuid& shelfID, const QMimeData& dat
     std::optional<Items> items = triage(data);
     if (!items)
         return false;
+    if (items->fileURLs.isEmpty() && !items->image) {
+        tellRefused(items->refused);
+        return false;
+    }
     const QSet<QUuid> ownDragFileIDs = ownDrag ? ShelfFileDrag::activeDragFileIDs() : QSet<QUuid>();
     QCoreApplication* app = QCoreApplication::instance();
-    if (!items->image) {
+    const qint64 now = Scheduler::shared().now().toMSecsSinceEpoch();
+    // The files are looked at, and image data written, off the main thread.
+    QThreadPool::globalInstance()->start([app, shelfID, items = std::move(*items), ownDragFileIDs, now] {
+        QStringList refused = items.refused;
+        QList<QUrl> urls = checkedOnDisk(items.fileURLs, &refused);
+        if (items.image) {
+            const QString written = writeDroppedImage(*items.image, now);
+            if (!written.isEmpty())
+                urls.append(QUrl::fromLocalFile(written));
+        }
         QMetaObject::invokeMethod(
             app,
-            [shelfID, urls = items->fileURLs, ownDragFileIDs] {
+            [shelfID, urls, ownDragFileIDs, refused] {
                 completeShelfDrop(shelfID, urls, ownDragFileIDs);
+                tellRefused(refused);
             },
-            Qt::QueuedConnection);
-        return true;
-    }
-    const qint64 now = Scheduler::shared().now().toMSecsSinceEpoch();
-    QThreadPool::globalInstance()->start([app, shelfID, items = std::move(*items), ownDragFileIDs, now] {
-        QList<QUrl> urls = items.fileURLs;
-        const QString written = writeDroppedImage(*items.image, now);
-        if (!written.isEmpty())
-            urls.append(QUrl::fromLocalFile(written));
-        QMetaObject::invokeMethod(
-            app, [shelfID, urls, ownDragFileIDs] { completeShelfDrop(shelfID, urls, ownDragFileIDs); },
             Qt::QueuedConnection);
     });
     return true;

@@ -28,14 +28,24 @@ public:
         std::optional<QString> suggestedName;
     };
     struct Items {
-        QList<QUrl> fileURLs; // local files and folders, in the offered order
+        QList<QUrl> fileURLs; // local files and folders, in the offered order, not yet looked at on disk
+        QStringList refused;  // "what: why" for each file of this machine a shelf cannot hold
         std::optional<DroppedImage> image;
     };
 
     // A file URL a shelf may hold (IncomingPath::checkFileURL): of this machine, absolute, no control
     // characters.
     static bool isLocalFileURL(const QUrl& url);
-    static QList<QUrl> localFileURLs(const QMimeData& data);
+    // The file URLs of this machine the data offers, in the form a shelf stores; `refused` gets a line
+    // for each of them a shelf cannot hold.
+    static QList<QUrl> localFileURLs(const QMimeData& data, QStringList* refused = nullptr);
+    // The URLs whose files a shelf may hold (IncomingPath::check: regular files, folders and links to
+    // them, nothing of the kernel's), in the form it stores; a line in `refused` for each other one.
+    // Looks at the disk: any thread.
+    static QList<QUrl> checkedOnDisk(const QList<QUrl>& urls, QStringList* refused);
+    // Tells the user, on a later turn of the event loop, which files were not taken.
+    static void tellRefused(const QStringList& refused);
+    static QString refusedTitle() { return QStringLiteral("Some files could not be added"); }
     // Whether the data offers the type (a MIME type of it; "public.image" stands for any image).
     static bool conformsTo(const QMimeData& data, const QString& typeIdentifier);
     // The first of the preferred image types the data offers; "public.image" when none.

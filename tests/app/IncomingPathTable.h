@@ -84,6 +84,7 @@ public:
         refused("/dev/random", "/dev/random", "a device or pipe");
         refused("/proc/self/mem", "/proc/self/mem", "a system file under /proc, /sys or /dev");
         refused("/proc/1/environ", "/proc/1/environ", "a system file under /proc, /sys or /dev");
+        refused("/proc/self/environ", "/proc/self/environ", "a system file under /proc, /sys or /dev");
         refused("/proc/self/exe", "/proc/self/exe", "a system file under /proc, /sys or /dev");
         refused("a link into /proc", "%1/w/proclink", "a system file under /proc, /sys or /dev");
         refused("a folder under /sys", "/sys/kernel", "a system file under /proc, /sys or /dev");

@@ -1,12 +1,17 @@
 // Where Brimvale keeps things: folders made on first use, and a temporary folder nobody else controls.
 #include "platform/AppPaths.h"
+#include "platform/WorkFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +21,28 @@ struct stat lstatOf(const QString& path) {
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         st.st_mode = 0;
     return st;
+}
+
+void writeFile(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("partial") != 7)
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// Whether some other process holds the folder's lock.
+bool lockedByAnother(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
 }
 
 bool isPrivateFolderOfOurs(const QString& path) {
@@ -161,6 +188,66 @@ private Q_SLOTS:
         QVERIFY(AppPaths::createPrivateTempFile(nameTemplate).isEmpty());
         QVERIFY(AppPaths::createPrivateTempDir(nameTemplate).isEmpty());
         QVERIFY(!QFileInfo::exists(QFile::decodeName(m_runtime) + QStringLiteral("/paste-XXXXXX")));
+    }
+
+    // What a Brimvale that is gone left in its work folder goes at the next start; the folder of one
+    // still running stays, and so, while it runs, does what earlier versions left beside the folders.
+    void sweepRemovesOnlyWhatNoRunningBrimvaleOwns() {
+        const QString temp = AppPaths::privateTemp();
+        const QStringList before = entriesOf(temp); // what the tests above made, no work of ours
+        const QString own = WorkFolder::path();
+        QVERIFY(isPrivateFolderOfOurs(own));
+        writeFile(own + QStringLiteral("/build-a1b2c3/archive.tar.gz"));
+        writeFile(temp + QStringLiteral("/work-gone01/build-x1y2z3/archive.zip"));
+        const QStringList earlier{"BrimvaleStage-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0",
+                                  ".brimvale-3f2a1c.tar.gz", "ziAb12Cd", "archive-Q1w2E3",
+                                  "Shelf-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.zip"};
+        for (const QString& name : earlier)
+            writeFile(temp + u'/' + name +
+                      (name.contains(u'.') || name.startsWith(u'z') ? QString() : QStringLiteral("/x")));
+        const QStringList keep{"Pasted Text 1712345678.txt", "notes.zip"};
+        for (const QString& name : keep)
+            writeFile(temp + u'/' + name);
+        const QString running = temp + QStringLiteral("/work-live01");
+        QVERIFY(QDir().mkpath(running));
+        QProcess holder;
+        // Another Brimvale: flock holds the lock until cat, which does not, reads the end of its input.
+        holder.start(QStringLiteral("/usr/bin/flock"),
+                     {QStringLiteral("-o"), QStringLiteral("-x"), running, QStringLiteral("/bin/cat")});
+        QVERIFY(holder.waitForStarted());
+        auto stop = qScopeGuard([&] {
+            holder.kill();
+            holder.waitForFinished();
+        });
+        QTRY_VERIFY(lockedByAnother(running));
+
+        QCOMPARE(WorkFolder::sweepStale(), 1);
+        QStringList expected =
+            before + earlier + keep + QStringList{QFileInfo(own).fileName(), "work-live01"};
+        expected.sort();
+        QCOMPARE(entriesOf(temp), expected);
+        QCOMPARE(entriesOf(own), QStringList{"build-a1b2c3"});
+
+        stop.dismiss();
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished());
+        QCOMPARE(WorkFolder::sweepStale(), 1 + int(earlier.size()));
+        expected = before + keep + QStringList{QFileInfo(own).fileName()};
+        expected.sort();
+        QCOMPARE(entriesOf(temp), expected);
+        QCOMPARE(WorkFolder::path(), own);
+    }
+
+    void removeOwnTakesEverythingInIt() {
+        const QString own = WorkFolder::path();
+        const QString job = WorkFolder::createJobFolder(QStringLiteral("build-XXXXXX"));
+        QVERIFY(job.startsWith(own + u'/'));
+        writeFile(job + QStringLiteral("/archive.zip"));
+        WorkFolder::removeOwn();
+        QVERIFY(!QFileInfo::exists(own));
+        const QString again = WorkFolder::path();
+        QVERIFY(isPrivateFolderOfOurs(again));
+        QVERIFY(again != own);
     }
 
 private:

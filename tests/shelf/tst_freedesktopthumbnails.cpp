@@ -52,6 +52,7 @@ class TestFreedesktopThumbnails final : public QObject {
 
 private Q_SLOTS:
     void init() {
+        QFile::remove(FreedesktopThumbnails::cacheRoot()); // a link a test put there
         QDir(FreedesktopThumbnails::cacheRoot()).removeRecursively();
         m_photo = m_dir.filePath(QStringLiteral("holiday photo #1.jpg"));
         QVERIFY(makePicture(1200, 800).save(m_photo, "JPEG", 90));
@@ -134,6 +135,7 @@ private Q_SLOTS:
         QTest::newRow("entry links to a file of the user") << "file";
         QTest::newRow("entry links to a fresh-looking thumbnail") << "thumbnail";
         QTest::newRow("flavour folder links to a folder of the user") << "folder";
+        QTest::newRow("cache root links to a folder of the user") << "root";
     }
 
     // A link planted in the cache leads nowhere: what it points to keeps its content and mode, a fresh
@@ -165,6 +167,9 @@ private Q_SLOTS:
         }();
         if (kind == "folder") {
             QVERIFY(QFile::link(elsewhere.path(), folder));
+        } else if (kind == "root") {
+            QVERIFY(QDir(FreedesktopThumbnails::cacheRoot()).removeRecursively());
+            QVERIFY(QFile::link(elsewhere.path(), FreedesktopThumbnails::cacheRoot()));
         } else {
             QVERIFY(QDir().mkpath(folder));
             QVERIFY(QFile::link(standIn, entry));
@@ -183,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(st.st_mode & 07777, mode_t(0755));
         QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"notes.txt"});
-        if (kind == "folder")
+        if (kind == "folder" || kind == "root")
             return;
         QCOMPARE(::lstat(QFile::encodeName(entry).constData(), &st), 0);
         QVERIFY(S_ISREG(st.st_mode));

@@ -3,6 +3,7 @@
 // (saved as PNGs in the build folder).
 #include "DesktopBackdrop.h"
 #include "KeptPicture.h"
+#include "OwnDesktopEntries.h"
 #include "model/ShelfManager.h"
 #include "platform/Bookmark.h"
 #include "platform/ScreenSpace.h"
@@ -70,7 +71,10 @@ class TestFileActionsX11 final : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb")); }
+    void initTestCase() {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY(useOwnDesktopEntries());
+    }
 
     void fileMenuInEveryTheme_data() {
         QTest::addColumn<AppTheme>("theme");

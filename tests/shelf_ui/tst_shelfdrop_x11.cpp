@@ -216,8 +216,13 @@ private Q_SLOTS:
         pasteOverShelf();
         QTRY_COMPARE_WITH_TIMEOUT(storedPaths().size(), before.size() + 1, 5'000);
         const QString pasted = storedPaths().last();
-        QVERIFY2(QRegularExpression(QStringLiteral("/Pasted Text \\d+\\.txt$")).match(pasted).hasMatch(),
-                 qPrintable(pasted));
+        QVERIFY2(
+            QRegularExpression(
+                QStringLiteral(
+                    "/BrimvaleApp/Pasted/Pasted Text \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d\\.txt$"))
+                .match(pasted)
+                .hasMatch(),
+            qPrintable(pasted));
         QFile file(pasted);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("pasted from the clipboard"));

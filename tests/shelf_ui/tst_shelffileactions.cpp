@@ -2,6 +2,7 @@
 // the freedesktop Trash, sending between shelves, Open With through desktop entries, and Reveal
 // answered by a file manager on the test's private session bus.
 #include "FakeUserPrompts.h"
+#include "OwnDesktopEntries.h"
 #include "model/ShelfManager.h"
 #include "platform/Bookmark.h"
 #include "platform/DesktopEntries.h"
@@ -162,6 +163,7 @@ class TestShelfFileActions final : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        QVERIFY(useOwnDesktopEntries());
         // Read by the desktop's database once, at its first use.
         qputenv("XDG_CURRENT_DESKTOP", "BrimvaleTest");
         qputenv("LANGUAGE", "eo");
@@ -447,7 +449,9 @@ private Q_SLOTS:
             QStringList ids;
             for (const DesktopEntries::Application& app :
                  DesktopEntries::applicationsForFile(QUrl::fromLocalFile(notes))) {
-                if (QStringList{"a", "b", "c", "removed", "hidden"}.contains(app.id.mid(9).chopped(8)))
+                if (app.id.startsWith(QLatin1String("brimvale-")) &&
+                    app.id.endsWith(QLatin1String(".desktop")) &&
+                    QStringList{"a", "b", "c", "removed", "hidden"}.contains(app.id.mid(9).chopped(8)))
                     ids << app.id;
             }
             return ids;

@@ -1,6 +1,7 @@
 // The file menu of a shelf, built for real over a real shelf manager: its entries per case as the user
 // reads them, what its commands act on, and "Open With" from desktop entries in the test's own HOME.
 #include "MenuActions.h"
+#include "OwnDesktopEntries.h"
 #include "model/ShelfManager.h"
 #include "platform/DesktopEntries.h"
 #include "platform/Scheduler.h"
@@ -125,6 +126,8 @@ class TestShelfFileContextMenu final : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() { QVERIFY(useOwnDesktopEntries()); }
+
     void init() {
         m_scheduler = std::make_unique<ScopedManualScheduler>();
         m_manager = std::make_unique<ShelfManager>();

@@ -1,6 +1,8 @@
 // Files reaching a shelf from its own window: drops (sent to a real, shown shelf window as the window
 // system would), pastes from the in-process clipboard, and the keys that act on the shelf under the
 // pointer.
+#include "FakeUserPrompts.h"
+#include "app/ApplicationBus.h"
 #include "inbound/SendToShelfService.h"
 #include "model/ShelfManager.h"
 #include "platform/AppPaths.h"
@@ -28,12 +30,18 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QByteArray encoded(const char* format) {
@@ -52,6 +60,10 @@ QStringList desktopFiles() {
 
 QStringList privateTempFiles() {
     return QDir(AppPaths::privateTemp()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QStringList pastedFiles() {
+    return QDir(AppPaths::pastedFiles()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 QList<QUrl> shelfURLsOf(const Shelf& shelf) {
@@ -103,6 +115,17 @@ class TestShelfIntake final : public QObject {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
         }
+    }
+
+    // The scheduler's time in the form pasted files are named by: local date and time.
+    static QString localTime() {
+        const QString text =
+            Scheduler::shared().now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+        if (!QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d$"))
+                 .match(text)
+                 .hasMatch())
+            qFatal("unexpected time %s", qPrintable(text));
+        return text;
     }
 
     int drops() const {
@@ -171,6 +194,8 @@ private Q_SLOTS:
             QFile::remove(AppPaths::desktop() + QLatin1Char('/') + name);
         for (const QString& name : privateTempFiles())
             QFile::remove(AppPaths::privateTemp() + QLatin1Char('/') + name);
+        for (const QString& name : pastedFiles())
+            QFile::remove(AppPaths::pastedFiles() + QLatin1Char('/') + name);
     }
 
     void cleanup() {
@@ -292,11 +317,11 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setMimeData(pasted);
         ShelfPasteIntake::pasteIntoShelf(m_id);
         settle();
-        // A refused URL is pasted as what it is then, text, in a file of our own.
-        QStringList pastedFiles = paths(shelfURLs());
-        pastedFiles.removeIf(
-            [](const QString& path) { return path.startsWith(AppPaths::privateTemp() + QLatin1Char('/')); });
-        QCOMPARE(pastedFiles, expected);
+        // A URL that names no file here is pasted as what it is then, text, in a file of our own.
+        QStringList taken = paths(shelfURLs());
+        taken.removeIf(
+            [](const QString& path) { return path.startsWith(AppPaths::pastedFiles() + QLatin1Char('/')); });
+        QCOMPARE(taken, expected);
         clearShelf();
 
         // brimvale-send hands over paths, where a query has no place.
@@ -529,26 +554,33 @@ private Q_SLOTS:
         settle();
         QCOMPARE(paths(shelfURLs()), QStringList({a, b}));
         QVERIFY(privateTempFiles().isEmpty());
+        QVERIFY(pastedFiles().isEmpty());
         QCOMPARE(m_posted->size(), 0);
     }
 
+    // Pasted content outlives the session: it is kept in Brimvale's own data folder, named by the local
+    // date and time, and leaves the disk when it leaves the shelf.
     void pasteImageWritesAPng() {
         QImage image(5, 4, QImage::Format_ARGB32);
         image.fill(Qt::green);
         QGuiApplication::clipboard()->setImage(image);
         ShelfPasteIntake::pasteIntoShelf(m_id);
         settle();
-        const qint64 seconds = Scheduler::shared().now().toSecsSinceEpoch();
-        const QString path = AppPaths::privateTemp() + QStringLiteral("/Pasted Image %1.png").arg(seconds);
+        const QString path =
+            AppPaths::pastedFiles() + QStringLiteral("/Pasted Image %1.png").arg(localTime());
+        QVERIFY(path.startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
         QCOMPARE(paths(shelfURLs()), QStringList{path});
         QCOMPARE(QImage(path).size(), QSize(5, 4));
         QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+        m_manager->deleteOwnedFileCopy(m_manager->shelf(m_id)->files.at(0));
+        QVERIFY(!QFileInfo::exists(path));
     }
 
     void pasteTextTwiceInOneSecondKeepsBoth() {
-        const qint64 seconds = Scheduler::shared().now().toSecsSinceEpoch();
-        const QString first = AppPaths::privateTemp() + QStringLiteral("/Pasted Text %1.txt").arg(seconds);
-        const QString second = AppPaths::privateTemp() + QStringLiteral("/Pasted Text %1 2.txt").arg(seconds);
+        const QString first =
+            AppPaths::pastedFiles() + QStringLiteral("/Pasted Text %1.txt").arg(localTime());
+        const QString second =
+            AppPaths::pastedFiles() + QStringLiteral("/Pasted Text %1 2.txt").arg(localTime());
         QGuiApplication::clipboard()->setText(QStringLiteral("grüße"));
         ShelfPasteIntake::pasteIntoShelf(m_id);
         QGuiApplication::clipboard()->setText(QStringLiteral("second"));
@@ -561,6 +593,103 @@ private Q_SLOTS:
         QFile b(second);
         QVERIFY(b.open(QIODevice::ReadOnly));
         QCOMPARE(b.readAll(), QByteArray("second"));
+        QVERIFY(privateTempFiles().isEmpty());
+    }
+
+    // An image larger than Qt may hold is not lost without a word.
+    void pasteOfAnImageTooLargeSaysSo() {
+        FakeUserPrompts prompts;
+        // The start of a PNG of 6000 × 6000 pixels is all it takes to be refused.
+        const auto chunk = [](const QByteArray& type, const QByteArray& content) {
+            const QByteArray typed = type + content;
+            quint32 crc = 0xFFFFFFFFu;
+            for (const char byte : typed) {
+                crc ^= quint8(byte);
+                for (int bit = 0; bit < 8; ++bit)
+                    crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+            }
+            const auto bigEndian = [](quint32 word) {
+                const char bytes[] = {char(word >> 24), char(word >> 16), char(word >> 8), char(word)};
+                return QByteArray(bytes, 4);
+            };
+            return bigEndian(quint32(content.size())) + typed + bigEndian(~crc);
+        };
+        const QByteArray header = QByteArray::fromHex("89504e470d0a1a0a") +
+                                  chunk("IHDR", QByteArray::fromHex("00001770000017700806000000")) +
+                                  chunk("IDAT", QByteArray(16, '\0'));
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("image/png"), header);
+        // As the window system's clipboard offers an image.
+        data->setData(QStringLiteral("application/x-qt-image"), header);
+        QGuiApplication::clipboard()->setMimeData(data);
+        ShelfPasteIntake::pasteIntoShelf(m_id);
+        settle();
+        QVERIFY(shelfURLs().isEmpty());
+        QVERIFY(pastedFiles().isEmpty());
+        QCOMPARE(prompts.warnings.size(), 1);
+        QCOMPARE(prompts.warnings[0].first, QStringLiteral("The image could not be pasted"));
+        QCOMPARE(prompts.warnings[0].second,
+                 QStringLiteral("The image is too large to keep: 6000 \u00D7 6000 pixels."));
+    }
+
+    // A device, a file the kernel makes up, a FIFO or a name that is not UTF-8 reaches no shelf, by any
+    // road; a drop and a paste say what was left out.
+    void filesAShelfCannotHoldStayOut_data() {
+        QTest::addColumn<QString>("url"); // %1: the files folder
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("sent"); // brimvale-send hands over text, which cannot hold such a name
+        QTest::newRow("/dev/zero") << "file:///dev/zero"
+                                   << "/dev/zero: a device or pipe" << true;
+        QTest::newRow("/proc/self/environ")
+            << "file:///proc/self/environ"
+            << "/proc/self/environ: a system file under /proc, /sys or /dev" << true;
+        QTest::newRow("a FIFO") << "file://%1/fifo"
+                                << "%1/fifo: a device or pipe" << true;
+        QTest::newRow("a name that is not UTF-8") << "file://%1/bad%FF.txt"
+                                                  << "file://%1/bad%FF.txt: not valid UTF-8" << false;
+    }
+    void filesAShelfCannotHoldStayOut() {
+        QFETCH(QString, url);
+        QFETCH(QString, line);
+        QFETCH(bool, sent);
+        const QString folder = m_files->path();
+        QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/fifo")).constData(), 0600), 0);
+        // The name as Qt would misread it belongs to another file.
+        makeFile(QStringLiteral("bad\uFFFD.txt"), "another file");
+        const QByteArray badName = QFile::encodeName(folder) + "/bad\xFF.txt";
+        const int fd = ::open(badName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        const auto removeBad = qScopeGuard([&] { ::unlink(badName.constData()); });
+        const QUrl given(QString(url).replace(QLatin1String("%1"), folder));
+        const QString expectedLine = QString(line).replace(QLatin1String("%1"), folder);
+        FakeUserPrompts prompts;
+
+        auto* dropped = new QMimeData;
+        dropped->setUrls({given});
+        drop(dropped);
+        delete dropped;
+        QVERIFY(shelfURLs().isEmpty());
+        QCOMPARE(prompts.warnings.size(), 1);
+        QCOMPARE(prompts.warnings[0].first, ShelfDropIntake::refusedTitle());
+        QCOMPARE(prompts.warnings[0].second, expectedLine);
+
+        auto* pasted = new QMimeData;
+        pasted->setUrls({given});
+        QGuiApplication::clipboard()->setMimeData(pasted);
+        ShelfPasteIntake::pasteIntoShelf(m_id);
+        settle();
+        QVERIFY(shelfURLs().isEmpty());
+        QVERIFY(pastedFiles().isEmpty());
+        QCOMPARE(prompts.warnings.size(), 2);
+        QCOMPARE(prompts.warnings[1].second, expectedLine);
+
+        if (sent) {
+            SendToShelfService().sendToShelf(
+                ApplicationBus::acceptablePaths({given.path(QUrl::FullyDecoded)}));
+            settle();
+            QVERIFY(shelfURLs().isEmpty());
+        }
     }
 
     void pasteOfNothingUsableChangesNothing() {

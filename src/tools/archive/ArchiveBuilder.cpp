@@ -1,6 +1,7 @@
 #include "tools/archive/ArchiveBuilder.h"
 
-#include "platform/AppPaths.h"
+#include "platform/FileOps.h"
+#include "platform/WorkFolder.h"
 #include "tools/archive/ArchiveProgressParser.h"
 #include "tools/archive/ArchiveStaging.h"
 
@@ -11,13 +12,11 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPromise>
-#include <QRandomGenerator>
 #include <QThread>
 #include <QtConcurrentRun>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <utility>
 
 namespace {
@@ -124,39 +123,41 @@ QList<ToolStep> sevenZipSteps(const QStringList& paths, const ArchiveStaging& st
     return steps;
 }
 
-// A short name beside `output` that nothing has: the tools add to an existing archive instead of
-// replacing it, and the output's own name may already be near the file system's limit. It ends in the
-// format's extension, since zip and 7zz add their own to a name without one.
-QString temporaryOutputPath(const QString& output, ArchiveFormat format) {
-    const QString folder = QFileInfo(output).absolutePath();
+// The tool's own output, in the build's private folder: the tools add to an existing archive instead of
+// replacing it, and zip puts its temporary file beside it, so what a stopped tool leaves goes with the
+// folder. It ends in the format's extension, since zip and 7zz add their own to a name without one.
+QString temporaryOutputPath(const QString& buildFolder, ArchiveFormat format) {
     const QLatin1StringView extension = format == ArchiveFormat::zip        ? QLatin1StringView(".zip")
                                         : format == ArchiveFormat::sevenZip ? QLatin1StringView(".7z")
                                                                             : QLatin1StringView(".tar.gz");
-    for (;;) {
-        const QString candidate = folder + QStringLiteral("/.brimvale-") +
-                                  QString::number(QRandomGenerator::system()->generate(), 16) + extension;
-        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
-            return candidate;
-    }
+    return buildFolder + QStringLiteral("/archive") + extension;
 }
 
 Preparation prepare(const QStringList& paths, ArchiveFormat format, CompressionLevel level, bool usePassword,
-                    const QString& password, const QString& output) {
+                    const QString& password, const QString& buildFolder, const QString& output) {
     Preparation preparation;
     // 7zz reports its own progress; the others are counted against the items.
     if (format != ArchiveFormat::sevenZip)
         preparation.itemCount = ArchiveBuilder::archiveFileCount(paths);
-    if (format == ArchiveFormat::tarGz) {
-        preparation.steps.append(
-            {ArchiveBuilder::toolArguments(format, level, usePassword, password, output, paths), {}, {}, 0});
-        return preparation;
-    }
     preparation.staging = std::make_shared<ArchiveStaging>();
     const bool zip = format == ArchiveFormat::zip;
-    preparation.error = preparation.staging->stage(
-        paths, AppPaths::privateTemp(), zip ? ArchiveStaging::Layout::zip : ArchiveStaging::Layout::empty);
+    const ArchiveStaging::Layout layout = zip                              ? ArchiveStaging::Layout::zip
+                                          : format == ArchiveFormat::tarGz ? ArchiveStaging::Layout::tar
+                                                                           : ArchiveStaging::Layout::empty;
+    preparation.error =
+        buildFolder.isEmpty()
+            ? std::optional<QString>(QStringLiteral("Could not prepare the files for the archive."))
+            : preparation.staging->stage(paths, buildFolder, layout);
     if (preparation.error)
         return preparation;
+    if (format == ArchiveFormat::tarGz) {
+        preparation.steps.append({ArchiveBuilder::toolArguments(format, level, usePassword, password, output,
+                                                                preparation.staging->tarArguments()),
+                                  {},
+                                  {},
+                                  0});
+        return preparation;
+    }
     preparation.steps =
         zip ? zipSteps(*preparation.staging, level, output)
             : sevenZipSteps(paths, *preparation.staging, level, usePassword, password, output);
@@ -189,6 +190,7 @@ private:
     void startStep();
     void stepEnded();
     void reportStepProgress(double fraction);
+    void noteWriteError(const QByteArray& bytes);
     void finish();
     void complete(ArchiveBuilder::Result result) {
         m_promise.addResult(std::move(result));
@@ -206,6 +208,7 @@ private:
     std::shared_ptr<Job> m_self; // keeps the job alive while its tool runs
     QString m_toolPath;
     QString m_output;
+    QString m_buildFolder;
     QString m_temporaryOutput;
     ToolProcess* m_process = nullptr;
     std::shared_ptr<ArchiveStaging> m_staging;
@@ -215,6 +218,8 @@ private:
     qint64 m_countAll = 0;
     std::optional<ArchiveProgressParser> m_parser;
     std::optional<QString> m_preparationError;
+    QByteArray m_errorTail; // the end of what the tool said about errors
+    int m_writeError = 0;   // why the tool could not write, when it said so
 };
 
 void Job::run(std::shared_ptr<Job> job, QStringList paths, QString output) {
@@ -237,10 +242,11 @@ void Job::run(std::shared_ptr<Job> job, QStringList paths, QString output) {
     job->m_token->setProcess(job->m_process->group());
     job->m_self = job;
     job->m_output = output;
-    job->m_temporaryOutput = temporaryOutputPath(output, job->m_format);
+    job->m_buildFolder = WorkFolder::createJobFolder(QStringLiteral("build-XXXXXX"));
+    job->m_temporaryOutput = temporaryOutputPath(job->m_buildFolder, job->m_format);
 
     QtConcurrent::run(prepare, paths, job->m_format, job->m_level, job->m_usePassword, job->m_password,
-                      job->m_temporaryOutput)
+                      job->m_buildFolder, job->m_temporaryOutput)
         .then(job->m_process, [job](Preparation preparation) { job->launch(std::move(preparation)); });
 }
 
@@ -276,18 +282,34 @@ void Job::startStep() {
         process.setStandardInput(step.input);
     // GNU tar writes its listing to standard output, like zip; 7zz is told to (-bsp1).
     process.setStandardOutput(ToolProcess::Channel::read);
-    process.setStandardError(ToolProcess::Channel::discard);
+    // Read only to learn why the tool could not write (a full disk); no text of the tool reaches the user.
+    process.setStandardError(ToolProcess::Channel::read);
+    QObject::connect(&process, &ToolProcess::standardErrorRead, &process,
+                     [this](const QByteArray& bytes) { noteWriteError(bytes); });
     if (m_format == ArchiveFormat::sevenZip && step.itemCount > 0)
         m_parser.emplace(m_format, 0);
     else if (m_format == ArchiveFormat::sevenZip)
         m_parser.reset();
     QObject::connect(&process, &ToolProcess::standardOutputRead, &process, [this](const QByteArray& bytes) {
+        if (m_format == ArchiveFormat::zip)
+            noteWriteError(bytes); // zip says it here
         if (!m_parser)
             return;
         for (const double fraction : m_parser->feed(bytes))
             reportStepProgress(fraction);
     });
     process.start();
+}
+
+void Job::noteWriteError(const QByteArray& bytes) {
+    // The tools speak the C locale (ToolProcess::cleanEnvironment).
+    static const std::pair<int, QByteArrayView> reasons[] = {
+        {ENOSPC, "No space left on device"}, {EDQUOT, "Disk quota exceeded"}, {EFBIG, "File too large"}};
+    m_errorTail = (m_errorTail + bytes).right(256);
+    for (const auto& [code, text] : reasons) {
+        if (m_writeError == 0 && m_errorTail.contains(text))
+            m_writeError = code;
+    }
 }
 
 void Job::reportStepProgress(double fraction) {
@@ -335,14 +357,18 @@ void Job::finish() {
         result = ArchiveBuilder::launchFailedMessage();
     else if (outcome == ToolProcess::Outcome::stoppedBeforeStart)
         result = ArchiveBuilder::cancelledMessage();
+    else if (outcome == ToolProcess::Outcome::exited && exitCode != 0 && m_writeError != 0)
+        result = QStringLiteral("Could not save archive:\n") + FileOps::describe(m_writeError);
     else if (outcome != ToolProcess::Outcome::exited || exitCode != 0)
         result = ArchiveBuilder::exitStatusMessage(exitCode);
 
-    if (!result && std::rename(QFile::encodeName(m_temporaryOutput).constData(),
-                               QFile::encodeName(m_output).constData()) != 0)
-        result = QStringLiteral("Could not save archive:\n") + qt_error_string(errno);
-    if (result)
-        QFile::remove(m_temporaryOutput);
+    if (!result) {
+        const FileOps::Result placed = FileOps::replaceWithMove(m_temporaryOutput, m_output);
+        if (!placed.ok())
+            result = QStringLiteral("Could not save archive:\n") + placed.message;
+    }
+    if (!m_buildFolder.isEmpty())
+        QDir(m_buildFolder).removeRecursively();
     complete(std::move(result));
 }
 
@@ -402,7 +428,10 @@ QStringList ArchiveBuilder::toolArguments(ArchiveFormat format, CompressionLevel
                            QStringLiteral("-@"), QStringLiteral("--")} +
                inputs;
     case ArchiveFormat::tarGz:
-        return QStringList{QStringLiteral("-czvf"), output, QStringLiteral("--")} + inputs;
+        // The names come in lists (ArchiveStaging::tarArguments), read verbatim: never an option.
+        return QStringList{QStringLiteral("-czvf"), output, QStringLiteral("--null"),
+                           QStringLiteral("--verbatim-files-from")} +
+               inputs;
     case ArchiveFormat::sevenZip: {
         QStringList arguments{QStringLiteral("a"), QStringLiteral("-bsp1")};
         // The password itself goes to standard input: a command line is readable by every local user.

@@ -24,8 +24,9 @@ public:
 
     // Archives `urls` (local files and folders, in order) into `output`. The job runs on the main
     // thread's event loop without blocking it (counting and staging run on a worker thread) and may be
-    // started from any thread. The tool writes to a temporary name beside `output`, which replaces
-    // `output` only when the tool succeeded, so a failed or cancelled job leaves no archive. The result
+    // started from any thread. The tool writes into a folder of the build's own (WorkFolder), whose
+    // archive replaces `output` only when the tool succeeded; the folder goes at the end, so a failed or
+    // cancelled job leaves nothing behind. The result
     // is no value on success, else the message for the user. `onProgress` gets fractions from 0 to 1,
     // always on the main thread. A caller on the main thread must not block on the future.
     static QFuture<Result> buildArchive(const QList<QUrl>& urls, const QUrl& output, ArchiveFormat format,
@@ -36,7 +37,8 @@ public:
     // The number of items the inputs hold: 1 per file, 1 per folder plus everything inside it.
     static qint64 archiveFileCount(const QStringList& paths);
     // The arguments of a run that adds `inputs` to `output`, storing links as links (zip takes more names
-    // on standard input). A job may be several runs on one archive.
+    // on standard input; tar's `inputs` are ArchiveStaging::tarArguments). A job may be several runs on
+    // one archive.
     static QStringList toolArguments(ArchiveFormat format, CompressionLevel level, bool usePassword,
                                      const QString& password, const QString& output,
                                      const QStringList& inputs);

@@ -1,9 +1,9 @@
 #include "tools/archive/ArchiveExport.h"
 
-#include "platform/AppPaths.h"
 #include "platform/FileOps.h"
 #include "platform/TaskbarPolicy.h"
 #include "platform/UserPrompts.h"
+#include "platform/WorkFolder.h"
 #include "settings/AppSettings.h"
 #include "shelf/ShelfProgressState.h"
 #include "tools/archive/ArchiveBuilder.h"
@@ -16,7 +16,9 @@
 #include <QUuid>
 #include <QtConcurrentRun>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 
 namespace {
 
@@ -42,9 +44,45 @@ Placed placeNoReplace(const QString& source, const QString& folder, const QStrin
     return {FileOps::Result::failure(EEXIST), {}};
 }
 
-void trash(const QList<QUrl>& urls) {
-    for (const QUrl& url : urls)
-        QFile::moveToTrash(localPath(url));
+// The path with its folders' links resolved and its last component as given: what a move or the Trash
+// takes when given this path (a link itself, never what it points to).
+QString ownLocation(const QString& path) {
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return QDir::cleanPath(info.absoluteFilePath());
+    return (folder == QLatin1String("/") ? folder : folder + QLatin1Char('/')) + info.fileName();
+}
+
+// Whether `input` is `target` or a folder that holds it.
+bool holds(const QString& input, const QString& target) {
+    const QString in = ownLocation(input);
+    const QString real = QFileInfo(target).canonicalFilePath();
+    const QString out = real.isEmpty() ? ownLocation(target) : real;
+    return out == in || out.startsWith(in + QLatin1Char('/'));
+}
+
+// Moves the inputs to the Trash, except one that is or holds a place an archive went to.
+void trash(const QList<QUrl>& urls, const QStringList& placed) {
+    for (const QUrl& url : urls) {
+        const QString path = localPath(url);
+        if (std::none_of(placed.begin(), placed.end(), [&](const QString& p) { return holds(path, p); }))
+            QFile::moveToTrash(path);
+    }
+}
+
+// The input that saving at `destination` would replace: the input itself, or a file inside an input
+// folder.
+std::optional<QString> replacedInput(const QList<QUrl>& inputs, const QString& destination) {
+    const QString target = ownLocation(destination);
+    const QFileInfo there(target);
+    for (const QUrl& url : inputs) {
+        const QString in = ownLocation(localPath(url));
+        if (target == in ||
+            ((there.exists() || there.isSymLink()) && target.startsWith(in + QLatin1Char('/'))))
+            return there.fileName();
+    }
+    return std::nullopt;
 }
 
 QStringList savePatterns(ArchiveFormat format) {
@@ -182,6 +220,12 @@ private:
             return finish();
         }
         const QString destination = QDir::cleanPath(*chosen);
+        if (const std::optional<QString> replaced = replacedInput(m_job.inputs, destination)) {
+            QFile::remove(m_temporary);
+            alert(couldNotSave(
+                QStringLiteral("\u201C%1\u201D is one of the files in the archive.").arg(*replaced)));
+            return finish();
+        }
         // The user's file there is replaced only by the complete archive, in one step.
         offMain([source = m_temporary, destination] { return FileOps::replaceWithMove(source, destination); },
                 [this, destination](const FileOps::Result& r) { saved(r, destination); });
@@ -195,7 +239,7 @@ private:
         }
         UserPrompts::shared().reveal(destination);
         if (m_job.removeOriginals)
-            trash(m_job.inputs);
+            trash(m_job.inputs, {destination});
         if (m_onComplete)
             m_onComplete(m_job.inputs);
         finish();
@@ -242,7 +286,7 @@ private:
                     return couldNotSave(r.message);
                 }
                 if (removeOriginals)
-                    trash(inputs);
+                    trash(inputs, {folder});
                 return std::nullopt;
             },
             [this](const std::optional<QString>& message) {
@@ -289,7 +333,7 @@ public:
 
 private:
     void begin() override {
-        m_scratch = AppPaths::createPrivateTempDir(QStringLiteral("archive-XXXXXX"));
+        m_scratch = WorkFolder::createJobFolder(QStringLiteral("archive-XXXXXX"));
         next();
     }
 
@@ -352,7 +396,7 @@ private:
             UserPrompts::shared().reveal(m_folder);
         // Only the originals whose archive is in place go to the Trash.
         if (m_job.removeOriginals)
-            trash(m_archived);
+            trash(m_archived, {m_folder});
         std::optional<QString> message;
         if (!m_failures.isEmpty()) {
             message =
@@ -442,8 +486,7 @@ QString ArchiveExport::perFileTemporaryName(const QUrl& input, const QString& sa
 }
 
 QUrl ArchiveExport::temporaryArchiveURL(const QString& safeArchiveName, ArchiveFormat format) {
-    return QUrl::fromLocalFile(AppPaths::privateTemp() + QLatin1Char('/') + safeArchiveName +
-                               QLatin1Char('-') +
+    return QUrl::fromLocalFile(WorkFolder::path() + QLatin1Char('/') + safeArchiveName + QLatin1Char('-') +
                                QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
                                QLatin1Char('.') + archiveExtension(format));
 }

@@ -56,7 +56,7 @@ public:
     static QString perFileOutputName(const QUrl& input, ArchiveFormat format);
     static QString perFileTemporaryName(const QUrl& input, const QString& safeArchiveName,
                                         ArchiveFormat format);
-    // A new name in the private temporary folder for a one-archive job.
+    // A new name in the work folder (WorkFolder) for a one-archive job.
     static QUrl temporaryArchiveURL(const QString& safeArchiveName, ArchiveFormat format);
 
     // One archive of all inputs, then a save panel asks where it goes. `onComplete` gets every input,

@@ -96,7 +96,8 @@ QString ArchiveStaging::contentsFolder() const {
 
 std::optional<QString> ArchiveStaging::stage(const QStringList& paths, const QString& parent, Layout layout) {
     remove();
-    for (const QString& path : paths) {
+    // tar itself names what it cannot find.
+    for (const QString& path : layout == Layout::tar ? QStringList() : paths) {
         // A link counts as there even when what it points to is not: it is archived as a link.
         struct stat st {};
         const QString name = QFileInfo(path).fileName();
@@ -112,6 +113,8 @@ std::optional<QString> ArchiveStaging::stage(const QStringList& paths, const QSt
     m_names = archiveNames(paths);
     if (layout == Layout::empty)
         return std::nullopt;
+    if (layout == Layout::tar)
+        return stageForTar(paths);
 
     if (::mkdir(QFile::encodeName(entriesFolder()).constData(), 0700) != 0 ||
         ::mkdir(QFile::encodeName(contentsFolder()).constData(), 0700) != 0)
@@ -169,15 +172,66 @@ std::optional<QString> ArchiveStaging::stageForZip(const QString& path, const QS
     return std::nullopt;
 }
 
+std::optional<QString> ArchiveStaging::stageForTar(const QStringList& paths) {
+    const QString failed = QStringLiteral("Could not prepare the files for the archive.");
+    QStringList renames;
+    QStringList runs;
+    QString runFolder;
+    QByteArray runList;
+    int lists = 0;
+    const auto endRun = [&]() -> bool {
+        if (runList.isEmpty())
+            return true;
+        const QString list = m_folder + QStringLiteral("/list-") + QString::number(++lists);
+        QFile file(list);
+        if (!file.open(QIODevice::WriteOnly) || file.write(runList) != runList.size())
+            return false;
+        runs << QStringLiteral("-C") << runFolder << QStringLiteral("-T") << list;
+        runList.clear();
+        return true;
+    };
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QFileInfo info(paths.at(i));
+        const QString own = info.fileName();
+        QString folder = info.absolutePath();
+        QByteArray member = QFile::encodeName(own);
+        if (m_names.at(i) != own) {
+            // A name no input can have, so that only this input's members start with it.
+            const QString link = QFileInfo(m_folder).fileName() + QLatin1Char('-') + QString::number(i);
+            if (::symlink(QFile::encodeName(folder).constData(),
+                          QFile::encodeName(m_folder + QLatin1Char('/') + link).constData()) != 0)
+                return failed;
+            QString replacement = m_names.at(i);
+            replacement.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                .replace(QLatin1Char('&'), QStringLiteral("\\&"))
+                .replace(QLatin1Char('|'), QStringLiteral("\\|"));
+            // S: a link's target stays as it is.
+            renames << QStringLiteral("--transform=s|^") + link + QStringLiteral("/[^/]*|") + replacement +
+                           QStringLiteral("|S");
+            folder = m_folder;
+            member = QFile::encodeName(link) + '/' + member;
+        }
+        if (folder != runFolder && !endRun())
+            return failed;
+        runFolder = folder;
+        runList += member + '\0';
+    }
+    if (!endRun())
+        return failed;
+    m_tarArguments = renames + runs;
+    return std::nullopt;
+}
+
 void ArchiveStaging::remove() {
     if (m_folder.isEmpty())
         return;
     removeStagedFolder(QFile::encodeName(entriesFolder()));
     removeStagedFolder(QFile::encodeName(contentsFolder()));
-    ::rmdir(QFile::encodeName(m_folder).constData());
+    removeStagedFolder(QFile::encodeName(m_folder));
     m_folder.clear();
     m_names.clear();
     m_entries.clear();
     m_contents.clear();
     m_contentsList.clear();
+    m_tarArguments.clear();
 }

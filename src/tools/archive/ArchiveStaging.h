@@ -15,11 +15,13 @@
 //   times), and a link to each chosen file;
 // - "contents" (read with -r -y): a copy of each chosen link, and a link to each chosen folder, through
 //   which zip reads that folder's contents, named one by one.
-// 7zz reads the inputs by their real paths and gets only the empty folder to run in. Nothing is copied
+// 7zz reads the inputs by their real paths and gets only the empty folder to run in. tar reads each
+// input from its own folder (-C), its name from a list file (never an option), and an input renamed for
+// a clash through a link to its folder whose name tar then replaces by the clash name. Nothing is copied
 // but links; removing the folder removes only what it made, never what its links point to.
 class ArchiveStaging final {
 public:
-    enum class Layout { empty, zip };
+    enum class Layout { empty, zip, tar };
 
     ArchiveStaging() = default;
     ~ArchiveStaging();
@@ -42,6 +44,8 @@ public:
     // the file system has them; a name with a line break goes on the command line instead).
     QStringList contents() const { return m_contents; }
     QByteArray contentsList() const { return m_contentsList; }
+    // What tar gets after its archive's name: the renames, then "-C folder -T list" for each run of inputs.
+    QStringList tarArguments() const { return m_tarArguments; }
 
     // The name for the `counter`-th clash of `name`: notes.txt gives notes-1.txt, Photos gives Photos-1.
     static QString clashName(const QString& name, int counter);
@@ -53,10 +57,12 @@ public:
 
 private:
     std::optional<QString> stageForZip(const QString& path, const QString& name);
+    std::optional<QString> stageForTar(const QStringList& paths);
 
     QString m_folder;
     QStringList m_names;
     QStringList m_entries;
     QStringList m_contents;
     QByteArray m_contentsList;
+    QStringList m_tarArguments;
 };

@@ -1,4 +1,6 @@
 #include "platform/AppPaths.h"
+#include "platform/ToolProcess.h"
+#include "platform/WorkFolder.h"
 #include "tools/archive/ArchiveBuilder.h"
 #include "tools/archive/ArchiveStaging.h"
 
@@ -22,7 +24,9 @@
 #include <QTimer>
 #include <QtConcurrentRun>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -116,8 +120,10 @@ QMap<QString, QString> linkTargets(ArchiveFormat format, const QString& archive,
     return links;
 }
 
-QStringList stagingFolders() {
-    return QDir(AppPaths::privateTemp()).entryList({QStringLiteral("BrimvaleStage-*")}, QDir::AllEntries);
+// What jobs left in this process's work folder: staging, the tools' work files, partial archives.
+QStringList workLeftovers() {
+    return QDir(WorkFolder::path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 // Every tool started by this program that is running now.
@@ -200,7 +206,7 @@ private:
     void verifyCleanAfterwards(const QStringList& expectedInOutput) {
         QCOMPARE(QDir(m_out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  expectedInOutput);
-        QCOMPARE(stagingFolders(), QStringList());
+        QCOMPARE(workLeftovers(), QStringList());
         QVERIFY(QFileInfo::exists(in(QStringLiteral("Photos/sub/q"))));
         QVERIFY(QFileInfo::exists(in(QStringLiteral("big/part6.bin"))));
     }
@@ -297,9 +303,9 @@ private slots:
         QTest::newRow("zip max") << zip << CompressionLevel::max << true << QStringLiteral("pw")
                                  << QStringList{"-9", "-nw", "-r", "-y", "-v", out, "-@", "--", "a", "-b"};
         QTest::newRow("tar fast") << tar << CompressionLevel::fast << false << QString()
-                                  << QStringList{"-czvf", out, "--", "a", "-b"};
+                                  << QStringList{"-czvf", out, "--null", "--verbatim-files-from", "a", "-b"};
         QTest::newRow("tar max") << tar << CompressionLevel::max << true << QStringLiteral("pw")
-                                 << QStringList{"-czvf", out, "--", "a", "-b"};
+                                 << QStringList{"-czvf", out, "--null", "--verbatim-files-from", "a", "-b"};
         QTest::newRow("7z without password")
             << sz << CompressionLevel::fast << false << QString()
             << QStringList{"a", "-bsp1", "-snl", "-spd", "--", out, "a", "-b"};
@@ -359,11 +365,11 @@ private slots:
             paths.append(in(input));
         QCOMPARE(ArchiveStaging::archiveNames(paths), names);
         ArchiveStaging staging;
-        QCOMPARE(staging.stage(paths, AppPaths::privateTemp(), ArchiveStaging::Layout::zip), std::nullopt);
+        QCOMPARE(staging.stage(paths, WorkFolder::path(), ArchiveStaging::Layout::zip), std::nullopt);
         QCOMPARE(staging.names(), names);
         QVERIFY(QFileInfo(staging.folder()).fileName().startsWith(QLatin1String("BrimvaleStage-")));
         staging.remove();
-        QCOMPARE(stagingFolders(), QStringList());
+        QCOMPARE(workLeftovers(), QStringList());
         for (const QString& path : paths)
             QVERIFY(QFileInfo::exists(path));
         QVERIFY(QFileInfo::exists(in(QStringLiteral("d1/b/x"))));
@@ -389,23 +395,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 30000);
         QCOMPARE(future.result(), std::nullopt);
 
-        QStringList expected;
-        QString secondA;
-        if (format == ArchiveFormat::tarGz) {
-            // tar keeps each input's path (without the leading "/"), so equal names never meet.
-            const QString prefix = m_in.mid(1) + QLatin1Char('/');
-            for (const char* name :
-                 {"d1/a.txt", "d2/a.txt", "d1/b", "d1/b/x", "d2/b", "d2/b/y", "-dash.txt", "st*r.txt",
-                  "Photos", "Photos/p1", "Photos/sub", "Photos/sub/q", "Photos/.hidden"})
-                expected.append(prefix + QString::fromUtf8(name));
-            expected.append(prefix + nonAscii);
-            secondA = prefix + QStringLiteral("d2/a.txt");
-        } else {
-            expected = QStringList{
-                "a.txt",    "a-1.txt", "b",      "b/x",       "b-2",        "b-2/y",        "-dash.txt",
-                "st*r.txt", nonAscii,  "Photos", "Photos/p1", "Photos/sub", "Photos/sub/q", "Photos/.hidden"};
-            secondA = QStringLiteral("a-1.txt");
-        }
+        // Every format holds the same names: each input under its own name, a clash renamed.
+        QStringList expected{"a.txt",        "a-1.txt",       "b",      "b/x",    "b-2",       "b-2/y",
+                             "-dash.txt",    "st*r.txt",      nonAscii, "Photos", "Photos/p1", "Photos/sub",
+                             "Photos/sub/q", "Photos/.hidden"};
+        const QString secondA = QStringLiteral("a-1.txt");
         expected.sort();
         QCOMPARE(listing(format, archive), expected);
         QCOMPARE(memberContent(format, archive, secondA), QByteArray("second a"));
@@ -413,12 +407,7 @@ private slots:
     }
 
     // The second a.txt takes "a-1.txt", which a later input has as its own name: each keeps its content.
-    // (tar keeps each input's path, so its names never clash.)
-    void clashNameTakenByALaterInput_data() {
-        QTest::addColumn<ArchiveFormat>("format");
-        QTest::newRow("zip") << ArchiveFormat::zip;
-        QTest::newRow("7z") << ArchiveFormat::sevenZip;
-    }
+    void clashNameTakenByALaterInput_data() { contents_data(); }
     void clashNameTakenByALaterInput() {
         QFETCH(ArchiveFormat, format);
         const QString archive = output(format);
@@ -472,20 +461,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 30000);
         QCOMPARE(future.result(), std::nullopt);
 
-        // tar keeps each input's path, so the second tree needs no new name.
-        const bool tar = format == ArchiveFormat::tarGz;
-        const QString prefix = tar ? m_in.mid(1) + QLatin1Char('/') + folder + QLatin1Char('/') : QString();
-        const QString again = prefix + (tar ? QStringLiteral("again/tree") : QStringLiteral("tree-1"));
-        QStringList expected{prefix + QStringLiteral("tree"),      prefix + QStringLiteral("tree/kept.txt"),
-                             prefix + QStringLiteral("tree/link"), again,
-                             again + QStringLiteral("/link"),      prefix + QStringLiteral("link")};
+        QStringList expected{"tree", "tree/kept.txt", "tree/link", "tree-1", "tree-1/link", "link"};
         expected.sort();
         const QByteArray secret = password.isEmpty() ? QByteArray() : password.toUtf8();
         QCOMPARE(listing(format, archive, secret), expected);
         const QString target = linkTarget(kind);
-        const QMap<QString, QString> links{{prefix + QStringLiteral("tree/link"), target},
-                                           {again + QStringLiteral("/link"), target},
-                                           {prefix + QStringLiteral("link"), target}};
+        const QMap<QString, QString> links{{QStringLiteral("tree/link"), target},
+                                           {QStringLiteral("tree-1/link"), target},
+                                           {QStringLiteral("link"), target}};
         QCOMPARE(linkTargets(format, archive, secret), links);
         if (!secret.isEmpty())
             QCOMPARE(listing(format, archive), QStringList()); // the names too, after every step
@@ -592,6 +575,60 @@ private slots:
         QVERIFY(run.progress.size() >= 2);
         QTRY_VERIFY(processesInGroup(tools.first().pid).isEmpty()); // gzip under tar too
         QVERIFY(runningTools().isEmpty());
+        verifyCleanAfterwards({});
+    }
+
+    // At the program's end the running tool is stopped and what it was making goes with the work folder.
+    void endOfProgramLeavesNothing_data() { contents_data(); }
+    void endOfProgramLeavesNothing() {
+        QFETCH(ArchiveFormat, format);
+        const double started = format == ArchiveFormat::sevenZip ? 0.1 : 0.0;
+        QList<ProcessEntry> tools;
+        for (int attempt = 1; attempt <= 10 && tools.isEmpty(); ++attempt) {
+            const QString own = WorkFolder::path();
+            bool ended = false;
+            const Run run = build(urls({QStringLiteral("big")}), output(format), format, {}, QString(),
+                                  [&](double fraction) {
+                                      if (ended || fraction <= started || fraction >= 1.0)
+                                          return;
+                                      ended = true;
+                                      tools = runningTools();
+                                      ToolProcess::stopAll();
+                                      WorkFolder::removeOwn();
+                                  });
+            QVERIFY(ended);
+            QVERIFY(!QFileInfo::exists(own));
+            if (tools.isEmpty())
+                QFile::remove(output(format));
+            else
+                QVERIFY(run.result);
+        }
+        QCOMPARE(tools.size(), 1);
+        QTRY_VERIFY(runningTools().isEmpty());
+        QCOMPARE(
+            QDir(AppPaths::privateTemp()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
+        verifyCleanAfterwards({});
+    }
+
+    // A tool that cannot write (a full disk; here a file size limit, which the tool meets the same way)
+    // fails the job with the reason.
+    void toolThatCannotWriteSaysWhy_data() { contents_data(); }
+    void toolThatCannotWriteSaysWhy() {
+        QFETCH(ArchiveFormat, format);
+        struct rlimit before {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto restore = qScopeGuard([&] {
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, SIG_DFL);
+        });
+        // Ignored, the signal is ignored by the tool too, which then sees its write fail.
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = before;
+        limit.rlim_cur = 1024 * 1024;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const Run run = build(urls({QStringLiteral("big")}), output(format), format);
+        QCOMPARE(run.result, QStringLiteral("Could not save archive:\n") + qt_error_string(EFBIG));
         verifyCleanAfterwards({});
     }
 

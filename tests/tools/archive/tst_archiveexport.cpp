@@ -271,6 +271,113 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(j.inputs[0].toLocalFile()));
     }
 
+    // The chosen file is never one of the inputs, nor a file inside a chosen folder: that save is refused
+    // and nothing changes. A new archive inside a chosen folder keeps that folder out of the Trash.
+    void savePanelAmongTheInputs_data() {
+        QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<QString>("destination"); // in the inputs folder
+        QTest::addColumn<QString>("refused");     // the name in the message; empty when saved
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("over an input") << QStringList{"old.zip", "a.txt"} << "old.zip"
+                                       << "old.zip" << QStringList{"old.zip", "a.txt"};
+        QTest::newRow("over a file inside a chosen folder")
+            << QStringList{"Docs", "a.txt"} << "Docs/notes.txt"
+            << "notes.txt" << QStringList{"Docs", "a.txt"};
+        QTest::newRow("into a chosen folder") << QStringList{"Docs", "a.txt"} << "Docs/Docs.zip"
+                                              << "" << QStringList{"Docs"};
+    }
+    void savePanelAmongTheInputs() {
+        QFETCH(QStringList, inputs);
+        QFETCH(QString, destination);
+        QFETCH(QString, refused);
+        QFETCH(QStringList, kept);
+        writeFile(m_inputs + QStringLiteral("/old.zip"), "old archive");
+        writeFile(m_inputs + QStringLiteral("/Docs/notes.txt"), "notes");
+        FakeUserPrompts prompts;
+        ShelfProgressState state;
+        ArchiveJob j = job(inputs, ArchiveFormat::zip, &state);
+        j.removeOriginals = true;
+        const QString chosen = m_inputs + QLatin1Char('/') + destination;
+        QByteArray old;
+        if (QFile file(chosen); file.open(QIODevice::ReadOnly))
+            old = file.readAll();
+        prompts.saveAnswers << chosen;
+        const QUrl temporary =
+            ArchiveExport::temporaryArchiveURL(QStringLiteral("Shelf"), ArchiveFormat::zip);
+        bool completeCalled = false;
+        waitFor(ArchiveExport::exportArchiveWithSavePanel(
+            j, temporary, QStringLiteral("Shelf"), QStringLiteral("Shelf"),
+            [&](const QList<QUrl>&) { completeCalled = true; }));
+        QVERIFY(!QFileInfo::exists(temporary.toLocalFile()));
+        for (const QString& name : inputs)
+            QCOMPARE(QFileInfo::exists(m_inputs + QLatin1Char('/') + name), kept.contains(name));
+        if (!refused.isEmpty()) {
+            QVERIFY(!completeCalled);
+            QVERIFY(prompts.revealed.isEmpty());
+            QCOMPARE(prompts.warnings.size(), 1);
+            QCOMPARE(prompts.warnings[0].second,
+                     QStringLiteral("Could not save archive:\n\u201C%1\u201D is one of "
+                                    "the files in the archive.")
+                         .arg(refused));
+            QFile file(chosen);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), old);
+            return;
+        }
+        QVERIFY(completeCalled);
+        QVERIFY(prompts.warnings.isEmpty());
+        QCOMPARE(prompts.revealed, QStringList{chosen});
+        QCOMPARE(baseNames(listing(ArchiveFormat::zip, chosen)), (QStringList{"Docs", "a.txt", "notes.txt"}));
+    }
+
+    // A destination folder inside a chosen folder (or that folder itself) keeps it out of the Trash, with
+    // the archives placed in it; the other originals go.
+    void destinationFolderInsideAnInput_data() {
+        QTest::addColumn<int>("flow"); // 0 one per file, 1 favourite one per file, 2 favourite one archive
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("archives");
+        QTest::newRow("one per file into the chosen folder")
+            << 0 << "Docs" << QStringList{"Docs.zip", "a.zip"};
+        QTest::newRow("favourite one per file below the chosen folder")
+            << 1 << "Docs/Archives" << QStringList{"Docs.zip", "a.zip"};
+        QTest::newRow("favourite one archive into the chosen folder")
+            << 2 << "Docs" << QStringList{"Shelf.zip"};
+    }
+    void destinationFolderInsideAnInput() {
+        QFETCH(int, flow);
+        QFETCH(QString, folder);
+        QFETCH(QStringList, archives);
+        writeFile(m_inputs + QStringLiteral("/Docs/notes.txt"), "notes");
+        FakeUserPrompts prompts;
+        ArchiveJob j = job({"Docs", "a.txt"}, ArchiveFormat::zip, nullptr);
+        j.removeOriginals = true;
+        const QString destination = m_inputs + QLatin1Char('/') + folder;
+        QDir().mkpath(destination);
+        const QUrl folderURL = QUrl::fromLocalFile(destination);
+        bool ended = false;
+        const auto completion = [&](bool, const std::optional<QString>&) { ended = true; };
+        if (flow == 0)
+            waitFor(ArchiveExport::exportArchivePerFile(j, QStringLiteral("Shelf"), folderURL,
+                                                        [&](const QList<QUrl>&) { ended = true; }));
+        else if (flow == 1)
+            waitFor(ArchiveExport::archiveEachFileToFolder(j, QStringLiteral("Shelf"), folderURL, completion,
+                                                           {}));
+        else
+            waitFor(ArchiveExport::archiveFilesToFolder(
+                j, ArchiveExport::temporaryArchiveURL(QStringLiteral("Shelf"), ArchiveFormat::zip), folderURL,
+                QStringLiteral("Shelf"), completion, {}));
+        QVERIFY(ended);
+        QVERIFY(prompts.warnings.isEmpty());
+        QVERIFY(QFileInfo::exists(m_inputs + QStringLiteral("/Docs/notes.txt")));
+        QVERIFY(!QFileInfo::exists(m_inputs + QStringLiteral("/a.txt")));
+        for (const QString& name : archives) {
+            int exitCode = -1;
+            QVERIFY(
+                !listing(ArchiveFormat::zip, destination + QLatin1Char('/') + name, {}, &exitCode).isEmpty());
+            QCOMPARE(exitCode, 0);
+        }
+    }
+
     void buildFailure() {
         FakeUserPrompts prompts;
         ShelfProgressState state;

@@ -1,0 +1,146 @@
+#include "platform/WorkFolder.h"
+
+#include "platform/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+const QLatin1StringView kPrefix("work-");
+
+struct Own {
+    QMutex lock;
+    QString path;
+    int fd = -1;
+};
+
+Own& own() {
+    static Own state;
+    return state;
+}
+
+// An open descriptor of `folder` holding its lock, or -1 when another process holds it.
+int lockFolder(const QString& folder) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What versions before the work folder left in the private temporary folder: staging folders, work
+// names of archives and of their tools, per-file scratch folders, archives waiting for the save panel.
+bool isEarlierLeftover(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(BrimvaleStage-[0-9A-F-]{36}|\\.brimvale-[0-9a-z]+(\\.zip|\\.7z|\\.tar\\.gz)?|zi[0-9A-Za-z]{6}|"
+        "archive-[0-9A-Za-z]{6}|.+-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"
+        "\\.(zip|7z|tar\\.gz))$"));
+    return pattern.match(name).hasMatch();
+}
+
+bool removeEntry(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        return QDir(path).removeRecursively();
+    return QFile::remove(path);
+}
+
+} // namespace
+
+QString WorkFolder::path() {
+    Own& state = own();
+    QMutexLocker locker(&state.lock);
+    if (!state.path.isEmpty() && QFileInfo(state.path).isDir())
+        return state.path;
+    const QString parent = AppPaths::privateTemp();
+    if (parent.isEmpty())
+        return {};
+    // Locked before it takes a name that a sweep of another Brimvale would look at.
+    QByteArray made = QFile::encodeName(parent + QStringLiteral("/.making-XXXXXX"));
+    if (::mkdtemp(made.data()) == nullptr)
+        return {};
+    const int fd = lockFolder(QFile::decodeName(made));
+    const QByteArray named = QFile::encodeName(parent + QLatin1Char('/') + kPrefix) + made.right(6);
+    if (fd < 0 ||
+        ::renameat2(AT_FDCWD, made.constData(), AT_FDCWD, named.constData(), RENAME_NOREPLACE) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        ::rmdir(made.constData());
+        return {};
+    }
+    const QString folder = QFile::decodeName(named);
+    if (state.fd >= 0)
+        ::close(state.fd);
+    state.fd = fd;
+    state.path = folder;
+    return folder;
+}
+
+QString WorkFolder::createJobFolder(const QString& nameTemplate) {
+    const QString folder = path();
+    if (folder.isEmpty() || !nameTemplate.endsWith(QLatin1String("XXXXXX")) || nameTemplate.contains(u'/'))
+        return {};
+    QByteArray made = QFile::encodeName(folder + QLatin1Char('/') + nameTemplate);
+    if (::mkdtemp(made.data()) == nullptr)
+        return {};
+    return QFile::decodeName(made);
+}
+
+void WorkFolder::removeOwn() {
+    Own& state = own();
+    QMutexLocker locker(&state.lock);
+    if (state.path.isEmpty())
+        return;
+    // A tool stopped a moment ago may still be closing a file it made.
+    for (int attempt = 0; attempt < 50 && !QDir(state.path).removeRecursively(); ++attempt)
+        ::usleep(20000);
+    ::close(state.fd);
+    state.fd = -1;
+    state.path.clear();
+}
+
+int WorkFolder::sweepStale() {
+    const QString mine = path();
+    const QString parent = AppPaths::privateTemp();
+    if (parent.isEmpty())
+        return 0;
+    int removed = 0;
+    bool othersRunning = false;
+    const QStringList names =
+        QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QString entry = parent + QLatin1Char('/') + name;
+        // A folder still being made is locked already.
+        if (!(name.startsWith(kPrefix) || name.startsWith(QLatin1String(".making-"))) || entry == mine)
+            continue;
+        const int fd = lockFolder(entry);
+        if (fd < 0) {
+            othersRunning = othersRunning || QFileInfo(entry).isDir();
+            continue;
+        }
+        if (QDir(entry).removeRecursively())
+            ++removed;
+        ::close(fd);
+    }
+    if (othersRunning)
+        return removed;
+    for (const QString& name : names) {
+        if (isEarlierLeftover(name) && removeEntry(parent + QLatin1Char('/') + name))
+            ++removed;
+    }
+    return removed;
+}

@@ -91,6 +91,46 @@ void TrayIcon::repaint() {
     Q_EMIT iconChanged();
 }
 
+namespace {
+QFont badgeFont() {
+    QFont font;
+    font.setBold(true);
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+} // namespace
+
+TrayIcon::Layout TrayIcon::layout(qint64 totalFiles, int size) {
+    const qreal s = size;
+    // The symbol leaves room at the top right for the warning mark.
+    const qreal symbolSize = s * 0.82;
+    Layout placed;
+    placed.symbol = QRectF(0, s - symbolSize, symbolSize, symbolSize);
+    if (totalFiles < 1)
+        return placed;
+    const QString text = QString::number(totalFiles);
+    QFont font = badgeFont();
+    // Every digit is shown: the text shrinks to fit the icon's width.
+    font.setPixelSize(std::max(4, qRound(s * 0.42)));
+    const qreal padX = std::max<qreal>(1, s * 0.08);
+    QFontMetricsF metrics(font);
+    while (metrics.horizontalAdvance(text) + 2 * padX > s && font.pixelSize() > 4) {
+        font.setPixelSize(font.pixelSize() - 1);
+        metrics = QFontMetricsF(font);
+    }
+    const qreal height = std::min(s, metrics.height() + 2);
+    const qreal width = std::min(s, std::max(height, metrics.horizontalAdvance(text) + 2 * padX));
+    placed.badge = QRectF(s - width, s - height, width, height);
+    placed.fontPixels = font.pixelSize();
+    // A badge that would hide most of the symbol takes the bottom row, and the symbol the room above it.
+    const QRectF covered = placed.symbol.intersected(placed.badge);
+    if (covered.width() * covered.height() > 0.5 * symbolSize * symbolSize) {
+        const qreal above = std::max<qreal>(1, s - height);
+        placed.symbol = QRectF((s - above) / 2, 0, above, above);
+    }
+    return placed;
+}
+
 QImage TrayIcon::render(qint64 totalFiles, bool warning, int size, qreal devicePixelRatio) {
     const int pixels = qRound(size * devicePixelRatio);
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
@@ -102,12 +142,11 @@ QImage TrayIcon::render(qint64 totalFiles, bool warning, int size, qreal deviceP
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal s = size;
-    // The symbol leaves room at the top right for the warning mark.
-    const qreal symbolSize = s * 0.82;
-    painter.drawPixmap(QPointF(0, s - symbolSize),
-                       SymbolImage::pixmap(QStringLiteral("tray.fill"),
-                                           QSize(qRound(symbolSize), qRound(symbolSize)), primary,
-                                           devicePixelRatio));
+    const Layout placed = layout(totalFiles, size);
+    painter.drawPixmap(placed.symbol.topLeft(), SymbolImage::pixmap(QStringLiteral("tray.fill"),
+                                                                    QSize(qRound(placed.symbol.width()),
+                                                                          qRound(placed.symbol.height())),
+                                                                    primary, devicePixelRatio));
     if (warning) {
         const qreal markSize = std::max<qreal>(6, s * 0.5);
         painter.drawPixmap(QPointF(s - markSize, 0),
@@ -115,25 +154,12 @@ QImage TrayIcon::render(qint64 totalFiles, bool warning, int size, qreal deviceP
                                                QSize(qRound(markSize), qRound(markSize)), warningOrange,
                                                devicePixelRatio));
     }
-    if (totalFiles >= 1) {
-        const QString text = QString::number(totalFiles);
-        QFont font;
-        font.setBold(true);
-        font.setStyleHint(QFont::Monospace);
-        // Every digit is shown: the text shrinks to fit the icon's width.
-        qreal pointSize = s * 0.42;
-        font.setPixelSize(std::max(4, qRound(pointSize)));
-        qreal padX = std::max<qreal>(1, s * 0.08);
-        QFontMetricsF metrics(font);
-        while (metrics.horizontalAdvance(text) + 2 * padX > s && font.pixelSize() > 4) {
-            font.setPixelSize(font.pixelSize() - 1);
-            metrics = QFontMetricsF(font);
-        }
-        const qreal height = std::min(s, metrics.height() + 2);
-        const qreal width = std::min(s, std::max(height, metrics.horizontalAdvance(text) + 2 * padX));
-        const QRectF badge(s - width, s - height, width, height);
+    if (!placed.badge.isEmpty()) {
+        QFont font = badgeFont();
+        font.setPixelSize(placed.fontPixels);
+        const QRectF badge = placed.badge;
         QPainterPath capsule;
-        capsule.addRoundedRect(badge, height / 2, height / 2);
+        capsule.addRoundedRect(badge, badge.height() / 2, badge.height() / 2);
         // Opaque underneath so the digits stay readable over the symbol.
         painter.fillPath(capsule, dark ? QColor(40, 40, 40) : QColor(245, 245, 245));
         QColor tint = primary;
@@ -141,7 +167,7 @@ QImage TrayIcon::render(qint64 totalFiles, bool warning, int size, qreal deviceP
         painter.fillPath(capsule, tint);
         painter.setFont(font);
         painter.setPen(primary);
-        painter.drawText(badge, Qt::AlignCenter, text);
+        painter.drawText(badge, Qt::AlignCenter, QString::number(totalFiles));
     }
     painter.end();
     return image;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QObject>
 #include <QRect>
+#include <QRectF>
 #include <QUuid>
 
 #include <optional>
@@ -43,6 +44,14 @@ public:
     // One size of the icon: the tray symbol, the warning mark at its top right while `warning`, and a
     // badge with `totalFiles` in full at its bottom right when it is at least 1.
     static QImage render(qint64 totalFiles, bool warning, int size, qreal devicePixelRatio = 1);
+    // Where `render` puts the symbol and the badge (empty without files) in an icon of `size`, and the
+    // badge's font size in pixels.
+    struct Layout {
+        QRectF symbol;
+        QRectF badge;
+        int fontPixels = 0;
+    };
+    static Layout layout(qint64 totalFiles, int size);
 
     void scheduleRestore();
     void restoreAllShelves();

@@ -2,6 +2,7 @@
 // first opening of the list, the quit command, the restore of open shelves, the requests to open shelves,
 // and the painted tray icon.
 #include "ConversionTestSupport.h"
+#include "KeptPicture.h"
 #include "NotificationPosts.h"
 #include "SecretTestTools.h"
 #include "app/TerminationSignals.h"
@@ -35,6 +36,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QScopeGuard>
 #include <QSessionManager>
 #include <QTest>
@@ -499,6 +502,37 @@ private Q_SLOTS:
     }
 
     // --- The painted icon ---
+
+    // However many digits, the badge stays whole inside the icon and hides at most half of the symbol.
+    void badgeLeavesTheSymbolInSight_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<qint64>("files");
+        for (int size : {16, 22, 32})
+            for (qint64 files : {qint64(1), qint64(42), qint64(123), qint64(12345)})
+                QTest::addRow("%d px, %lld", size, static_cast<long long>(files)) << size << files;
+    }
+    void badgeLeavesTheSymbolInSight() {
+        QFETCH(int, size);
+        QFETCH(qint64, files);
+        const TrayIcon::Layout placed = TrayIcon::layout(files, size);
+        const QRectF icon(0, 0, size, size);
+        QVERIFY(!placed.badge.isEmpty());
+        QVERIFY(icon.contains(placed.badge));
+        QVERIFY(icon.contains(placed.symbol));
+        QVERIFY2(placed.symbol.height() >= size * 0.3, qPrintable(QString::number(placed.symbol.height())));
+        const QRectF covered = placed.symbol.intersected(placed.badge);
+        const qreal hidden =
+            covered.width() * covered.height() / (placed.symbol.width() * placed.symbol.height());
+        QVERIFY2(hidden <= 0.5, qPrintable(QString::number(hidden)));
+        QFont font;
+        font.setBold(true);
+        font.setStyleHint(QFont::Monospace);
+        font.setPixelSize(placed.fontPixels);
+        QVERIFY(QFontMetricsF(font).horizontalAdvance(QString::number(files)) <= placed.badge.width());
+        const QImage image = TrayIcon::render(files, false, size);
+        QVERIFY(KeptPicture::keep(image.scaled(size * 8, size * 8),
+                                  QStringLiteral("tray-%1-%2.png").arg(size).arg(files)));
+    }
 
     void iconShowsTheBadgeAndTheWarningMark_data() {
         QTest::addColumn<qint64>("files");

@@ -123,6 +123,10 @@ std::optional<QString> AppDelegate::feedAddress() const {
     return m_info.nightlyFeedURL();
 }
 
+bool AppDelegate::hasUpdateFeed() const {
+    return m_info.feedURL().has_value() || feedAddress().has_value();
+}
+
 void AppDelegate::updateWindowWillShow(bool willShowOwnWindow, const AppcastItem& item, bool userInitiated) {
     m_updaterWillShowOwnWindow = willShowOwnWindow;
     if (!userInitiated) {

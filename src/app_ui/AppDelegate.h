@@ -49,6 +49,8 @@ public:
     bool updaterWillShowOwnWindow() const { return m_updaterWillShowOwnWindow; }
     // The nightly feed while the nightly channel is chosen; none means the stable feed.
     std::optional<QString> feedAddress() const;
+    // Whether this build names a feed that a check on the chosen channel would read.
+    bool hasUpdateFeed() const;
     bool allowsGentleReminders() const { return true; }
     void updateWindowWillShow(bool willShowOwnWindow, const AppcastItem& item, bool userInitiated);
     void updateFound(const AppcastItem& item);

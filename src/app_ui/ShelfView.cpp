@@ -241,7 +241,8 @@ void ShelfView::updateChrome() {
     m_removeAll->setEnabled(hasShelves);
     setSymbol(m_removeAll, QStringLiteral("trash"), 14, primaryColor(hasShelves ? 0.55 : 0.25));
     AppDelegate* delegate = AppDelegate::shared();
-    m_update->setVisible(delegate && delegate->updaterController()->updater());
+    // Without a feed a check could only fail; the About pane says why.
+    m_update->setVisible(delegate && delegate->hasUpdateFeed() && delegate->updaterController()->updater());
     m_bottom->setCurrentIndex(m_confirmingClear ? 1 : 0);
 }
 

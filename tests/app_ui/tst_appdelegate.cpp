@@ -3,6 +3,7 @@
 #include "NotificationPosts.h"
 #include "ScopedTestSettings.h"
 #include "app_ui/AppDelegate.h"
+#include "app_ui/ShelfView.h"
 #include "app_ui/UpdaterController.h"
 #include "hotkeys/HotkeyManager.h"
 #include "inbound/ScreenshotWatcher.h"
@@ -22,6 +23,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -195,6 +197,34 @@ private Q_SLOTS:
         // The channel is read at every request, with no other step.
         m_settings->get().setUseNightlyChannel(!nightly);
         QCOMPARE(delegate.feedAddress().has_value(), !nightly);
+    }
+
+    // The shelf list offers a check only when the build has a feed the chosen channel reads.
+    void shelfListOffersACheckOnlyWithAFeed_data() {
+        QTest::addColumn<QByteArray>("feeds");
+        QTest::addColumn<bool>("nightly");
+        QTest::addColumn<bool>("offered");
+        const QByteArray stable = ",\"SUFeedURL\":\"https://example.org/appcast.xml\"";
+        const QByteArray night = ",\"BrimvaleNightlyFeedURL\":\"https://example.org/n/appcast-dev.xml\"";
+        QTest::newRow("no feed") << QByteArray() << false << false;
+        QTest::newRow("no feed, nightly") << QByteArray() << true << false;
+        QTest::newRow("stable feed") << stable << false << true;
+        QTest::newRow("nightly feed, stable chosen") << night << false << false;
+        QTest::newRow("nightly feed, nightly chosen") << night << true << true;
+    }
+    void shelfListOffersACheckOnlyWithAFeed() {
+        QFETCH(QByteArray, feeds);
+        QFETCH(bool, nightly);
+        QFETCH(bool, offered);
+        m_settings->get().setUseNightlyChannel(nightly);
+        AppDelegate delegate(info(feeds));
+        delegate.applicationDidFinishLaunching();
+        QCOMPARE(AppDelegate::shared(), &delegate);
+        ShelfManager manager;
+        ShelfView view(manager, {});
+        auto* button = view.findChild<QToolButton*>(QStringLiteral("checkForUpdatesButton"));
+        QVERIFY(button);
+        QCOMPARE(!button->isHidden(), offered);
     }
 
     void updaterResultsArePostedAsStatuses_data() {

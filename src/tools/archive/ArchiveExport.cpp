@@ -197,6 +197,12 @@ public:
         , m_onComplete(std::move(onComplete)) {}
 
 private:
+    // The panel opens beside the files being archived.
+    QString inputsFolder() const {
+        return m_job.inputs.isEmpty() ? QString()
+                                      : QFileInfo(m_job.inputs.first().toLocalFile()).absolutePath();
+    }
+
     void built(const ArchiveBuilder::Result& result) override {
         if (cancelled()) {
             QFile::remove(m_temporary);
@@ -212,7 +218,7 @@ private:
         const std::optional<QString> chosen = UserPrompts::shared().askSavePath(
             {m_safeName + QLatin1Char('.') + ArchiveExport::archiveExtension(m_job.format),
              QStringLiteral("Save \"%1\" archive").arg(m_archiveName), savePatterns(m_job.format),
-             ArchiveExport::archiveExtension(m_job.format)});
+             ArchiveExport::archiveExtension(m_job.format), inputsFolder()});
         AppSettings::shared().applyTaskbarPolicy();
         reset();
         if (!chosen || chosen->isEmpty()) {

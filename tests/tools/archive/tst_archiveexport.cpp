@@ -209,6 +209,7 @@ private Q_SLOTS:
         QCOMPARE(prompts.savePanels[0].fileName, "a-b." + ArchiveExport::archiveExtension(format));
         QCOMPARE(prompts.savePanels[0].message, QStringLiteral("Save \"a/b\" archive"));
         QCOMPARE(prompts.savePanels[0].patterns, patterns);
+        QCOMPARE(prompts.savePanels[0].directory, m_inputs);
         QVERIFY(stillInPlaceDuringPanel);
         QVERIFY(completeCalled);
         QCOMPARE(completed, j.inputs);

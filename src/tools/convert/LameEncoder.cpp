@@ -1,6 +1,6 @@
 #include "tools/convert/LameEncoder.h"
 
-#include "platform/AppPaths.h"
+#include "platform/WorkFolder.h"
 #include "platform/ToolProcess.h"
 #include "tools/convert/FFmpegLibrary.h"
 
@@ -169,7 +169,8 @@ bool LamePipe::start(AudioSampleRate sampleRate, AudioChannels channels, int mp3
                      const QString& output) {
     m_output = output;
     QFile::remove(output);
-    m_folder = AppPaths::createPrivateTempDir(QStringLiteral("lame-XXXXXX"));
+    // In this process's work folder, so that a conversion abandoned by quitting leaves nothing behind.
+    m_folder = WorkFolder::createJobFolder(QStringLiteral("lame-XXXXXX"));
     if (m_folder.isEmpty())
         return false;
     const QString pipePath = m_folder + QStringLiteral("/audio.wav");

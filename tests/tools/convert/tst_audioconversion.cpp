@@ -4,6 +4,7 @@
 #include "MediaFixtures.h"
 
 #include "platform/AppPaths.h"
+#include "platform/WorkFolder.h"
 #include "tools/convert/AudioConverter.h"
 #include "tools/convert/LameEncoder.h"
 
@@ -303,6 +304,8 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(output));
         QCOMPARE(readFile(path("long.wav")), source);
         QCOMPARE(QDir(AppPaths::privateTemp()).entryList({"lame-*"}, QDir::AllEntries | QDir::System),
+                 QStringList{});
+        QCOMPARE(QDir(WorkFolder::path()).entryList({"lame-*"}, QDir::AllEntries | QDir::System),
                  QStringList{});
     }
 };

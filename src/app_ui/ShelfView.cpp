@@ -342,7 +342,8 @@ void ShelfView::renameShelf(const QUuid& id) {
         if (!m_renamePrompt) {
             // Over the shelf it renames, when that is on screen.
             QWidget* window = ShelfTuckManager::shared().windowForShelf(id);
-            RenameShelfAlert::present(window && window->isVisible() ? window : nullptr, m_manager, id);
+            RenameShelfAlert::present(nullptr, m_manager, id,
+                                      window && window->isVisible() ? window : nullptr);
             return;
         }
         QPointer<ShelfView> self(this);

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace RenameShelfAlert {
 
@@ -40,7 +41,7 @@ bool apply(ShelfManager& manager, const QUuid& id, const QString& typed) {
     return true;
 }
 
-QDialog* present(QWidget* parent, ShelfManager& manager, const QUuid& id) {
+QDialog* present(QWidget* parent, ShelfManager& manager, const QUuid& id, QWidget* over) {
     const std::optional<Shelf> shelf = manager.shelf(id);
     if (!shelf)
         return nullptr;
@@ -75,6 +76,10 @@ QDialog* present(QWidget* parent, ShelfManager& manager, const QUuid& id) {
             apply(*weak, id, field->text());
     });
     field->setFocus();
+    if (!parent && over && over->window()->windowHandle()) {
+        alert->winId();
+        alert->windowHandle()->setTransientParent(over->window()->windowHandle());
+    }
     alert->show();
     return alert;
 }

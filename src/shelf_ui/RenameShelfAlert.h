@@ -24,7 +24,9 @@ bool apply(ShelfManager& manager, const QUuid& id, const QString& typed);
 
 // Opens the alert for the shelf `id` without waiting: application modal, over `parent`'s window (and
 // closed with it) or on its own when `parent` is null. "Rename" applies the typed name to the shelf as
-// it is then, found by id; the alert deletes itself when it closes. Null when the shelf is gone.
-QDialog* present(QWidget* parent, ShelfManager& manager, const QUuid& id);
+// it is then, found by id; the alert deletes itself when it closes. Null when the shelf is gone. An alert
+// on its own may still stand over `over`'s window (the window manager keeps it there) without closing
+// with it.
+QDialog* present(QWidget* parent, ShelfManager& manager, const QUuid& id, QWidget* over = nullptr);
 
 } // namespace RenameShelfAlert

@@ -29,7 +29,7 @@ StepFlyingHotkey::StepFlyingHotkey(QWidget* parent)
     });
     m_shelf = new MiniShelf(QStringLiteral("Quick Drop"), QStringLiteral("bolt.fill"), indigo, 220, this);
     m_shelf->setObjectName(QStringLiteral("QuickDrop"));
-    m_control = new TutorialKeyCap(QStringLiteral("⌃"), indigo, 30, this);
+    m_control = new TutorialKeyCap(QStringLiteral("Ctrl"), indigo, 30, this);
     m_control->setObjectName(QStringLiteral("key-Control"));
     m_one = new TutorialKeyCap(QStringLiteral("1"), indigo, 30, this);
     m_one->setObjectName(QStringLiteral("key-1"));

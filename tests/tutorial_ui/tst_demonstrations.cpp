@@ -3,9 +3,11 @@
 #include "platform/Scheduler.h"
 #include "platform/SpringCurve.h"
 #include "tutorial_ui/Demonstration.h"
+#include "tutorial_ui/TutorialKeyCap.h"
 #include "tutorial_ui/TutorialTopicPage.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -318,6 +320,21 @@ private Q_SLOTS:
         QVERIFY2(qAbs(demonstration->shown(QStringLiteral("popupVisible")) - expected) < 0.02,
                  qPrintable(QString::number(demonstration->shown(QStringLiteral("popupVisible")))));
         QVERIFY(demonstration->grab().toImage() != start);
+    }
+
+    // Key caps read as a Linux desktop names keys ("Ctrl", "Alt"), never with the Mac's symbols.
+    void keyCapsUseTheDesktopsKeyNames() {
+        ScopedManualScheduler clock;
+        QStringList labels;
+        for (const TutorialTopic& topic : TutorialTopic::allCases()) {
+            TutorialTopicPage page(topic);
+            page.show();
+            for (const TutorialKeyCap* cap : page.findChildren<TutorialKeyCap*>())
+                labels << cap->label();
+        }
+        QVERIFY(labels.contains(QStringLiteral("Ctrl")));
+        for (const QString& label : labels)
+            QVERIFY2(!label.contains(QRegularExpression(QStringLiteral("[⌃⌥⌘⇧]"))), qPrintable(label));
     }
 
     // Reopening a topic starts its scene from the beginning; a closed page leaves nothing behind.

@@ -1,5 +1,7 @@
 #include "platform/FileOps.h"
 
+#include "platform/IncomingPath.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtGlobal>
@@ -28,10 +30,8 @@ Result notRegularFile() {
 }
 
 bool isKernelFileSystem(int fd) {
-    constexpr long procMagic = 0x9fa0;
-    constexpr long sysfsMagic = 0x62656572;
     struct statfs fs {};
-    return ::fstatfs(fd, &fs) == 0 && (long(fs.f_type) == procMagic || long(fs.f_type) == sysfsMagic);
+    return ::fstatfs(fd, &fs) == 0 && IncomingPath::isKernelFileSystemType(static_cast<long>(fs.f_type));
 }
 
 QByteArray enc(const QString& path) {

@@ -31,34 +31,10 @@ bool isSystemArea(const QString& path) {
     return false;
 }
 
-// A file system the kernel makes up as it is read (/proc, /sys and their kind), wherever it is mounted:
-// its "files" are the program's environment, its memory, endless streams.
 bool onKernelFileSystem(const QString& path) {
     struct statfs fs {};
-    if (::statfs(QFile::encodeName(path).constData(), &fs) != 0)
-        return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-    case DEVPTS_SUPER_MAGIC:
-    case BPF_FS_MAGIC:
-    case PSTOREFS_MAGIC:
-    case EFIVARFS_MAGIC:
-    case SELINUX_MAGIC:
-    case SMACK_MAGIC:
-    case BINFMTFS_MAGIC:
-    case NSFS_MAGIC:
-    case 0x62656570: // configfs
-    case 0x65735543: // fusectl
-        return true;
-    default:
-        return false;
-    }
+    return ::statfs(QFile::encodeName(path).constData(), &fs) == 0 &&
+           isKernelFileSystemType(static_cast<long>(fs.f_type));
 }
 
 // The path with its folders resolved on disk and its last component as given.
@@ -159,6 +135,31 @@ bool hasControlCharacter(const QString& text) {
             return true;
     }
     return false;
+}
+
+bool isKernelFileSystemType(long type) {
+    switch (static_cast<unsigned long>(type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case BINFMTFS_MAGIC:
+    case NSFS_MAGIC:
+    case 0x62656570: // configfs
+    case 0x65735543: // fusectl
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace IncomingPath

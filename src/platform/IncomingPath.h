@@ -43,4 +43,9 @@ QString reason(Refusal refusal);
 
 bool hasControlCharacter(const QString& text);
 
+// Whether a file system of this type (statfs's f_type) is one the kernel makes up as it is read: /proc,
+// /sys and their kind, wherever they are mounted. Their "files" are the program's environment, its
+// memory, endless streams.
+bool isKernelFileSystemType(long type);
+
 } // namespace IncomingPath

@@ -1,9 +1,10 @@
 #include "platform/RegularFile.h"
 
+#include "platform/IncomingPath.h"
+
 #include <QMimeDatabase>
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -14,20 +15,7 @@ namespace {
 // Files there may call themselves regular and still never end, or block (/proc/kmsg).
 bool onKernelFileSystem(int fd) {
     struct statfs fs {};
-    if (::fstatfs(fd, &fs) != 0)
-        return true;
-    switch (fs.f_type) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-        return true;
-    default:
-        return false;
-    }
+    return ::fstatfs(fd, &fs) != 0 || IncomingPath::isKernelFileSystemType(static_cast<long>(fs.f_type));
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "platform/StoredFile.h"
 
 #include "platform/FileOps.h"
+#include "platform/IncomingPath.h"
 #include "platform/Scheduler.h"
 
 #include <QDateTime>
@@ -16,7 +17,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -44,8 +44,7 @@ bool isKernelFileSystemPath(const QString& path) {
 
 bool isKernelFileSystem(int fd) {
     struct statfs fs {};
-    return ::fstatfs(fd, &fs) != 0 || fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC ||
-           fs.f_type == DEBUGFS_MAGIC;
+    return ::fstatfs(fd, &fs) != 0 || IncomingPath::isKernelFileSystemType(static_cast<long>(fs.f_type));
 }
 
 // Far beyond what reading a real stored file takes; a file that has not ended by then never will.

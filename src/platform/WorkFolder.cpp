@@ -29,19 +29,6 @@ Own& own() {
     return state;
 }
 
-// An open descriptor of `folder` holding its lock, or -1 when another process holds it.
-int lockFolder(const QString& folder) {
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // What versions before the work folder left in the private temporary folder: staging folders, work
 // names of archives and of their tools, per-file scratch folders, archives waiting for the save panel.
 bool isEarlierLeftover(const QString& name) {
@@ -61,6 +48,18 @@ bool removeEntry(const QString& path) {
 
 } // namespace
 
+int WorkFolder::lock(const QString& folder) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 QString WorkFolder::path() {
     Own& state = own();
     QMutexLocker locker(&state.lock);
@@ -73,7 +72,7 @@ QString WorkFolder::path() {
     QByteArray made = QFile::encodeName(parent + QStringLiteral("/.making-XXXXXX"));
     if (::mkdtemp(made.data()) == nullptr)
         return {};
-    const int fd = lockFolder(QFile::decodeName(made));
+    const int fd = WorkFolder::lock(QFile::decodeName(made));
     const QByteArray named = QFile::encodeName(parent + QLatin1Char('/') + kPrefix) + made.right(6);
     if (fd < 0 ||
         ::renameat2(AT_FDCWD, made.constData(), AT_FDCWD, named.constData(), RENAME_NOREPLACE) != 0) {
@@ -127,7 +126,7 @@ int WorkFolder::sweepStale() {
         // A folder still being made is locked already.
         if (!(name.startsWith(kPrefix) || name.startsWith(QLatin1String(".making-"))) || entry == mine)
             continue;
-        const int fd = lockFolder(entry);
+        const int fd = WorkFolder::lock(entry);
         if (fd < 0) {
             othersRunning = othersRunning || QFileInfo(entry).isDir();
             continue;

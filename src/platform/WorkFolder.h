@@ -12,6 +12,9 @@ public:
 
     // Created and locked on first use (again after removeOwn); empty when it cannot be made.
     static QString path();
+    // An open descriptor of `folder` holding its lock (flock, released with the process), or -1 when
+    // another process holds it or it cannot be opened.
+    static int lock(const QString& folder);
     // A new private folder inside path() for one job; `nameTemplate` ends in "XXXXXX". Empty on failure.
     static QString createJobFolder(const QString& nameTemplate);
     // Removes this process's folder with everything in it. At the program's end, once its tools are

@@ -6,6 +6,7 @@
 #include "platform/HeifLibrary.h"
 #include "platform/ImageFiles.h"
 #include "platform/PathExtension.h"
+#include "platform/WorkFolder.h"
 #include "settings/SettingEnums.h"
 #include "shelf/ShelfProgressState.h"
 #include "tools/convert/AudioConverter.h"
@@ -86,18 +87,6 @@ ScratchLocks& scratchLocks() {
     return locks;
 }
 
-int lockFolder(const QString& path) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 void removeScratchFolder(const QString& path) {
     if (isScratchFolder(path))
         QDir(path).removeRecursively();
@@ -114,7 +103,7 @@ void removeLeftoverScratchFolders() {
     const QStringList names = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QString& name : names) {
         const QString path = root + u'/' + name;
-        const int fd = lockFolder(path);
+        const int fd = WorkFolder::lock(path);
         if (fd < 0)
             continue; // a running job's
         if (isScratchFolder(path))
@@ -543,7 +532,7 @@ QUrl makeTempFolder() {
     std::call_once(leftovers, removeLeftoverScratchFolders);
     const QString path = scratchRoot() + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     FileOps::createFolder(path);
-    if (const int fd = lockFolder(path); fd >= 0) {
+    if (const int fd = WorkFolder::lock(path); fd >= 0) {
         ScratchLocks& locks = scratchLocks();
         std::lock_guard lock(locks.mutex);
         locks.held.insert(path, fd);

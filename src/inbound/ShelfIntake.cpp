@@ -24,9 +24,11 @@ std::optional<QUuid> ShelfIntake::firstShelfNamed(const QList<Shelf>& shelves, c
 }
 
 bool ShelfIntake::isOnAnyShelf(const QList<Shelf>& shelves, const QUrl& url) {
+    // One resolver reads each folder of moved files once, however many of them there are.
+    Bookmark::Resolver resolver;
     for (const Shelf& shelf : shelves) {
         for (const ShelfFile& file : shelf.files) {
-            if (file.url == url || (file.bookmarkData && file.resolvedURL() == url))
+            if (file.url == url || (file.bookmarkData && file.resolvedURL(resolver) == url))
                 return true;
         }
     }

@@ -411,16 +411,6 @@ void ShelfManager::finishRemoveAllShelves(const QList<QUuid>& ids) {
 
 // --- Files ---
 
-QSet<QUrl> ShelfManager::knownFileURLs(const QList<ShelfFile>& files) {
-    QSet<QUrl> known;
-    known.reserve(files.size() * 2);
-    for (const ShelfFile& file : files) {
-        known.insert(file.url);
-        known.insert(file.resolvedURL());
-    }
-    return known;
-}
-
 ShelfFileIndex& ShelfManager::fileIndex(const QUuid& shelfID, const QList<ShelfFile>& files) {
     if (m_fileIndexes.size() > m_shelves.size()) {
         // Shelves were removed: their indexes keep the old lists alive.

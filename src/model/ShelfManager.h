@@ -72,8 +72,6 @@ public:
     // Deletes the file from disk when it is a copy the program made in its own folders; never changes
     // a shelf.
     void deleteOwnedFileCopy(const ShelfFile& file);
-    // Every file's stored URL and its bookmark's resolution.
-    static QSet<QUrl> knownFileURLs(const QList<ShelfFile>& files);
 
     // --- Storage ---
     // <application support>, created when missing.

@@ -304,10 +304,11 @@ QList<QUrl> ShelfDropIntake::completeShelfDrop(const QUuid& shelfID, const QList
     QHash<QUrl, QUuid> onShelf;
     if (manager) {
         if (const std::optional<Shelf> shelf = manager->shelf(shelfID)) {
+            Bookmark::Resolver resolver;
             for (const ShelfFile& file : shelf->files) {
                 onShelf.insert(file.url, file.id);
                 if (file.bookmarkData)
-                    onShelf.insert(file.resolvedURL(), file.id);
+                    onShelf.insert(file.resolvedURL(resolver), file.id);
             }
         }
     }

@@ -4,8 +4,10 @@
 #include "FakeUserPrompts.h"
 #include "app/ApplicationBus.h"
 #include "inbound/SendToShelfService.h"
+#include "inbound/ShelfIntake.h"
 #include "model/ShelfManager.h"
 #include "platform/AppPaths.h"
+#include "platform/Bookmark.h"
 #include "platform/EventBus.h"
 #include "platform/Scheduler.h"
 #include "settings/AppSettings.h"
@@ -529,6 +531,31 @@ private Q_SLOTS:
         redroppedShelfFileIDs().clear();
         ShelfDropIntake::completeShelfDrop(m_id, {QUrl::fromLocalFile(a)}, {});
         QVERIFY(redroppedShelfFileIDs().isEmpty());
+    }
+
+    // Files renamed while the program was closed: a drop (and the screenshot check, over every shelf)
+    // finds them through their bookmarks reading their folder once, not once per file.
+    void manyMovedFilesAreLookedUpWithOneFolderRead() {
+        QList<QUrl> urls;
+        for (int i = 0; i < 100; ++i)
+            urls << QUrl::fromLocalFile(makeFile(QStringLiteral("moved/before-%1.txt").arg(i)));
+        m_manager->addFiles(urls, m_id);
+        settle();
+        QCOMPARE(m_manager->shelf(m_id)->files.size(), 100);
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(QFile::rename(m_files->filePath(QStringLiteral("moved/before-%1.txt").arg(i)),
+                                  m_files->filePath(QStringLiteral("moved/after-%1.txt").arg(i))));
+        const QUrl last = QUrl::fromLocalFile(m_files->filePath(QStringLiteral("moved/after-99.txt")));
+
+        int scans = 0;
+        Bookmark::setFolderScanObserver([&scans](const QString&) { ++scans; });
+        const auto observed = qScopeGuard([] { Bookmark::setFolderScanObserver({}); });
+        QVERIFY(ShelfIntake::isOnAnyShelf(m_manager->shelves(), last));
+        QCOMPARE(scans, 1);
+        scans = 0;
+        const QList<QUrl> handed = ShelfDropIntake::completeShelfDrop(m_id, {last}, {});
+        QVERIFY(handed.isEmpty()); // already on the shelf, through its bookmark
+        QCOMPARE(scans, 1);
     }
 
     void dropForAShelfThatWentStillAnnounces() {

@@ -7,6 +7,7 @@
 #include "shelf_ui/FavoriteMenus.h"
 #include "shelf_ui/FavoriteShakeEffect.h"
 #include "shelf_ui/RingStyle.h"
+#include "shelf_ui/ShelfFonts.h"
 #include "shelf_ui/ShelfWindowTheme.h"
 
 #include <QContextMenuEvent>
@@ -28,10 +29,7 @@ constexpr int badgePadX = 3;
 constexpr int spinnerPeriodMs = 900;
 
 QFont themedFont(AppTheme theme, int pixels, QFont::Weight weight) {
-    QFont font = AppThemes::font(theme, pixels);
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
+    return ShelfFonts::font(theme, pixels, weight);
 }
 
 bool showsSymbol(ShelfFavoriteButtonDisplayMode mode, bool running) {

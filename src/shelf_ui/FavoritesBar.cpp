@@ -13,6 +13,7 @@
 #include "shelf_ui/FavoriteButton.h"
 #include "shelf_ui/FavoriteMenus.h"
 #include "shelf_ui/RingStyle.h"
+#include "shelf_ui/ShelfFonts.h"
 #include "shelf_ui/ShelfWindowTheme.h"
 #include "shelf_ui/ShelfWindowView.h"
 
@@ -192,9 +193,7 @@ void FavoritesBar::applyTint(const Look& look, bool hasFavorites) {
 
         // The bar is drawn on the window's fill, over a dark or a light desktop.
         const QColor ground = ShelfWindowTheme::forTheme(look.theme, SystemColors::isDark()).fill;
-        QFont caption = AppThemes::font(look.theme, 11);
-        caption.setPixelSize(11);
-        m_selectAll->setFont(caption);
+        m_selectAll->setFont(ShelfFonts::font(look.theme, 11));
         m_selectAll->setStyleSheet(
             QStringLiteral("QToolButton { border: none; background: transparent; "
                            "padding: 0px 2px; color: %1; }")

@@ -1,6 +1,7 @@
 #include "shelf_ui/ShelfFileArea.h"
 
 #include "favorites/FavoriteNames.h"
+#include "favorites/FavoriteRunner.h"
 #include "model/ShelfManager.h"
 #include "settings/AppSettings.h"
 #include "shelf/ShelfSelection.h"
@@ -61,9 +62,21 @@ ShelfFileArea::ShelfFileArea(const QUuid& shelfID, QWidget* parent)
     applySettings();
 }
 
+void ShelfFileArea::showFavoritesBarWhenNeeded(FavoriteRunner& runner) {
+    m_favoritesRunner = &runner;
+    if (const std::optional<Shelf> shelf = ShelfWindowView::ShelfBinding(m_shelfID).read())
+        makeFavoritesBarIfNeeded(*shelf);
+}
+
+void ShelfFileArea::makeFavoritesBarIfNeeded(const Shelf& shelf) {
+    if (m_favoritesRunner && !m_favoritesRow && (!shelf.files.isEmpty() || !shelf.favorites.isEmpty()))
+        showFavoritesBar(*m_favoritesRunner);
+}
+
 void ShelfFileArea::showFavoritesBar(FavoriteRunner& runner) {
-    if (m_favoritesRow)
+    if (m_favoritesRow || m_makingFavoritesBar)
         return;
+    m_makingFavoritesBar = true;
     // Making the bar may wait for the keychain in a nested event loop that lays this area out: the
     // row counts only once it is whole.
     auto* favoritesRow = new NonMovingView(this);
@@ -76,6 +89,7 @@ void ShelfFileArea::showFavoritesBar(FavoriteRunner& runner) {
     row->addWidget(bar, 1, Qt::AlignVCenter);
     m_favoritesRow = favoritesRow;
     m_favoritesBar = bar;
+    m_makingFavoritesBar = false;
     // The row's height follows its buttons; the files below make way.
     const auto follow = [this] {
         m_favoritesRow->setVisible(m_favoritesBar->hasFiles());
@@ -108,6 +122,7 @@ void ShelfFileArea::reload() {
     const std::optional<Shelf> shelf = ShelfWindowView::ShelfBinding(m_shelfID).read();
     if (!shelf)
         return;
+    makeFavoritesBarIfNeeded(*shelf);
     const qsizetype before = m_model->files().size();
     m_model->setFiles(shelf->files);
     if (before != shelf->files.size()) {

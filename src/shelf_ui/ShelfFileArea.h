@@ -5,6 +5,7 @@
 #include "shelf_ui/ShelfToolLauncher.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QUuid>
 #include <QWidget>
@@ -12,6 +13,7 @@
 #include <optional>
 
 class FavoriteRunner;
+struct Shelf;
 class FavoritesBar;
 class QMenu;
 class ShelfFileActions;
@@ -45,6 +47,8 @@ public:
     ShelfFileListModel* fileModel() const { return m_model; }
     // Puts the favourites row, run by `runner`, above the files.
     void showFavoritesBar(FavoriteRunner& runner);
+    // The same, made only once the shelf has files or favourites: until then the row would be hidden.
+    void showFavoritesBarWhenNeeded(FavoriteRunner& runner);
     FavoritesBar* favoritesBar() const { return m_favoritesBar; }
     // The shelf's files as they are now; none when the shelf has gone.
     QList<ShelfFile> shelfFiles() const;
@@ -84,6 +88,7 @@ protected:
 
 private:
     void reload();
+    void makeFavoritesBarIfNeeded(const Shelf& shelf);
     void placeChildren();
     int favoritesRowHeight() const;
     void applySettings();
@@ -98,5 +103,7 @@ private:
     ShelfFileListView* m_view;
     QWidget* m_favoritesRow = nullptr;
     FavoritesBar* m_favoritesBar = nullptr;
+    QPointer<FavoriteRunner> m_favoritesRunner;
+    bool m_makingFavoritesBar = false;
     bool m_shownBefore = false;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/SystemColors.h"
 #include "platform_ui/SymbolImage.h"
+#include "shelf_ui/ShelfFonts.h"
 #include "shelf_ui/ShelfWindowTheme.h"
 
 #include <QPainter>
@@ -25,15 +26,11 @@ ShelfFileItemLook ShelfFileItemLook::forTheme(AppTheme theme) {
 }
 
 QFont ShelfFileItemLook::font(int points) const {
-    QFont font = AppThemes::font(theme, points);
-    font.setPixelSize(points);
-    return font;
+    return ShelfFonts::font(theme, points);
 }
 
 QFont ShelfFileItemLook::monospacedFont(int points) const {
-    QFont font = AppThemes::monospacedFont(theme, points);
-    font.setPixelSize(points);
-    return font;
+    return ShelfFonts::monospacedFont(theme, points);
 }
 
 QColor ShelfFileItemLook::withOpacity(QColor color, qreal opacity) {

@@ -14,6 +14,7 @@
 #include "shelf_ui/FavoriteQueueMenu.h"
 #include "shelf_ui/FavoriteQueuePopover.h"
 #include "shelf_ui/RenameShelfAlert.h"
+#include "shelf_ui/ShelfFonts.h"
 #include "shelf_ui/ShelfMenu.h"
 #include "shelf_ui/ShelfProgressRingButton.h"
 #include "shelf_ui/ShelfWindowTheme.h"
@@ -63,16 +64,11 @@ QToolButton* iconButton(const QString& name, const QString& tooltip, int side, Q
 // layout gives it next to the count, the ring and, while hovered, the placement buttons.
 QFont titleFont(AppTheme theme, ShelfSize size) {
     const int pixels = size == ShelfSize::large ? 15 : 13;
-    QFont font = AppThemes::font(theme, pixels);
-    font.setPixelSize(pixels);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return ShelfFonts::font(theme, pixels, QFont::DemiBold);
 }
 
 QFont countFont(AppTheme theme) {
-    QFont font = AppThemes::monospacedFont(theme, 10);
-    font.setPixelSize(10);
-    return font;
+    return ShelfFonts::monospacedFont(theme, 10);
 }
 } // namespace
 

@@ -115,7 +115,7 @@ ShelfWindowView::ShelfWindowView(const QUuid& shelfID, QWidget* parent)
         m_favoriteRunner =
             new FavoriteRunner(*manager, m_shelfID, *m_shelfFileArea->selection(), *m_shelfProgress, this);
         m_headerBar->attachFavoriteRunner(m_favoriteRunner);
-        m_shelfFileArea->showFavoritesBar(*m_favoriteRunner);
+        m_shelfFileArea->showFavoritesBarWhenNeeded(*m_favoriteRunner);
     }
     new ShelfTuckReactions(this);
     connect(m_shownSlideOffset, &AnimatedValue::changed, this, &ShelfWindowView::placeContent);

@@ -4,6 +4,7 @@
 #include "platform/SystemColors.h"
 #include "settings/AppSettings.h"
 #include "settings/AppTheme.h"
+#include "shelf_ui/ShelfFonts.h"
 #include "shelf_ui/ShelfWindowChrome.h"
 #include "shelf_ui/ShelfWindowView.h"
 #include "shelf_ui/TuckHandleProgressMini.h"
@@ -105,9 +106,7 @@ void TuckHandleStrip::paintEvent(QPaintEvent*) {
     const qsizetype count = shelf->files.size();
     if (count > 0) {
         // Sized in pixels like the header and the rows.
-        QFont font = AppThemes::monospacedFont(theme, 8);
-        font.setPixelSize(8);
-        font.setWeight(QFont::DemiBold);
+        const QFont font = ShelfFonts::monospacedFont(theme, 8, QFont::DemiBold);
         painter.setFont(font);
         const QString text = QString::number(count);
         const QSizeF textSize(QFontMetricsF(font).horizontalAdvance(text) + 6,
@@ -121,9 +120,7 @@ void TuckHandleStrip::paintEvent(QPaintEvent*) {
         painter.drawText(badge, Qt::AlignCenter, text);
         badgeEnd += textSize.width() + 4;
     }
-    QFont nameFont = AppThemes::font(theme, 9);
-    nameFont.setPixelSize(9);
-    nameFont.setWeight(QFont::DemiBold);
+    const QFont nameFont = ShelfFonts::font(theme, 9, QFont::DemiBold);
     painter.setFont(nameFont);
     painter.setPen(retro ? QColor(Qt::black)
                          : SystemColors::label(palette().color(QPalette::WindowText).lightnessF() > 0.5));

@@ -7,6 +7,7 @@
 #include "platform/SpringCurve.h"
 #include "platform_ui/DesktopScreens.h"
 #include "settings/AppSettings.h"
+#include "shelf_ui/FavoritesBar.h"
 #include "shelf_ui/SectionTransition.h"
 #include "shelf_ui/ShelfHeaderBar.h"
 #include "shelf_ui/ShelfProgressRingButton.h"
@@ -453,6 +454,67 @@ private Q_SLOTS:
         QCOMPARE(view->size(), QSize(24, 132));
         update([](Shelf& s) { s.tuckedEdge.reset(); });
         QCOMPARE(view->width(), 260);
+    }
+
+    // A window of an empty shelf without favourites has no favourites bar at all; the first favourite
+    // makes it (still hidden), the first file shows it exactly as in a window that had them from the start.
+    void favoritesBarIsMadeWhenFirstNeeded_data() {
+        QTest::addColumn<bool>("favoriteFirst");
+        QTest::newRow("first file") << false;
+        QTest::newRow("favourite, then the first file") << true;
+    }
+    void favoritesBarIsMadeWhenFirstNeeded() {
+        QFETCH(bool, favoriteFirst);
+        const ShelfFavoriteAction favorite = weeklyZipFavorite();
+        const ShelfFile file{QUuid::createUuid(),
+                             QUrl::fromLocalFile(m_folder.filePath(QStringLiteral("a.txt"))), std::nullopt,
+                             std::nullopt};
+        ShelfWindowView* view = open(m_id);
+        runFrames(2000);
+        QVERIFY(!view->findChild<FavoritesBar*>());
+        QVERIFY(!view->findChild<QWidget*>(QStringLiteral("favoritesRow")));
+        QCOMPARE(view->height(), emptyShelfHeight);
+
+        if (favoriteFirst) {
+            update([&](Shelf& s) { s.favorites = {favorite}; });
+            runFrames(2000);
+            QVERIFY(view->findChild<FavoritesBar*>());
+            QVERIFY(!view->findChild<QWidget*>(QStringLiteral("favoritesRow"))->isVisible());
+            QCOMPARE(view->height(), emptyShelfHeight);
+        }
+        update([&](Shelf& s) {
+            s.files = {file};
+            s.favorites = {favorite};
+        });
+        runFrames(2000);
+
+        // The same shelf's content from the start, in a window of its own.
+        Shelf other = Shelf::create(QStringLiteral("Inbox"), ShelfColorData::fromColor(QColor(200, 100, 0)),
+                                    QStringLiteral("tray"));
+        other.files = {file};
+        other.favorites = {favorite};
+        m_manager->appendShelf(other);
+        const std::unique_ptr<ShelfWindowView> reference(new ShelfWindowView(other.id));
+        reference->show();
+        runFrames(2000);
+
+        const auto parts = [](QWidget* window) {
+            QList<QRect> rects;
+            for (const char* name : {"favoritesRow", "favoritesBar", "favoritesStarButton", "favoritesStrip",
+                                     "favoritesSelectAllButton", "shelfFileArea", "fileAreaSection"}) {
+                const auto* part = window->findChild<QWidget*>(QString::fromLatin1(name));
+                rects.append(part && part->isVisible()
+                                 ? QRect(part->mapTo(window, QPoint(0, 0)), part->size())
+                                 : QRect());
+            }
+            return rects;
+        };
+        QVERIFY(view->findChild<QWidget*>(QStringLiteral("favoritesRow"))->isVisible());
+        QCOMPARE(parts(view), parts(reference.get()));
+        QCOMPARE(view->size(), reference->size());
+        QCOMPARE(view->findChild<FavoritesBar*>()->buttons().size(), 1);
+        QCOMPARE(view->findChild<QWidget*>(QStringLiteral("favoritesRow"))->grab().toImage(),
+                 reference->findChild<QWidget*>(QStringLiteral("favoritesRow"))->grab().toImage());
     }
 
     // The window's height follows the peek, the customizer and the number of files along their springs,

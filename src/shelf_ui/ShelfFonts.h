@@ -1,0 +1,15 @@
+#pragma once
+
+#include "settings/AppTheme.h"
+
+#include <QFont>
+
+#include <optional>
+
+// The theme's fonts sized in pixels, as the shelf windows draw their texts, made once for each theme,
+// size and weight and shared by every window: a font made afresh looks its face up again at first use,
+// one already used keeps what it found. Made anew when the desktop's fonts change.
+namespace ShelfFonts {
+QFont font(AppTheme theme, int pixels, std::optional<QFont::Weight> weight = std::nullopt);
+QFont monospacedFont(AppTheme theme, int pixels, std::optional<QFont::Weight> weight = std::nullopt);
+} // namespace ShelfFonts

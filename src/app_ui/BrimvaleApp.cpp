@@ -74,6 +74,7 @@ BrimvaleApp::BrimvaleApp(const AppInfo& info, QObject* parent)
     , m_delegate(std::make_unique<AppDelegate>(info))
     , m_manager(std::make_unique<ShelfManager>())
     , m_group(std::make_unique<ShelfWindowGroup>()) {
+    m_locator.setWindowGroup(m_group.get());
     ShelfWindowLocator::setShared(&m_locator);
     // Made before the handler is registered, so that they are still there when it runs.
     StoredFileWriter::shared();

@@ -305,8 +305,13 @@ void BrimvaleApp::prepareToTerminateAtExit() {
 }
 
 bool BrimvaleApp::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Quit && watched == qApp)
+    if (event->type() == QEvent::Quit && watched == qApp) {
         prepareToTerminate();
+        // Qt closes the windows left open one by one, walking every widget of the program again after
+        // each: with many shelves that alone took seconds. The shelf windows go here, in one pass.
+        if (m_delegate->isTerminating())
+            m_group->closeAll();
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -307,10 +307,12 @@ void BrimvaleApp::prepareToTerminateAtExit() {
 bool BrimvaleApp::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Quit && watched == qApp) {
         prepareToTerminate();
-        // Qt closes the windows left open one by one, walking every widget of the program again after
-        // each: with many shelves that alone took seconds. The shelf windows go here, in one pass.
+        // Qt closes the visible windows one by one and walks every widget of the program again after
+        // each: with many shelves that alone took seconds. Hidden now, the shelf windows are skipped
+        // there and destroyed with the application. Not deleted here: the quit may come from a key
+        // pressed in one of them.
         if (m_delegate->isTerminating())
-            m_group->closeAll();
+            m_group->hideAll();
     }
     return QObject::eventFilter(watched, event);
 }

@@ -21,6 +21,13 @@ void ShelfWindowGroup::closeAll() {
         delete window.data();
 }
 
+void ShelfWindowGroup::hideAll() {
+    for (const QPointer<QWidget>& window : std::as_const(m_made)) {
+        if (window)
+            window->hide();
+    }
+}
+
 QWidget* ShelfWindowGroup::window(const QUuid& shelfID) const {
     if (QWidget* registered = ShelfWindowRegistry::shared().window(shelfID))
         return registered;

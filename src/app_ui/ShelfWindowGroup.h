@@ -30,6 +30,8 @@ public:
     void addWindowAction(QAction* action);
     // Destroys every window of the group now.
     void closeAll();
+    // Orders every window of the group out, without closing it.
+    void hideAll();
 
 Q_SIGNALS:
     void windowOpened(const QUuid& shelfID, QWidget* window);

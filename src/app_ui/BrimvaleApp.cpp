@@ -74,6 +74,7 @@ BrimvaleApp::BrimvaleApp(const AppInfo& info, QObject* parent)
     , m_delegate(std::make_unique<AppDelegate>(info))
     , m_manager(std::make_unique<ShelfManager>())
     , m_group(std::make_unique<ShelfWindowGroup>()) {
+    m_locator.setWindowGroup(m_group.get());
     ShelfWindowLocator::setShared(&m_locator);
     // Made before the handler is registered, so that they are still there when it runs.
     StoredFileWriter::shared();
@@ -304,8 +305,15 @@ void BrimvaleApp::prepareToTerminateAtExit() {
 }
 
 bool BrimvaleApp::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Quit && watched == qApp)
+    if (event->type() == QEvent::Quit && watched == qApp) {
         prepareToTerminate();
+        // Qt closes the visible windows one by one and walks every widget of the program again after
+        // each: with many shelves that alone took seconds. Hidden now, the shelf windows are skipped
+        // there and destroyed with the application. Not deleted here: the quit may come from a key
+        // pressed in one of them.
+        if (m_delegate->isTerminating())
+            m_group->hideAll();
+    }
     return QObject::eventFilter(watched, event);
 }
 

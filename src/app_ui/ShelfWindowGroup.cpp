@@ -1,7 +1,5 @@
 #include "app_ui/ShelfWindowGroup.h"
 
-#include "app_ui/AppWindows.h"
-#include "model/ShelfWindowLocator.h"
 #include "shelf_ui/ShelfWindowView.h"
 #include "windows_ui/ShelfWindowRegistry.h"
 
@@ -17,21 +15,24 @@ ShelfWindowGroup::~ShelfWindowGroup() {
 }
 
 void ShelfWindowGroup::closeAll() {
+    m_byShelf.clear();
     const auto windows = std::exchange(m_made, {});
     for (const QPointer<QWidget>& window : windows)
         delete window.data();
 }
 
+void ShelfWindowGroup::hideAll() {
+    for (const QPointer<QWidget>& window : std::as_const(m_made)) {
+        if (window)
+            window->hide();
+    }
+}
+
 QWidget* ShelfWindowGroup::window(const QUuid& shelfID) const {
     if (QWidget* registered = ShelfWindowRegistry::shared().window(shelfID))
         return registered;
-    // A window not registered yet, or any more, still carries the shelf's identifier.
-    const QList<QWidget*> windows = AppWindows::all();
-    for (QWidget* window : windows) {
-        if (ShelfWindowLocator::identifierBelongsToShelf(AppWindows::identifier(window), shelfID))
-            return window;
-    }
-    return nullptr;
+    // A window not registered yet (it has not appeared), or any more (it is closing).
+    return m_byShelf.value(shelfID);
 }
 
 void ShelfWindowGroup::addWindowAction(QAction* action) {
@@ -58,8 +59,11 @@ void ShelfWindowGroup::open(const QUuid& shelfID) {
             view->addAction(action);
     }
     m_made.append(view);
-    connect(view, &QObject::destroyed, this, [this](QObject* gone) {
+    m_byShelf.insert(shelfID, view);
+    connect(view, &QObject::destroyed, this, [this, shelfID](QObject* gone) {
         m_made.removeIf([gone](const QPointer<QWidget>& made) { return !made || made.data() == gone; });
+        if (auto it = m_byShelf.find(shelfID); it != m_byShelf.end() && (!*it || it->data() == gone))
+            m_byShelf.erase(it);
     });
     view->show();
     m_creating.remove(shelfID);

@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const int iconSizes[] = {16, 22, 24, 32, 48, 64};
@@ -45,6 +46,7 @@ TrayIcon::TrayIcon(ShelfManager& manager, ShelfWindowGroup& group, QObject* pare
                        [this](const Notification& n) { handleOpenShelfNotification(n); });
     center.addObserver(AppNotifications::createNewShelf, this,
                        [this](const Notification&) { createNewShelf(); });
+    connect(&m_manager, &ShelfManager::quitting, this, &TrayIcon::stopRestoring);
 }
 
 TrayIcon::~TrayIcon() = default;
@@ -194,15 +196,45 @@ QWidget* TrayIcon::findShelfWindow(const QUuid& shelfID) const {
 }
 
 void TrayIcon::restoreAllShelves() {
+    if (m_quitting)
+        return;
     QSet<QUuid> toRestore;
     for (const QUuid& id : m_manager.openShelfIDs()) {
         if (shouldRestoreShelf(id))
             toRestore.insert(id);
     }
     for (const QUuid& id : std::as_const(toRestore)) {
-        if (!findShelfWindow(id))
-            openShelfWindow(id);
+        if (!m_restoreQueued.contains(id) && !findShelfWindow(id)) {
+            m_restoreQueue.append(id);
+            m_restoreQueued.insert(id);
+        }
     }
+    if (!m_restoreStepCall)
+        restoreStep();
+}
+
+void TrayIcon::restoreStep() {
+    m_restoreStepCall = 0;
+    int opened = 0;
+    while (!m_restoreQueue.isEmpty() && opened < restoreWindowsPerStep) {
+        const QUuid id = m_restoreQueue.takeFirst();
+        m_restoreQueued.remove(id);
+        // Things change between the turns: a shelf may have been hidden, removed or opened meanwhile.
+        if (!m_manager.openShelfIDs().contains(id) || !shouldRestoreShelf(id) || findShelfWindow(id))
+            continue;
+        openShelfWindow(id);
+        ++opened;
+    }
+    if (!m_restoreQueue.isEmpty())
+        m_restoreStepCall = Scheduler::shared().after(0, this, [this] { restoreStep(); });
+}
+
+void TrayIcon::stopRestoring() {
+    m_quitting = true;
+    if (m_restoreStepCall)
+        Scheduler::shared().cancel(std::exchange(m_restoreStepCall, 0));
+    m_restoreQueue.clear();
+    m_restoreQueued.clear();
 }
 
 void TrayIcon::openShelfWindow(const QUuid& shelfID) {

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "platform/EventBus.h"
+#include "platform/Scheduler.h"
 
 #include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QRect>
 #include <QRectF>
+#include <QSet>
 #include <QUuid>
 
 #include <optional>
@@ -24,6 +27,9 @@ class TrayIcon final : public QObject {
     Q_OBJECT
 public:
     static constexpr int restoreAgainDelayMs = 800;
+    // The restore opens at most this many windows on one turn of the event loop, so that a quit, the
+    // tray and the windows already open are answered while many shelves come back.
+    static constexpr int restoreWindowsPerStep = 4;
     // A request for a new shelf no more than this long after the last accepted one is dropped.
     static constexpr qint64 newShelfIntervalMs = 400;
 
@@ -54,6 +60,8 @@ public:
     static Layout layout(qint64 totalFiles, int size);
 
     void scheduleRestore();
+    // Opens the first windows at once and the rest on the following turns; a later run adds only what
+    // neither has a window nor is waiting. Ends when the program quits.
     void restoreAllShelves();
     void showAllShelves();
     void openShelfWindow(const QUuid& shelfID);
@@ -71,6 +79,8 @@ private:
 
     void repaint();
     void restoreOnceIconShows(int waitedMs);
+    void restoreStep();
+    void stopRestoring();
 
     ShelfManager& m_manager;
     ShelfWindowGroup& m_group;
@@ -79,5 +89,9 @@ private:
     qint64 m_totalFiles = 0;
     QRect m_unplacedIconGeometry;
     bool m_didScheduleRestore = false;
+    QList<QUuid> m_restoreQueue;
+    QSet<QUuid> m_restoreQueued;
+    Scheduler::CallId m_restoreStepCall = 0;
+    bool m_quitting = false;
     std::optional<qint64> m_lastAddShelfMs;
 };

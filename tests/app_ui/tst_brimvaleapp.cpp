@@ -46,7 +46,9 @@
 
 #include <csignal>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 Shelf shelfNamed(const QString& name) {
@@ -69,6 +71,21 @@ int visibleShelfWindows() {
         count += w->isVisible() && w->objectName().startsWith(QLatin1StringView("brimvale-shelf-")) ? 1 : 0;
     return count;
 }
+
+// A hidden top-level widget that counts how often its class is asked for: every walk over the program's
+// top-level widgets that looks at their class asks each one.
+class WalkCounter final : public QWidget {
+public:
+    mutable int asked = 0;
+    const QMetaObject* metaObject() const override {
+        ++asked;
+        return QWidget::metaObject();
+    }
+    void* qt_metacast(const char* name) override {
+        ++asked;
+        return QWidget::qt_metacast(name);
+    }
+};
 
 // From inside the event loop: a new loop drops the Quit events posted before it started.
 void postQuitEvent() {
@@ -104,6 +121,27 @@ private:
         const Shelf shelf = shelfNamed(name);
         manager().appendShelf(shelf);
         return shelf.id;
+    }
+    QList<QUuid> addOpenShelves(int count) {
+        QList<QUuid> ids;
+        for (int i = 0; i < count; ++i) {
+            ids << add(QStringLiteral("Shelf %1").arg(i));
+            manager().markShelfOpen(ids.last());
+        }
+        return ids;
+    }
+    // Calls `turnEnded` with the number of windows the group opened on each turn of the (manual) event
+    // loop: a call made as a turn opens its first window runs before the turn that the restore asks for
+    // next.
+    void watchWindowsPerTurn(std::function<void(int)> turnEnded) {
+        auto openedThisTurn = std::make_shared<int>(0);
+        connect(&m_app->windowGroup(), &ShelfWindowGroup::windowOpened, this,
+                [this, openedThisTurn, turnEnded = std::move(turnEnded)] {
+                    if ((*openedThisTurn)++ == 0)
+                        Scheduler::shared().after(0, this, [openedThisTurn, turnEnded] {
+                            turnEnded(std::exchange(*openedThisTurn, 0));
+                        });
+                });
     }
 
 private Q_SLOTS:
@@ -408,6 +446,54 @@ private Q_SLOTS:
         QCOMPARE(windowsOf(id), 1);
         clock().advance(60'000);
         QCOMPARE(restores.all.size(), 1);
+    }
+
+    // Many open shelves come back a few windows per turn of the event loop, each window once, also when
+    // the launch's restore runs while the first is still under way; no window's opening walks the
+    // program's windows.
+    void manyShelvesAreRestoredAFewWindowsPerTurn() {
+        const int count = 40;
+        const QList<QUuid> ids = addOpenShelves(count);
+        WalkCounter sentinel;
+        sentinel.setObjectName(QStringLiteral("walkCounter"));
+        sentinel.asked = 0;
+        QList<int> perTurn;
+        watchWindowsPerTurn([&perTurn](int opened) {
+            perTurn << opened;
+            if (perTurn.size() == 2)
+                EventBus::shared().post(AppNotifications::restoreAllShelves);
+        });
+        m_app->trayIcon().show();
+        clock().advance(0);
+        clock().advance(TrayIcon::restoreAgainDelayMs);
+        for (const QUuid& id : ids)
+            QCOMPARE(windowsOf(id), 1);
+        QVERIFY2(perTurn.size() >= count / TrayIcon::restoreWindowsPerStep,
+                 qPrintable(QString::number(perTurn.size())));
+        for (int opened : std::as_const(perTurn))
+            QVERIFY2(opened <= TrayIcon::restoreWindowsPerStep, qPrintable(QString::number(opened)));
+        QVERIFY2(sentinel.asked < count, qPrintable(QString::number(sentinel.asked)));
+    }
+
+    // A quit while the windows come back ends the restore: no window opens afterwards, and every shelf,
+    // with a window or still waiting for one, stays recorded as open.
+    void aQuitDuringTheRestoreEndsItAndKeepsShelvesOpen() {
+        const int count = 40;
+        const QList<QUuid> ids = addOpenShelves(count);
+        int turns = 0;
+        watchWindowsPerTurn([this, &turns](int) {
+            if (++turns == 2)
+                m_app->terminate();
+        });
+        m_app->start();
+        clock().advance(0);
+        clock().advance(AppDelegate::restoreDelayMs + TrayIcon::restoreAgainDelayMs);
+        QVERIFY(m_app->delegate().isTerminating());
+        QCOMPARE(turns, 2);
+        QCOMPARE(visibleShelfWindows(), 2 * TrayIcon::restoreWindowsPerStep);
+        m_app.reset();
+        const ShelfManager next;
+        QCOMPARE(next.openShelfIDs(), (QSet<QUuid>(ids.begin(), ids.end())));
     }
 
     // Not at the first read of the password, which may never come: once, when launching has finished.

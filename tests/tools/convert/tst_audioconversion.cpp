@@ -234,9 +234,11 @@ private Q_SLOTS:
                 qPrintable(QStringLiteral("%1 s reported with %2 s written").arg(r.current).arg(r.written)));
             QVERIFY(r.speed != 1.0);
             if (r.speed > 0 && r.wall > 0.2) {
-                // The measured speed, as a job computes the time remaining from it.
+                // The encoder's clock starts after ours and is read before we read ours, so a speed
+                // measured from the seconds written is never below the same seconds over our time; a
+                // speed counted in media seconds (1.0) is far below it.
                 const double measured = r.current / r.wall;
-                QVERIFY2(r.speed > measured * 0.5 && r.speed < measured * 2,
+                QVERIFY2(r.speed >= measured * 0.99,
                          qPrintable(QStringLiteral("speed %1, measured %2").arg(r.speed).arg(measured)));
             }
         }

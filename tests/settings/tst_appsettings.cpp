@@ -15,7 +15,6 @@
 #include "SecretTestTools.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -1030,10 +1029,8 @@ private Q_SLOTS:
         s.migrateArchivePassword();
         settle();
         QCOMPARE(keychain.held.size(), size_t(1));
-        QElapsedTimer end;
-        end.start();
-        QVERIFY(SecretStore::shared().finishWrites(5000));
-        QVERIFY(end.elapsed() < 1000);
+        // Nothing is left for the end to wait for: not even a moment's wait finds a write under way.
+        QVERIFY(SecretStore::shared().finishWrites(0));
         StoredFileWriter::shared().flush();
         QVERIFY(UserDefaults(m_defaults->filePath()).contains("archivePassword"));
 

@@ -37,6 +37,26 @@ quint32 pngCrc(const QByteArray& bytes) {
     return ~crc;
 }
 
+// A PNG of a few bytes whose header declares `width` × `height` pixels.
+QByteArray pngDeclaring(quint32 width, quint32 height) {
+    QImage tiny(8, 8, QImage::Format_RGB32);
+    tiny.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        tiny.save(&buffer, "PNG");
+    }
+    const auto be32 = [](quint32 v) {
+        QByteArray bytes(4, '\0');
+        qToBigEndian(v, bytes.data());
+        return bytes;
+    };
+    png.replace(16, 8, be32(width) + be32(height)); // IHDR width and height
+    png.replace(29, 4, be32(pngCrc(png.mid(12, 17))));
+    return png;
+}
+
 // A small tmpfs of the test's own (mounting needs root), unmounted at the end.
 class FullDisk final {
 public:
@@ -397,23 +417,7 @@ private Q_SLOTS:
     void failuresAreNamed() {
         RecordingNotificationServer server;
         const QString good = png("named/good.png");
-        // Declares 60,000 × 60,000 pixels; its data is a few bytes.
-        QImage tiny(8, 8, QImage::Format_RGB32);
-        tiny.fill(Qt::red);
-        QByteArray huge;
-        {
-            QBuffer buffer(&huge);
-            buffer.open(QIODevice::WriteOnly);
-            tiny.save(&buffer, "PNG");
-        }
-        const auto be32 = [](quint32 v) {
-            QByteArray bytes(4, '\0');
-            qToBigEndian(v, bytes.data());
-            return bytes;
-        };
-        huge.replace(16, 8, be32(60000) + be32(60000)); // IHDR width and height
-        huge.replace(29, 4, be32(pngCrc(huge.mid(12, 17))));
-        QVERIFY(writeFile(path("named/huge.png"), huge));
+        QVERIFY(writeFile(path("named/huge.png"), pngDeclaring(60000, 60000)));
         QCOMPARE(QImageReader(path("named/huge.png")).size(), QSize(60000, 60000));
         const QString longName = png(QStringLiteral("named/") + QString(251, u'n') + QStringLiteral(".png"));
         ConversionOptions o;
@@ -453,22 +457,7 @@ private Q_SLOTS:
     // decoded, and named.
     void theWholePictureConversionIsBounded() {
         RecordingNotificationServer server;
-        QImage tiny(8, 8, QImage::Format_RGB32);
-        tiny.fill(Qt::red);
-        QByteArray declared;
-        {
-            QBuffer buffer(&declared);
-            buffer.open(QIODevice::WriteOnly);
-            tiny.save(&buffer, "PNG");
-        }
-        const auto be32 = [](quint32 v) {
-            QByteArray bytes(4, '\0');
-            qToBigEndian(v, bytes.data());
-            return bytes;
-        };
-        declared.replace(16, 8, be32(20000) + be32(20000));
-        declared.replace(29, 4, be32(pngCrc(declared.mid(12, 17))));
-        QVERIFY(writeFile(path("bounded/wide.png"), declared));
+        QVERIFY(writeFile(path("bounded/wide.png"), pngDeclaring(20000, 20000)));
         QVERIFY(ImageFiles::fitsDecodeBudget(QSize(20000, 20000)));
         QVERIFY(!pictureFitsConversion(path("bounded/wide.png"), ImageOutputFormat::heic, false));
         QVERIFY(pictureFitsConversion(png("bounded/small.png"), ImageOutputFormat::heic, true));

@@ -219,6 +219,7 @@ private Q_SLOTS:
     void theProgramStartsOnceAndASecondStartLeavesAtOnce() {
         const QString program = QStringLiteral(BRIMVALE_BIN_DIR "/brimvale");
         QProcess first;
+        RunningBrimvale::endsWithTest(first);
         first.start(program, {});
         QVERIFY(first.waitForStarted());
         auto owned = [] {
@@ -230,6 +231,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(owned(), 20'000);
 
         QProcess second;
+        RunningBrimvale::endsWithTest(second);
         second.start(program, {});
         QVERIFY(RunningBrimvale::ended(second, 20'000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);

@@ -24,8 +24,7 @@ namespace {
 using X11Probe::run;
 
 QStringList windowsMatching(const QStringList& query) {
-    return run(QStringLiteral("xdotool"), QStringList{QStringLiteral("search")} + query)
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return X11Probe::search(query);
 }
 
 QRect geometryOf(const QString& window) {
@@ -184,6 +183,7 @@ private Q_SLOTS:
     void logoutKeepsOpenShelvesForTheNextLogin() {
         QDir(storage(QString())).removeRecursively();
         QProcess session;
+        RunningBrimvale::endsWithTest(session);
         session.start(QStringLiteral(SESSION_MANAGER_STANDIN), {});
         QVERIFY(session.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(session.canReadLine(), 10'000);

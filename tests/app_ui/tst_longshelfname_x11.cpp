@@ -34,6 +34,7 @@ private Q_SLOTS:
 
         QProcess brimvale;
         brimvale.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        RunningBrimvale::endsWithTest(brimvale);
         brimvale.start(QStringLiteral(BRIMVALE_BIN_DIR "/brimvale"), {});
         QVERIFY(brimvale.waitForStarted());
         const QString role =

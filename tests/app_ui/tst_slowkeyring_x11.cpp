@@ -141,6 +141,7 @@ private Q_SLOTS:
         } else {
             for (QProcess& start : starts) {
                 start.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                RunningBrimvale::endsWithTest(start);
                 start.start(kProgram, {});
                 QVERIFY(start.waitForStarted());
             }

@@ -2,6 +2,7 @@
 // place of a stored file: the start completes, SIGTERM ends it as a quit, and the other stored files
 // keep what they held. SIGTERM also ends it at once while a decoder never finishes.
 #include "PdfFixtures.h"
+#include "ProgramEnd.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -140,6 +141,7 @@ private Q_SLOTS:
 
         QProcess brimvale;
         brimvale.setProcessChannelMode(QProcess::ForwardedChannels);
+        RunningBrimvale::endsWithTest(brimvale);
         brimvale.start(QStringLiteral(BRIMVALE_BIN_DIR "/brimvale"), {});
         QVERIFY(brimvale.waitForStarted());
         // From here on SIGTERM is the program's to act on, which it can only while its event loop runs.
@@ -184,6 +186,7 @@ private Q_SLOTS:
 
         QProcess brimvale;
         brimvale.setProcessChannelMode(QProcess::ForwardedChannels);
+        RunningBrimvale::endsWithTest(brimvale);
         brimvale.start(QStringLiteral(BRIMVALE_BIN_DIR "/brimvale"), {});
         QVERIFY(brimvale.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(

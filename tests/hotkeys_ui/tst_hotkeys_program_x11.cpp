@@ -81,6 +81,7 @@ private:
         RunningBrimvale::writeDefaults(defaults + "}");
         m_brimvale = std::make_unique<QProcess>();
         m_brimvale->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        RunningBrimvale::endsWithTest(*m_brimvale);
         m_brimvale->start(QStringLiteral(BRIMVALE_BIN_DIR "/brimvale"), {});
         QVERIFY(m_brimvale->waitForStarted());
     }
@@ -145,11 +146,8 @@ private Q_SLOTS:
         const QPoint pointer(700, 600);
         xdotool({QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())});
         auto shelfFrame = [] {
-            const QStringList windows =
-                X11Probe::run(QStringLiteral("xdotool"),
-                              {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                               QStringLiteral("--class"), QStringLiteral("brimvale")})
-                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            const QStringList windows = X11Probe::search(
+                {QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("brimvale")});
             for (const QString& w : windows) {
                 if (X11Probe::property(w.toULongLong(), QStringLiteral("WM_WINDOW_ROLE"))
                         .contains(QStringLiteral("brimvale-shelf-")))

@@ -30,9 +30,8 @@ namespace {
 using X11Probe::run;
 
 QStringList visibleWindows() {
-    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--class"), QStringLiteral("brimvale")})
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return X11Probe::search(
+        {QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("brimvale")});
 }
 
 // The client area of the program's first visible window that `fits`.
@@ -99,6 +98,7 @@ private Q_SLOTS:
         defaults.close();
         m_brimvale.setProcessEnvironment(env);
         m_brimvale.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        RunningBrimvale::endsWithTest(m_brimvale);
         m_brimvale.start(QStringLiteral(BRIMVALE_BIN_DIR "/brimvale"), {});
         QVERIFY(m_brimvale.waitForStarted());
     }

@@ -134,6 +134,7 @@ private Q_SLOTS:
     void secondClickWaitsThenRuns() {
         QProcess brimvale;
         brimvale.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        RunningBrimvale::endsWithTest(brimvale);
         brimvale.start(QStringLiteral(BRIMVALE_BIN_DIR "/brimvale"), {});
         QVERIFY(brimvale.waitForStarted());
 

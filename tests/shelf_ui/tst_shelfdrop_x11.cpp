@@ -32,10 +32,8 @@ QStringList storedPaths() {
 
 // The visible windows titled `title` of any program.
 QStringList visibleWindowsTitled(const QString& title) {
-    return X11Probe::run(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                          QLatin1Char('^') + title + QLatin1Char('$')})
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return X11Probe::search({QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                             QLatin1Char('^') + title + QLatin1Char('$')});
 }
 
 // Puts `data` on the clipboard as `type`; xclip keeps serving it after it returns.
@@ -126,10 +124,8 @@ private Q_SLOTS:
         const QString role =
             QStringLiteral("brimvale-shelf-") + storedInbox().value(QStringLiteral("id")).toString();
         QTRY_VERIFY_WITH_TIMEOUT(X11Probe::visibleShelfWindowRoles().contains(role), 20'000);
-        const QStringList windows = X11Probe::run(QStringLiteral("xdotool"),
-                                                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                   QStringLiteral("--class"), QStringLiteral("brimvale")})
-                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList windows = X11Probe::search(
+            {QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("brimvale")});
         for (const QString& w : windows) {
             if (X11Probe::property(w.toULongLong(), QStringLiteral("WM_WINDOW_ROLE")).contains(role))
                 m_shelf = X11Probe::clientGeometry(w.toULongLong());

@@ -175,12 +175,12 @@ class TestShelfHeaderX11 final : public QObject {
     void rename(const QString& name) {
         clickAt(m_shelf.topLeft() + QPoint(nameLeft + 10, headerHeight / 2));
         QString alert;
-        QTRY_VERIFY_WITH_TIMEOUT(!(alert = run(QStringLiteral("xdotool"),
-                                               {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                QStringLiteral("--name"), QStringLiteral("^Rename Shelf$")})
-                                               .trimmed())
-                                      .isEmpty(),
-                                 5'000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(alert = X11Probe::search({QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                        QStringLiteral("^Rename Shelf$")})
+                          .value(0))
+                 .isEmpty(),
+            5'000);
         run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), alert});
         run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
         run(QStringLiteral("xdotool"), {QStringLiteral("type"), name});
@@ -246,6 +246,7 @@ private Q_SLOTS:
         open.close();
 
         m_brimvale.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        RunningBrimvale::endsWithTest(m_brimvale);
         m_brimvale.start(QStringLiteral(BRIMVALE_BIN_DIR "/brimvale"), {});
         QVERIFY(m_brimvale.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(!shelfWindow().isEmpty(), 20'000);

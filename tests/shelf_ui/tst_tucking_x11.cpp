@@ -35,9 +35,8 @@ QRect geometryOf(const QString& window) {
 
 // How many windows of the running program are mapped (a menu is one of them once it is open).
 qsizetype visibleWindows() {
-    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--class"), QStringLiteral("brimvale")})
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+    return X11Probe::search(
+               {QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("brimvale")})
         .size();
 }
 
@@ -57,6 +56,7 @@ class TestTuckingX11 final : public QObject {
 
     void start(QProcess& process) {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        RunningBrimvale::endsWithTest(process);
         process.start(QStringLiteral(BRIMVALE_BIN_DIR "/brimvale"), {});
         QVERIFY(process.waitForStarted());
     }

@@ -19,6 +19,20 @@ inline QString run(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The windows xdotool's search finds, as it names them. The search walks every program's windows and
+// dies of an X error when one goes away under it; such an answer tells nothing, so it is asked again.
+inline QStringList search(const QStringList& query) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("search")} + query);
+        if (!p.waitForFinished(5000))
+            continue;
+        if (!p.readAllStandardError().contains("X Error"))
+            return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    return {};
+}
+
 // xprop's line for one property, such as `WM_WINDOW_ROLE(STRING) = "…"`.
 inline QString property(WId window, const QString& name) {
     return run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), name}).trimmed();
@@ -62,9 +76,7 @@ inline QList<WId> rootWindows(const QString& name) {
 inline QStringList visibleShelfWindowRoles() {
     QStringList roles;
     const QStringList windows =
-        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--class"), QStringLiteral("brimvale")})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        search({QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("brimvale")});
     for (const QString& w : windows) {
         const QString prop =
             run(QStringLiteral("xprop"), {QStringLiteral("-id"), w, QStringLiteral("WM_WINDOW_ROLE")});
@@ -79,9 +91,7 @@ inline QStringList visibleShelfWindowRoles() {
 // while there is none.
 inline QString visibleWindowWithRole(const QString& role) {
     const QStringList windows =
-        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--class"), QStringLiteral("brimvale")})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        search({QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("brimvale")});
     for (const QString& w : windows) {
         if (property(w.toULongLong(), QStringLiteral("WM_WINDOW_ROLE")).contains(role))
             return w;

@@ -24,9 +24,8 @@ namespace {
 using X11Probe::run;
 
 QStringList visibleWindows() {
-    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--class"), QStringLiteral("brimvale")})
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return X11Probe::search(
+        {QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("brimvale")});
 }
 
 QString windowSized(std::function<bool(QSize)> fits) {
@@ -151,6 +150,7 @@ private:
         }
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        RunningBrimvale::endsWithTest(process);
         process.start(QStringLiteral(BRIMVALE_BIN_DIR "/brimvale"), {});
         QVERIFY(process.waitForStarted());
     }

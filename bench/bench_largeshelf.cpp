@@ -2,7 +2,9 @@
 // taking turns round after round. For each round: launch to the shelf window mapped (open); the memory
 // (USS) once the start has settled; one file added with brimvale-send until the list is saved with it
 // (add, the 300 ms save delay included), the CPU the writer thread spent on that save (save) and the
-// longest main-thread step in the 2.5 s after the add; then quit by SIGTERM with the shelf open (quit).
+// longest main-thread step in the 2.5 s after the add; one file removed through its context menu until the
+// list is saved without it (remove, the save delay included) and the longest main-thread step after it;
+// then quit by SIGTERM with the shelf open (quit).
 //
 // The program reports its main-thread steps through its stall log (BRIMVALE_STALL_LOG: a 1 ms timer's
 // gaps of 4 ms or more, stamped with the steady clock, which this process shares); the writer thread's
@@ -28,8 +30,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -288,6 +292,90 @@ double waitForSave(Program& program, const QString& path, const Done& done, cons
     return -1;
 }
 
+// --- Remove: one file through the context menu of a row ---
+
+struct RemoveFigures {
+    std::vector<double> removeMs;
+    std::vector<double> removeStep;
+    int missed = 0;
+};
+std::map<int, RemoveFigures> removeFigures;
+
+// Whether a menu of the program is open: a viewable window of the program that no window manager frames.
+bool menuOpen(Display& display) {
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+        xcb_query_tree_reply(display.connection, xcb_query_tree(display.connection, display.root), nullptr),
+        &free);
+    if (!tree)
+        return false;
+    const xcb_window_t* kids = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> attributes(
+            xcb_get_window_attributes_reply(display.connection,
+                                            xcb_get_window_attributes(display.connection, kids[i]), nullptr),
+            &free);
+        if (attributes && attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+            textProperty(display.connection, kids[i], XCB_ATOM_WM_CLASS)
+                .startsWith(QStringLiteral("brimvale")))
+            return true;
+    }
+    return false;
+}
+
+// Opens the context menu of a row in the lower half of the shelf window, takes its last-but-one item
+// ("Remove … from Shelf") by the keyboard and waits until the list is saved with `files` files. The time
+// runs from the key press that removes; whether the file went.
+bool measureRemove(Display& display, xcb_window_t window, Program& program, const QString& listPath,
+                   int files) {
+    RemoveFigures& f = removeFigures[files];
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> geometry(
+        xcb_get_geometry_reply(display.connection, xcb_get_geometry(display.connection, window), nullptr),
+        &free);
+    if (!geometry)
+        return false;
+    const QPoint at = display.topLeft(window) + QPoint(geometry->width / 2, geometry->height * 2 / 3);
+    display.xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                     QStringLiteral("click"), QStringLiteral("3")});
+    QElapsedTimer menu;
+    menu.start();
+    while (!menuOpen(display)) {
+        if (menu.elapsed() > 20'000) {
+            std::fprintf(stderr, "bench_largeshelf: the context menu of a row did not open\n");
+            ++f.missed;
+            return false;
+        }
+        program.wait(5);
+    }
+    display.xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up")});
+    program.wait(200);
+    const qint64 from = nowUs();
+    QElapsedTimer remove;
+    remove.start();
+    display.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    const double removeMs = waitForSave(
+        program, listPath, [&](const QByteArray& bytes) { return fileCount(bytes) == files; }, remove);
+    program.wait(settleMs);
+    if (removeMs < 0) {
+        ++f.missed;
+        return false;
+    }
+    f.removeMs.push_back(removeMs);
+    f.removeStep.push_back(program.longestStepSince(from));
+    return true;
+}
+
+void printRemoveTable(const std::vector<int>& sizes) {
+    std::printf("\n%-7s %-22s %-20s %s\n", "files", "remove: to saved, ms", "remove: longest step",
+                "not removed");
+    for (const int files : sizes) {
+        const RemoveFigures& f = removeFigures[files];
+        std::printf("%-7d %-22s %-20s %d\n", files, qPrintable(BenchX11::spread(f.removeMs)),
+                    qPrintable(BenchX11::spread(f.removeStep)), f.missed);
+    }
+    std::printf(
+        "remove runs from the key press that takes the menu item and includes the 300 ms save delay\n");
+}
+
 bool runRound(Display& display, Size& size, int number, const QString& binDir, const QString& scratch) {
     QTemporaryDir dir;
     // Shelf::create makes the shelf's storage folder under this process's data folder.
@@ -346,6 +434,8 @@ bool runRound(Display& display, Size& size, int number, const QString& binDir, c
     const double saveCpu = writerCpuMs(pid) - cpuBefore;
     const double addStep = program.longestStepSince(from);
 
+    const bool removed = measureRemove(display, *window, program, listPath, size.files);
+
     QElapsedTimer quit;
     quit.start();
     program.process().terminate();
@@ -364,7 +454,7 @@ bool runRound(Display& display, Size& size, int number, const QString& binDir, c
     QFile list(listPath);
     if (list.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = list.readAll();
-        if (fileCount(bytes) == size.files + 1)
+        if (fileCount(bytes) == size.files + (removed ? 0 : 1))
             ++f.saved;
     }
     return true;
@@ -415,5 +505,9 @@ int main(int argc, char** argv) {
                     f.rounds);
     }
     std::printf("add includes the program's 300 ms save delay; steps under 4 ms show as 0\n");
+    std::vector<int> sizeFiles;
+    for (const Size& size : sizes)
+        sizeFiles.push_back(size.files);
+    printRemoveTable(sizeFiles);
     return 0;
 }

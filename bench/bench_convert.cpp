@@ -1,5 +1,6 @@
 // Converts the same media through Brimvale's conversion job and through the `ffmpeg` program (and
-// `lame` run by hand) with the same encoder settings, and prints the wall times side by side.
+// `lame` run by hand) with the same encoder settings, and prints the wall times side by side: the best of
+// the runs of each, and the median of the ratios of the runs taken in pairs (ours, then the peer's).
 // usage: bench_convert [work folder] [runs=2] [photos=100] [only the cases whose name holds this]
 #include "tools/convert/ConversionExporter.h"
 #include "tools/convert/VideoOutputSettings.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -89,6 +91,9 @@ int main(int argc, char** argv) {
     const QString wav = work + QStringLiteral("/song.wav");
     ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100:duration=240", "-ac", "2", "-c:a",
             "pcm_s16le", wav});
+    const QString shortWav = work + QStringLiteral("/short.wav");
+    ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100:duration=120", "-ac", "2", "-c:a",
+            "pcm_s16le", shortWav});
     QDir().mkpath(work + QStringLiteral("/photos"));
     ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=3000x2000:rate=1", "-frames:v", QString::number(photos),
             "-q:v", "3", work + QStringLiteral("/photos/photo%03d.jpg")});
@@ -150,6 +155,12 @@ int main(int argc, char** argv) {
              ffmpeg({"-i", wav, "-c:a", "aac", "-b:a", "256k", peerOut + "/song.m4a"});
          },
          "ffmpeg"},
+        {"MP3 320k from a 2 min WAV", [&] { brimvale({shortWav}, mp3, out); },
+         [&] {
+             run("/usr/bin/lame", {"--quiet", "--nohist", "--noreplaygain", "--cbr", "-b", "320", shortWav,
+                                   peerOut + "/short.mp3"});
+         },
+         "lame"},
         {"MP3 320k from a 4 min WAV", [&] { brimvale({wav}, mp3, out); },
          [&] {
              run("/usr/bin/lame",
@@ -164,17 +175,23 @@ int main(int argc, char** argv) {
          "ffmpeg"},
     };
 
-    std::printf("%-28s %12s %12s %8s\n", "case", "Brimvale s", "peer s", "ratio");
+    std::printf("%-28s %12s %12s %8s %13s\n", "case", "Brimvale s", "peer s", "ratio", "median pair");
     const QString only = args.value(4);
     for (const Case& c : cases) {
         if (!QString::fromUtf8(c.name).contains(only))
             continue;
         double ours = 1e9, theirs = 1e9;
+        std::vector<double> pairs;
         for (int i = 0; i < runs; ++i) {
-            theirs = std::min(theirs, seconds(c.theirs));
-            ours = std::min(ours, seconds(c.ours));
+            const double peer = seconds(c.theirs);
+            const double own = seconds(c.ours);
+            theirs = std::min(theirs, peer);
+            ours = std::min(ours, own);
+            pairs.push_back(own / peer);
         }
-        std::printf("%-28s %12.2f %12.2f %7.2fx  (peer: %s)\n", c.name, ours, theirs, ours / theirs, c.peer);
+        std::nth_element(pairs.begin(), pairs.begin() + qsizetype(pairs.size() / 2), pairs.end());
+        std::printf("%-28s %12.2f %12.2f %7.2fx %12.3fx  (peer: %s)\n", c.name, ours, theirs, ours / theirs,
+                    pairs[pairs.size() / 2], c.peer);
         std::fflush(stdout);
     }
     return 0;

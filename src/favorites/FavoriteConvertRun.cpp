@@ -1,15 +1,15 @@
 #include "favorites/FavoriteConvertRun.h"
 
 #include "model/ShelfManager.h"
+#include "platform/DetachedWork.h"
 #include "settings/AppSettings.h"
 #include "shelf/ShelfProgressState.h"
 #include "tools/convert/ConversionSheetState.h"
 #include "tools/convert/ConvertedShelf.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QFutureWatcher>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -75,19 +75,24 @@ void FavoriteConvertRun::runConvertFavorite(FavoriteRunner& runner, const Queued
 }
 
 void FavoriteConvertRun::resolveConvertFavoriteMedia() {
-    auto* watcher = new QFutureWatcher<Found>(this);
-    connect(watcher, &QFutureWatcher<Found>::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        startConvertFavoriteExport(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run([files = m_run.files] {
+    // On a thread nothing waits for: finding thousands of moved files and probing every medium hold up
+    // neither the window nor quitting.
+    auto work = [self = QPointer<FavoriteConvertRun>(this), files = m_run.files] {
         Found found;
-        for (const QUrl& url : ShelfFile::resolvedURLs(files)) {
+        const QList<QUrl> urls = ShelfFile::resolvedURLs(files);
+        for (const QUrl& url : urls)
             found.itemPaths.append(url.isLocalFile() ? QDir::cleanPath(url.toLocalFile()) : QString());
-        }
-        found.media = ConversionExporter::resolveMediaFiles(files);
-        return found;
-    }));
+        found.media = ConversionExporter::resolveMediaFiles(urls);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, found = std::move(found)] {
+                if (self)
+                    self->startConvertFavoriteExport(found);
+            },
+            Qt::QueuedConnection);
+    };
+    if (!DetachedWork::start(work))
+        work();
 }
 
 bool FavoriteConvertRun::isRunning() const {

@@ -73,8 +73,6 @@ void FavoriteToolRuns::start(FavoriteRunner& runner, const QueuedFavoriteRun& ru
 }
 
 QString FavoriteToolRuns::archiveBaseName(const QList<ShelfFile>& files, const FavoriteRunner& runner) {
-    if (files.size() == 1)
-        return ArchiveExport::fileBase(files.first().resolvedURL());
     const std::optional<Shelf> shelf = runner.manager().shelf(runner.shelfID());
     if (!shelf)
         return {};
@@ -124,7 +122,6 @@ void FavoriteToolRuns::archiveWithPreset(FavoriteRunner& runner, const QueuedFav
         secretClipboard()(preset.password);
 
     runner.setFavoriteProgressIsManagedByTool(true);
-    const QString baseName = archiveBaseName(run.files, runner);
     if (run.files.isEmpty())
         return runner.finishFavoriteRun(run.id, std::nullopt);
     if (format == ArchiveFormat::sevenZip && !archiveToolPath(format)) {
@@ -132,18 +129,40 @@ void FavoriteToolRuns::archiveWithPreset(FavoriteRunner& runner, const QueuedFav
         UserPrompts::shared().showWarning(ArchiveExport::exportFailedTitle(), message);
         return runner.finishFavoriteRun(run.id, false, message);
     }
+    // The shelf and its selection as they are now name the archive of several files.
+    const QString shelfBaseName = run.files.size() == 1 ? QString() : archiveBaseName(run.files, runner);
 
     ArchiveJob job;
-    job.inputs = ShelfFile::resolvedURLs(run.files);
     job.format = format;
     job.level = parseLevel(preset.compressionLevel);
     job.usePassword = preset.usePassword;
     job.password = preset.password;
     job.progressState = &runner.progress();
     job.removeOriginals = preset.removeOriginals;
-    const QString safeBaseName = ArchiveExport::safeName(baseName);
     runner.progress().start(ArchiveExport::progressLabel(), [token = job.token] { token->cancel(); });
 
+    // Thousands of files moved since they were added are looked for off the main thread.
+    ShelfFile::resolveURLsInBackground(
+        run.files, &runner,
+        [guard = QPointer<FavoriteRunner>(&runner), run, preset, folder, shelfBaseName,
+         job = std::move(job)](const QList<QUrl>& urls) mutable {
+            if (!guard || guard->runningRunID() != run.id)
+                return;
+            FavoriteRunner& runner = *guard;
+            // Cancelled from the ring while the files were looked for: nothing was made.
+            if (job.token->cancelled()) {
+                runner.progress().reset();
+                return runner.finishFavoriteRun(run.id, std::nullopt);
+            }
+            job.inputs = urls;
+            const QString baseName = urls.size() == 1 ? ArchiveExport::fileBase(urls.first()) : shelfBaseName;
+            archiveResolved(runner, run, preset, folder, ArchiveExport::safeName(baseName), std::move(job));
+        });
+}
+
+void FavoriteToolRuns::archiveResolved(FavoriteRunner& runner, const QueuedFavoriteRun& run,
+                                       const ArchivePreset& preset, const FavoriteResolvedFolder& folder,
+                                       const QString& safeBaseName, ArchiveJob job) {
     QPointer<FavoriteRunner> guard(&runner);
     const QUuid runID = run.id;
     auto completion = [guard, runID](bool success, const std::optional<QString>& message) {
@@ -162,7 +181,7 @@ void FavoriteToolRuns::archiveWithPreset(FavoriteRunner& runner, const QueuedFav
         ArchiveExport::archiveEachFileToFolder(std::move(job), safeBaseName, folder.url, completion,
                                                removeArchivedFilesFromShelf);
     } else {
-        const QUrl temporary = ArchiveExport::temporaryArchiveURL(safeBaseName, format);
+        const QUrl temporary = ArchiveExport::temporaryArchiveURL(safeBaseName, job.format);
         ArchiveExport::archiveFilesToFolder(std::move(job), temporary, folder.url, safeBaseName, completion,
                                             removeArchivedFilesFromShelf);
     }

@@ -2,6 +2,7 @@
 
 #include "favorites/FavoriteRunner.h"
 #include "model/ArchivePreset.h"
+#include "tools/archive/ArchiveExport.h"
 
 #include <QString>
 
@@ -20,8 +21,8 @@ public:
     // Starts the tool of `run`, whose preset the runner has found.
     static void start(FavoriteRunner& runner, const QueuedFavoriteRun& run);
 
-    // The archive's name before its extension: the one file's name, "<shelf>-selected" for a selection
-    // that is not the whole shelf, else the shelf's name.
+    // The name before its extension of the archive of several files: "<shelf>-selected" for a selection
+    // that is not the whole shelf, else the shelf's name. One file's archive takes the file's name.
     static QString archiveBaseName(const QList<ShelfFile>& files, const FavoriteRunner& runner);
 
     static QString invalidPatternMessage() {
@@ -47,6 +48,10 @@ private:
     // The archive run once the preset's password is known.
     static void archiveWithPreset(FavoriteRunner& runner, const QueuedFavoriteRun& run,
                                   const ArchivePreset& preset, const FavoriteResolvedFolder& folder);
+    // The archive run once its files are found.
+    static void archiveResolved(FavoriteRunner& runner, const QueuedFavoriteRun& run,
+                                const ArchivePreset& preset, const FavoriteResolvedFolder& folder,
+                                const QString& safeBaseName, ArchiveJob job);
     static void runRenameFavorite(FavoriteRunner& runner, const QueuedFavoriteRun& run);
     static void runFlattenFavorite(FavoriteRunner& runner, const QueuedFavoriteRun& run);
 };

@@ -1,7 +1,14 @@
 #include "model/ShelfFile.h"
 
 #include "model/JsonFields.h"
+#include "platform/DetachedWork.h"
 #include "platform/JsonCodec.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
 
 QUrl ShelfFile::resolvedURL() const {
     Bookmark::Resolver resolver;
@@ -15,6 +22,37 @@ QList<QUrl> ShelfFile::resolvedURLs(const QList<ShelfFile>& files) {
     for (const ShelfFile& file : files)
         urls.append(file.resolvedURL(resolver));
     return urls;
+}
+
+void ShelfFile::resolveURLsInBackground(const QList<ShelfFile>& files, QObject* receiver,
+                                        std::function<void(const QList<QUrl>& urls)> done) {
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    // Lives while the answer is awaited: gone with the receiver, it stops the lookup.
+    auto* waiting = new QObject(receiver);
+    QObject::connect(waiting, &QObject::destroyed, [stop] { stop->store(true); });
+    QCoreApplication* app = QCoreApplication::instance();
+    QObject::connect(app, &QCoreApplication::aboutToQuit, waiting, [stop] { stop->store(true); });
+    auto work = [files, stop, app, waiting = QPointer<QObject>(waiting), done = std::move(done)] {
+        Bookmark::Resolver resolver;
+        QList<QUrl> urls;
+        urls.reserve(files.size());
+        for (const ShelfFile& file : files) {
+            if (stop->load())
+                return;
+            urls.append(file.resolvedURL(resolver));
+        }
+        QMetaObject::invokeMethod(
+            app,
+            [waiting, stop, done, urls = std::move(urls)] {
+                if (!waiting || stop->load())
+                    return;
+                delete waiting.data();
+                done(urls);
+            },
+            Qt::QueuedConnection);
+    };
+    if (!DetachedWork::start(work))
+        work();
 }
 
 QUrl ShelfFile::resolvedURL(Bookmark::Resolver& resolver) const {

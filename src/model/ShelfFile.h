@@ -9,7 +9,10 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 // One staged file on a shelf: a reference to a file that stays where it is.
 struct ShelfFile final {
@@ -25,6 +28,11 @@ struct ShelfFile final {
     // The usable URL of each file, in order, through one resolver: a folder that many of them moved out
     // of is read once, not once per file.
     static QList<QUrl> resolvedURLs(const QList<ShelfFile>& files);
+    // The same on a thread of its own, for a batch of any size: `done` gets the URLs on the main thread.
+    // When `receiver` goes first, or the program quits first, the lookup stops and nothing comes; quitting
+    // never waits for it. Main thread.
+    static void resolveURLsInBackground(const QList<ShelfFile>& files, QObject* receiver,
+                                        std::function<void(const QList<QUrl>& urls)> done);
 
     // No value when a key is missing or unreadable.
     static std::optional<ShelfFile> fromJson(const QJsonValue& value);

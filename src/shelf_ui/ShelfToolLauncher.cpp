@@ -63,28 +63,32 @@ QSet<QUuid> ShelfToolLauncher::idsOf(const QList<ShelfFile>& files) {
     return ids;
 }
 
-QSet<QUuid> ShelfToolLauncher::handedWithOutput(const QSet<QUuid>& handed,
-                                                const QList<QUrl>& convertedSources) const {
-    const ShelfManager* manager = ShelfManager::shared();
+void ShelfToolLauncher::removeHandedWithOutput(const QSet<QUuid>& handed,
+                                               const QList<QUrl>& convertedSources) const {
+    ShelfManager* manager = ShelfManager::shared();
     const std::optional<Shelf> shelf = manager ? manager->shelf(m_shelfID) : std::nullopt;
     if (!shelf)
-        return {};
-    QList<QUuid> ids;
-    QStringList paths;
-    Bookmark::Resolver resolver;
+        return;
+    QList<ShelfFile> files;
     for (const ShelfFile& file : shelf->files) {
-        if (!handed.contains(file.id))
-            continue;
-        const QUrl url = file.resolvedURL(resolver);
-        ids.append(file.id);
-        paths.append(url.isLocalFile() ? QDir::cleanPath(url.toLocalFile()) : QString());
+        if (handed.contains(file.id))
+            files.append(file);
     }
-    const QList<bool> gave = ConvertedShelf::itemsWithOutput(paths, convertedSources);
-    QSet<QUuid> leaving;
-    for (qsizetype i = 0; i < ids.size(); ++i)
-        if (gave.at(i))
-            leaving.insert(ids.at(i));
-    return leaving;
+    if (files.isEmpty())
+        return;
+    // Where the files are now is looked for off the main thread: thousands of them may have moved.
+    ShelfFile::resolveURLsInBackground(
+        files, manager, [launcher = *this, files, convertedSources](const QList<QUrl>& urls) {
+            QStringList paths;
+            for (const QUrl& url : urls)
+                paths.append(url.isLocalFile() ? QDir::cleanPath(url.toLocalFile()) : QString());
+            const QList<bool> gave = ConvertedShelf::itemsWithOutput(paths, convertedSources);
+            QSet<QUuid> leaving;
+            for (qsizetype i = 0; i < files.size(); ++i)
+                if (gave.at(i))
+                    leaving.insert(files.at(i).id);
+            launcher.removeFromShelf(leaving);
+        });
 }
 
 void ShelfToolLauncher::removeFromShelf(const QSet<QUuid>& ids) const {
@@ -241,7 +245,7 @@ void ShelfToolLauncher::handleShelfConversionOutputs(const QSet<QUuid>& handed, 
         converted = shelf.id;
     }
     if (settings.clearShelfAfterConversion())
-        removeFromShelf(handedWithOutput(handed, convertedSources));
+        removeHandedWithOutput(handed, convertedSources);
     if (converted) {
         Scheduler::shared().after(convertedShelfOpenDelayMs, QCoreApplication::instance(),
                                   [id = *converted] { postOpenSpecificShelf(id); });

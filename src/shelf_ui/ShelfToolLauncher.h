@@ -56,7 +56,7 @@ public:
     void flattenCompleted(const QSet<QUuid>& handed, const QSet<QUuid>& moved) const;
     // The conversion's: the outputs go on a new shelf "<name> — Converted" (when the settings ask for
     // it), whose window opens a moment later; the handed files that gave a converted source leave this
-    // shelf when the settings say so.
+    // shelf when the settings say so, as soon as they are found.
     void handleShelfConversionOutputs(const QSet<QUuid>& handed, const QList<QUrl>& outputs,
                                       const QList<QUrl>& convertedSources, ConversionOutputMode mode,
                                       const std::optional<QUrl>& outputFolder) const;
@@ -76,7 +76,8 @@ private:
     void flatten(const QList<ShelfFile>& files);
     // Takes `ids` off the shelf and out of the selection, and saves.
     void removeFromShelf(const QSet<QUuid>& ids) const;
-    QSet<QUuid> handedWithOutput(const QSet<QUuid>& handed, const QList<QUrl>& convertedSources) const;
+    // Takes off the shelf, once they are found, the handed files that gave a converted source.
+    void removeHandedWithOutput(const QSet<QUuid>& handed, const QList<QUrl>& convertedSources) const;
 
     QUuid m_shelfID;
     QPointer<ShelfSelection> m_selection;

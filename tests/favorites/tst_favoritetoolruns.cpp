@@ -1,10 +1,12 @@
 #include "FakeUserPrompts.h"
 #include "FavoriteTestShelf.h"
+#include "FolderScanWatch.h"
 #include "SecretTestTools.h"
 
 #include "favorites/FavoriteRunner.h"
 #include "favorites/FavoriteToolRuns.h"
 #include "platform/AppPaths.h"
+#include "platform/DetachedWork.h"
 #include "platform/SecretStore.h"
 #include "platform_ui/SecretClipboard.h"
 #include "settings/SettingEnums.h"
@@ -46,7 +48,23 @@ public:
     QStringList outputs() const {
         return QDir(out).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     }
+    // `count` files of the shelf, renamed on disk after they were added.
+    void addMovedFiles(int count) {
+        Shelf s = *shelf.manager.shelf(shelf.id);
+        s.files.append(makeMovedFiles(shelf.filesFolder(), count));
+        shelf.manager.updateShelf(s);
+    }
 };
+
+namespace {
+// "<pattern>" with "%1" as 00, 01, … for `count` files.
+QStringList numbered(int count, const QString& pattern) {
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << pattern.arg(i, 2, 10, QLatin1Char('0'));
+    return names;
+}
+} // namespace
 
 class TestFavoriteToolRuns final : public QObject {
     Q_OBJECT
@@ -231,6 +249,101 @@ private Q_SLOTS:
         QCOMPARE(f.outputs(), QStringList{QStringLiteral("a.tar.gz")});
         QCOMPARE(f.runner.feedback(zip.id), FavoriteRunFeedback::idle);
         QCOMPARE(f.runner.feedback(tar.id), FavoriteRunFeedback::success);
+    }
+
+    // Files renamed on disk while the program was closed are found for every tool off the main thread,
+    // which goes on turning meanwhile, reading their folder once.
+    void movedFilesAreFoundOffTheMainThread_data() {
+        QTest::addColumn<ShelfFavoriteToolKind>("tool");
+        QTest::addColumn<bool>("each");
+        QTest::addColumn<QStringList>("outputs");
+        QTest::addColumn<QStringList>("onDisk"); // in the shelf's files folder afterwards
+        constexpr int count = 40;
+        const QStringList moved = numbered(count, QStringLiteral("moved-f%1.txt"));
+        QTest::newRow("archive") << ShelfFavoriteToolKind::archive << false << QStringList{"Desk.zip"}
+                                 << moved;
+        QTest::newRow("archive each file") << ShelfFavoriteToolKind::archive << true
+                                           << numbered(count, QStringLiteral("moved-f%1.zip")) << moved;
+        QTest::newRow("flatten") << ShelfFavoriteToolKind::flatten << false << moved << moved;
+        // The new names come from the names the shelf shows.
+        QTest::newRow("rename") << ShelfFavoriteToolKind::rename << false << QStringList{}
+                                << numbered(count, QStringLiteral("new-f%1.txt"));
+    }
+    void movedFilesAreFoundOffTheMainThread() {
+        QFETCH(ShelfFavoriteToolKind, tool);
+        QFETCH(bool, each);
+        QFETCH(QStringList, outputs);
+        QFETCH(QStringList, onDisk);
+        ToolRunFixture f;
+        f.addMovedFiles(int(onDisk.size()));
+        QUuid preset;
+        if (tool == ShelfFavoriteToolKind::archive) {
+            preset = f.archivePreset(QStringLiteral("zip"), each);
+        } else if (tool == ShelfFavoriteToolKind::flatten) {
+            FlattenPreset flatten;
+            flatten.id = preset = QUuid::createUuid();
+            flatten.operation = QStringLiteral("copy");
+            f.shelf.presets.get().setFlattenPresets({flatten});
+        } else {
+            RenamePreset rename;
+            rename.id = preset = QUuid::createUuid();
+            rename.isAdvanced = true;
+            rename.prefix = QStringLiteral("new-");
+            f.shelf.presets.get().setRenamePresets({rename});
+        }
+        const ShelfFavoriteAction favorite = f.pin(tool, preset);
+        FolderScanWatch watch;
+        f.runner.runOrQueueFavorite(favorite);
+        QVERIFY(f.waitIdle());
+        QCOMPARE(f.runner.feedback(favorite.id), FavoriteRunFeedback::success);
+        QCOMPARE(watch.scansOnMainThread(), 0);
+        QCOMPARE(watch.scans(), 1);
+        QCOMPARE(watch.ticksDuringScans(), 1);
+        QCOMPARE(f.outputs(), outputs);
+        QCOMPARE(QDir(f.shelf.filesFolder()).entryList(QDir::Files, QDir::Name), onDisk);
+    }
+
+    // A second tap while the first run's files are still looked for waits for its turn; a window closed
+    // meanwhile ends the lookup and starts nothing.
+    void tapsWhileFilesAreLookedFor_data() {
+        QTest::addColumn<bool>("closeWindow");
+        QTest::newRow("tapped again") << false;
+        QTest::newRow("window closed") << true;
+    }
+    void tapsWhileFilesAreLookedFor() {
+        QFETCH(bool, closeWindow);
+        ToolRunFixture f;
+        f.addMovedFiles(20);
+        const QList<ShelfFile> before = f.shelf.files();
+        auto runner = std::make_unique<FavoriteRunner>(f.shelf.manager, f.shelf.id, f.selection, f.progress);
+        const ShelfFavoriteAction favorite =
+            f.pin(ShelfFavoriteToolKind::archive, f.archivePreset(QStringLiteral("zip")));
+        FolderScanWatch watch;
+        watch.hold();
+        runner->runOrQueueFavorite(favorite);
+        QTRY_VERIFY(watch.holding());
+        QCOMPARE(f.progress.label(), QStringLiteral("Zipping…"));
+        runner->runOrQueueFavorite(favorite);
+        QCOMPARE(runner->favoriteQueue().size(), 1);
+        if (closeWindow)
+            runner.reset();
+        watch.release();
+        QTRY_COMPARE(DetachedWork::running(), 0);
+        if (closeWindow) {
+            QVERIFY(f.waitIdle());
+            QCOMPARE(watch.scans(), 1);
+            QVERIFY(f.outputs().isEmpty());
+            QCOMPARE(f.shelf.files(), before);
+            return;
+        }
+        const auto idle = [&] {
+            f.shelf.env.scheduler().advance(0);
+            return !runner->runningFavoriteID() && runner->favoriteQueue().isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
+        QCOMPARE(watch.scans(), 2);
+        QCOMPARE(f.outputs(), (QStringList{"Desk 2.zip", "Desk.zip"}));
+        QCOMPARE(runner->feedback(favorite.id), FavoriteRunFeedback::success);
     }
 
     // Names that cannot name a file are refused and reported like the rename window reports them.

@@ -1,7 +1,11 @@
+#include "FolderScanWatch.h"
+
 #include "model/ShelfFile.h"
 #include "platform/Bookmark.h"
+#include "platform/DetachedWork.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,6 +15,8 @@ class TestShelfFile final : public QObject {
 private slots:
     void resolvedURL();
     void manyMovedFilesReadTheirFolderOnce();
+    void lookupInTheBackground_data();
+    void lookupInTheBackground();
     void equality();
 };
 
@@ -69,6 +75,54 @@ void TestShelfFile::manyMovedFilesReadTheirFolderOnce() {
     Bookmark::setFolderScanObserver({});
     QCOMPARE(resolved, expected);
     QCOMPARE(scans, 1);
+}
+
+// A batch looked up for a tool or a favourite: off the main thread, which goes on turning meanwhile. It
+// stops, and answers nothing, once its receiver is gone or the program quits.
+void TestShelfFile::lookupInTheBackground_data() {
+    QTest::addColumn<QString>("end");
+    QTest::newRow("answered") << "none";
+    QTest::newRow("receiver gone") << "receiver";
+    QTest::newRow("program quits") << "quit";
+}
+
+void TestShelfFile::lookupInTheBackground() {
+    QFETCH(QString, end);
+    QTemporaryDir dir;
+    // Each in a folder of its own, so that every file costs a scan of its own.
+    const QList<ShelfFile> files = makeMovedFiles(dir.path(), 30, QStringLiteral("f"), true);
+    const QList<QUrl> expected = ShelfFile::resolvedURLs(files);
+    QCOMPARE(expected.constLast().fileName(), QStringLiteral("moved-f29.txt"));
+    auto receiver = std::make_unique<QObject>();
+    std::optional<QList<QUrl>> answer;
+    FolderScanWatch watch;
+    if (end != u"none")
+        watch.hold();
+    ShelfFile::resolveURLsInBackground(files, receiver.get(), [&answer](const QList<QUrl>& urls) {
+        QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
+        answer = urls;
+    });
+    if (end == u"none") {
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, expected);
+        QCOMPARE(watch.scans(), 30);
+        QCOMPARE(watch.scansOnMainThread(), 0);
+        QCOMPARE(watch.ticksDuringScans(), 30);
+        return;
+    }
+    QTRY_VERIFY(watch.holding());
+    if (end == u"receiver") {
+        receiver.reset();
+    } else {
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCoreApplication::exec(); // ends with aboutToQuit
+    }
+    watch.release();
+    QTRY_COMPARE(DetachedWork::running(), 0);
+    QCoreApplication::processEvents();
+    QVERIFY(!answer);
+    QCOMPARE(watch.scans(), 1);
+    QCOMPARE(watch.scansOnMainThread(), 0);
 }
 
 void TestShelfFile::equality() {

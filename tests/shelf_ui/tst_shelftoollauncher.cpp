@@ -2,6 +2,7 @@
 // through the real tool windows: zip runs, files renamed on disk with the failure alert, flatten copies
 // and moves, and a real conversion whose outputs land on a converted shelf.
 #include "FakeUserPrompts.h"
+#include "FolderScanWatch.h"
 #include "MenuActions.h"
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
@@ -362,8 +363,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_manager->shelves().size(), qsizetype(2), 60000);
         const Shelf converted = m_manager->shelves().at(1);
         QCOMPARE(converted.name, QStringLiteral("Inbox — Converted"));
-        // The converted source left its shelf; the file that was not handed over stayed.
-        QCOMPARE(names(m_id), QStringList{"notes.txt"});
+        // The converted source left its shelf once found; the file that was not handed over stayed.
+        QTRY_COMPARE(names(m_id), QStringList{"notes.txt"});
         QVERIFY(QFile::exists(song));
         const QStringList written = QDir(out).entryList(QDir::Files);
         QCOMPARE(written.size(), 1);
@@ -428,7 +429,8 @@ private Q_SLOTS:
         for (const ShelfFile& file : before)
             if (!clearSources || !sources.contains(file.url))
                 staying << file;
-        QCOMPARE(files(), staying);
+        // They are found first, off the main thread.
+        QTRY_COMPARE(files(), staying);
         QCOMPARE(selection.selectedIDs(),
                  (clearSources && sources.contains(before[0].url) ? QSet<QUuid>{before[2].id}
                                                                   : QSet<QUuid>{before[0].id, before[2].id}));
@@ -456,6 +458,33 @@ private Q_SLOTS:
             return got;
         };
         QTRY_COMPARE(shelved(), expected);
+    }
+
+    // Handed files renamed on disk after they were added are found off the main thread, which goes on
+    // turning meanwhile, reading their folder once; those that gave an output leave the shelf.
+    void convertedSourcesThatMovedLeaveTheShelf() {
+        AppSettings::shared().setCreateConvertedShelf(false);
+        AppSettings::shared().setClearShelfAfterConversion(true);
+        const QList<ShelfFile> moved = makeMovedFiles(m_dir.filePath(QStringLiteral("moved")), 20);
+        Shelf shelf = *m_manager->shelf(m_id);
+        shelf.files = moved;
+        QVERIFY(m_manager->updateShelf(shelf));
+        QList<QUrl> sources;
+        QSet<QUuid> handed;
+        for (qsizetype i = 0; i < moved.size(); ++i) {
+            handed.insert(moved[i].id);
+            if (i % 2 == 0)
+                sources << moved[i].resolvedURL();
+        }
+        ShelfToolLauncher launcher(m_id, nullptr, {});
+        FolderScanWatch watch;
+        launcher.handleShelfConversionOutputs(handed, {QUrl::fromLocalFile(makeFile("out/x.mp3"))}, sources,
+                                              ConversionOutputMode::flatFolder, std::nullopt);
+        QTRY_COMPARE(files().size(), moved.size() / 2);
+        QCOMPARE(files().constFirst(), moved[1]);
+        QCOMPARE(watch.scansOnMainThread(), 0);
+        QCOMPARE(watch.scans(), 1);
+        QCOMPARE(watch.ticksDuringScans(), 1);
     }
 
     void mirroredTreeStaysInsideItsFolder() {

@@ -91,9 +91,12 @@ MediaInfo probe(const QString& path, MediaType type) {
 }
 
 QList<ResolvedMediaFile> resolveMediaFiles(const QList<ShelfFile>& items) {
+    return resolveMediaFiles(ShelfFile::resolvedURLs(items));
+}
+
+QList<ResolvedMediaFile> resolveMediaFiles(const QList<QUrl>& locations) {
     QList<RawFile> raw;
-    for (const ShelfFile& item : items) {
-        const QUrl location = item.resolvedURL();
+    for (const QUrl& location : locations) {
         if (!location.isLocalFile())
             continue;
         const QString path = standardized(location.toLocalFile());

@@ -25,6 +25,8 @@ namespace ConversionExporter {
 
 // Blocks while it reads folders and probes every file: never call it on the main thread.
 QList<ResolvedMediaFile> resolveMediaFiles(const QList<ShelfFile>& items);
+// The same for the items' resolved URLs (ShelfFile::resolvedURLs).
+QList<ResolvedMediaFile> resolveMediaFiles(const QList<QUrl>& locations);
 
 // By the lower-cased extension of the path, tested audio, video, image; none for anything else.
 std::optional<MediaType> mediaTypeForPath(const QString& path);

@@ -215,8 +215,9 @@ FlattenResult FlattenEngine::flatten(const QList<ShelfFile>& files, const QUrl& 
 
     // Everything is gathered before the first placement, so nothing this run writes is gathered.
     std::vector<Source> sources;
+    Bookmark::Resolver resolver;
     for (qsizetype i = 0; i < files.size(); ++i) {
-        const QString path = withoutTrailingSlashes(files[i].resolvedURL().toLocalFile());
+        const QString path = withoutTrailingSlashes(files[i].resolvedURL(resolver).toLocalFile());
         if (isDirectory(path))
             gatherFolder(path, i, sources, stopped);
         else

@@ -105,6 +105,9 @@ QStringList RenameOnDisk::renameFiles(const RenameMap& map, QList<ShelfFile>& fi
                                       const std::function<void(const ShelfFile&)>& moved) {
     QHash<QUuid, QString> wanted = wantedNames(map);
     QStringList failures;
+    // Each file is looked for just before it moves: the folders' entries read for a moved one still
+    // name every file of the batch that has not moved yet.
+    Bookmark::Resolver resolver;
     // The shelf's order, not the map's, so that the same batch on the same shelf always ends the same
     // way (a file taking a name that another file of the batch gives up depends on who moves first).
     for (ShelfFile& file : files) {
@@ -116,7 +119,7 @@ QStringList RenameOnDisk::renameFiles(const RenameMap& map, QList<ShelfFile>& fi
         const QString newName = *entry;
         wanted.erase(entry); // only the first file with this identifier
 
-        const QUrl sourceURL = file.resolvedURL();
+        const QUrl sourceURL = file.resolvedURL(resolver);
         const QString source = QDir::cleanPath(sourceURL.toLocalFile());
         const QString currentName = sourceURL.fileName();
         // A name that is empty, "." or "..", or holds a separator would move the file into another

@@ -16,6 +16,7 @@
 #include "tools_ui/ToolSectionReveal.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -616,39 +617,48 @@ void ZipOptionsView::createArchive() {
     std::optional<QString> folder;
     if (individually) {
         TaskbarPolicy::apply(true);
-        // The panel opens beside the files being archived.
+        // The panel opens beside the files being archived. A moved file is only ever found in the folder
+        // it was in, so its recorded folder is the one, without a look at the disk.
         folder = UserPrompts::shared().askFolder(
             {QStringLiteral("Choose destination folder for individual archives"),
              QStringLiteral("Choose Folder"),
-             QFileInfo(in.files.constFirst().resolvedURL().toLocalFile()).absolutePath()});
+             QFileInfo(in.files.constFirst().url.toLocalFile()).absolutePath()});
         settings.applyTaskbarPolicy();
         if (!folder || folder->isEmpty())
             return;
     }
-    QList<QPair<QUrl, QUuid>> byURL;
-    Bookmark::Resolver resolver;
-    for (const ShelfFile& file : in.files) {
-        const QUrl url = file.resolvedURL(resolver);
-        job.inputs.append(url);
-        byURL.append({url, file.id});
-    }
     const QString safe = ArchiveExport::safeName(in.named);
-    auto onComplete = [byURL, handler = in.onComplete](const QList<QUrl>& archived) {
-        if (!handler)
-            return;
-        QList<QUuid> ids;
-        for (const auto& [url, id] : byURL) {
-            if (archived.contains(url))
-                ids.append(id);
-        }
-        handler(ids);
-    };
     if (job.progressState)
         job.progressState->start(ArchiveExport::progressLabel(), [token = job.token] { token->cancel(); });
-    if (individually) {
-        ArchiveExport::exportArchivePerFile(job, safe, QUrl::fromLocalFile(*folder), onComplete);
-    } else {
-        ArchiveExport::exportArchiveWithSavePanel(job, ArchiveExport::temporaryArchiveURL(safe, job.format),
-                                                  safe, in.named, onComplete);
-    }
+    // Thousands of files moved since they were added are looked for off the main thread; the job
+    // starts once they are found.
+    ShelfFile::resolveURLsInBackground(
+        in.files, QCoreApplication::instance(),
+        [in, job = std::move(job), safe, individually, folder](const QList<QUrl>& urls) mutable {
+            // Cancelled from the ring meanwhile: nothing is made.
+            if (job.token->cancelled())
+                return;
+            QList<QPair<QUrl, QUuid>> byURL;
+            for (qsizetype i = 0; i < urls.size(); ++i)
+                byURL.append({urls.at(i), in.files.at(i).id});
+            job.inputs = urls;
+            auto onComplete = [byURL, handler = in.onComplete](const QList<QUrl>& archived) {
+                if (!handler)
+                    return;
+                QList<QUuid> ids;
+                for (const auto& [url, id] : byURL) {
+                    if (archived.contains(url))
+                        ids.append(id);
+                }
+                handler(ids);
+            };
+            if (individually) {
+                ArchiveExport::exportArchivePerFile(std::move(job), safe, QUrl::fromLocalFile(*folder),
+                                                    onComplete);
+            } else {
+                const QUrl temporary = ArchiveExport::temporaryArchiveURL(safe, job.format);
+                ArchiveExport::exportArchiveWithSavePanel(std::move(job), temporary, safe, in.named,
+                                                          onComplete);
+            }
+        });
 }

@@ -1,14 +1,14 @@
 #include "tools_ui/convert/ConversionOptionsWindowController.h"
 
+#include "platform/DetachedWork.h"
 #include "platform/UserPrompts.h"
 #include "platform_ui/WheelNeedsFocus.h"
 #include "platform_ui/WidgetUserPrompts.h"
 #include "tools_ui/ToolWindowStyle.h"
 #include "tools_ui/convert/ConversionLoadingView.h"
 
-#include <QFutureWatcher>
+#include <QPointer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 ConversionOptionsWindowController& ConversionOptionsWindowController::shared() {
     static ConversionOptionsWindowController controller;
@@ -50,13 +50,15 @@ void ConversionOptionsWindowController::show(const QList<ShelfFile>& files, cons
     ToolWindowStyle::present(panel);
     m_panel = panel;
 
-    // The watcher lives with the panel: a panel replaced before the scan ends takes the answer with it.
-    auto* watcher = new QFutureWatcher<QList<ResolvedMediaFile>>(panel);
-    QPointer<QWidget> weak(panel);
-    connect(watcher, &QFutureWatcher<QList<ResolvedMediaFile>>::finished, this,
-            [this, watcher, weak, shelfName, progress = QPointer<ShelfProgressState>(progressState),
-             onComplete = std::move(onComplete), initialPreset] {
-                watcher->deleteLater();
+    // On a thread nothing waits for: finding thousands of moved files and probing every medium hold up
+    // neither the program nor quitting. A panel replaced before the scan ends takes the answer with it.
+    auto scan = [this, files, weak = QPointer<QWidget>(panel), shelfName,
+                 progress = QPointer<ShelfProgressState>(progressState), onComplete = std::move(onComplete),
+                 initialPreset] {
+        QList<ResolvedMediaFile> found = ConversionExporter::resolveMediaFiles(files);
+        QMetaObject::invokeMethod(
+            this,
+            [this, weak, found = std::move(found), shelfName, progress, onComplete, initialPreset] {
                 if (!weak)
                     return;
                 // Closed by the user while it scanned: the answer is no longer wanted, neither sheet
@@ -65,9 +67,12 @@ void ConversionOptionsWindowController::show(const QList<ShelfFile>& files, cons
                     weak->deleteLater();
                     return;
                 }
-                scanEnded(weak, watcher->result(), shelfName, progress, onComplete, initialPreset);
-            });
-    watcher->setFuture(QtConcurrent::run([files] { return ConversionExporter::resolveMediaFiles(files); }));
+                scanEnded(weak, found, shelfName, progress, onComplete, initialPreset);
+            },
+            Qt::QueuedConnection);
+    };
+    if (!DetachedWork::start(scan))
+        scan();
 }
 
 void ConversionOptionsWindowController::scanEnded(QWidget* panel, QList<ResolvedMediaFile> found,

@@ -10,7 +10,7 @@
 #include <QPointer>
 
 // Owns the one "Convert Files" panel: each show closes the older panel, scans the chosen items for
-// media on the thread pool while the panel shows its scanning view, then shows the options or says
+// media on a thread of its own while the panel shows its scanning view, then shows the options or says
 // that nothing convertible was found. Main thread only.
 class ConversionOptionsWindowController final : public QObject {
     Q_OBJECT

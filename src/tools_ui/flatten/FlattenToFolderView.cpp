@@ -339,12 +339,13 @@ void FlattenToFolderView::sync() {
 }
 
 void FlattenToFolderView::chooseDestination() {
-    // The panel opens on the chosen folder, else beside the files being flattened.
+    // The panel opens on the chosen folder, else beside the files being flattened. A moved file is only
+    // ever found in the folder it was in, so its recorded folder is the one, without a look at the disk.
     QString start;
     if (m_destinationURL)
         start = m_destinationURL->toLocalFile();
     else if (!m_in.files.isEmpty())
-        start = QFileInfo(m_in.files.constFirst().resolvedURL().toLocalFile()).absolutePath();
+        start = QFileInfo(m_in.files.constFirst().url.toLocalFile()).absolutePath();
     const std::optional<QString> folder = UserPrompts::shared().askFolder(
         {QStringLiteral("Choose where to flatten your shelf files"), QStringLiteral("Select Folder"), start});
     if (!folder || folder->isEmpty())

@@ -1,5 +1,6 @@
 // Finding media among shelf items and describing each file, on files made here.
 #include "ConversionTestSupport.h"
+#include "FolderScanWatch.h"
 #include "MediaFixtures.h"
 
 #include "tools/convert/FFmpegSupport.h"
@@ -80,6 +81,24 @@ private Q_SLOTS:
         QCOMPARE(relative.mid(2), (QStringList{".direct.wav", "broken.wav", ".direct.wav"}));
         QVERIFY(found.at(2).id != found.at(4).id);
         QVERIFY(found.at(3).info && found.at(3).info->isEmpty());
+    }
+
+    // Files renamed on disk after they were added are found under their new names, their folder read
+    // once for all of them.
+    void movedFilesReadTheirFolderOnce() {
+        const QList<ShelfFile> moved = makeMovedFiles(path("moved"), 30, QStringLiteral("m"));
+        for (int i = 0; i < 30; i += 10) {
+            const QString name = path(QStringLiteral("moved/moved-m%1.txt").arg(i, 2, 10, QLatin1Char('0')));
+            QVERIFY(QFile::rename(name, name.chopped(4) + QStringLiteral(".png")));
+            QVERIFY(QImage(4, 4, QImage::Format_RGB32).save(name.chopped(4) + QStringLiteral(".png")));
+        }
+        FolderScanWatch watch;
+        const QList<ResolvedMediaFile> found = resolveMediaFiles(moved);
+        QCOMPARE(watch.scans(), 1);
+        QStringList relative;
+        for (const ResolvedMediaFile& f : found)
+            relative.append(f.relativePath);
+        QCOMPARE(relative, (QStringList{"moved-m00.png", "moved-m10.png", "moved-m20.png"}));
     }
 
     // Only regular files are opened: a FIFO, given alone or inside a folder, under a media name never

@@ -13,6 +13,7 @@
 
 #include "ArchiveTestTools.h"
 #include "FakeUserPrompts.h"
+#include "FolderScanWatch.h"
 #include "PictureGround.h"
 #include "ScopedTestSettings.h"
 
@@ -425,6 +426,60 @@ private Q_SLOTS:
             name = name.section(QLatin1Char('/'), -1);
         names.sort();
         QCOMPARE(names, (QStringList{"a.txt", "b.pdf", "c.md"}));
+    }
+
+    // Files renamed on disk while the program was closed are found off the main thread, which goes on
+    // turning meanwhile, and reading their folder once; the archive holds them under their new names.
+    void movedFilesAreFoundOffTheMainThread_data() {
+        QTest::addColumn<bool>("each");
+        QTest::newRow("one archive") << false;
+        QTest::newRow("one per file") << true;
+    }
+    void movedFilesAreFoundOffTheMainThread() {
+        QFETCH(bool, each);
+        FakeUserPrompts prompts;
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        const QString out = m_dir.filePath(QStringLiteral("moved-out-") + tag);
+        QDir().mkpath(out);
+        const QList<ShelfFile> moved =
+            makeMovedFiles(m_dir.filePath(QStringLiteral("moved-in-") + tag), 30, QStringLiteral("m"));
+        ShelfProgressState state;
+        QList<QUuid> archived;
+        bool completed = false;
+        ZipOptionsWindowController::shared().show(moved, QStringLiteral("Shelf"), &state, std::nullopt,
+                                                  [&](const QList<QUuid>& ids) {
+                                                      archived = ids;
+                                                      completed = true;
+                                                  });
+        ZipOptionsView* view = ZipOptionsWindowController::shared().view();
+        QVERIFY(view);
+        if (each) {
+            QTest::mouseClick(find<QPushButton>(view, "perFile"), Qt::LeftButton);
+            prompts.folderAnswers << out;
+        } else {
+            prompts.saveAnswers << out + QStringLiteral("/chosen.zip");
+        }
+        FolderScanWatch watch;
+        QTest::mouseClick(create(view), Qt::LeftButton);
+        QVERIFY(state.phase().isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(completed, 30000);
+        QCOMPARE(watch.scansOnMainThread(), 0);
+        QCOMPARE(watch.scans(), 1);
+        QCOMPARE(watch.ticksDuringScans(), 1);
+        QCOMPARE(archived.size(), moved.size());
+        QStringList names;
+        int exitCode = -1;
+        if (each) {
+            QCOMPARE(prompts.folderPanels.size(), 1);
+            QCOMPARE(prompts.folderPanels[0].directory, QFileInfo(moved[0].url.toLocalFile()).absolutePath());
+            const QStringList archives = QDir(out).entryList(QDir::Files, QDir::Name);
+            QCOMPARE(archives.size(), moved.size());
+            names = listing(ArchiveFormat::zip, out + u'/' + archives.constLast(), {}, &exitCode);
+        } else {
+            names = listing(ArchiveFormat::zip, out + QStringLiteral("/chosen.zip"), {}, &exitCode);
+        }
+        QCOMPARE(exitCode, 0);
+        QVERIFY2(names.constLast().endsWith(QStringLiteral("moved-m29.txt")), qPrintable(names.join(u',')));
     }
 
     // The panel is no dialog, yet Return and Enter press Create and Escape presses Cancel with the focus

@@ -235,6 +235,10 @@ void TrayIcon::stopRestoring() {
         Scheduler::shared().cancel(std::exchange(m_restoreStepCall, 0));
     m_restoreQueue.clear();
     m_restoreQueued.clear();
+    if (m_showAllStepCall)
+        Scheduler::shared().cancel(std::exchange(m_showAllStepCall, 0));
+    m_showAllQueue.clear();
+    m_showAllQueued.clear();
 }
 
 void TrayIcon::openShelfWindow(const QUuid& shelfID) {
@@ -250,9 +254,37 @@ void TrayIcon::openShelfWindow(const QUuid& shelfID) {
 }
 
 void TrayIcon::showAllShelves() {
-    const QList<Shelf> shelves = m_manager.shelves();
-    for (const Shelf& shelf : shelves)
-        openShelfWindow(shelf.id);
+    if (m_quitting)
+        return;
+    for (const Shelf& shelf : m_manager.shelves()) {
+        if (!m_showAllQueued.contains(shelf.id)) {
+            m_showAllQueue.append(shelf.id);
+            m_showAllQueued.insert(shelf.id);
+        }
+    }
+    if (!m_showAllStepCall)
+        showAllStep();
+}
+
+void TrayIcon::showAllStep() {
+    m_showAllStepCall = 0;
+    QSet<QUuid> existing;
+    if (!m_showAllQueue.isEmpty()) {
+        for (const Shelf& shelf : m_manager.shelves())
+            existing.insert(shelf.id);
+    }
+    int shown = 0;
+    while (!m_showAllQueue.isEmpty() && shown < restoreWindowsPerStep) {
+        const QUuid id = m_showAllQueue.takeFirst();
+        m_showAllQueued.remove(id);
+        // A shelf removed meanwhile gets no window.
+        if (!existing.contains(id))
+            continue;
+        openShelfWindow(id);
+        ++shown;
+    }
+    if (!m_showAllQueue.isEmpty())
+        m_showAllStepCall = Scheduler::shared().after(0, this, [this] { showAllStep(); });
 }
 
 void TrayIcon::handleOpenShelfNotification(const Notification& notification) {

@@ -27,8 +27,8 @@ class TrayIcon final : public QObject {
     Q_OBJECT
 public:
     static constexpr int restoreAgainDelayMs = 800;
-    // The restore opens at most this many windows on one turn of the event loop, so that a quit, the
-    // tray and the windows already open are answered while many shelves come back.
+    // The restore and "Show all" open at most this many windows on one turn of the event loop, so that a
+    // quit, the tray and the windows already open are answered while many shelves come back.
     static constexpr int restoreWindowsPerStep = 4;
     // A request for a new shelf no more than this long after the last accepted one is dropped.
     static constexpr qint64 newShelfIntervalMs = 400;
@@ -63,6 +63,8 @@ public:
     // Opens the first windows at once and the rest on the following turns; a later run adds only what
     // neither has a window nor is waiting. Ends when the program quits.
     void restoreAllShelves();
+    // Shows every shelf's window, the first at once and the rest on the following turns, in the order
+    // of the list; asked again meanwhile, it adds only the shelves not waiting yet.
     void showAllShelves();
     void openShelfWindow(const QUuid& shelfID);
     void handleOpenShelfNotification(const Notification& notification);
@@ -80,6 +82,7 @@ private:
     void repaint();
     void restoreOnceIconShows(int waitedMs);
     void restoreStep();
+    void showAllStep();
     void stopRestoring();
 
     ShelfManager& m_manager;
@@ -92,6 +95,9 @@ private:
     QList<QUuid> m_restoreQueue;
     QSet<QUuid> m_restoreQueued;
     Scheduler::CallId m_restoreStepCall = 0;
+    QList<QUuid> m_showAllQueue;
+    QSet<QUuid> m_showAllQueued;
+    Scheduler::CallId m_showAllStepCall = 0;
     bool m_quitting = false;
     std::optional<qint64> m_lastAddShelfMs;
 };

@@ -118,7 +118,9 @@ ShelfManager::ShelfManager(QObject* parent)
     : QObject(parent)
     , m_lastAddShelfDate(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)
     , m_saveDebouncer(
-          kSaveDelayMs, this, [this] { saveShelves(); }, kMaxSaveDelayMs) {
+          kSaveDelayMs, this, [this] { saveShelves(); }, kMaxSaveDelayMs)
+    , m_visibilitySaveDebouncer(
+          kSaveDelayMs, this, [this] { saveVisibility(); }, kMaxSaveDelayMs) {
     g_shared = this;
     // Made now, not first in a queued call: loading the settings may wait for the secret service in a
     // nested event loop, which would run those calls inside its own first use.
@@ -273,6 +275,8 @@ void ShelfManager::syncShelfHotkeys() {
 void ShelfManager::flushPendingSave() {
     appendWaitingAdds();
     m_saveDebouncer.flush();
+    // Not only while the delay runs: a test may have swapped the scheduler under it.
+    saveVisibility();
     StoredFileWriter::shared().flush();
 }
 
@@ -292,11 +296,27 @@ void ShelfManager::saveShelves() {
 }
 
 void ShelfManager::saveOpenShelfIDs() {
+    m_openIDsUnsaved = false;
     writeIdentifierFile(storageDirectory() + u'/' + kOpenShelvesFile, m_openShelfIDs);
 }
 
 void ShelfManager::saveHiddenShelfIDs() {
+    m_hiddenIDsUnsaved = false;
     writeIdentifierFile(storageDirectory() + u'/' + kHiddenShelvesFile, m_userHiddenShelfIDs);
+}
+
+void ShelfManager::scheduleVisibilitySave(bool open, bool hidden) {
+    m_openIDsUnsaved = m_openIDsUnsaved || open;
+    m_hiddenIDsUnsaved = m_hiddenIDsUnsaved || hidden;
+    m_visibilitySaveDebouncer.trigger();
+}
+
+void ShelfManager::saveVisibility() {
+    m_visibilitySaveDebouncer.cancel();
+    if (m_openIDsUnsaved)
+        saveOpenShelfIDs();
+    if (m_hiddenIDsUnsaved)
+        saveHiddenShelfIDs();
 }
 
 void ShelfManager::loadOpenShelfIDs() {
@@ -332,22 +352,21 @@ void ShelfManager::recordOpenStateChange(const QUuid& id) {
     m_userHiddenShelfIDs.remove(id);
     Q_EMIT userHiddenShelfIDsChanged();
     bumpVisibilityVersion();
-    saveOpenShelfIDs();
-    saveHiddenShelfIDs();
+    scheduleVisibilitySave(true, true);
 }
 
 void ShelfManager::unhideShelf(const QUuid& id) {
     m_userHiddenShelfIDs.remove(id);
     Q_EMIT userHiddenShelfIDsChanged();
     bumpVisibilityVersion();
-    saveHiddenShelfIDs();
+    scheduleVisibilitySave(false, true);
 }
 
 void ShelfManager::hideShelf(const QUuid& id) {
     m_userHiddenShelfIDs.insert(id);
     Q_EMIT userHiddenShelfIDsChanged();
     bumpVisibilityVersion();
-    saveHiddenShelfIDs();
+    scheduleVisibilitySave(false, true);
 }
 
 // --- Removal ---
@@ -379,7 +398,7 @@ void ShelfManager::finishDeleteShelf(const Shelf& shelf) {
     if (removed > 0)
         shelvesDidChange();
     removeStorageFolder(shelf.id);
-    saveOpenShelfIDs();
+    scheduleVisibilitySave(true, false);
 }
 
 void ShelfManager::removeAllShelves() {
@@ -406,7 +425,7 @@ void ShelfManager::finishRemoveAllShelves(const QList<QUuid>& ids) {
             open.insert(shelf.id);
     }
     setOpenShelfIDs(open);
-    saveOpenShelfIDs();
+    scheduleVisibilitySave(true, false);
 }
 
 // --- Files ---

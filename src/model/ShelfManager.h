@@ -19,7 +19,8 @@
 #include <memory>
 
 // The one owner of all shelves: the shelf list, the shelves recorded as open and those the user hid,
-// kept in the application-support folder. Every change of the list is saved 300 ms after the last one.
+// kept in the application-support folder. Every change of the list, and of the open or hidden shelves,
+// is saved 300 ms after the last one.
 // Main thread only; only the bookmarks of added files are made on a worker thread.
 class ShelfManager final : public QObject {
     Q_OBJECT
@@ -78,14 +79,15 @@ public:
     QString storageDirectory() const;
     // Hands a copy of the list to the stored-file writer, which encodes and writes it on its own thread.
     void saveShelves();
-    // Appends the files of every add still under way, hands the list over now when a save is waiting for
-    // its delay, and waits until everything handed to the stored-file writer so far has landed (quit,
-    // tests).
+    // Appends the files of every add still under way, hands the list and the open and hidden shelves over
+    // now when a save is waiting for its delay, and waits until everything handed to the stored-file writer
+    // so far has landed (quit, tests).
     void flushPendingSave();
     // The program is ending: file work that changes the records stops and hands them over (quitting),
     // then everything waiting is saved as flushPendingSave does. Without `notifyViews` (the program ends
     // in exit(), where nothing can paint any more) shelvesChanged is not emitted from then on.
     void prepareToQuit(bool notifyViews = true);
+    // Hand the file over now; a change of the open or hidden shelves schedules them itself.
     void saveOpenShelfIDs();
     void saveHiddenShelfIDs();
     void loadOpenShelfIDs();
@@ -114,6 +116,9 @@ private:
     void shelvesDidChange();
     void bumpVisibilityVersion();
     void recordOpenStateChange(const QUuid& id);
+    // Many windows appear or go at once (a restore, "Show all", the end): their changes are written once.
+    void scheduleVisibilitySave(bool open, bool hidden);
+    void saveVisibility();
     int indexOfShelf(const QUuid& id) const;
     void finishDeleteShelf(const Shelf& shelf);
     void finishRemoveAllShelves(const QList<QUuid>& ids);
@@ -146,6 +151,9 @@ private:
     bool m_mayWriteShelves = true;
     bool m_notifyViews = true;
     Debouncer m_saveDebouncer;
+    bool m_openIDsUnsaved = false;
+    bool m_hiddenIDsUnsaved = false;
+    Debouncer m_visibilitySaveDebouncer;
     QHash<QUuid, ShelfFileIndex> m_fileIndexes; // by shelf
     QHash<QUuid, QSet<QUrl>> m_addingURLs;      // by shelf: taken by addFiles, not yet through appendNewFiles
     std::shared_future<void> m_lastAddDone;

@@ -8,13 +8,60 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
+
+class ShelfKeyMonitor::ApplicationFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+    // Installed on the application once, with the first monitor; it ends with the application.
+    static void ensureInstalled() {
+        static QPointer<ApplicationFilter> installed;
+        QCoreApplication* app = QCoreApplication::instance();
+        if (installed || !app)
+            return;
+        installed = new ApplicationFilter(app);
+        installed->setObjectName(QStringLiteral("shelfKeyMonitor"));
+        app->installEventFilter(installed);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        ShelfKeyMonitor* monitor = monitorForTarget();
+        return monitor && monitor->handleKey(event);
+    }
+};
 
 ShelfKeyMonitor::ShelfKeyMonitor(const QUuid& shelfID, QObject* parent)
     : QObject(parent)
     , m_shelfID(shelfID) {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        app->installEventFilter(this);
+    ApplicationFilter::ensureInstalled();
+    monitors().append(this);
+}
+
+ShelfKeyMonitor::~ShelfKeyMonitor() {
+    monitors().removeOne(this);
+}
+
+QList<ShelfKeyMonitor*>& ShelfKeyMonitor::monitors() {
+    static QList<ShelfKeyMonitor*> all;
+    return all;
+}
+
+ShelfKeyMonitor* ShelfKeyMonitor::monitorForTarget() {
+    const std::optional<QUuid>& target = currentPasteTargetShelfID();
+    if (!target)
+        return nullptr;
+    const QList<ShelfKeyMonitor*>& all = monitors();
+    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+        if ((*it)->m_shelfID == *target)
+            return *it;
+    }
+    return nullptr;
 }
 
 std::optional<QUuid>& ShelfKeyMonitor::currentPasteTargetShelfID() {
@@ -71,16 +118,13 @@ ShelfKeyMonitor::Key ShelfKeyMonitor::keyForShelf(const QEvent* event) const {
     return key;
 }
 
-bool ShelfKeyMonitor::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::ShortcutOverride) {
+bool ShelfKeyMonitor::handleKey(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
         // Ours before any shortcut of the focused window: the key press follows and is taken there.
         if (keyForShelf(event) != Key::other)
             event->accept();
         return false;
     }
-    if (type != QEvent::KeyPress)
-        return QObject::eventFilter(watched, event);
     switch (keyForShelf(event)) {
     case Key::other:
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QUuid>
 
@@ -9,9 +10,10 @@
 class QKeyEvent;
 
 // The keys a shelf answers while the pointer is over its window: Ctrl+V pastes, Ctrl+A selects every
-// file, Space toggles Quick Look. An application event filter, one per shelf window; it acts only for
-// the shelf under the pointer and never while a text input has the focus (a shelf being renamed takes
-// its space), and passes every other key on.
+// file, Space toggles Quick Look. One per shelf window, all served by a single application event filter
+// (with many shelves, a filter each made every event of the program slow); it acts only for the shelf
+// under the pointer and never while a text input has the focus (a shelf being renamed takes its space),
+// and passes every other key on.
 class ShelfKeyMonitor final : public QObject {
     Q_OBJECT
 public:
@@ -19,6 +21,7 @@ public:
     using Action = std::function<void()>;
 
     ShelfKeyMonitor(const QUuid& shelfID, QObject* parent = nullptr);
+    ~ShelfKeyMonitor() override;
 
     void setPasteAction(Action action) { m_paste = std::move(action); }
     void setSelectAllAction(Action action) { m_selectAll = std::move(action); }
@@ -32,11 +35,14 @@ public:
     static Key keyOf(const QKeyEvent& event);
     static bool focusIsTextInput();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
+    class ApplicationFilter;
+
+    // The newest monitor of the shelf under the pointer, as the newest filter used to come first.
+    static ShelfKeyMonitor* monitorForTarget();
+    static QList<ShelfKeyMonitor*>& monitors();
     Key keyForShelf(const QEvent* event) const;
+    bool handleKey(QEvent* event);
 
     QUuid m_shelfID;
     Action m_paste;

@@ -214,6 +214,7 @@ private Q_SLOTS:
             QCOMPARE(showAll.all.size(), 0);
             QVERIFY(!wa->isVisible() && !wb->isVisible());
             QCOMPARE(manager().userHiddenShelfIDs(), (QSet<QUuid>{a, b}));
+            clock().advance(300);
             StoredFileWriter::shared().flush();
             QFile hidden(AppPaths::applicationSupport() + QStringLiteral("/hidden-shelf-ids.json"));
             QVERIFY(hidden.open(QIODevice::ReadOnly));
@@ -473,6 +474,40 @@ private Q_SLOTS:
         for (int opened : std::as_const(perTurn))
             QVERIFY2(opened <= TrayIcon::restoreWindowsPerStep, qPrintable(QString::number(opened)));
         QVERIFY2(sentinel.asked < count, qPrintable(QString::number(sentinel.asked)));
+    }
+
+    // "Show all" with many shelves opens a few windows per turn as the restore does: the program answers
+    // between them. A shelf removed meanwhile gets no window; a quit ends it.
+    void showAllOpensAFewWindowsPerTurn() {
+        const int count = 3 * TrayIcon::restoreWindowsPerStep + 2;
+        QList<QUuid> ids;
+        for (int i = 0; i < count; ++i)
+            ids << add(QStringLiteral("Shelf %1").arg(i));
+        QList<int> perTurn;
+        watchWindowsPerTurn([&perTurn](int opened) { perTurn << opened; });
+        int shownWhenAnsweredFirst = -1;
+
+        EventBus::shared().post(AppNotifications::showAllShelves);
+        Scheduler::shared().after(0, this, [&] { shownWhenAnsweredFirst = visibleShelfWindows(); });
+        // Asked again on the way: nothing opens twice.
+        EventBus::shared().post(AppNotifications::showAllShelves);
+        manager().setShelves(manager().shelves().mid(0, count - 1));
+        clock().advance(0);
+
+        QVERIFY2(shownWhenAnsweredFirst > 0 && shownWhenAnsweredFirst < count - 1,
+                 qPrintable(QString::number(shownWhenAnsweredFirst)));
+        for (int i = 0; i < count - 1; ++i)
+            QCOMPARE(windowsOf(ids[i]), 1);
+        QCOMPARE(windowsOf(ids.last()), 0);
+        QCOMPARE(visibleShelfWindows(), count - 1);
+        for (int opened : std::as_const(perTurn))
+            QVERIFY2(opened <= TrayIcon::restoreWindowsPerStep, qPrintable(QString::number(opened)));
+
+        m_app->windowGroup().closeAll();
+        EventBus::shared().post(AppNotifications::showAllShelves);
+        m_app->terminate();
+        clock().advance(0);
+        QCOMPARE(visibleShelfWindows(), TrayIcon::restoreWindowsPerStep);
     }
 
     // A quit while the windows come back ends the restore: no window opens afterwards, and every shelf,

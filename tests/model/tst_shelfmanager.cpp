@@ -82,6 +82,7 @@ private slots:
     void changeRightAfterStartIsSaved();
     void pendingSaveIsWrittenWhenTheManagerGoes();
     void pendingSaveIsWrittenWhenTheProgramQuits();
+    void windowsAppearingTogetherAreWrittenOnce();
     void identifierFiles_data();
     void identifierFiles();
     void unreadableListIsKeptAndHotkeysSurvive();
@@ -197,6 +198,40 @@ void TestShelfManager::pendingSaveIsWrittenWhenTheProgramQuits() {
     QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
     QCOMPARE(QCoreApplication::exec(), 0);
     QCOMPARE(storedShelfNames(), QStringList{"At quit"});
+}
+
+// A restore or "Show all" opens many windows one after another: the open and hidden shelves are written
+// once for all of them, and what is still waiting is written when the program quits.
+void TestShelfManager::windowsAppearingTogetherAreWrittenOnce() {
+    ShelfManager manager;
+    m_env->scheduler().advance(300);
+    const QString openFile = Env::storageFile(QStringLiteral("openShelves.json"));
+    const QString hiddenFile = Env::storageFile(QStringLiteral("hidden-shelf-ids.json"));
+    QStringList expected;
+    for (int i = 0; i < 50; ++i) {
+        const QUuid id = QUuid::createUuid();
+        expected.append(AppSettings::shelfKey(id));
+        if (i > 0)
+            m_env->scheduler().advance(10);
+        manager.markShelfOpen(id);
+        manager.unhideShelf(id);
+        QVERIFY(!storedFileExists(openFile));
+        QVERIFY(!storedFileExists(hiddenFile));
+    }
+    expected.sort();
+    m_env->scheduler().advance(299);
+    QVERIFY(!storedFileExists(openFile));
+    m_env->scheduler().advance(1);
+    QCOMPARE(storedIDs(QStringLiteral("openShelves.json")), expected);
+    QCOMPARE(storedIDs(QStringLiteral("hidden-shelf-ids.json")), QStringList{});
+
+    const QUuid closed = QUuid::fromString(expected.takeFirst());
+    manager.markShelfClosed(closed);
+    manager.hideShelf(closed);
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(storedIDs(QStringLiteral("openShelves.json")), expected);
+    QCOMPARE(storedIDs(QStringLiteral("hidden-shelf-ids.json")), QStringList{AppSettings::shelfKey(closed)});
 }
 
 void TestShelfManager::identifierFiles_data() {
@@ -490,24 +525,28 @@ void TestShelfManager::visibilityOperations() {
     QCOMPARE(manager.userHiddenShelfIDs().size(), 1);
     QCOMPARE(manager.windowVisibilityVersion(), 2);
     QCOMPARE(version.size(), 2);
+    m_env->scheduler().advance(300);
     QCOMPARE(storedIDs(hiddenFile), QStringList{a});
     QVERIFY(!storedFileExists(Env::storageFile(openFile)));
 
     manager.markShelfOpen(kA); // unknown shelves are fine too
     QCOMPARE(manager.openShelfIDs(), QSet<QUuid>{kA});
     QVERIFY(manager.userHiddenShelfIDs().isEmpty());
+    m_env->scheduler().advance(300);
     QCOMPARE(storedIDs(openFile), QStringList{a});
     QCOMPARE(storedIDs(hiddenFile), QStringList{});
 
     QFile::remove(Env::storageFile(hiddenFile));
     manager.unhideShelf(kA); // not hidden: still counted and written
     QCOMPARE(manager.windowVisibilityVersion(), 4);
+    m_env->scheduler().advance(300);
     QVERIFY(storedFileExists(Env::storageFile(hiddenFile)));
 
     manager.hideShelf(kA);
     manager.markShelfClosed(kA);
     QVERIFY(manager.openShelfIDs().isEmpty());
     QVERIFY(manager.userHiddenShelfIDs().isEmpty());
+    m_env->scheduler().advance(300);
     QCOMPARE(storedIDs(openFile), QStringList{});
     QCOMPARE(manager.windowVisibilityVersion(), 6);
 }
@@ -534,17 +573,18 @@ void TestShelfManager::deleteShelf() {
     QCOMPARE(names(manager), QStringList{"Keep"});
     QTRY_VERIFY(!QFileInfo::exists(Shelf::storageFolderPath(gone.id)));
     QVERIFY(QFileInfo::exists(Shelf::storageFolderPath(keep.id)));
-    QCOMPARE(storedIDs(QStringLiteral("openShelves.json")), QStringList{});
-    // The hidden record stays, and the list reaches the file through the debounced save.
+    // The hidden record stays, and the list and the open set reach their files through the debounced save.
     QCOMPARE(manager.userHiddenShelfIDs(), QSet<QUuid>{gone.id});
     QCOMPARE(storedShelfNames(), (QStringList{"Keep", "Gone"}));
+    QCOMPARE(storedIDs(QStringLiteral("openShelves.json")), QStringList{AppSettings::shelfKey(gone.id)});
     m_env->scheduler().advance(300);
     QCOMPARE(storedShelfNames(), QStringList{"Keep"});
+    QCOMPARE(storedIDs(QStringLiteral("openShelves.json")), QStringList{});
 
     // Deleting it again changes nothing but still writes the open set.
     QFile::remove(Env::storageFile(QStringLiteral("openShelves.json")));
     manager.deleteShelf(gone);
-    m_env->scheduler().advance(50);
+    m_env->scheduler().advance(50 + 300);
     QCOMPARE(names(manager), QStringList{"Keep"});
     QVERIFY(storedFileExists(Env::storageFile(QStringLiteral("openShelves.json"))));
 }
@@ -624,8 +664,8 @@ void TestShelfManager::removeAllShelvesSparesANewShelf() {
     QTRY_VERIFY(!QFileInfo::exists(Shelf::storageFolderPath(one.id)));
     QTRY_VERIFY(!QFileInfo::exists(Shelf::storageFolderPath(two.id)));
     QVERIFY(QFileInfo(Shelf::storageFolderPath(fresh.id)).isDir());
-    QCOMPARE(storedIDs(QStringLiteral("openShelves.json")), QStringList{AppSettings::shelfKey(fresh.id)});
     m_env->scheduler().advance(300);
+    QCOMPARE(storedIDs(QStringLiteral("openShelves.json")), QStringList{AppSettings::shelfKey(fresh.id)});
     QCOMPARE(storedShelfNames(), QStringList{"Fresh"});
 }
 
@@ -636,8 +676,8 @@ void TestShelfManager::removeAllShelvesWithNone() {
     QVERIFY(m_env->locator.closed.isEmpty());
     m_env->scheduler().advance(50);
     QVERIFY(manager.openShelfIDs().isEmpty());
-    QCOMPARE(Env::read(QStringLiteral("openShelves.json")), QByteArray("[]"));
     m_env->scheduler().advance(300);
+    QCOMPARE(Env::read(QStringLiteral("openShelves.json")), QByteArray("[]"));
     QCOMPARE(Env::read(QStringLiteral("shelves.json")), QByteArray("[]"));
 }
 

@@ -40,6 +40,7 @@
 #include <QThreadPool>
 
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -781,6 +782,64 @@ private Q_SLOTS:
         hover(m_view);
         QVERIFY(sendKey(m_view, Qt::Key_A, Qt::ControlModifier));
         QVERIFY(sendKey(m_view, Qt::Key_Space, Qt::NoModifier));
+    }
+
+    // Every shelf window's keys go through one application filter, to the shelf under the pointer, whichever
+    // window has the keyboard.
+    void keysReachTheShelfUnderThePointerAmongMany_data() {
+        QTest::addColumn<int>("hovered"); // -1: over no shelf
+        QTest::addColumn<int>("sentTo");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("ran");
+        QTest::newRow("ctrl+v over the second, keyboard in the first")
+            << 1 << 0 << int(Qt::Key_V) << Qt::KeyboardModifiers(Qt::ControlModifier) << "1 paste";
+        QTest::newRow("space over the third")
+            << 2 << 2 << int(Qt::Key_Space) << Qt::KeyboardModifiers() << "2 quickLook";
+        QTest::newRow("ctrl+a over the first, keyboard in the third")
+            << 0 << 2 << int(Qt::Key_A) << Qt::KeyboardModifiers(Qt::ControlModifier) << "0 selectAll";
+        QTest::newRow("ctrl+c over the second")
+            << 1 << 1 << int(Qt::Key_C) << Qt::KeyboardModifiers(Qt::ControlModifier) << "";
+        QTest::newRow("space over no shelf")
+            << -1 << 1 << int(Qt::Key_Space) << Qt::KeyboardModifiers() << "";
+    }
+    void keysReachTheShelfUnderThePointerAmongMany() {
+        QFETCH(int, hovered);
+        QFETCH(int, sentTo);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, ran);
+        std::vector<std::unique_ptr<ShelfWindowView>> others;
+        QList<ShelfWindowView*> views{m_view};
+        for (const char* name : {"B", "C"}) {
+            const Shelf shelf = Shelf::create(QString::fromLatin1(name), ShelfColorData::fromColor(Qt::red),
+                                              QStringLiteral("tray"));
+            m_manager->appendShelf(shelf);
+            others.push_back(std::make_unique<ShelfWindowView>(shelf.id));
+            others.back()->show();
+            views << others.back().get();
+        }
+        QStringList actions;
+        for (int i = 0; i < views.size(); ++i) {
+            ShelfKeyMonitor* monitor = views[i]->keyMonitor();
+            const auto record = [&actions, i](const char* what) {
+                return [&actions, i, what] {
+                    actions << QStringLiteral("%1 %2").arg(i).arg(QLatin1String(what));
+                };
+            };
+            monitor->setPasteAction(record("paste"));
+            monitor->setSelectAllAction(record("selectAll"));
+            monitor->setQuickLookAction(record("quickLook"));
+        }
+        const QList<QObject*> filters =
+            qApp->findChildren<QObject*>(QStringLiteral("shelfKeyMonitor"), Qt::FindDirectChildrenOnly);
+        QCOMPARE(filters.size(), 1);
+
+        if (hovered >= 0)
+            hover(views[hovered]);
+        QCOMPARE(sendKey(views[sentTo], key, modifiers), !ran.isEmpty());
+        QCOMPARE(actions, ran.isEmpty() ? QStringList() : QStringList{ran});
+        ShelfKeyMonitor::currentPasteTargetShelfID().reset();
     }
 
     void textInputKeepsItsKeys() {

@@ -11,7 +11,7 @@
 // CPU time is read from /proc (the thread is named "brimvale-write").
 //
 // usage: dbus-run-session -- bench_largeshelf [ROUNDS] [FOLDER for the shelf's files] [SIZES, e.g.
-// 1000,10000]
+// 1000,10000] [MEASURES: rounds,start (both unless given)]
 //        (needs Xvfb, openbox, trayer and xdotool; starts its own display)
 #include "BenchX11.h"
 #include "ScratchFolder.h"
@@ -459,6 +459,68 @@ bool runRound(Display& display, Size& size, int number, const QString& binDir, c
     }
     return true;
 }
+// Start to window alone: the launch of each size and of a 10-file shelf, rounds interleaved, each time to
+// the shelf window mapped, then the longest main-thread step in the 4 s after it (the stored files are
+// read into the shown window meanwhile).
+struct StartFigures {
+    std::vector<double> windowMs;
+    std::vector<double> stepAfter;
+};
+
+bool runStartRound(Display& display, const Size& size, const QString& binDir, StartFigures& figures) {
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("XDG_DATA_HOME")).toLocal8Bit());
+    const QProcessEnvironment env = BenchX11::freshProfile(dir, display.name);
+    Shelf shelf =
+        Shelf::create(QStringLiteral("Large"), ShelfColorData::fromColor(Qt::blue), QStringLiteral("tray"));
+    shelf.files = size.shelfFiles;
+    BenchX11::storeShelves(env, {}, {JsonCodec::uuidString(shelf.id)});
+    QFile list(BenchX11::supportFolder(env) + QStringLiteral("/shelves.json"));
+    if (!list.open(QIODevice::WriteOnly) || list.write(ShelfListJson::encode({shelf})) < 0)
+        return false;
+    list.close();
+
+    Program program(env);
+    QElapsedTimer open;
+    open.start();
+    program.start(binDir + QStringLiteral("/brimvale"));
+    const QString role = QStringLiteral("brimvale-shelf-") + JsonCodec::uuidString(shelf.id);
+    if (!display.waitFor(
+            display.role, [&](const QString& r) { return r == role; }, 60'000)) {
+        std::fprintf(stderr, "bench_largeshelf: the shelf window did not appear\n");
+        return false;
+    }
+    figures.windowMs.push_back(double(open.nsecsElapsed()) / 1e6);
+    const qint64 shown = nowUs();
+    program.wait(4000);
+    figures.stepAfter.push_back(program.longestStepSince(shown));
+    program.process().terminate();
+    return program.process().waitForFinished(60'000);
+}
+
+bool measureStart(Display& display, std::vector<Size>& sizes, int rounds, const QString& binDir,
+                  const QString& scratch) {
+    std::vector<Size*> measured;
+    Size few{10, {}, {}, {}};
+    makeFiles(few, scratch);
+    measured.push_back(&few);
+    for (Size& size : sizes)
+        measured.push_back(&size);
+    std::vector<StartFigures> figures(measured.size());
+    for (int r = 0; r < rounds; ++r) {
+        for (std::size_t s = 0; s < measured.size(); ++s) {
+            const std::size_t at = (r + s) % measured.size();
+            if (!runStartRound(display, *measured[at], binDir, figures[at]))
+                return false;
+        }
+    }
+    std::printf("\nstart to window, %d rounds, sizes interleaved; median (lowest-highest)\n", rounds);
+    std::printf("%-7s %-22s %s\n", "files", "start to window, ms", "longest step in the 4 s after, ms");
+    for (std::size_t i = 0; i < measured.size(); ++i)
+        std::printf("%-7d %-22s %s\n", measured[i]->files, qPrintable(BenchX11::spread(figures[i].windowMs)),
+                    qPrintable(BenchX11::spread(figures[i].stepAfter)));
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -485,6 +547,13 @@ int main(int argc, char** argv) {
         makeFiles(size, scratch);
 
     const QString binDir = QCoreApplication::applicationDirPath();
+    const QStringList measures = QCoreApplication::arguments()
+                                     .value(4, QStringLiteral("rounds,start"))
+                                     .split(u',', Qt::SkipEmptyParts);
+    if (measures.contains(QStringLiteral("start")) && !measureStart(display, sizes, rounds, binDir, scratch))
+        return 1;
+    if (!measures.contains(QStringLiteral("rounds")))
+        return 0;
     for (int r = 0; r < rounds; ++r) {
         for (std::size_t s = 0; s < sizes.size(); ++s) {
             Size& size = sizes[(r + s) % sizes.size()];

@@ -1,5 +1,7 @@
 #include "app_ui/ShelfRowView.h"
 
+#include "model/ShelfManager.h"
+
 #include "platform/LabelText.h"
 #include "platform/SystemColors.h"
 #include "platform_ui/SymbolImage.h"
@@ -205,9 +207,11 @@ void ShelfRowView::applyShelf() {
     m_name->setIcon(QIcon(
         withTrailingSpace(symbol(m_shelf.icon, captionPx, m_color, this), nameIconGap - toolButtonIconGap)));
     m_name->setText(LabelText::escaped(LabelText::shown(m_shelf.name)));
-    m_count->setText(QString::number(m_shelf.files.size()));
-    m_count->setAccessibleName(ShelfHeaderBar::fileCountName(m_shelf.files.size()));
-    m_count->setVisible(!m_shelf.files.isEmpty());
+    const ShelfManager* manager = ShelfManager::shared();
+    const qsizetype count = manager ? manager->fileCount(m_shelf.id) : m_shelf.files.size();
+    m_count->setText(QString::number(count));
+    m_count->setAccessibleName(ShelfHeaderBar::fileCountName(count));
+    m_count->setVisible(count > 0);
     m_badge->setStyleSheet(
         QStringLiteral("QLabel { color: %1; background: %2; border-radius: 3px; padding: 1px 4px; }")
             .arg(m_color.name(QColor::HexArgb), withAlpha(m_color, 0.2).name(QColor::HexArgb)));

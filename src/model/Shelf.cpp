@@ -67,20 +67,8 @@ std::optional<Shelf> Shelf::fromJson(const QJsonValue& value) {
     const QJsonArray files = filesValue.toArray();
     shelf.files.reserve(files.size());
     for (const QJsonValue& f : files) {
-        auto file = ShelfFile::fromJson(f);
-        if (!file)
+        if (!readFile(f, shelf.id, shelf.files))
             return std::nullopt;
-        // A record no drop could have made is left out rather than handed to the tools.
-        const IncomingPath::Checked checked = IncomingPath::checkFileURL(file->url);
-        if (checked.refusal != IncomingPath::Refusal::None) {
-            qWarning("Brimvale: a stored file of shelf %s is left out: %s",
-                     qPrintable(shelf.id.toString(QUuid::WithoutBraces)),
-                     qPrintable(IncomingPath::reason(checked.refusal)));
-            continue;
-        }
-        if (checked.path != file->url.path(QUrl::FullyDecoded))
-            file->url = QUrl::fromLocalFile(checked.path);
-        shelf.files.append(std::move(*file));
     }
 
     const QJsonValue favoritesValue = o.value(QLatin1String("favorites"));
@@ -115,6 +103,24 @@ std::optional<Shelf> Shelf::fromJson(const QJsonValue& value) {
     // the id names, so nothing outside the shelves folder is ever made or removed because of it.
     shelf.folderURL = makeFolderURL(shelf.id);
     return shelf;
+}
+
+bool Shelf::readFile(const QJsonValue& value, const QUuid& shelfID, QList<ShelfFile>& files) {
+    auto file = ShelfFile::fromJson(value);
+    if (!file)
+        return false;
+    // A record no drop could have made is left out rather than handed to the tools.
+    const IncomingPath::Checked checked = IncomingPath::checkFileURL(file->url);
+    if (checked.refusal != IncomingPath::Refusal::None) {
+        qWarning("Brimvale: a stored file of shelf %s is left out: %s",
+                 qPrintable(shelfID.toString(QUuid::WithoutBraces)),
+                 qPrintable(IncomingPath::reason(checked.refusal)));
+        return true;
+    }
+    if (checked.path != file->url.path(QUrl::FullyDecoded))
+        file->url = QUrl::fromLocalFile(checked.path);
+    files.append(std::move(*file));
+    return true;
 }
 
 std::optional<QJsonObject> Shelf::toJson() const {

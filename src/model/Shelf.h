@@ -42,6 +42,9 @@ struct Shelf final {
 
     // Reading a shelf recreates its storage folder when it has gone missing.
     static std::optional<Shelf> fromJson(const QJsonValue& value);
+    // Appends the stored file record `value` of shelf `shelfID` to `files`, or leaves out (and says so) a
+    // record no drop could have made; false when the record is unreadable.
+    static bool readFile(const QJsonValue& value, const QUuid& shelfID, QList<ShelfFile>& files);
     // No value when a colour component is not finite or a URL cannot be written.
     std::optional<QJsonObject> toJson() const;
 

@@ -181,7 +181,7 @@ bool appendFile(QByteArray& out, const ShelfFile& file) {
 }
 
 // False, with nothing written, when the shelf's own fields cannot be written.
-bool appendShelf(QByteArray& out, const Shelf& shelf) {
+bool appendShelf(QByteArray& out, const Shelf& shelf, QByteArrayView unread) {
     const auto color = shelf.colorData.toJson();
     const auto folder = JsonCodec::urlBytes(shelf.folderURL.isEmpty()
                                                 ? QUrl::fromLocalFile(Shelf::storageFolderPath(shelf.id))
@@ -218,6 +218,11 @@ bool appendShelf(QByteArray& out, const Shelf& shelf) {
         }
         firstFile = false;
     }
+    if (!unread.isEmpty()) {
+        if (!firstFile)
+            out.append(',');
+        out.append(unread);
+    }
     out.append(']');
     appendKey(out, first, "folderURL");
     appendAscii(out, *folder);
@@ -245,20 +250,23 @@ bool appendShelf(QByteArray& out, const Shelf& shelf) {
 
 } // namespace
 
-QByteArray ShelfListJson::encode(const QList<Shelf>& shelves) {
+QByteArray ShelfListJson::encode(const QList<Shelf>& shelves, const QHash<QUuid, QByteArrayView>& unread) {
     // A file record is about 250 bytes; guessing the size spares most regrowing of a large list.
     qsizetype files = 0;
     for (const Shelf& shelf : shelves)
         files += shelf.files.size();
+    qsizetype unreadBytes = 0;
+    for (const QByteArrayView records : unread)
+        unreadBytes += records.size();
     QByteArray out;
-    out.reserve(2 + shelves.size() * 512 + files * 256);
+    out.reserve(2 + shelves.size() * 512 + files * 256 + unreadBytes);
     out.append('[');
     bool first = true;
     for (const Shelf& shelf : shelves) {
         const qsizetype mark = out.size();
         if (!first)
             out.append(',');
-        if (!appendShelf(out, shelf)) {
+        if (!appendShelf(out, shelf, unread.value(shelf.id))) {
             out.truncate(mark);
             qWarning("Brimvale: the shelf \"%s\" cannot be saved and is left out of the list",
                      qPrintable(shelf.name));

@@ -3,7 +3,10 @@
 #include "model/Shelf.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
 #include <QList>
+#include <QUuid>
 
 // The stored shelf list written in one pass: the same bytes as a QJsonDocument of every shelf's toJson(),
 // compact, without building a JSON object per file. A file that cannot be written is left out (and said
@@ -12,5 +15,6 @@ class ShelfListJson final {
 public:
     ShelfListJson() = delete;
 
-    static QByteArray encode(const QList<Shelf>& shelves);
+    // `unread`: per shelf, file records not decoded yet, written as they are after the shelf's files.
+    static QByteArray encode(const QList<Shelf>& shelves, const QHash<QUuid, QByteArrayView>& unread = {});
 };

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QtConcurrentMap>
 
+#include <atomic>
 #include <utility>
 
 #include <sys/stat.h>
@@ -38,6 +39,9 @@ constexpr int kSaveDelayMs = 300;
 constexpr int kMaxSaveDelayMs = 1500;
 constexpr int kRemovalDelayMs = 50;
 constexpr int kBatchSize = 64;
+// Stored files are read in batches of this many records; the first is small so that rows show at once.
+constexpr qsizetype kFirstReadBatch = 256;
+constexpr qsizetype kReadBatch = 4096;
 
 const QString kShelvesFile = QStringLiteral("shelves.json");
 const QString kOpenShelvesFile = QStringLiteral("openShelves.json");
@@ -114,6 +118,68 @@ struct ShelfManager::AddOperation {
     std::promise<void> done;
 };
 
+// The stored files of one shelf on their way from the worker that reads them to the list.
+struct ShelfManager::FileRead {
+    struct Batch {
+        // Records up to here are read.
+        qsizetype end = 0;
+        QList<ShelfFile> files;
+        // A record could not be read and was left out.
+        bool unreadable = false;
+    };
+
+    FileRead(const QUuid& id, StoredShelfList::Files records)
+        : shelfID(id)
+        , stored(std::move(records)) {}
+
+    // The records `first` up to `end` of the stored array.
+    Batch read(qsizetype first, qsizetype end) const;
+
+    const QUuid shelfID;
+    const StoredShelfList::Files stored;
+    std::atomic<bool> stop = false;
+    QMutex mutex;
+    QList<Batch> ready;
+    bool appendScheduled = false;
+    // Main thread only: the records whose files are in the list; the rest is saved as it was stored.
+    qsizetype handed = 0;
+    // Adds to the shelf wait until its stored files are in, so that they come after them.
+    QList<std::shared_ptr<AddOperation>> waitingAdds;
+};
+
+ShelfManager::FileRead::Batch ShelfManager::FileRead::read(qsizetype first, qsizetype end) const {
+    Batch batch;
+    batch.end = end;
+    if (first >= end)
+        return batch;
+    const auto parse = [this](qsizetype from, qsizetype to) {
+        const QByteArrayView records =
+            QByteArrayView(stored.bytes)
+                .sliced(stored.begins[from], stored.ends[to - 1] - stored.begins[from]);
+        QByteArray array;
+        array.reserve(records.size() + 2);
+        array.append('[').append(records).append(']');
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(array, &error);
+        return error.error == QJsonParseError::NoError && document.isArray() ? document.array()
+                                                                             : QJsonArray();
+    };
+    const QJsonArray records = parse(first, end);
+    batch.files.reserve(end - first);
+    if (records.size() == end - first) {
+        for (const QJsonValue& record : records)
+            batch.unreadable = !Shelf::readFile(record, shelfID, batch.files) || batch.unreadable;
+        return batch;
+    }
+    // Something in the batch is no JSON: the records are read one by one to keep the others.
+    for (qsizetype i = first; i < end; ++i) {
+        const QJsonArray one = parse(i, i + 1);
+        batch.unreadable =
+            one.size() != 1 || !Shelf::readFile(one.first(), shelfID, batch.files) || batch.unreadable;
+    }
+    return batch;
+}
+
 ShelfManager::ShelfManager(QObject* parent)
     : QObject(parent)
     , m_lastAddShelfDate(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)
@@ -138,6 +204,8 @@ ShelfManager::~ShelfManager() {
     // Views that follow the list may be gone already.
     const QSignalBlocker quiet(this);
     flushPendingSave();
+    for (const std::shared_ptr<FileRead>& read : std::as_const(m_fileReads))
+        read->stop = true;
 }
 
 ShelfManager* ShelfManager::shared() {
@@ -186,6 +254,15 @@ bool ShelfManager::updateShelf(const Shelf& shelf) {
     return true;
 }
 
+qsizetype ShelfManager::fileCount(const QUuid& id) const {
+    const int index = indexOfShelf(id);
+    if (index < 0)
+        return 0;
+    const qsizetype files = m_shelves[index].files.size();
+    const std::shared_ptr<FileRead> read = m_fileReads.value(id);
+    return read ? files + read->stored.count() - read->handed : files;
+}
+
 void ShelfManager::setOpenShelfIDs(const QSet<QUuid>& ids) {
     m_openShelfIDs = ids;
     Q_EMIT openShelfIDsChanged();
@@ -209,6 +286,21 @@ void ShelfManager::loadShelves() {
     if (contents.state == StoredFile::State::Missing)
         return;
     std::optional<QList<Shelf>> loaded;
+    if (contents.state == StoredFile::State::Read && contents.bytes.size() >= parallelDecodeBytes) {
+        // The shelves first, so that their windows can show; long file lists follow on a worker.
+        if (std::optional<StoredShelfList::Parts> parts = StoredShelfList::split(contents.bytes)) {
+            if ((loaded = decodeShelves(parts->shelves))) {
+                m_shelves = std::move(*loaded);
+                for (qsizetype i = 0; i < m_shelves.size(); ++i) {
+                    if (parts->files[i])
+                        startFileRead(int(i), std::move(*parts->files[i]));
+                }
+                return;
+            }
+            keepUnreadableShelves(path);
+            return;
+        }
+    }
     if (contents.state == StoredFile::State::Read)
         loaded = decodeShelves(contents.bytes);
     if (loaded) {
@@ -216,6 +308,133 @@ void ShelfManager::loadShelves() {
         return;
     }
     keepUnreadableShelves(path);
+}
+
+void ShelfManager::startFileRead(int index, StoredShelfList::Files stored) {
+    const QUuid shelfID = m_shelves[index].id;
+    auto read = std::make_shared<FileRead>(shelfID, std::move(stored));
+    if (m_fileReads.contains(shelfID)) {
+        // A second shelf with the same id: its files are read here, as they would be with the shelf.
+        const FileRead::Batch batch = read->read(0, read->stored.count());
+        if (batch.unreadable)
+            keepListOfUnreadableFile(read);
+        m_shelves[index].files.append(batch.files);
+        return;
+    }
+    m_fileReads.insert(shelfID, read);
+    QThreadPool::globalInstance()->start(
+        [manager = QPointer<ShelfManager>(this), read] { readFiles(manager, read); });
+}
+
+void ShelfManager::readFiles(QPointer<ShelfManager> manager, std::shared_ptr<FileRead> read) {
+    QCoreApplication* app = QCoreApplication::instance();
+    qsizetype size = kFirstReadBatch;
+    for (qsizetype at = 0; at < read->stored.count() && !read->stop;) {
+        const qsizetype end = std::min(read->stored.count(), at + size);
+        FileRead::Batch batch = read->read(at, end);
+        bool schedule = false;
+        {
+            const QMutexLocker lock(&read->mutex);
+            read->ready.append(std::move(batch));
+            schedule = !read->appendScheduled;
+            read->appendScheduled = true;
+        }
+        if (schedule && app) {
+            QMetaObject::invokeMethod(
+                app,
+                [manager, read] {
+                    if (manager)
+                        manager->appendReadFiles(read);
+                },
+                Qt::QueuedConnection);
+        }
+        at = end;
+        size = kReadBatch;
+    }
+}
+
+void ShelfManager::appendReadFiles(const std::shared_ptr<FileRead>& read) {
+    if (m_fileReads.value(read->shelfID) != read)
+        return;
+    FileRead::Batch batch;
+    bool more = false;
+    {
+        const QMutexLocker lock(&read->mutex);
+        if (read->ready.isEmpty()) {
+            read->appendScheduled = false;
+            return;
+        }
+        batch = read->ready.takeFirst();
+        more = !read->ready.isEmpty();
+        read->appendScheduled = more;
+    }
+    const int index = indexOfShelf(read->shelfID);
+    if (index < 0) {
+        endFileRead(read);
+        return;
+    }
+    if (batch.unreadable)
+        keepListOfUnreadableFile(read);
+    m_shelves[index].files.append(batch.files);
+    read->handed = batch.end;
+    // Files that were there all along: shown, but no change to save.
+    if (m_notifyViews)
+        Q_EMIT shelvesChanged();
+    if (read->handed == read->stored.count())
+        endFileRead(read);
+    else if (more)
+        QTimer::singleShot(0, this, [this, read] { appendReadFiles(read); });
+}
+
+void ShelfManager::finishFileRead(const QUuid& shelfID) {
+    const std::shared_ptr<FileRead> read = m_fileReads.value(shelfID);
+    if (!read)
+        return;
+    read->stop = true;
+    QList<FileRead::Batch> batches;
+    {
+        const QMutexLocker lock(&read->mutex);
+        batches = std::exchange(read->ready, {});
+    }
+    batches.append(read->read(batches.isEmpty() ? read->handed : batches.last().end, read->stored.count()));
+    const int index = indexOfShelf(shelfID);
+    if (index >= 0) {
+        for (const FileRead::Batch& batch : std::as_const(batches)) {
+            if (batch.unreadable)
+                keepListOfUnreadableFile(read);
+            m_shelves[index].files.append(batch.files);
+        }
+        if (m_notifyViews)
+            Q_EMIT shelvesChanged();
+    }
+    read->handed = read->stored.count();
+    endFileRead(read);
+}
+
+void ShelfManager::endFileRead(const std::shared_ptr<FileRead>& read) {
+    read->stop = true;
+    m_fileReads.remove(read->shelfID);
+    for (const std::shared_ptr<AddOperation>& operation : std::exchange(read->waitingAdds, {}))
+        appendNextBatch(operation->shelfID, operation->limit, operation);
+}
+
+// What the user had must outlive the next save: the stored list is kept, as an unreadable list is.
+void ShelfManager::keepListOfUnreadableFile(const std::shared_ptr<FileRead>& read) {
+    const QString path = storageDirectory() + u'/' + kShelvesFile;
+    const QString kept = StoredFile::keepBytes(path, QStringLiteral("unreadable"), read->stored.bytes);
+    if (kept.isEmpty()) {
+        m_mayWriteShelves = false;
+        qWarning("Brimvale: a stored file of shelf %s cannot be read and the shelf list %s cannot be copied "
+                 "aside; shelves will not be saved in this session",
+                 qPrintable(read->shelfID.toString(QUuid::WithoutBraces)), qPrintable(path));
+        return;
+    }
+    if (kept != m_keptAside)
+        qWarning("Brimvale: a stored file of shelf %s cannot be read and is left out; the shelf list %s is "
+                 "kept as %s",
+                 qPrintable(read->shelfID.toString(QUuid::WithoutBraces)), qPrintable(path),
+                 qPrintable(kept));
+    m_keptAside = kept;
 }
 
 std::optional<QList<Shelf>> ShelfManager::decodeShelves(const QByteArray& bytes) {
@@ -284,15 +503,32 @@ void ShelfManager::prepareToQuit(bool notifyViews) {
     m_notifyViews = m_notifyViews && notifyViews;
     Q_EMIT quitting();
     flushPendingSave();
+    // Files still unread are saved as they were stored.
+    for (const std::shared_ptr<FileRead>& read : std::as_const(m_fileReads))
+        read->stop = true;
 }
 
 void ShelfManager::saveShelves() {
     m_saveDebouncer.cancel();
     if (!m_mayWriteShelves)
         return;
-    // A copy shares the shelves' data; the list is encoded on the writer's thread.
+    // A copy shares the shelves' data; the list is encoded on the writer's thread. Stored files that are
+    // not read yet are written as they were stored.
+    struct Unread {
+        QUuid shelfID;
+        StoredShelfList::Files stored;
+        qsizetype from = 0;
+    };
+    QList<Unread> unread;
+    for (const std::shared_ptr<FileRead>& read : std::as_const(m_fileReads))
+        unread.append({read->shelfID, read->stored, read->handed});
     StoredFileWriter::shared().write(storageDirectory() + u'/' + kShelvesFile,
-                                     [shelves = m_shelves] { return ShelfListJson::encode(shelves); });
+                                     [shelves = m_shelves, unread = std::move(unread)] {
+                                         QHash<QUuid, QByteArrayView> records;
+                                         for (const Unread& u : unread)
+                                             records.insert(u.shelfID, u.stored.from(u.from));
+                                         return ShelfListJson::encode(shelves, records);
+                                     });
 }
 
 void ShelfManager::saveOpenShelfIDs() {
@@ -581,6 +817,10 @@ void ShelfManager::makeBookmarkedFiles(QPointer<ShelfManager> manager, QUuid she
 
 void ShelfManager::appendNextBatch(const QUuid& shelfID, qint64 limit,
                                    const std::shared_ptr<AddOperation>& operation) {
+    if (const std::shared_ptr<FileRead> read = m_fileReads.value(shelfID)) {
+        read->waitingAdds.append(operation);
+        return;
+    }
     QList<NewFile> batch;
     bool more = false;
     {
@@ -607,6 +847,13 @@ void ShelfManager::appendWaitingAdds() {
     if (m_lastAddDone.valid())
         m_lastAddDone.wait();
     const QList<std::shared_ptr<AddOperation>> operations = std::exchange(m_addOperations, {});
+    // Added files come after the stored ones: those are read now.
+    for (const std::shared_ptr<AddOperation>& operation : operations) {
+        if (const std::shared_ptr<FileRead> read = m_fileReads.value(operation->shelfID)) {
+            read->waitingAdds.clear();
+            finishFileRead(operation->shelfID);
+        }
+    }
     for (const std::shared_ptr<AddOperation>& operation : operations) {
         QList<QList<NewFile>> batches;
         {
@@ -660,6 +907,8 @@ void ShelfManager::appendNewFiles(const QList<NewFile>& batch, const QUuid& shel
 
 void ShelfManager::moveFiles(const QList<ShelfFile>& files, const QUuid& sourceShelfID,
                              const QUuid& targetShelfID) {
+    finishFileRead(sourceShelfID);
+    finishFileRead(targetShelfID);
     const int source = indexOfShelf(sourceShelfID);
     const int target = indexOfShelf(targetShelfID);
     if (source < 0 || target < 0)

@@ -3,6 +3,7 @@
 #include "model/Shelf.h"
 #include "model/ShelfFile.h"
 #include "model/ShelfFileIndex.h"
+#include "model/StoredShelfList.h"
 #include "platform/Scheduler.h"
 
 #include <QDateTime>
@@ -21,7 +22,8 @@
 // The one owner of all shelves: the shelf list, the shelves recorded as open and those the user hid,
 // kept in the application-support folder. Every change of the list, and of the open or hidden shelves,
 // is saved 300 ms after the last one.
-// Main thread only; only the bookmarks of added files are made on a worker thread.
+// Main thread only; only the bookmarks of added files are made on a worker thread, and the files of a
+// shelf with many are read from the stored list on one, after the shelves themselves, and arrive in batches.
 class ShelfManager final : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +45,10 @@ public:
     void appendShelf(const Shelf& shelf);
     // Replaces the first shelf with the same id; false when there is none.
     bool updateShelf(const Shelf& shelf);
+    // The shelf's files, with those still being read from the stored list.
+    qsizetype fileCount(const QUuid& id) const;
+    // Whether stored files of the shelf are still being read; they are appended as they come.
+    bool isReadingFiles(const QUuid& id) const { return m_fileReads.contains(id); }
 
     const QSet<QUuid>& openShelfIDs() const { return m_openShelfIDs; }
     void setOpenShelfIDs(const QSet<QUuid>& ids);
@@ -108,6 +114,7 @@ Q_SIGNALS:
 
 private:
     struct AddOperation;
+    struct FileRead;
 
     void loadShelves();
     static std::optional<QList<Shelf>> decodeShelves(const QByteArray& bytes);
@@ -139,6 +146,15 @@ private:
     // Where some of the shelf's files are now, found on a worker.
     void adoptResolutions(const QUuid& shelfID, const QList<ShelfFileIndex::Resolution>& resolutions);
     static void removeStorageFolder(const QUuid& id);
+    // Reading the stored files of a shelf with many after the shelves were read.
+    void startFileRead(int index, StoredShelfList::Files stored);
+    static void readFiles(QPointer<ShelfManager> manager, std::shared_ptr<FileRead> read);
+    // Appends the oldest batch that was read, and leaves the next one for a later turn.
+    void appendReadFiles(const std::shared_ptr<FileRead>& read);
+    // Reads here and now what is still unread of the shelf's files and appends it.
+    void finishFileRead(const QUuid& shelfID);
+    void endFileRead(const std::shared_ptr<FileRead>& read);
+    void keepListOfUnreadableFile(const std::shared_ptr<FileRead>& read);
 
     QList<Shelf> m_shelves;
     QSet<QUuid> m_openShelfIDs;
@@ -159,4 +175,6 @@ private:
     std::shared_future<void> m_lastAddDone;
     // Adds whose records have not all reached the list, in the order of the calls.
     QList<std::shared_ptr<AddOperation>> m_addOperations;
+    // Shelves whose stored files are still being read, by shelf.
+    QHash<QUuid, std::shared_ptr<FileRead>> m_fileReads;
 };

@@ -49,7 +49,10 @@ void ShelfFileListModel::setFiles(const QList<ShelfFile>& files) {
         if (files.size() > old) {
             beginInsertRows({}, int(old), int(files.size() - 1));
             m_files = files;
-            rebuildRows();
+            // Rows that stay keep their numbers: only the new ones are indexed.
+            m_rows.reserve(m_files.size());
+            for (int i = int(old); i < m_files.size(); ++i)
+                m_rows.insert(m_files[i].id, i);
             endInsertRows();
         }
         return;

@@ -180,7 +180,9 @@ void ShelfHeaderBar::refresh() {
     look.name = shelf ? LabelText::shown(shelf->name) : QString();
     look.nameFont = titleFont(settings.theme(), settings.shelfSize());
     look.nameColor = retro ? QColor(Qt::black) : SystemColors::label(dark);
-    look.count = shelf ? shelf->files.size() : 0;
+    // While stored files are still being read, the count is the stored one.
+    const ShelfManager* manager = ShelfManager::shared();
+    look.count = !shelf ? 0 : manager ? manager->fileCount(shelf->id) : shelf->files.size();
     look.countFont = countFont(settings.theme());
     look.shelfColor = shelfColor;
     // The count's digits are small and thin too.

@@ -154,8 +154,8 @@ ShelfWindowView::ShelfWindowView(const QUuid& shelfID, QWidget* parent)
           &ShelfWindowView::isAnimatingRightTuckSlideChanged})
         connect(this, signal, this, &ShelfWindowView::refresh);
 
-    if (const std::optional<Shelf> shelf = ShelfBinding(m_shelfID).read())
-        m_lastFileCount = int(shelf->files.size());
+    if (const ShelfManager* manager = ShelfManager::shared(); manager && manager->shelf(m_shelfID))
+        m_lastFileCount = int(manager->fileCount(m_shelfID));
     applyColorScheme();
     refresh();
 }
@@ -648,7 +648,8 @@ void ShelfWindowView::handleShelvesChange() {
         dismissShelfWindow();
         return;
     }
-    const int count = int(shelf->files.size());
+    // Stored files still being read count: the shelf is not empty while they come.
+    const int count = int(ShelfManager::shared()->fileCount(m_shelfID));
     const std::optional<int> previous = std::exchange(m_lastFileCount, count);
     refresh();
     if (previous && *previous != count)
@@ -664,7 +665,7 @@ void ShelfWindowView::handleFileCountChange(int count) {
 void ShelfWindowView::closeIfStillEmpty() {
     // Files may have arrived, or a job started, while the close waited.
     const std::optional<Shelf> shelf = ShelfBinding(m_shelfID).read();
-    if (shelf && shelf->files.isEmpty() && isIdle(*m_shelfProgress))
+    if (shelf && ShelfManager::shared()->fileCount(m_shelfID) == 0 && isIdle(*m_shelfProgress))
         dismissShelfWindow();
 }
 

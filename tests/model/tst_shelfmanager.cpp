@@ -2,6 +2,7 @@
 
 #include "app/ServiceWiring.h"
 #include "hotkeys/HotkeyManager.h"
+#include "model/ShelfListJson.h"
 #include "platform/JsonCodec.h"
 #include "platform/StoredFileWriter.h"
 
@@ -62,6 +63,50 @@ bool storedFileExists(const QString& path) {
     return QFileInfo::exists(path);
 }
 
+const QString kLargeName = QStringLiteral("Large \"[{\\");
+
+// A stored list of a shelf of `count` files and a small one after it; the large shelf is first. Some
+// names hold what JSON escapes or uses for nesting.
+QList<Shelf> storeLargeShelf(int count) {
+    Shelf large = Env::makeShelf(kLargeName);
+    large.files.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString odd = i % 100 == 0 ? QStringLiteral(" ]}\"\\") : QString();
+        const QString path =
+            QStringLiteral("/data/large/file-%1%2.dat").arg(i, 6, 10, QLatin1Char('0')).arg(odd);
+        large.files.append(
+            ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(path), std::nullopt, std::nullopt});
+    }
+    Shelf small = Env::makeShelf(QStringLiteral("Small"));
+    small.files.append(ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/data/small.dat")),
+                                 std::nullopt, std::nullopt});
+    const QList<Shelf> shelves{large, small};
+    Env::write(QStringLiteral("shelves.json"), ShelfListJson::encode(shelves));
+    return shelves;
+}
+
+QList<QUuid> ids(const QList<ShelfFile>& files) {
+    QList<QUuid> out;
+    out.reserve(files.size());
+    for (const ShelfFile& file : files)
+        out.append(file.id);
+    return out;
+}
+
+// The ids of the files of the first stored shelf, in order.
+QList<QUuid> storedFileIDs() {
+    StoredFileWriter::shared().flush();
+    QList<QUuid> out;
+    const QJsonArray shelves = QJsonDocument::fromJson(Env::read(QStringLiteral("shelves.json"))).array();
+    for (const QJsonValue& file : shelves.first().toObject().value(QLatin1String("files")).toArray())
+        out.append(QUuid::fromString(file.toObject().value(QLatin1String("id")).toString()));
+    return out;
+}
+
+bool waitUntilRead(const ShelfManager& manager, const QUuid& id) {
+    return QTest::qWaitFor([&] { return !manager.isReadingFiles(id); }, 120'000);
+}
+
 } // namespace
 
 class TestShelfManager final : public QObject {
@@ -96,6 +141,11 @@ private slots:
     void oldWriteLeftoversAreRemovedAtStart();
     void smallAndLargeListsLoadAlike_data();
     void smallAndLargeListsLoadAlike();
+    void largeShelfShowsBeforeItsFilesAreRead();
+    void changesWhileFilesAreRead_data();
+    void changesWhileFilesAreRead();
+    void unreadableLargeList_data();
+    void unreadableLargeList();
     void hotkeyUpkeep();
     void visibilityOperations();
     void deleteShelf();
@@ -487,6 +537,160 @@ void TestShelfManager::smallAndLargeListsLoadAlike() {
         QCOMPARE(manager.shelves().last().files.size(), filesPerShelf);
         QVERIFY(manager.keptAsidePath().isEmpty());
     }
+}
+
+// The shelves are there at once; the files of a long shelf arrive while the event loop runs.
+void TestShelfManager::largeShelfShowsBeforeItsFilesAreRead() {
+    const QList<Shelf> stored = storeLargeShelf(100'000);
+    const QUuid id = stored.first().id;
+    ShelfManager manager;
+    QCOMPARE(names(manager), (QStringList{kLargeName, "Small"}));
+    QCOMPARE(manager.shelves().last().files, stored.last().files);
+    QVERIFY(manager.isReadingFiles(id));
+    QCOMPARE(manager.fileCount(id), 100'000);
+
+    std::optional<qsizetype> filesWhenTimerFired;
+    QTimer::singleShot(0, &manager, [&] { filesWhenTimerFired = manager.shelves().first().files.size(); });
+    QTRY_VERIFY(filesWhenTimerFired);
+    QCOMPARE_LT(*filesWhenTimerFired, 100'000);
+
+    // The first rows come in a batch of their own; the count stays the stored one meanwhile.
+    QVERIFY(QTest::qWaitFor([&] { return !manager.shelves().first().files.isEmpty(); }, 60'000));
+    QVERIFY(manager.isReadingFiles(id));
+    const QList<ShelfFile> first = manager.shelves().first().files;
+    QCOMPARE(ids(first), ids(stored.first().files.first(first.size())));
+    QCOMPARE(manager.fileCount(id), 100'000);
+}
+
+enum class Change { Save, SaveSomeRead, Rename, Quit, Add, AddFlushed, AddStored, RemoveRead };
+
+void TestShelfManager::changesWhileFilesAreRead_data() {
+    QTest::addColumn<Change>("change");
+    QTest::newRow("save") << Change::Save;
+    QTest::newRow("save with some files read") << Change::SaveSomeRead;
+    QTest::newRow("rename the shelf, saved at once") << Change::Rename;
+    QTest::newRow("quit") << Change::Quit;
+    QTest::newRow("add") << Change::Add;
+    QTest::newRow("add, flushed at once") << Change::AddFlushed;
+    QTest::newRow("add a stored file not read yet") << Change::AddStored;
+    QTest::newRow("remove a file read already") << Change::RemoveRead;
+}
+
+// Whatever happens while the files of a shelf are read, none is lost and the order holds.
+void TestShelfManager::changesWhileFilesAreRead() {
+    QFETCH(Change, change);
+    constexpr int count = 8'000;
+    const QList<Shelf> stored = storeLargeShelf(count);
+    const QByteArray original = Env::read(QStringLiteral("shelves.json"));
+    const QUuid id = stored.first().id;
+    QList<QUuid> expected = ids(stored.first().files);
+    QTemporaryDir dir;
+    const QString addedPath = dir.filePath(QStringLiteral("added.txt"));
+    QFile added(addedPath);
+    QVERIFY(added.open(QIODevice::WriteOnly));
+    added.close();
+
+    ShelfManager manager;
+    QVERIFY(manager.isReadingFiles(id));
+    switch (change) {
+    case Change::Save:
+    case Change::SaveSomeRead:
+        if (change == Change::SaveSomeRead) {
+            QVERIFY(QTest::qWaitFor([&] { return !manager.shelves().first().files.isEmpty(); }));
+            QVERIFY(manager.isReadingFiles(id));
+        }
+        manager.saveShelves();
+        StoredFileWriter::shared().flush();
+        QCOMPARE(Env::read(QStringLiteral("shelves.json")), original);
+        break;
+    case Change::Rename:
+    case Change::Quit: {
+        Shelf shelf = *manager.shelf(id);
+        shelf.name = QStringLiteral("Renamed");
+        QVERIFY(manager.updateShelf(shelf));
+        if (change == Change::Quit)
+            manager.prepareToQuit();
+        else
+            manager.flushPendingSave();
+        QCOMPARE(storedShelfNames(), (QStringList{"Renamed", "Small"}));
+        QCOMPARE(storedFileIDs(), expected);
+        if (change == Change::Quit)
+            return;
+        break;
+    }
+    case Change::Add:
+    case Change::AddFlushed:
+    case Change::AddStored: {
+        const QUrl url =
+            change == Change::AddStored ? stored.first().files.last().url : QUrl::fromLocalFile(addedPath);
+        QCOMPARE(manager.addFiles({url}, id), 1);
+        if (change == Change::AddFlushed) {
+            // As at quit: the stored files are read at once, and the added one comes after them.
+            manager.flushPendingSave();
+            const QList<QUuid> saved = storedFileIDs();
+            QCOMPARE(saved.size(), count + 1);
+            QCOMPARE(saved.first(count), expected);
+        }
+        QVERIFY(waitUntilRead(manager, id));
+        const auto files = [&manager] { return manager.shelves().first().files; };
+        QTRY_COMPARE(files().size(), change == Change::AddStored ? count : count + 1);
+        if (change != Change::AddStored) {
+            QCOMPARE(files().last().url, QUrl::fromLocalFile(addedPath));
+            expected.append(files().last().id);
+        }
+        break;
+    }
+    case Change::RemoveRead: {
+        QVERIFY(QTest::qWaitFor([&] { return !manager.shelves().first().files.isEmpty(); }));
+        QVERIFY(manager.isReadingFiles(id));
+        Shelf shelf = *manager.shelf(id);
+        shelf.files.removeFirst();
+        QVERIFY(manager.updateShelf(shelf));
+        expected.removeFirst();
+        QCOMPARE(manager.fileCount(id), count - 1);
+        break;
+    }
+    }
+    QVERIFY(waitUntilRead(manager, id));
+    QCOMPARE(ids(manager.shelves().first().files), expected);
+    manager.saveShelves();
+    QCOMPARE(storedFileIDs(), expected);
+}
+
+void TestShelfManager::unreadableLargeList_data() {
+    QTest::addColumn<bool>("cutShort");
+    QTest::newRow("cut short") << true;
+    QTest::newRow("one file unreadable") << false;
+}
+
+// A list cut short is kept aside as a small one is; a file record that cannot be read is found only
+// while the shelf is shown: it is left out and the list as it was is kept aside.
+void TestShelfManager::unreadableLargeList() {
+    QFETCH(bool, cutShort);
+    constexpr int count = 8'000;
+    const QList<Shelf> stored = storeLargeShelf(count);
+    QByteArray bytes = Env::read(QStringLiteral("shelves.json"));
+    const QByteArray badID = JsonCodec::uuidString(stored.first().files[count / 2].id).toLatin1();
+    if (cutShort)
+        bytes.chop(200);
+    else
+        bytes.replace(badID, "not an id");
+    Env::write(QStringLiteral("shelves.json"), bytes);
+
+    ShelfManager manager;
+    if (cutShort) {
+        QVERIFY(manager.shelves().isEmpty());
+    } else {
+        QVERIFY(manager.keptAsidePath().isEmpty());
+        QVERIFY(waitUntilRead(manager, stored.first().id));
+        QList<QUuid> expected = ids(stored.first().files);
+        expected.removeAt(count / 2);
+        QCOMPARE(ids(manager.shelves().first().files), expected);
+    }
+    QVERIFY(manager.keptAsidePath().startsWith(shelvesFile() + QStringLiteral(".unreadable-")));
+    QFile kept(manager.keptAsidePath());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), bytes);
 }
 
 void TestShelfManager::hotkeyUpkeep() {

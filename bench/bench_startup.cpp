@@ -1,7 +1,8 @@
 // Start-up driver: how long Brimvale takes from launch to its icon sitting in the tray, with ten shelves
 // to restore and with none, beside a minimal Qt program that only shows a tray icon, the three taking
-// turns in one run; the time until all ten shelf windows are mapped; and each one's memory 5 s after
-// launch (USS: its private pages, what it alone costs; RSS and PSS beside it).
+// turns in one run; the time until all ten shelf windows are mapped; and each one's memory and the
+// shared libraries it has mapped 5 s after launch (USS: its private pages, what it alone costs; RSS and
+// PSS beside it).
 //
 // usage: dbus-run-session -- bench_startup [RUNS]      (needs Xvfb and trayer; starts its own display)
 #include "BenchX11.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 
 #include <xcb/xcb.h>
@@ -132,7 +134,22 @@ struct Memory {
     double ussMiB = -1;
     double rssMiB = -1;
     double pssMiB = -1;
+    int libraries = -1;
 };
+
+// The shared libraries the process has mapped.
+int librariesOf(qint64 pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    QSet<QByteArray> files;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype slash = line.indexOf('/');
+        if (slash >= 0 && line.indexOf(".so", slash) >= 0)
+            files.insert(line.mid(slash));
+    }
+    return int(files.size());
+}
 
 Memory memoryOf(qint64 pid) {
     QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
@@ -150,6 +167,7 @@ Memory memoryOf(qint64 pid) {
             memory.pssMiB = double(kiB) / 1024;
     }
     memory.ussMiB = double(privateKiB) / 1024;
+    memory.libraries = librariesOf(pid);
     return memory;
 }
 
@@ -162,6 +180,7 @@ struct Kind {
     std::vector<double> uss;
     std::vector<double> rss;
     std::vector<double> pss;
+    std::vector<double> libraries;
 };
 
 // One launch: to the icon, to every restored shelf window mapped, to memory after idling.
@@ -212,6 +231,7 @@ bool launch(Display& display, Kind& kind, const QString& program) {
     kind.uss.push_back(memory.ussMiB);
     kind.rss.push_back(memory.rssMiB);
     kind.pss.push_back(memory.pssMiB);
+    kind.libraries.push_back(memory.libraries);
     return true;
 }
 
@@ -238,9 +258,9 @@ int main(int argc, char** argv) {
     }
 
     std::array<Kind, 3> kinds{
-        Kind{"bare Qt tray program", false, 0, {}, {}, {}, {}, {}},
-        Kind{"brimvale, 10 shelves restored", true, shelvesToRestore, {}, {}, {}, {}, {}},
-        Kind{"brimvale, no shelves", true, 0, {}, {}, {}, {}, {}}};
+        Kind{"bare Qt tray program", false, 0, {}, {}, {}, {}, {}, {}},
+        Kind{"brimvale, 10 shelves restored", true, shelvesToRestore, {}, {}, {}, {}, {}, {}},
+        Kind{"brimvale, no shelves", true, 0, {}, {}, {}, {}, {}, {}}};
     std::vector<double> loads;
     for (int i = 0; i < runs; ++i) {
         // Each takes every place in the order in turn, so none always follows the same one.
@@ -268,7 +288,11 @@ int main(int argc, char** argv) {
     for (const Kind& kind : kinds)
         std::printf("  %-30s %s / %s / %s\n", kind.label, qPrintable(BenchX11::spread(kind.uss)),
                     qPrintable(BenchX11::spread(kind.rss)), qPrintable(BenchX11::spread(kind.pss)));
-    std::printf("  USS ratio to the bare program: %.2f with 10 shelves (goal <= 2)\n",
-                BenchX11::median(kinds[1].uss) / BenchX11::median(kinds[0].uss));
+    std::printf("  USS ratio to the bare program: %.2f with 10 shelves (goal <= 2), %.2f with none\n",
+                BenchX11::median(kinds[1].uss) / BenchX11::median(kinds[0].uss),
+                BenchX11::median(kinds[2].uss) / BenchX11::median(kinds[0].uss));
+    std::printf("shared libraries mapped %d s after launch: median (lowest-highest)\n", memoryAfterMs / 1000);
+    for (const Kind& kind : kinds)
+        std::printf("  %-30s %s\n", kind.label, qPrintable(BenchX11::spread(kind.libraries)));
     return 0;
 }

@@ -1,16 +1,20 @@
 #include "platform/FeedFetch.h"
 
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
+#include "platform/LoadableModule.h"
+
+#include <QTimer>
 
 namespace {
 constexpr int maximumRedirects = 5;
-}
 
-FeedFetch::FeedFetch(QNetworkAccessManager* network, QObject* parent)
-    : QObject(parent)
-    , m_network(network) {
+const NetworkModule::Table* network() {
+    return static_cast<const NetworkModule::Table*>(
+        LoadableModule::table(NetworkModule::name, NetworkModule::entry));
+}
+} // namespace
+
+FeedFetch::FeedFetch(QObject* parent)
+    : QObject(parent) {
 }
 
 FeedFetch::~FeedFetch() {
@@ -25,34 +29,33 @@ bool FeedFetch::isAllowedURL(const QUrl& url) {
     if (url.scheme() != QLatin1StringView("http"))
         return false;
     // Loopback only by literal address: a name could be made to resolve anywhere.
-    const QHostAddress address(url.host());
-    return !address.isNull() && address.isLoopback();
+    const NetworkModule::Table* module = network();
+    return module && module->isLoopbackAddress(url.host());
 }
 
 void FeedFetch::start(const QUrl& url) {
     end();
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(maximumRedirects);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    if (!m_userAgent.isEmpty())
-        request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
-    m_reply = m_network->get(request);
-    connect(m_reply, &QNetworkReply::redirected, this, [this](const QUrl& target) {
-        if (isAllowedURL(target))
-            Q_EMIT m_reply->redirectAllowed();
-        else
-            fail(Failure::redirectRefused);
-    });
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &FeedFetch::onMetaData);
-    connect(m_reply, &QNetworkReply::readyRead, this, &FeedFetch::onReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &FeedFetch::onFinished);
+    const quint64 thisStart = ++m_starts;
+    const NetworkModule::Table* module = network();
+    if (!module) {
+        m_unavailableReport = thisStart;
+        QTimer::singleShot(0, this, [this, thisStart] {
+            if (m_unavailableReport != thisStart)
+                return;
+            fail(Failure::transport, 0,
+                 QStringLiteral("The network module could not be loaded (%1).")
+                     .arg(LoadableModule::loadError(NetworkModule::name)));
+        });
+        return;
+    }
+    if (!m_session)
+        m_session.reset(module->newSession());
+    m_get.reset(m_session->get(url, m_userAgent, maximumRedirects, this));
 
     m_scheduler = &Scheduler::shared();
     m_timeoutCall = m_scheduler->after(m_timeoutMs, this, [this] {
         m_timeoutCall = 0;
-        if (m_reply)
+        if (m_get)
             fail(Failure::timedOut);
     });
 }
@@ -61,27 +64,32 @@ void FeedFetch::abort() {
     end();
 }
 
-void FeedFetch::onMetaData() {
-    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > m_maximumSize)
+bool FeedFetch::redirectAllowed(const QUrl& target) {
+    if (isAllowedURL(target))
+        return true;
+    fail(Failure::redirectRefused);
+    return false;
+}
+
+void FeedFetch::headersReceived(qint64 contentLength) {
+    if (contentLength > m_maximumSize)
         fail(Failure::tooLarge);
 }
 
-void FeedFetch::onReadyRead() {
-    m_body += m_reply->readAll();
+void FeedFetch::bodyReceived(const QByteArray& chunk) {
+    m_body += chunk;
     if (m_body.size() > m_maximumSize)
         fail(Failure::tooLarge);
 }
 
-void FeedFetch::onFinished() {
-    m_body += m_reply->readAll();
-    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
-        fail(Failure::httpStatus, status.toInt());
+void FeedFetch::finished(const QByteArray& rest, int httpStatus, const QString& errorText) {
+    m_body += rest;
+    if (httpStatus != 0 && (httpStatus < 200 || httpStatus > 299)) {
+        fail(Failure::httpStatus, httpStatus);
         return;
     }
-    if (m_reply->error() != QNetworkReply::NoError) {
-        fail(Failure::transport, 0, m_reply->errorString());
+    if (!errorText.isEmpty()) {
+        fail(Failure::transport, 0, errorText);
         return;
     }
     if (m_body.size() > m_maximumSize) {
@@ -103,12 +111,7 @@ void FeedFetch::end() {
     if (m_timeoutCall && m_scheduler == &Scheduler::shared())
         m_scheduler->cancel(m_timeoutCall);
     m_timeoutCall = 0;
-    if (m_reply) {
-        // Disconnect first: abort() emits finished at once.
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-        m_reply = nullptr;
-    }
+    m_unavailableReport = 0;
+    m_get.reset();
     m_body.clear();
 }

@@ -5,7 +5,8 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <qt6keychain/keychain.h>
+#include "platform/KeychainModule.h"
+#include "platform/LoadableModule.h"
 
 #include <memory>
 
@@ -51,21 +52,6 @@ void MemorySecretBackend::removeAsync(const QString& service, const QString& acc
     remove(service, account);
 }
 
-KeychainSecretBackend::Outcome KeychainSecretBackend::outcomeOf(const QKeychain::Job& job) {
-    switch (job.error()) {
-    case QKeychain::NoError:
-        return Outcome::Done;
-    case QKeychain::EntryNotFound:
-        return Outcome::Missing;
-    case QKeychain::NoBackendAvailable:
-    case QKeychain::NotImplemented:
-    case QKeychain::OtherError:
-        return Outcome::NoService;
-    default:
-        return Outcome::Refused;
-    }
-}
-
 void KeychainSecretBackend::noteOutcome(Outcome outcome) {
     // A refusal (a locked collection) says nothing about whether secrets can be kept.
     if (outcome == Outcome::Refused)
@@ -77,74 +63,75 @@ bool KeychainSecretBackend::isPersistent() const {
     return m_availability != Availability::Unavailable;
 }
 
-void KeychainSecretBackend::start(QKeychain::Job* job,
+void KeychainSecretBackend::start(Job job, const QString& service, const QString& account,
+                                  const QString& secret,
                                   std::function<void(Outcome, const QString&)> finished) {
-    if (m_availability == Availability::Unavailable || !QCoreApplication::instance()) {
-        delete job;
+    const KeychainModule::Table* module = nullptr;
+    if (m_availability != Availability::Unavailable && QCoreApplication::instance()) {
+        module = static_cast<const KeychainModule::Table*>(
+            LoadableModule::table(KeychainModule::name, KeychainModule::entry));
+        // Without the module no service can answer: secrets stay in this session.
+        if (!module)
+            m_availability = Availability::Unavailable;
+    }
+    if (!module) {
         QTimer::singleShot(0, &m_jobs, [finished] { finished(Outcome::NoService, {}); });
         return;
     }
     // Answered once: by the job, or by the time limit after which the service counts as away. A job may
     // finish inside start(), so the answer always waits for the next turn.
     auto answered = std::make_shared<bool>(false);
-    auto answer = [this, answered, finished](Outcome outcome, const QString& text) {
+    auto answer = [this, answered, finished](KeychainModule::Outcome found, const QString& text) {
         if (std::exchange(*answered, true))
             return;
+        const Outcome outcome = found == KeychainModule::Outcome::done      ? Outcome::Done
+                                : found == KeychainModule::Outcome::missing ? Outcome::Missing
+                                : found == KeychainModule::Outcome::refused ? Outcome::Refused
+                                                                            : Outcome::NoService;
         noteOutcome(outcome);
         QTimer::singleShot(0, &m_jobs, [finished, outcome, text] { finished(outcome, text); });
     };
-    QObject::connect(job, &QKeychain::Job::finished, &m_jobs, [answer](QKeychain::Job* job) {
-        const auto* read = qobject_cast<const QKeychain::ReadPasswordJob*>(job);
-        answer(outcomeOf(*job), read ? read->textData() : QString());
-    });
-    auto* limit = new QTimer(job);
-    limit->setSingleShot(true);
-    QObject::connect(limit, &QTimer::timeout, &m_jobs, [answer] { answer(Outcome::NoService, {}); });
-    limit->start(kJobTimeoutMs);
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    job->start();
+    module->start(job == Job::read    ? KeychainModule::Job::read
+                  : job == Job::write ? KeychainModule::Job::write
+                                      : KeychainModule::Job::remove,
+                  service, account, secret, &m_jobs, kJobTimeoutMs, answer);
 }
 
 void KeychainSecretBackend::readAsync(const QString& service, const QString& account, ReadDone done) {
-    auto* job = new QKeychain::ReadPasswordJob(service);
-    job->setKey(account);
-    start(job, [this, service, account, done](Outcome outcome, const QString& text) {
-        // What this session kept because the store would not take it is newer than anything the store
-        // holds (a locked collection answers that it has no item, or gives an older one).
-        if (const std::optional<QString> kept = m_session.read(service, account))
-            return done({SecretRead::Outcome::found, *kept});
-        switch (outcome) {
-        case Outcome::Done:
-            return done({SecretRead::Outcome::found, text});
-        case Outcome::Missing:
-            return done({SecretRead::Outcome::missing, {}});
-        case Outcome::Refused:
-        case Outcome::NoService:
-            // Whether the service holds an item is not known.
-            return done({});
-        }
-    });
+    start(Job::read, service, account, {},
+          [this, service, account, done](Outcome outcome, const QString& text) {
+              // What this session kept because the store would not take it is newer than anything the store
+              // holds (a locked collection answers that it has no item, or gives an older one).
+              if (const std::optional<QString> kept = m_session.read(service, account))
+                  return done({SecretRead::Outcome::found, *kept});
+              switch (outcome) {
+              case Outcome::Done:
+                  return done({SecretRead::Outcome::found, text});
+              case Outcome::Missing:
+                  return done({SecretRead::Outcome::missing, {}});
+              case Outcome::Refused:
+              case Outcome::NoService:
+                  // Whether the service holds an item is not known.
+                  return done({});
+              }
+          });
 }
 
 void KeychainSecretBackend::writePersistentlyAsync(const QString& service, const QString& account,
                                                    const QString& secret, WriteDone done) {
-    auto* job = new QKeychain::WritePasswordJob(service);
-    job->setKey(account);
-    job->setTextData(secret);
-    start(job, [this, service, account, secret, done](Outcome outcome, const QString&) {
-        if (outcome == Outcome::Done)
-            m_session.remove(service, account);
-        else
-            m_session.write(service, account, secret);
-        done(outcome == Outcome::Done);
-    });
+    start(Job::write, service, account, secret,
+          [this, service, account, secret, done](Outcome outcome, const QString&) {
+              if (outcome == Outcome::Done)
+                  m_session.remove(service, account);
+              else
+                  m_session.write(service, account, secret);
+              done(outcome == Outcome::Done);
+          });
 }
 
 void KeychainSecretBackend::removeAsync(const QString& service, const QString& account) {
-    auto* job = new QKeychain::DeletePasswordJob(service);
-    job->setKey(account);
-    start(job, [this, service, account](Outcome, const QString&) { m_session.remove(service, account); });
+    start(Job::remove, service, account, {},
+          [this, service, account](Outcome, const QString&) { m_session.remove(service, account); });
 }
 
 SecretStore& SecretStore::shared() {

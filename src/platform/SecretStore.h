@@ -9,10 +9,6 @@
 #include <optional>
 #include <utility>
 
-namespace QKeychain {
-class Job;
-}
-
 // What a look-up of a secret came to.
 struct SecretRead {
     enum class Outcome {
@@ -68,8 +64,9 @@ private:
     bool m_persistent;
 };
 
-// The desktop's secret service (Secret Service or KWallet, through QtKeychain). When no service answers,
-// secrets live in memory for the rest of the session and isPersistent() turns false.
+// The desktop's secret service (Secret Service or KWallet, through QtKeychain in the keyring module,
+// loaded at the first call). When no service answers, or the module is missing, secrets live in memory
+// for the rest of the session and isPersistent() turns false.
 class KeychainSecretBackend final : public SecretBackend {
 public:
     void readAsync(const QString& service, const QString& account, ReadDone done) override;
@@ -81,11 +78,12 @@ public:
 
 private:
     enum class Outcome { Done, Missing, Refused, NoService };
-    static Outcome outcomeOf(const QKeychain::Job& job);
+    enum class Job { read, write, remove };
 
-    // Starts `job` (taking it) and hands its outcome, with the text a read found, to `finished` on a
-    // later turn; nothing is called once this backend is gone.
-    void start(QKeychain::Job* job, std::function<void(Outcome, const QString& text)> finished);
+    // Starts a job and hands its outcome, with the text a read found, to `finished` on a later turn;
+    // nothing is called once this backend is gone.
+    void start(Job job, const QString& service, const QString& account, const QString& secret,
+               std::function<void(Outcome, const QString& text)> finished);
     void noteOutcome(Outcome outcome);
 
     enum class Availability { Unknown, Available, Unavailable };

@@ -2,7 +2,6 @@
 
 #include "platform/FeedFetch.h"
 
-#include <QNetworkAccessManager>
 #include <QTimer>
 #include <QVersionNumber>
 #include <QXmlStreamReader>
@@ -186,10 +185,8 @@ void Updater::startCheck(bool userInitiated) {
     }
 
     // Made for the first check: the network stack has no other use in this program.
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
     if (!m_fetch) {
-        m_fetch = new FeedFetch(m_network, this);
+        m_fetch = new FeedFetch(this);
         connect(m_fetch, &FeedFetch::succeeded, this, &Updater::finishWithFeed);
         connect(m_fetch, &FeedFetch::failed, this,
                 [this](FeedFetch::Failure failure, int status, const QString& message) {

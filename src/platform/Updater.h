@@ -13,7 +13,6 @@
 #include <optional>
 
 class FeedFetch;
-class QNetworkAccessManager;
 
 // One release announced by the update feed.
 struct AppcastItem {
@@ -84,7 +83,6 @@ private:
     QString m_currentText;
     std::optional<QString> m_infoFeed;
     std::function<std::optional<QString>()> m_feedProvider;
-    QNetworkAccessManager* m_network = nullptr;
     FeedFetch* m_fetch = nullptr;
     bool m_userInitiated = false;
     bool m_pendingReport = false;

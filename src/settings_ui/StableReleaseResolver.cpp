@@ -1,6 +1,5 @@
 #include "settings_ui/StableReleaseResolver.h"
 
-#include <QNetworkAccessManager>
 #include <QTimer>
 #include <QXmlStreamReader>
 
@@ -119,8 +118,7 @@ void StableAppcastParserDelegate::elementEnded(const QString& name) {
 StableReleaseResolver::StableReleaseResolver(const AppInfo& info, QObject* parent)
     : QObject(parent)
     , m_info(info)
-    , m_network(new QNetworkAccessManager(this))
-    , m_fetch(new FeedFetch(m_network, this)) {
+    , m_fetch(new FeedFetch(this)) {
     connect(m_fetch, &FeedFetch::succeeded, this, &StableReleaseResolver::finishWithFeed);
     connect(m_fetch, &FeedFetch::failed, this,
             [this](FeedFetch::Failure failure, int status, const QString& message) {

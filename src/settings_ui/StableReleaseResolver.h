@@ -11,8 +11,6 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
-
 // The newest stable release as the update feed names it.
 struct StableReleaseInfo {
     QString displayVersion; // trimmed, never empty
@@ -96,7 +94,6 @@ private:
     void finishWithFeed(const QByteArray& data);
 
     AppInfo m_info;
-    QNetworkAccessManager* m_network;
     FeedFetch* m_fetch;
     bool m_pending = false;
 };

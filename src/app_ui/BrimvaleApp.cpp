@@ -328,5 +328,7 @@ void BrimvaleApp::reopen() {
 
 void BrimvaleApp::showShelfList() {
     const QRect icon = m_hasTray ? m_trayIcon->systemTrayIcon()->geometry() : QRect();
-    shelfList().popUp(icon);
+    ShelfListPopup& list = shelfList();
+    shelfView().reloadIfStale();
+    list.popUp(icon);
 }

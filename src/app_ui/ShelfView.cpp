@@ -111,8 +111,8 @@ ShelfView::ShelfView(ShelfManager& manager, Environment environment, QWidget* pa
     layout->addWidget(divider(this));
     buildFooter(layout);
 
-    connect(&m_manager, &ShelfManager::shelvesChanged, this, &ShelfView::reload);
-    connect(&m_manager, &ShelfManager::windowVisibilityVersionChanged, this, &ShelfView::reload);
+    connect(&m_manager, &ShelfManager::shelvesChanged, this, &ShelfView::reloadWhenSeen);
+    connect(&m_manager, &ShelfManager::windowVisibilityVersionChanged, this, &ShelfView::reloadWhenSeen);
     connect(&AppSettings::shared(), &AppSettings::inputMonitoringGrantedChanged, this,
             &ShelfView::updateChrome);
     connect(&ColorSchemeWatcher::shared(), &ColorSchemeWatcher::changed, this, &ShelfView::applyAppearance);
@@ -251,7 +251,27 @@ bool ShelfView::isShelfWindowVisible(const QUuid& id) const {
     return window && window->isVisible();
 }
 
+// Restoring many shelves changes the list once per window; a hidden list catches up when it shows
+// instead of updating every row each time.
+void ShelfView::reloadWhenSeen() {
+    if (isVisible())
+        reload();
+    else
+        m_stale = true;
+}
+
+void ShelfView::reloadIfStale() {
+    if (m_stale)
+        reload();
+}
+
+void ShelfView::showEvent(QShowEvent* event) {
+    reloadIfStale();
+    QWidget::showEvent(event);
+}
+
 void ShelfView::reload() {
+    m_stale = false;
     const QList<Shelf> shelves = m_manager.shelves();
     QHash<QUuid, ShelfRowView*> existing;
     for (ShelfRowView* row : std::as_const(m_rows))

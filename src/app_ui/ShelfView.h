@@ -62,16 +62,20 @@ public:
     // Brings the rows up to the manager and the windows as they are now: rows of new shelves are added,
     // those of removed shelves go, moved ones move, and every other row is updated in place.
     void reload();
+    // Reloads now if a change came while the list was hidden.
+    void reloadIfStale();
     // Paints again in the colours of the desktop's current scheme.
     void applyAppearance();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildHeader(QVBoxLayout* layout);
     void buildFooter(QVBoxLayout* layout);
     void updateChrome();
+    void reloadWhenSeen();
     bool isShelfWindowVisible(const QUuid& id) const;
     int dropIndexAt(int y) const;
     void clearDefaultIfRemoved(const QList<QUuid>& removed);
@@ -80,6 +84,7 @@ private:
     Environment m_environment;
     RenamePrompt m_renamePrompt;
     bool m_confirmingClear = false;
+    bool m_stale = false;
     QList<ShelfRowView*> m_rows;
     QLabel* m_trayIcon = nullptr;
     QLabel* m_title = nullptr;

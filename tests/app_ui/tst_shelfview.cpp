@@ -475,6 +475,32 @@ private Q_SLOTS:
         QCOMPARE(rowC->shelf().id, c);
     }
 
+    // Changes that come while the list is hidden (a restore of many shelves changes it once per window)
+    // leave its rows alone; it shows every change the moment it appears, the kept rows in place.
+    void aHiddenListCatchesUpWhenItShows() {
+        const QUuid a = add(QStringLiteral("A"));
+        const QUuid b = add(QStringLiteral("B"));
+        const QPointer<ShelfRowView> rowA = row(0);
+        m_view->hide();
+
+        Shelf changed = *m_manager->shelf(a);
+        changed.name = QStringLiteral("A2");
+        m_manager->updateShelf(changed);
+        m_manager->deleteShelf(*m_manager->shelf(b));
+        for (int i = 0; i < 30; ++i)
+            add(QStringLiteral("R%1").arg(i));
+        clock().advance(50);
+        QCOMPARE(m_view->rows().size(), 2);
+        QCOMPARE(in<QToolButton>(rowA, "nameButton")->text(), QStringLiteral("A"));
+
+        m_view->show();
+        QCOMPARE(m_view->rows().size(), 31);
+        QCOMPARE(row(0), rowA.data());
+        QCOMPARE(in<QToolButton>(rowA, "nameButton")->text(), QStringLiteral("A2"));
+        QCOMPARE(row(30)->shelf().name, QStringLiteral("R29"));
+        QVERIFY(row(30)->isVisibleTo(m_view.get()));
+    }
+
     // A context menu or a drag holds the pointer, so the row hears of no leaving: once it is over, the
     // hover follows where the pointer is.
     void hoverFollowsThePointerAfterAMenuOrADrag() {

@@ -348,12 +348,30 @@ bool measureRemove(Display& display, xcb_window_t window, Program& program, cons
     }
     display.xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up")});
     program.wait(200);
+    // A small list is saved again before the key press has returned: the list read before the press is
+    // the one to differ from.
+    const auto inodeOf = [&listPath] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(listPath).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    ino_t last = inodeOf();
     const qint64 from = nowUs();
     QElapsedTimer remove;
     remove.start();
     display.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    const double removeMs = waitForSave(
-        program, listPath, [&](const QByteArray& bytes) { return fileCount(bytes) == files; }, remove);
+    double removeMs = -1;
+    while (removeMs < 0 && remove.elapsed() < 60'000) {
+        const ino_t now = inodeOf();
+        if (now != 0 && now != last) {
+            last = now;
+            const double at = double(remove.nsecsElapsed()) / 1e6;
+            QFile list(listPath);
+            if (list.open(QIODevice::ReadOnly) && fileCount(list.readAll()) == files)
+                removeMs = at;
+        }
+        if (removeMs < 0)
+            program.wait(2);
+    }
     program.wait(settleMs);
     if (removeMs < 0) {
         ++f.missed;
@@ -373,7 +391,7 @@ void printRemoveTable(const std::vector<int>& sizes) {
                     qPrintable(BenchX11::spread(f.removeStep)), f.missed);
     }
     std::printf(
-        "remove runs from the key press that takes the menu item and includes the 300 ms save delay\n");
+        "remove runs from the key press that takes the menu item to the list saved without the file\n");
 }
 
 bool runRound(Display& display, Size& size, int number, const QString& binDir, const QString& scratch) {

@@ -5,7 +5,7 @@
 # list saved with it), save (the writer thread's CPU for that save), remove one file (to the list saved
 # without it), quit (SIGTERM to exit) and the memory (USS once the start has settled), with the ratio of
 # each step between neighbouring sizes. A step that grows at most linearly keeps its ratio at about 10 or
-# below; add and remove include the program's 300 ms save delay, which makes their small sizes look flat.
+# below; add includes the program's 300 ms save delay, which makes its small sizes look flat.
 # usage: bench/growth-table.sh [BUILD=build-rel] [ROUNDS=9] [FOLDER for the shelf's files]
 # Pin it for steadier figures: taskset -c 0,1 bench/growth-table.sh
 set -euo pipefail

@@ -193,7 +193,7 @@ bool BrimvaleApp::start() {
 qint64 BrimvaleApp::totalFiles() const {
     qint64 total = 0;
     for (const Shelf& shelf : m_manager->shelves())
-        total += shelf.files.size();
+        total += m_manager->fileCount(shelf.id);
     return total;
 }
 

@@ -85,7 +85,9 @@ void ShelfFileArea::showFavoritesBar(FavoriteRunner& runner) {
     auto* row = new QHBoxLayout(favoritesRow);
     row->setContentsMargins(8, favoritesRowTopInset, 8, 0);
     row->setSpacing(6);
-    auto* bar = new FavoritesBar(m_shelfID, runner, *m_selection);
+    // Made inside its row: the bar shows itself as it is made, and without a parent it would flash up as
+    // a window of its own.
+    auto* bar = new FavoritesBar(m_shelfID, runner, *m_selection, favoritesRow);
     row->addWidget(bar, 1, Qt::AlignVCenter);
     m_favoritesRow = favoritesRow;
     m_favoritesBar = bar;

@@ -74,6 +74,27 @@ int tileHeight() {
 }
 } // namespace
 
+// Every widget other than a shelf window that is shown as a window of its own while it watches.
+class WindowShows final : public QObject {
+public:
+    WindowShows() { qApp->installEventFilter(this); }
+    ~WindowShows() override { qApp->removeEventFilter(this); }
+    QStringList shown() const { return m_shown; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            const auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && !qobject_cast<const ShelfWindowView*>(widget))
+                m_shown << QString::fromLatin1(widget->metaObject()->className());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QStringList m_shown;
+};
+
 class TestShelfFileArea final : public QObject {
     Q_OBJECT
 
@@ -254,6 +275,26 @@ private Q_SLOTS:
         view->setIsTargeted(false);
         QVERIFY(!zone->isTargeted());
         QTRY_COMPARE(zone->scale(), 1.0);
+    }
+
+    // The bar under the files is made when the first file comes; no part of it may show as a window
+    // of its own on the way, not even for a moment (on a desktop that is a small empty window flashing).
+    void theFirstFilesShowNoOtherWindow_data() {
+        QTest::addColumn<bool>("filesAtOpen");
+        QTest::newRow("opened with files") << true;
+        QTest::newRow("first file added") << false;
+    }
+    void theFirstFilesShowNoOtherWindow() {
+        QFETCH(bool, filesAtOpen);
+        if (filesAtOpen)
+            setFileCount(2);
+        const WindowShows shows;
+        ShelfWindowView* view = open();
+        if (!filesAtOpen)
+            setFileCount(1);
+        QCoreApplication::processEvents();
+        QVERIFY(view->findChild<QWidget*>(QStringLiteral("favoritesRow")));
+        QCOMPARE(shows.shown(), QStringList());
     }
 
     // --- Texts ---

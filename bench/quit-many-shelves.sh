@@ -39,7 +39,7 @@ sleep 0.5
 dbus-run-session -- bash -c '
 bin=$1; n=$2; mode=$3; root=$4
 t0=$(date +%s.%N)
-BRIMVALE_STALL_LOG=1 "$bin" 2>"$root/stderr" & pid=$!
+BRIMVALE_STALL_LOG=1 ${START_PERF:+perf record -F 499 -o $START_PERF --} "$bin" 2>"$root/stderr" & pid=$!
 if [ "$mode" = after ]; then
   while :; do
     c=$(xdotool search --onlyvisible --name "^QuitShelf " 2>/dev/null | wc -l)

@@ -2,7 +2,7 @@
 #include "app/TerminationSignals.h"
 #include "app_ui/BrimvaleApp.h"
 #include "inbound/SendToShelfService.h"
-#include "platform/DetachedWork.h"
+#include "model/ShelfManager.h"
 #include "platform/SecretStore.h"
 #include "platform/StoredFileWriter.h"
 #include "platform/ToolProcess.h"
@@ -40,6 +40,26 @@ void startStallLog() {
     timer->start();
 }
 
+// Everything is saved by the time the event loop ends. Taking down each shelf window, each with its own
+// backing store, kept the user waiting seconds with many shelves open; the end of the process frees
+// them all at once.
+[[noreturn]] void endNow(int code) {
+    // A tool still at work is stopped, and what it was making goes with this process's work folder.
+    ToolProcess::stopAll();
+    // A rename or flatten stops at the quit and records what it did.
+    QThreadPool::globalInstance()->waitForDone();
+    if (ShelfManager* manager = ShelfManager::shared())
+        manager->flushPendingSave();
+    WorkFolder::removeOwn();
+    // A keyring that waits for an unlock prompt must not hold up the end for long.
+    if (!SecretStore::shared().finishWrites(700))
+        std::fprintf(stderr, "brimvale: the keyring did not take the archive password in time\n");
+    UserDefaults::standard().synchronize();
+    StoredFileWriter::shared().flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
 int runBrimvale() {
     // One Brimvale per user session: a second start asks the first to reopen and leaves at once.
     ApplicationBus bus;
@@ -72,7 +92,8 @@ int runBrimvale() {
 
     brimvale.start();
     startStallLog();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    endNow(code);
 }
 } // namespace
 
@@ -80,20 +101,5 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brimvale"));
     QApplication::setQuitOnLastWindowClosed(false);
-    const int code = runBrimvale();
-    // A tool still at work is stopped, and what it was making goes with this process's work folder.
-    ToolProcess::stopAll();
-    WorkFolder::removeOwn();
-    // A keyring that waits for an unlock prompt must not hold up the end for long.
-    if (!SecretStore::shared().finishWrites(700))
-        std::fprintf(stderr, "brimvale: the keyring did not take the archive password in time\n");
-    // Everything is saved by now. A decoder still at work (a file that never ends decoding) is left
-    // behind: the application's end would wait for it.
-    if (DetachedWork::running() > 0) {
-        UserDefaults::standard().synchronize();
-        StoredFileWriter::shared().flush();
-        std::fflush(nullptr);
-        std::_Exit(code);
-    }
-    return code;
+    return runBrimvale();
 }

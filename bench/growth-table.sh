@@ -23,8 +23,8 @@ cat "$out"
 echo
 
 # bench_largeshelf prints each figure as "median (lowest-highest)", or "-" when a round gave none; the
-# first table has open, add, save, add's longest step, USS and quit; the one after the blank line has
-# remove and its longest step.
+# table headed "open: window" has open, add, save, add's longest step, USS and quit; the one headed
+# "remove:" has remove and its longest step; the start-to-window table is left to the raw output.
 awk '
   function medians(line, into,    n, i, count, tokens) {
     n = split(line, tokens, /[ \t]+/)
@@ -35,8 +35,8 @@ awk '
     }
   }
   function ratio(a, b) { return (a == "-" || b == "-" || a + 0 == 0) ? "-" : sprintf("%.1f", b / a) }
-  /^files/ { table++; next }
-  table >= 1 && $1 ~ /^[0-9]+$/ {
+  /^files/ { table = /open: window/ ? 1 : /remove:/ ? 2 : 0; next }
+  table >= 1 && $1 ~ /^[0-9]+$/ && $2 ~ /^([0-9.]+|-)$/ {
     files = $1
     if (!(files in seen)) { seen[files] = 1; order[++sizes] = files }
     delete m

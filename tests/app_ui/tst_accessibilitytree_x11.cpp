@@ -159,7 +159,12 @@ private Q_SLOTS:
         QuickLook::toggleQuickLook({QUrl::fromLocalFile(file(QStringLiteral("notes.txt")))}, 0);
         QTRY_VERIFY_WITH_TIMEOUT(QuickLook::panel() && QuickLook::panel()->shownKind(), 10000);
 
-        // Last: the list is a popup, which closes when another window takes the pointer.
+        // Last: the list is a popup, which closes when another window takes the pointer or becomes
+        // active; the window manager activates a window as it maps, so every other one is mapped first.
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible())
+                QVERIFY(QTest::qWaitForWindowExposed(window));
+        }
         m_shelfList = std::make_unique<ShelfListPopup>(new ShelfView(*m_manager, ShelfView::Environment{}));
         m_shelfList->popUp(QRect());
         QVERIFY(QTest::qWaitForWindowExposed(m_shelfList.get()));
@@ -169,6 +174,7 @@ private Q_SLOTS:
         m_fileMenu->popup(QPoint(700, 300));
         QVERIFY(QTest::qWaitForWindowExposed(m_fileMenu));
         QVERIFY(QTest::qWaitForWindowExposed(m_shelf));
+        QVERIFY2(m_shelfList->isVisible(), "the shelf list closed before it was read");
 
         // The reader asks this program over the accessibility bus: the event loop answers while it reads.
         QProcess reader;

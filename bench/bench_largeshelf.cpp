@@ -36,6 +36,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -394,8 +395,9 @@ void printRemoveTable(const std::vector<int>& sizes) {
         "remove runs from the key press that takes the menu item to the list saved without the file\n");
 }
 
-bool runRound(Display& display, Size& size, int number, const QString& binDir, const QString& scratch) {
-    QTemporaryDir dir;
+// A fresh profile in `dir` whose one shelf, stored as open, holds the size's files.
+std::pair<QProcessEnvironment, Shelf> profileWithLargeShelf(const QTemporaryDir& dir, const Display& display,
+                                                            const Size& size) {
     // Shelf::create makes the shelf's storage folder under this process's data folder.
     qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("XDG_DATA_HOME")).toLocal8Bit());
     const QProcessEnvironment env = BenchX11::freshProfile(dir, display.name);
@@ -403,6 +405,12 @@ bool runRound(Display& display, Size& size, int number, const QString& binDir, c
         Shelf::create(QStringLiteral("Large"), ShelfColorData::fromColor(Qt::blue), QStringLiteral("tray"));
     shelf.files = size.shelfFiles;
     BenchX11::storeShelves(env, {}, {JsonCodec::uuidString(shelf.id)});
+    return {env, shelf};
+}
+
+bool runRound(Display& display, Size& size, int number, const QString& binDir, const QString& scratch) {
+    QTemporaryDir dir;
+    auto [env, shelf] = profileWithLargeShelf(dir, display, size);
     const QString listPath = BenchX11::supportFolder(env) + QStringLiteral("/shelves.json");
     {
         QFile list(listPath);
@@ -487,12 +495,7 @@ struct StartFigures {
 
 bool runStartRound(Display& display, const Size& size, const QString& binDir, StartFigures& figures) {
     QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("XDG_DATA_HOME")).toLocal8Bit());
-    const QProcessEnvironment env = BenchX11::freshProfile(dir, display.name);
-    Shelf shelf =
-        Shelf::create(QStringLiteral("Large"), ShelfColorData::fromColor(Qt::blue), QStringLiteral("tray"));
-    shelf.files = size.shelfFiles;
-    BenchX11::storeShelves(env, {}, {JsonCodec::uuidString(shelf.id)});
+    const auto [env, shelf] = profileWithLargeShelf(dir, display, size);
     QFile list(BenchX11::supportFolder(env) + QStringLiteral("/shelves.json"));
     if (!list.open(QIODevice::WriteOnly) || list.write(ShelfListJson::encode({shelf})) < 0)
         return false;

@@ -5,6 +5,8 @@
 // PSS beside it).
 //
 // usage: dbus-run-session -- bench_startup [RUNS]      (needs Xvfb and trayer; starts its own display)
+//        bench_startup profile FOLDER                 (only writes the 10-shelf profile into FOLDER, whose
+//                                                      HOME and XDG folders then serve a profiler's run)
 #include "BenchX11.h"
 #include "model/Shelf.h"
 #include "platform/JsonCodec.h"
@@ -243,6 +245,17 @@ double loadAverage() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (QCoreApplication::arguments().value(1) == QLatin1String("profile")) {
+        const QString folder = QCoreApplication::arguments().value(2);
+        QTemporaryDir dir(folder + QStringLiteral("/XXXXXX"));
+        if (folder.isEmpty() || !dir.isValid())
+            return 2;
+        dir.setAutoRemove(false);
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("XDG_DATA_HOME")).toLocal8Bit());
+        profile(dir, QString(), shelvesToRestore);
+        std::printf("%s\n", qPrintable(dir.path()));
+        return 0;
+    }
     const int runs = std::max(5, QCoreApplication::arguments().value(1, QStringLiteral("9")).toInt());
     const QString binDir = QCoreApplication::applicationDirPath();
     const QString brimvale = binDir + QStringLiteral("/brimvale");

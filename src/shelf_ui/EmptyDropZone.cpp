@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 namespace {
 constexpr int symbolSize = 20;
@@ -39,16 +40,43 @@ qreal EmptyDropZone::scale() const {
 
 void EmptyDropZone::paintEvent(QPaintEvent*) {
     const ShelfFileItemLook look = ShelfFileItemLook::forTheme(AppSettings::shared().theme());
-    const bool retro = look.isRetro();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     if (const qreal scale = m_scale->value(); scale != 1) {
+        painter.setRenderHint(QPainter::Antialiasing);
         const QPointF centre = QRectF(rect()).center();
         painter.translate(centre);
         painter.scale(scale, scale);
         painter.translate(-centre);
+        paintZone(painter, look);
+        return;
     }
+    // At rest every empty shelf of a size shows the same picture: drawn once and shared.
+    const qreal ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("brimvale-drop-zone %1x%2@%3 %4 %5 %6 %7 %8")
+                            .arg(width())
+                            .arg(height())
+                            .arg(ratio)
+                            .arg(look.isRetro())
+                            .arg(m_targeted)
+                            .arg(look.accent.rgba())
+                            .arg(look.secondaryLabel.rgba())
+                            .arg(look.font(12).key());
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture = QPixmap(size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter pen(&picture);
+        pen.setRenderHint(QPainter::Antialiasing);
+        paintZone(pen, look);
+        pen.end();
+        QPixmapCache::insert(key, picture);
+    }
+    painter.drawPixmap(0, 0, picture);
+}
 
+void EmptyDropZone::paintZone(QPainter& painter, const ShelfFileItemLook& look) const {
+    const bool retro = look.isRetro();
     const QColor grey2 = QColor::fromRgbF(0.2f, 0.2f, 0.2f);
     const QColor border =
         m_targeted ? look.accent : ShelfFileItemLook::withOpacity(retro ? grey2 : look.secondaryLabel, 0.3);

@@ -3,6 +3,8 @@
 #include <QWidget>
 
 class AnimatedValue;
+class QPainter;
+struct ShelfFileItemLook;
 
 // What an empty shelf shows: a dashed frame asking for files, lit and a little larger while a drag
 // with files is over the shelf.
@@ -29,6 +31,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void paintZone(QPainter& painter, const ShelfFileItemLook& look) const;
+
     bool m_targeted = false;
     AnimatedValue* m_scale;
 };

@@ -35,6 +35,19 @@ ShelfFileArea::ShelfFileArea(const QUuid& shelfID, QWidget* parent)
                  })
     , m_model(new ShelfFileListModel(m_selection, this)) {
     setObjectName(QStringLiteral("shelfFileArea"));
+    AppSettings& settings = AppSettings::shared();
+    connect(&settings, &AppSettings::shelfLayoutChanged, this, &ShelfFileArea::applySettings);
+    connect(&settings, &AppSettings::shelfSizeChanged, this, &ShelfFileArea::applySettings);
+    connect(&settings, &AppSettings::themeChanged, this, &ShelfFileArea::applySettings);
+    if (ShelfManager* manager = ShelfManager::shared())
+        connect(manager, &ShelfManager::shelvesChanged, this, &ShelfFileArea::reload);
+    reload();
+}
+
+// An empty shelf shows its drop zone instead: the list is made with the first file.
+ShelfFileListView* ShelfFileArea::fileView() {
+    if (m_view)
+        return m_view;
     ShelfFileListView::Host host;
     host.onTap = [this](const QUuid& id, bool shift) { handleFileTapForShelf(id, shift); };
     host.onRemove = [this](const ShelfFile& file) { removeOneFile(file); };
@@ -47,19 +60,12 @@ ShelfFileArea::ShelfFileArea(const QUuid& shelfID, QWidget* parent)
         showFileContextMenu(file, globalPos);
     };
     m_view = new ShelfFileListView(m_model, std::move(host), this);
-
-    // Placed by hand: a layout would hold the area at least as high as a list view likes to be.
-    m_view->setGeometry(rect());
-
     connect(m_selection, &ShelfSelection::changed, m_view->viewport(), qOverload<>(&QWidget::update));
-    AppSettings& settings = AppSettings::shared();
-    connect(&settings, &AppSettings::shelfLayoutChanged, this, &ShelfFileArea::applySettings);
-    connect(&settings, &AppSettings::shelfSizeChanged, this, &ShelfFileArea::applySettings);
-    connect(&settings, &AppSettings::themeChanged, this, &ShelfFileArea::applySettings);
-    if (ShelfManager* manager = ShelfManager::shared())
-        connect(manager, &ShelfManager::shelvesChanged, this, &ShelfFileArea::reload);
-    reload();
     applySettings();
+    // Placed by hand: a layout would hold the area at least as high as a list view likes to be.
+    placeChildren();
+    m_view->show();
+    return m_view;
 }
 
 void ShelfFileArea::showFavoritesBarWhenNeeded(FavoriteRunner& runner) {
@@ -112,7 +118,8 @@ void ShelfFileArea::placeChildren() {
     const int top = favoritesRowHeight();
     if (m_favoritesRow)
         m_favoritesRow->setGeometry(0, 0, width(), top);
-    m_view->setGeometry(0, top, width(), std::max(0, height() - top));
+    if (m_view)
+        m_view->setGeometry(0, top, width(), std::max(0, height() - top));
 }
 
 QList<ShelfFile> ShelfFileArea::shelfFiles() const {
@@ -125,6 +132,8 @@ void ShelfFileArea::reload() {
     if (!shelf)
         return;
     makeFavoritesBarIfNeeded(*shelf);
+    if (!shelf->files.isEmpty())
+        fileView();
     const qsizetype before = m_model->files().size();
     m_model->setFiles(shelf->files);
     if (before != shelf->files.size()) {
@@ -134,6 +143,8 @@ void ShelfFileArea::reload() {
 }
 
 void ShelfFileArea::applyIndicatorPolicy() {
+    if (!m_view)
+        return;
     const bool grid = AppSettings::shared().shelfLayout() == ShelfLayout::grid;
     const int threshold = grid ? gridIndicatorThreshold : listIndicatorThreshold;
     const Qt::ScrollBarPolicy policy =
@@ -145,10 +156,12 @@ void ShelfFileArea::applyIndicatorPolicy() {
 }
 
 void ShelfFileArea::applySettings() {
-    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    applyIndicatorPolicy();
-    m_view->setShelfLayout(AppSettings::shared().shelfLayout());
-    m_view->restyle();
+    if (m_view) {
+        m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        applyIndicatorPolicy();
+        m_view->setShelfLayout(AppSettings::shared().shelfLayout());
+        m_view->restyle();
+    }
     updateGeometry();
 }
 
@@ -170,7 +183,7 @@ QSize ShelfFileArea::sizeHint() const {
                       : settings.shelfSize() == ShelfSize::large  ? largeListMaxHeight
                                                                   : compactListMaxHeight;
     return {qRound(ShelfGeometry::shelfWidth(settings.shelfSize())),
-            favoritesRowHeight() + std::min(limit, m_view->contentHeight())};
+            favoritesRowHeight() + std::min(limit, m_view ? m_view->contentHeight() : 0)};
 }
 
 QSize ShelfFileArea::minimumSizeHint() const {

@@ -43,7 +43,7 @@ public:
     ShelfSelection* selection() const { return m_selection; }
     ShelfFileActions* actions() const { return m_actions; }
     ShelfToolLauncher& launcher() { return m_launcher; }
-    ShelfFileListView* fileView() const { return m_view; }
+    ShelfFileListView* fileView();
     ShelfFileListModel* fileModel() const { return m_model; }
     // Puts the favourites row, run by `runner`, above the files.
     void showFavoritesBar(FavoriteRunner& runner);
@@ -100,7 +100,7 @@ private:
     ShelfFileActions* m_actions;
     ShelfToolLauncher m_launcher;
     ShelfFileListModel* m_model;
-    ShelfFileListView* m_view;
+    ShelfFileListView* m_view = nullptr;
     QWidget* m_favoritesRow = nullptr;
     FavoritesBar* m_favoritesBar = nullptr;
     QPointer<FavoriteRunner> m_favoritesRunner;

@@ -46,8 +46,26 @@ constexpr double thinSymbolFloor = 7;
 constexpr double countFloor = 6;
 constexpr int placementButtonSide = 14;
 
+// Only its symbol, centred: no frame, margins or hover panel. Painted here rather than through a style
+// sheet, which every shelf window would otherwise parse and polish for each button.
+class SymbolButton final : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QRect symbol(QPoint(), iconSize());
+        symbol.moveCenter(rect().center());
+        icon().paint(&painter, symbol, Qt::AlignCenter,
+                     !isEnabled()   ? QIcon::Disabled
+                     : underMouse() ? QIcon::Active
+                                    : QIcon::Normal);
+    }
+};
+
 QToolButton* iconButton(const QString& name, const QString& tooltip, int side, QWidget* parent) {
-    auto* button = new QToolButton(parent);
+    auto* button = new SymbolButton(parent);
     button->setObjectName(name);
     button->setAutoRaise(true);
     button->setToolTip(tooltip);
@@ -55,10 +73,41 @@ QToolButton* iconButton(const QString& name, const QString& tooltip, int side, Q
     button->setIconSize(QSize(side - 4, side - 4));
     button->setFixedSize(side, side);
     button->setFocusPolicy(Qt::NoFocus);
-    // The style's frame and margins would cut into a symbol this small.
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; margin: 0; }"));
     return button;
 }
+
+// The file count on a rounded badge of the shelf's colour, white on it.
+class CountBadge final : public QLabel {
+public:
+    explicit CountBadge(QWidget* parent)
+        : QLabel(parent) {
+        QPalette white = palette();
+        white.setColor(QPalette::WindowText, Qt::white);
+        setPalette(white);
+    }
+
+    void setFill(const QColor& fill, int radius) {
+        m_fill = fill;
+        m_radius = radius;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(m_fill);
+            painter.drawRoundedRect(rect(), m_radius, m_radius);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    QColor m_fill;
+    int m_radius = 0;
+};
 
 // The header's texts sized in pixels like the rest of the shelf window, so the name keeps the room the
 // layout gives it next to the count, the ring and, while hovered, the placement buttons.
@@ -113,7 +162,7 @@ ShelfHeaderBar::ShelfHeaderBar(ShelfWindowView* view)
     layout->addWidget(m_title, 0);
     layout->addStretch(1);
 
-    m_count = new QLabel(this);
+    m_count = new CountBadge(this);
     m_count->setObjectName(QStringLiteral("fileCountBadge"));
     m_count->setContentsMargins(5, 2, 5, 2);
     m_count->setAlignment(Qt::AlignCenter);
@@ -135,6 +184,14 @@ ShelfHeaderBar::ShelfHeaderBar(ShelfWindowView* view)
     connect(m_ring, &QWidget::customContextMenuRequested, this, &ShelfHeaderBar::showFavoriteQueueMenu);
     layout->addWidget(m_ring);
 
+    refresh();
+}
+
+// The placement buttons show only while the pointer is over the header: made the first time it comes.
+void ShelfHeaderBar::makePlacementButtons() {
+    if (m_tuckLeft)
+        return;
+    ShelfWindowView* view = m_view;
     m_tuckLeft = iconButton(QStringLiteral("tuckLeftButton"),
                             QStringLiteral("Tuck to left edge of this screen"), placementButtonSide, this);
     m_tuckRight = iconButton(QStringLiteral("tuckRightButton"),
@@ -145,13 +202,26 @@ ShelfHeaderBar::ShelfHeaderBar(ShelfWindowView* view)
     connect(m_tuckRight, &QToolButton::clicked, view, [view] { view->applyTuckPlacement(TuckEdge::right); });
     connect(m_float, &QToolButton::clicked, view, [view] { view->applyTuckPlacement(std::nullopt); });
     for (QToolButton* button : {m_tuckLeft, m_tuckRight, m_float}) {
-        layout->addWidget(button);
+        button->hide();
+        layout()->addWidget(button);
         if (!ShelfTuckManager::canPlaceWindows()) {
             button->setEnabled(false);
             button->setToolTip(ShelfTuckManager::cannotPlaceWindowsText());
         }
     }
-    refresh();
+    if (m_look)
+        applyPlacementSymbols(*m_look);
+}
+
+void ShelfHeaderBar::applyPlacementSymbols(const Look& look) {
+    if (!m_tuckLeft)
+        return;
+    const auto symbol = [&](QToolButton* button, const QString& name) {
+        button->setIcon(SymbolImage::pixmap(name, button->iconSize(), look.iconColor, look.devicePixelRatio));
+    };
+    symbol(m_tuckLeft, QStringLiteral("arrow.left.to.line"));
+    symbol(m_tuckRight, QStringLiteral("arrow.right.to.line"));
+    symbol(m_float, QStringLiteral("arrow.up.and.down.and.arrow.left.and.right"));
 }
 
 QString ShelfHeaderBar::fileCountName(qsizetype count) {
@@ -201,6 +271,9 @@ void ShelfHeaderBar::refresh() {
     const bool tucked = shelf && shelf->tuckedEdge;
     using Motion = SectionTransition::Motion;
     showHoverPart(m_pencil, m_hovering, Motion::fade, 1);
+    if (!m_hovering && !m_tuckLeft)
+        return;
+    makePlacementButtons();
     showHoverPart(m_tuckLeft, m_hovering && !tucked, Motion::scaleFromCentre, placementButtonFromScale);
     showHoverPart(m_tuckRight, m_hovering && !tucked, Motion::scaleFromCentre, placementButtonFromScale);
     showHoverPart(m_float, m_hovering && tucked, Motion::scaleFromCentre, placementButtonFromScale);
@@ -219,9 +292,7 @@ void ShelfHeaderBar::applyLook(const Look& look) {
                 SymbolImage::pixmap(name, button->iconSize(), look.iconColor, look.devicePixelRatio));
         };
         symbol(m_hideButton, QStringLiteral("eye.slash.fill"));
-        symbol(m_tuckLeft, QStringLiteral("arrow.left.to.line"));
-        symbol(m_tuckRight, QStringLiteral("arrow.right.to.line"));
-        symbol(m_float, QStringLiteral("arrow.up.and.down.and.arrow.left.and.right"));
+        applyPlacementSymbols(look);
     }
     if (changed(&Look::pencilColor) || changed(&Look::devicePixelRatio))
         m_pencil->setPixmap(SymbolImage::pixmap(QStringLiteral("pencil"), QSize(10, 10), look.pencilColor,
@@ -245,10 +316,7 @@ void ShelfHeaderBar::applyLook(const Look& look) {
     if (changed(&Look::countFont))
         m_count->setFont(look.countFont);
     if (changed(&Look::countFill) || changed(&Look::retro))
-        m_count->setStyleSheet(
-            QStringLiteral("QLabel#fileCountBadge { color: white; background: %1; border-radius: %2px; }")
-                .arg(look.countFill.name(QColor::HexArgb))
-                .arg(look.retro ? 0 : 6));
+        static_cast<CountBadge*>(m_count)->setFill(look.countFill, look.retro ? 0 : 6);
 
     // The background is painted in the shelf's colour, square in the retro theme.
     if (changed(&Look::shelfColor) || changed(&Look::retro))

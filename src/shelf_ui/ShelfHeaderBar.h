@@ -70,6 +70,8 @@ private:
         QColor countFill;
     };
     void applyLook(const Look& look);
+    void makePlacementButtons();
+    void applyPlacementSymbols(const Look& look);
     void setHovering(bool hovering);
     void showHoverPart(QWidget* part, bool show, SectionTransition::Motion motion, double fromScale);
     void favoriteStateChanged();
@@ -86,9 +88,9 @@ private:
     QLabel* m_pencil;
     QLabel* m_count;
     ShelfProgressRingButton* m_ring;
-    QToolButton* m_tuckLeft;
-    QToolButton* m_tuckRight;
-    QToolButton* m_float;
+    QToolButton* m_tuckLeft = nullptr;
+    QToolButton* m_tuckRight = nullptr;
+    QToolButton* m_float = nullptr;
     QPointer<FavoriteRunner> m_favoriteRunner;
     QPointer<FavoriteQueuePopover> m_favoriteQueuePopover;
     bool m_hovering = false;

@@ -277,6 +277,55 @@ private Q_SLOTS:
         QTRY_COMPARE(zone->scale(), 1.0);
     }
 
+    // An empty shelf's drop zone in every theme, readable; kept where BRIMVALE_SCREENSHOTS names.
+    void emptyShelfInEachTheme_data() { ThemeScreenshots::addRows(); }
+    void emptyShelfInEachTheme() {
+        QFETCH(AppTheme, theme);
+        QFETCH(bool, darkDesktop);
+        QApplication::setPalette(darkDesktop ? DesktopPalette::dark() : DesktopPalette::light());
+        AppSettings::shared().setTheme(theme);
+        ShelfWindowView* view = open();
+        m_scheduler->get().advance(2000);
+        const QImage image = view->grab().toImage();
+        QApplication::setPalette(DesktopPalette::light());
+        QVERIFY(ThemeScreenshots::keep(image, QStringLiteral("emptyshelf"), theme, darkDesktop));
+        const auto* zone = view->findChild<QWidget*>(QStringLiteral("emptyDropZone"));
+        QVERIFY(zone && zone->isVisible());
+        const QRect area = PictureChecks::areaIn(view, zone, image.devicePixelRatio());
+        const double ink = PictureChecks::inkContrast(image, area);
+        QVERIFY2(ink >= 3, qPrintable(QString::number(ink)));
+    }
+
+    // Empty shelves share one picture of their drop zone; it still follows the theme, the desktop and a
+    // drag over the shelf.
+    void dropZonePictureFollowsThemeAndDrag() {
+        AppSettings::shared().setTheme(AppTheme::light);
+        ShelfWindowView* view = open();
+        auto* zone = view->findChild<EmptyDropZone*>(QStringLiteral("emptyDropZone"));
+        QVERIFY(zone && zone->isVisible());
+        const auto picture = [&] {
+            QCoreApplication::processEvents();
+            return zone->grab().toImage();
+        };
+        const QImage light = picture();
+        AppSettings::shared().setTheme(AppTheme::retro);
+        const QImage retro = picture();
+        QVERIFY(PictureChecks::differingPixels(light, retro) > 0);
+        QApplication::setPalette(DesktopPalette::dark());
+        AppSettings::shared().setTheme(AppTheme::system);
+        const QImage systemDark = picture();
+        QApplication::setPalette(DesktopPalette::light());
+        AppSettings::shared().setTheme(AppTheme::light);
+        QCOMPARE(picture(), light);
+        QVERIFY(PictureChecks::differingPixels(light, systemDark) > 0);
+        view->setIsTargeted(true);
+        QTRY_COMPARE(zone->scale(), EmptyDropZone::targetedScale);
+        QVERIFY(PictureChecks::differingPixels(light, picture()) > 0);
+        view->setIsTargeted(false);
+        QTRY_COMPARE(zone->scale(), 1.0);
+        QCOMPARE(picture(), light);
+    }
+
     // The bar under the files is made when the first file comes; no part of it may show as a window
     // of its own on the way, not even for a moment (on a desktop that is a small empty window flashing).
     void theFirstFilesShowNoOtherWindow_data() {
@@ -290,11 +339,19 @@ private Q_SLOTS:
             setFileCount(2);
         const WindowShows shows;
         ShelfWindowView* view = open();
+        // An empty shelf makes its list with its first file.
+        QCOMPARE(view->findChild<QWidget*>(QStringLiteral("shelfFileList")) != nullptr, filesAtOpen);
         if (!filesAtOpen)
             setFileCount(1);
         QCoreApplication::processEvents();
         QVERIFY(view->findChild<QWidget*>(QStringLiteral("favoritesRow")));
         QCOMPARE(shows.shown(), QStringList());
+        const QWidget* list = view->findChild<QWidget*>(QStringLiteral("shelfFileList"));
+        QVERIFY(list && list->isVisible());
+        // It fills the area below the favourites.
+        QTRY_VERIFY(list->height() > 0);
+        QCOMPARE(list->width(), area()->width());
+        QCOMPARE(list->geometry().bottom(), area()->rect().bottom());
     }
 
     // --- Texts ---

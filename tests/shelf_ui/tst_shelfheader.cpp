@@ -263,12 +263,15 @@ private Q_SLOTS:
         const auto shown = [&] {
             QStringList names;
             for (const char* name : {"tuckLeftButton", "tuckRightButton", "floatButton", "renamePencil"}) {
-                if (child<QWidget>(QLatin1String(name))->isVisible())
+                const QWidget* part = header->findChild<QWidget*>(QLatin1String(name));
+                if (part && part->isVisible())
                     names << QLatin1String(name);
             }
             return names;
         };
         QCOMPARE(shown(), QStringList());
+        // Made only once the pointer first comes over the header.
+        QVERIFY(!header->findChild<QWidget*>(QStringLiteral("tuckLeftButton")));
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(header, &enter);
         QCOMPARE(shown(), QStringList({"tuckLeftButton", "tuckRightButton", "renamePencil"}));
@@ -314,7 +317,7 @@ private Q_SLOTS:
         const QRect atRest = ring();
         QCOMPARE(atRest.right(), header->width() - 10 - 1);
         for (const QString& part : hoverParts)
-            QVERIFY2(!child<QWidget>(part)->isVisible(), qPrintable(part));
+            QVERIFY2(!child<QWidget>(part) || !child<QWidget>(part)->isVisible(), qPrintable(part));
         // The name takes all the room up to the count: "Quarterly rep…" rather than "Quar…".
         const QString restName = label->shownText();
         QVERIFY2(restName.startsWith(QStringLiteral("Quarterly r")), qPrintable(restName));

@@ -3,6 +3,9 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QThreadPool>
 
 namespace {
 struct ShelfFontKey {
@@ -59,4 +62,22 @@ QFont ShelfFonts::font(AppTheme theme, int pixels, std::optional<QFont::Weight> 
 
 QFont ShelfFonts::monospacedFont(AppTheme theme, int pixels, std::optional<QFont::Weight> weight) {
     return cachedShelfFont(theme, pixels, weight, true);
+}
+
+void ShelfFonts::loadInBackground() {
+    // Asked here: a desktop's platform theme answers on the main thread only.
+    QList<QFont> fonts;
+    for (const QFontDatabase::SystemFont which : {QFontDatabase::GeneralFont, QFontDatabase::FixedFont}) {
+        QFont font = QFontDatabase::systemFont(which);
+        font.setPixelSize(13);
+        fonts.append(font);
+    }
+    QThreadPool::globalInstance()->start([fonts] {
+        QImage scratch(32, 16, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&scratch);
+        for (const QFont& font : fonts) {
+            painter.setFont(font);
+            painter.drawText(0, 12, QStringLiteral("Drop files here 0123456789"));
+        }
+    });
 }

@@ -12,4 +12,7 @@
 namespace ShelfFonts {
 QFont font(AppTheme theme, int pixels, std::optional<QFont::Weight> weight = std::nullopt);
 QFont monospacedFont(AppTheme theme, int pixels, std::optional<QFont::Weight> weight = std::nullopt);
+// Has a worker load the desktop's font configuration and faces while the main thread goes on starting:
+// the first shelf window otherwise waits for them as it lays out its first text.
+void loadInBackground();
 } // namespace ShelfFonts

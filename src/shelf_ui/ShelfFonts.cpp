@@ -5,7 +5,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
-#include <QThreadPool>
+#include <QThread>
 
 namespace {
 struct ShelfFontKey {
@@ -72,7 +72,9 @@ void ShelfFonts::loadInBackground() {
         font.setPixelSize(13);
         fonts.append(font);
     }
-    QThreadPool::globalInstance()->start([fonts] {
+    // A thread of its own that ends at once: the faces it opened for itself go with it, while what it
+    // loaded for the whole program stays.
+    QThread* thread = QThread::create([fonts] {
         QImage scratch(32, 16, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&scratch);
         for (const QFont& font : fonts) {
@@ -80,4 +82,6 @@ void ShelfFonts::loadInBackground() {
             painter.drawText(0, 12, QStringLiteral("Drop files here 0123456789"));
         }
     });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::LowPriority);
 }

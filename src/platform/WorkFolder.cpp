@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -29,14 +29,66 @@ Own& own() {
     return state;
 }
 
+bool isDigitOrLower(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z');
+}
+
+bool isAsciiLetterOrDigit(QChar c) {
+    return isDigitOrLower(c) || (c >= u'A' && c <= u'Z');
+}
+
+bool isUpperHex(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+}
+
+template <typename Predicate> bool allOf(QStringView text, Predicate predicate) {
+    return std::all_of(text.begin(), text.end(), predicate);
+}
+
+// An id as the program writes it: upper-case hexadecimal in groups of 8-4-4-4-12.
+bool isUpperCaseUuid(QStringView text) {
+    if (text.size() != 36)
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != u'-' : !isUpperHex(text[i]))
+            return false;
+    }
+    return true;
+}
+
+// The name without its archive extension (".zip", ".7z", ".tar.gz"); empty when it has none.
+QStringView withoutArchiveExtension(QStringView name) {
+    for (const QLatin1StringView extension :
+         {QLatin1StringView(".zip"), QLatin1StringView(".7z"), QLatin1StringView(".tar.gz")}) {
+        if (name.endsWith(extension))
+            return name.chopped(extension.size());
+    }
+    return {};
+}
+
 // What versions before the work folder left in the private temporary folder: staging folders, work
 // names of archives and of their tools, per-file scratch folders, archives waiting for the save panel.
-bool isEarlierLeftover(const QString& name) {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(BrimvaleStage-[0-9A-F-]{36}|\\.brimvale-[0-9a-z]+(\\.zip|\\.7z|\\.tar\\.gz)?|zi[0-9A-Za-z]{6}|"
-        "archive-[0-9A-Za-z]{6}|.+-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"
-        "\\.(zip|7z|tar\\.gz))$"));
-    return pattern.match(name).hasMatch();
+// Read by hand rather than by a regular expression, which would load its engine at every start.
+bool isEarlierLeftover(QStringView name) {
+    if (name.startsWith(u"BrimvaleStage-")) {
+        const QStringView rest = name.mid(14);
+        return rest.size() == 36 && allOf(rest, [](QChar c) { return isUpperHex(c) || c == u'-'; });
+    }
+    if (name.startsWith(u".brimvale-")) {
+        QStringView rest = name.mid(10);
+        if (const QStringView stem = withoutArchiveExtension(rest); !stem.isNull())
+            rest = stem;
+        return !rest.isEmpty() && allOf(rest, isDigitOrLower);
+    }
+    if (name.size() == 8 && name.startsWith(u"zi"))
+        return allOf(name.mid(2), isAsciiLetterOrDigit);
+    if (name.size() == 14 && name.startsWith(u"archive-"))
+        return allOf(name.mid(8), isAsciiLetterOrDigit);
+    // "<anything>-<id>.<archive extension>"
+    const QStringView stem = withoutArchiveExtension(name);
+    return stem.size() > 37 && stem[stem.size() - 37] == u'-' && isUpperCaseUuid(stem.right(36)) &&
+           !stem.first(stem.size() - 37).contains(u'\n');
 }
 
 bool removeEntry(const QString& path) {

@@ -200,12 +200,30 @@ private Q_SLOTS:
         writeFile(own + QStringLiteral("/build-a1b2c3/archive.tar.gz"));
         writeFile(temp + QStringLiteral("/work-gone01/build-x1y2z3/archive.zip"));
         const QStringList earlier{"BrimvaleStage-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0",
-                                  ".brimvale-3f2a1c.tar.gz", "ziAb12Cd", "archive-Q1w2E3",
-                                  "Shelf-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.zip"};
+                                  ".brimvale-3f2a1c.tar.gz",
+                                  ".brimvale-x9.7z",
+                                  ".brimvale-abc123",
+                                  "ziAb12Cd",
+                                  "archive-Q1w2E3",
+                                  "Shelf-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.zip",
+                                  "My shelf-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tar.gz",
+                                  "a-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.7z"};
         for (const QString& name : earlier)
             writeFile(temp + u'/' + name +
                       (name.contains(u'.') || name.startsWith(u'z') ? QString() : QStringLiteral("/x")));
-        const QStringList keep{"Pasted Text 1712345678.txt", "notes.zip"};
+        const QStringList keep{"Pasted Text 1712345678.txt",
+                               "notes.zip",
+                               "BrimvaleStage-0F1E2D3C",
+                               ".brimvale-Upper1.zip",
+                               ".brimvale-.zip",
+                               ".brimvale-abc.rar",
+                               "ziAb12Cd9",
+                               "zi-b12Cd",
+                               "archive-Q1w2E",
+                               "-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.zip",
+                               "Shelf-0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0.zip",
+                               "Shelf-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.rar",
+                               "Shelf-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"};
         for (const QString& name : keep)
             writeFile(temp + u'/' + name);
         const QString running = temp + QStringLiteral("/work-live01");

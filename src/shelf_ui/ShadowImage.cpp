@@ -1,5 +1,8 @@
 #include "shelf_ui/ShadowImage.h"
 
+#include <QPainter>
+#include <QPainterPath>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -73,4 +76,25 @@ QImage ShadowImage::blurred(const QImage& mask, qreal radius, const QColor& colo
         }
     }
     return result;
+}
+
+QImage ShadowImage::ofShape(const QPainterPath& shape, QSize size, int pad, qreal offsetY, qreal radius,
+                            const QColor& color, qreal dpr) {
+    QImage mask((size + QSize(2 * pad, 2 * pad)) * dpr, QImage::Format_ARGB32_Premultiplied);
+    mask.setDevicePixelRatio(dpr);
+    mask.fill(Qt::transparent);
+    const QPainterPath placed = shape.translated(pad, pad);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(placed.translated(0, offsetY), Qt::black);
+    }
+    QImage shadow = blurred(mask, radius, color);
+    {
+        QPainter p(&shadow);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.fillPath(placed, Qt::black);
+    }
+    return shadow;
 }

@@ -33,15 +33,29 @@ QPainterPath ShelfWindowChrome::windowShape() const {
     return ShelfWindowTheme::windowShape(QRectF(rect()), m_theme.windowCornerRadius, m_collapsedEdge);
 }
 
+// The shadow shows only where the outline leaves the corners free, and a corner's blur reaches no
+// farther than a few blur radii: windows at least this large in each direction share the four corners of
+// a shadow made for a square of this side, whatever their size.
+int ShelfWindowChrome::cornerShadowSide() const {
+    const qreal reach =
+        m_theme.windowCornerRadius + 1.5 * m_theme.shadowRadius + ShelfWindowTheme::shadowOffsetY;
+    return 2 * qCeil(reach + 2);
+}
+
 QImage ShelfWindowChrome::shadowImage(qreal dpr) {
+    const int side = cornerShadowSide();
+    // Corners are moved by whole device pixels only.
+    const bool corners = width() >= side && height() >= side && qFuzzyCompare(dpr, qreal(qRound(dpr)));
+    const QSize made = corners ? QSize(side, side) : size();
     const QString key = QStringLiteral("%1x%2@%3 %4 %5 %6 %7")
-                            .arg(width())
-                            .arg(height())
+                            .arg(made.width())
+                            .arg(made.height())
                             .arg(dpr)
                             .arg(m_theme.windowCornerRadius)
                             .arg(m_theme.shadowRadius)
                             .arg(m_theme.shadowColor.name(QColor::HexArgb))
                             .arg(m_collapsedEdge ? int(*m_collapsedEdge) : -1);
+    m_shadowFor = made;
     if (key == m_shadowKey)
         return m_shadow;
     // Room around the frame for the blur to fade out, so the edges of the image cut nothing off.
@@ -52,23 +66,9 @@ QImage ShelfWindowChrome::shadowImage(qreal dpr) {
         m_shadow = *shared;
         return m_shadow;
     }
-    QImage mask((size() + QSize(2 * pad, 2 * pad)) * dpr, QImage::Format_ARGB32_Premultiplied);
-    mask.setDevicePixelRatio(dpr);
-    mask.fill(Qt::transparent);
-    const QPainterPath shape = windowShape().translated(pad, pad);
-    {
-        QPainter p(&mask);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(shape.translated(0, ShelfWindowTheme::shadowOffsetY), Qt::black);
-    }
-    m_shadow = ShadowImage::blurred(mask, m_theme.shadowRadius, m_theme.shadowColor);
-    // Only the corners the outline leaves free show the shadow; a translucent fill must not darken over it.
-    {
-        QPainter p(&m_shadow);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setCompositionMode(QPainter::CompositionMode_Clear);
-        p.fillPath(shape, Qt::black);
-    }
+    m_shadow = ShadowImage::ofShape(
+        ShelfWindowTheme::windowShape(QRectF(QPointF(), made), m_theme.windowCornerRadius, m_collapsedEdge),
+        made, pad, ShelfWindowTheme::shadowOffsetY, m_theme.shadowRadius, m_theme.shadowColor, dpr);
     sharedShadows().insert(key, new QImage(m_shadow));
     return m_shadow;
 }
@@ -78,8 +78,27 @@ void ShelfWindowChrome::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = windowShape();
     if (m_theme.windowCornerRadius > 0 && m_theme.shadowColor.alpha() > 0) {
-        const QImage shadow = shadowImage(devicePixelRatioF());
-        p.drawImage(QPointF(-m_shadowPad, -m_shadowPad), shadow);
+        const qreal dpr = devicePixelRatioF();
+        const QImage shadow = shadowImage(dpr);
+        const int pad = m_shadowPad;
+        if (m_shadowFor == size()) {
+            p.drawImage(QPointF(-pad, -pad), shadow);
+        } else {
+            // Each quarter of the square's shadow in its corner of this window.
+            const int side = m_shadowFor.width();
+            const int half = side / 2;
+            for (const bool right : {false, true}) {
+                for (const bool bottom : {false, true}) {
+                    const QRect quarter(
+                        QPoint(right ? half : -pad, bottom ? half : -pad),
+                        QPoint(right ? side + pad - 1 : half - 1, bottom ? side + pad - 1 : half - 1));
+                    const QPoint corner(right ? width() - side : 0, bottom ? height() - side : 0);
+                    const QRectF source(QRectF(quarter.translated(pad, pad)).topLeft() * dpr,
+                                        QSizeF(quarter.size()) * dpr);
+                    p.drawImage(QRectF(quarter.translated(corner)), shadow, source);
+                }
+            }
+        }
     }
     QColor fill = m_theme.fill;
     if (m_opaqueFill)

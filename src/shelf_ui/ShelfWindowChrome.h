@@ -23,6 +23,7 @@ protected:
 
 private:
     QImage shadowImage(qreal dpr);
+    int cornerShadowSide() const;
 
     ShelfWindowTheme m_theme;
     std::optional<TuckEdge> m_collapsedEdge;
@@ -30,4 +31,6 @@ private:
     QImage m_shadow;
     QString m_shadowKey;
     int m_shadowPad = 0;
+    // The size the shadow was made for: this window's, or a square whose corners serve it.
+    QSize m_shadowFor;
 };

@@ -9,8 +9,10 @@
 #include "settings/AppSettings.h"
 #include "shelf_ui/FavoritesBar.h"
 #include "shelf_ui/SectionTransition.h"
+#include "shelf_ui/ShadowImage.h"
 #include "shelf_ui/ShelfHeaderBar.h"
 #include "shelf_ui/ShelfProgressRingButton.h"
+#include "shelf_ui/ShelfWindowChrome.h"
 #include "shelf_ui/ShelfWindowView.h"
 #include "shelf_ui/TuckHandleProgressMini.h"
 #include "shelf_ui/TuckHandleStrip.h"
@@ -22,6 +24,7 @@
 #include "DesktopPalette.h"
 #include "FakeUserPrompts.h"
 #include "IdleProbe.h"
+#include "PictureChecks.h"
 #include "ScopedPresetStore.h"
 #include "WidgetLabels.h"
 
@@ -32,6 +35,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
@@ -39,6 +44,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QtMath>
 
 #include <deque>
 #include <functional>
@@ -226,6 +232,54 @@ private Q_SLOTS:
     }
 
     // --- Texts and colours ---
+
+    // Large windows draw the four corners of one small shared shadow: they must look exactly as the
+    // whole window's own shadow would under its fill, whatever the size.
+    void shadowCornersMatchTheWindowsOwnShadow_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<AppTheme>("theme");
+        QTest::addColumn<int>("collapsedEdge");
+        QTest::newRow("shelf") << QSize(300, 180) << AppTheme::light << -1;
+        QTest::newRow("tall, dark") << QSize(340, 460) << AppTheme::dark << -1;
+        QTest::newRow("just large enough") << QSize(77, 80) << AppTheme::light << -1;
+        QTest::newRow("too small to share") << QSize(60, 200) << AppTheme::light << -1;
+        QTest::newRow("collapsed to the right edge")
+            << QSize(300, 200) << AppTheme::light << int(TuckEdge::right);
+    }
+    void shadowCornersMatchTheWindowsOwnShadow() {
+        QFETCH(QSize, size);
+        QFETCH(AppTheme, theme);
+        QFETCH(int, collapsedEdge);
+        const ShelfWindowTheme look = ShelfWindowTheme::forTheme(theme, false);
+        QVERIFY(look.windowCornerRadius > 0 && look.shadowColor.alpha() > 0);
+        const std::optional<TuckEdge> edge =
+            collapsedEdge < 0 ? std::nullopt : std::optional<TuckEdge>(TuckEdge(collapsedEdge));
+        ShelfWindowChrome chrome;
+        chrome.setLook(look, edge, false);
+        chrome.resize(size);
+        QImage shown(size, QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        chrome.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+
+        const QPainterPath shape =
+            ShelfWindowTheme::windowShape(QRectF(QPointF(), size), look.windowCornerRadius, edge);
+        const int pad = qCeil(3 * look.shadowRadius + ShelfWindowTheme::shadowOffsetY);
+        QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.drawImage(QPointF(-pad, -pad),
+                        ShadowImage::ofShape(shape, size, pad, ShelfWindowTheme::shadowOffsetY,
+                                             look.shadowRadius, look.shadowColor, 1));
+            p.fillPath(shape, look.fill);
+        }
+        QCOMPARE(PictureChecks::differingPixels(shown, expected), 0);
+        // The shadow shows in the free bottom corner.
+        const QPoint corner =
+            edge ? QPoint(0, size.height() - 1) : QPoint(size.width() - 1, size.height() - 1);
+        QVERIFY(qAlpha(shown.pixel(corner)) > 0);
+    }
 
     void aNameWithAnAmpersandIsNoMnemonic() {
         update([](Shelf& s) { s.name = QStringLiteral("R&D"); });

@@ -1,8 +1,9 @@
 // Start-up driver: how long Brimvale takes from launch to its icon sitting in the tray, with ten shelves
 // to restore and with none, beside a minimal Qt program that only shows a tray icon, the three taking
-// turns in one run; the time until all ten shelf windows are mapped; and each one's memory and the
-// shared libraries it has mapped 5 s after launch (USS: its private pages, what it alone costs; RSS and
-// PSS beside it).
+// turns in one run; the time until all ten shelf windows are mapped, and until each shows its header;
+// and each one's memory and the shared libraries it has mapped 5 s after launch (USS: its private pages,
+// what it alone costs; RSS and PSS beside it). USS counts a library's pages only while no other process
+// maps them: run it with no other Qt program running.
 //
 // usage: dbus-run-session -- bench_startup [RUNS]      (needs Xvfb and trayer; starts its own display)
 //        bench_startup profile FOLDER                 (only writes the 10-shelf profile into FOLDER, whose
@@ -96,15 +97,33 @@ struct Display {
         return trayer.state() == QProcess::Running;
     }
 
-    // Shelf windows mapped on the screen.
-    int shelfWindows() const {
+    // Shelf windows mapped on the screen; with `painted`, only those whose header shows its blue.
+    int shelfWindows(bool painted = false) const {
         int count = 0;
         for (const xcb_window_t window : children(connection, root)) {
             if (stringProperty(connection, window, roleAtom).startsWith(QLatin1String("brimvale-shelf-")) &&
-                viewable(connection, window))
+                viewable(connection, window) && (!painted || headerPainted(window)))
                 ++count;
         }
         return count;
+    }
+
+    // One pixel in the middle of the header: the shelves here are blue, an unpainted window is not.
+    bool headerPainted(xcb_window_t window) const {
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> geometry(
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr), &free);
+        if (!geometry || geometry->width < 2 || geometry->height < 12)
+            return false;
+        std::unique_ptr<xcb_get_image_reply_t, decltype(&free)> image(
+            xcb_get_image_reply(connection,
+                                xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window,
+                                              int16_t(geometry->width / 2), 10, 1, 1, ~0u),
+                                nullptr),
+            &free);
+        if (!image || xcb_get_image_data_length(image.get()) < 4)
+            return false;
+        const uint8_t* bgr = xcb_get_image_data(image.get());
+        return bgr[0] > 80 && bgr[0] > 2 * std::max(bgr[1], bgr[2]);
     }
 
     ~Display() {
@@ -179,6 +198,7 @@ struct Kind {
     int shelves;
     std::vector<double> iconMs;
     std::vector<double> allShelvesMs;
+    std::vector<double> allPaintedMs;
     std::vector<double> uss;
     std::vector<double> rss;
     std::vector<double> pss;
@@ -215,6 +235,13 @@ bool launch(Display& display, Kind& kind, const QString& program) {
         else
             QThread::usleep(500);
     }
+    double allPainted = kind.shelves > 0 ? -1 : 0;
+    while (timer.elapsed() < 30'000 && allPainted < 0) {
+        if (display.shelfWindows(true) >= kind.shelves)
+            allPainted = double(timer.nsecsElapsed()) / 1e6;
+        else
+            QThread::usleep(500);
+    }
     if (timer.elapsed() < memoryAfterMs)
         QThread::msleep(memoryAfterMs - timer.elapsed());
     const Memory memory = memoryOf(process.processId());
@@ -222,14 +249,18 @@ bool launch(Display& display, Kind& kind, const QString& program) {
     if (!process.waitForFinished(10'000))
         process.kill();
     process.waitForFinished();
-    if (icon < 0 || allShelves < 0) {
+    if (icon < 0 || allShelves < 0 || allPainted < 0) {
         std::fprintf(stderr, "bench_startup: %s: %s\n", kind.label,
-                     icon < 0 ? "no tray icon" : "not every shelf window was mapped");
+                     icon < 0         ? "no tray icon"
+                     : allShelves < 0 ? "not every shelf window was mapped"
+                                      : "not every shelf window was painted");
         return false;
     }
     kind.iconMs.push_back(icon);
-    if (kind.shelves > 0)
+    if (kind.shelves > 0) {
         kind.allShelvesMs.push_back(allShelves);
+        kind.allPaintedMs.push_back(allPainted);
+    }
     kind.uss.push_back(memory.ussMiB);
     kind.rss.push_back(memory.rssMiB);
     kind.pss.push_back(memory.pssMiB);
@@ -271,9 +302,9 @@ int main(int argc, char** argv) {
     }
 
     std::array<Kind, 3> kinds{
-        Kind{"bare Qt tray program", false, 0, {}, {}, {}, {}, {}, {}},
-        Kind{"brimvale, 10 shelves restored", true, shelvesToRestore, {}, {}, {}, {}, {}, {}},
-        Kind{"brimvale, no shelves", true, 0, {}, {}, {}, {}, {}, {}}};
+        Kind{"bare Qt tray program", false, 0, {}, {}, {}, {}, {}, {}, {}},
+        Kind{"brimvale, 10 shelves restored", true, shelvesToRestore, {}, {}, {}, {}, {}, {}, {}},
+        Kind{"brimvale, no shelves", true, 0, {}, {}, {}, {}, {}, {}, {}}};
     std::vector<double> loads;
     for (int i = 0; i < runs; ++i) {
         // Each takes every place in the order in turn, so none always follows the same one.
@@ -296,6 +327,9 @@ int main(int argc, char** argv) {
                 "<= 1.6)\n",
                 shelvesToRestore, qPrintable(BenchX11::spread(kinds[1].allShelvesMs)),
                 BenchX11::median(kinds[1].allShelvesMs) / floorIcon);
+    std::printf("launch to all %d shelf windows painted, ms: %s; ratio to the bare program's icon: %.2f\n",
+                shelvesToRestore, qPrintable(BenchX11::spread(kinds[1].allPaintedMs)),
+                BenchX11::median(kinds[1].allPaintedMs) / floorIcon);
     std::printf("memory %d s after launch, MiB: USS / RSS / PSS, median (lowest-highest)\n",
                 memoryAfterMs / 1000);
     for (const Kind& kind : kinds)

@@ -28,8 +28,9 @@ class TrayIcon final : public QObject {
 public:
     static constexpr int restoreAgainDelayMs = 800;
     // The restore and "Show all" open at most this many windows on one turn of the event loop, so that a
-    // quit, the tray and the windows already open are answered while many shelves come back.
-    static constexpr int restoreWindowsPerStep = 4;
+    // quit, the tray and the windows already open are answered while many shelves come back. The shelves
+    // most people keep come back on one turn and are drawn together, each once.
+    static constexpr int restoreWindowsPerStep = 12;
     // A request for a new shelf no more than this long after the last accepted one is dropped.
     static constexpr qint64 newShelfIntervalMs = 400;
 

@@ -24,6 +24,7 @@
 #include "platform_ui/WidgetUserPrompts.h"
 #include "settings/AppSettings.h"
 #include "settings_ui/SettingsView.h"
+#include "shelf_ui/ShelfFonts.h"
 #include "shelf_ui/ShelfWindowView.h"
 #include "tutorial_ui/TutorialWindowController.h"
 #include "windows_ui/ShelfWindowPlacementHints.h"
@@ -74,6 +75,9 @@ BrimvaleApp::BrimvaleApp(const AppInfo& info, QObject* parent)
     , m_delegate(std::make_unique<AppDelegate>(info))
     , m_manager(std::make_unique<ShelfManager>())
     , m_group(std::make_unique<ShelfWindowGroup>()) {
+    // Shelf windows to restore will want the fonts; a start with none may never draw a text.
+    if (!m_manager->openShelfIDs().isEmpty())
+        m_fontLoader = ShelfFonts::loadInBackground();
     m_locator.setWindowGroup(m_group.get());
     ShelfWindowLocator::setShared(&m_locator);
     // Made before the handler is registered, so that they are still there when it runs.
@@ -135,6 +139,9 @@ BrimvaleApp::BrimvaleApp(const AppInfo& info, QObject* parent)
 }
 
 BrimvaleApp::~BrimvaleApp() {
+    // Not past the application's end.
+    if (m_fontLoader)
+        m_fontLoader->wait();
     if (g_running == this)
         g_running = nullptr;
     HotkeyManager::shared().setOnShowApp(nullptr);

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 
 #include <memory>
 
@@ -91,6 +92,7 @@ private:
     ShelfView* m_shelfView = nullptr;
     std::unique_ptr<ShelfListPopup> m_popup;
     QPointer<SettingsView> m_settings;
+    QPointer<QThread> m_fontLoader;
     QAction* m_quit = nullptr;
     bool m_hasTray = false;
 };

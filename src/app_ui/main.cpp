@@ -8,7 +8,6 @@
 #include "platform/ToolProcess.h"
 #include "platform/UserDefaults.h"
 #include "platform/WorkFolder.h"
-#include "shelf_ui/ShelfFonts.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -77,7 +76,6 @@ int runBrimvale() {
         break;
     }
 
-    ShelfFonts::loadInBackground();
     // What an earlier Brimvale was doing when it ended (a partial archive, a staging folder) is of no use.
     QThreadPool::globalInstance()->start([] { WorkFolder::sweepStale(); });
 

@@ -3,8 +3,6 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHash>
-#include <QImage>
-#include <QPainter>
 #include <QThread>
 
 namespace {
@@ -64,24 +62,11 @@ QFont ShelfFonts::monospacedFont(AppTheme theme, int pixels, std::optional<QFont
     return cachedShelfFont(theme, pixels, weight, true);
 }
 
-void ShelfFonts::loadInBackground() {
-    // Asked here: a desktop's platform theme answers on the main thread only.
-    QList<QFont> fonts;
-    for (const QFontDatabase::SystemFont which : {QFontDatabase::GeneralFont, QFontDatabase::FixedFont}) {
-        QFont font = QFontDatabase::systemFont(which);
-        font.setPixelSize(13);
-        fonts.append(font);
-    }
-    // A thread of its own that ends at once: the faces it opened for itself go with it, while what it
-    // loaded for the whole program stays.
-    QThread* thread = QThread::create([fonts] {
-        QImage scratch(32, 16, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&scratch);
-        for (const QFont& font : fonts) {
-            painter.setFont(font);
-            painter.drawText(0, 12, QStringLiteral("Drop files here 0123456789"));
-        }
-    });
+QThread* ShelfFonts::loadInBackground() {
+    // Only what the whole program shares: the desktop's font configuration and the list of its faces.
+    // Each thread opens faces of its own, so the first window still opens those it draws with.
+    QThread* thread = QThread::create([] { QFontDatabase::families(); });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start(QThread::LowPriority);
+    return thread;
 }

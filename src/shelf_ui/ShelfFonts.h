@@ -4,6 +4,8 @@
 
 #include <QFont>
 
+class QThread;
+
 #include <optional>
 
 // The theme's fonts sized in pixels, as the shelf windows draw their texts, made once for each theme,
@@ -12,7 +14,7 @@
 namespace ShelfFonts {
 QFont font(AppTheme theme, int pixels, std::optional<QFont::Weight> weight = std::nullopt);
 QFont monospacedFont(AppTheme theme, int pixels, std::optional<QFont::Weight> weight = std::nullopt);
-// Has a worker load the desktop's font configuration and faces while the main thread goes on starting:
-// the first shelf window otherwise waits for them as it lays out its first text.
-void loadInBackground();
+// Has a worker load the desktop's font configuration while the main thread goes on starting: the first
+// shelf window otherwise waits for it as it lays out its first text. The thread deletes itself when done.
+QThread* loadInBackground();
 } // namespace ShelfFonts

@@ -75,9 +75,6 @@ BrimvaleApp::BrimvaleApp(const AppInfo& info, QObject* parent)
     , m_delegate(std::make_unique<AppDelegate>(info))
     , m_manager(std::make_unique<ShelfManager>())
     , m_group(std::make_unique<ShelfWindowGroup>()) {
-    // Shelf windows to restore will want the fonts; a start with none may never draw a text.
-    if (!m_manager->openShelfIDs().isEmpty())
-        m_fontLoader = ShelfFonts::loadInBackground();
     m_locator.setWindowGroup(m_group.get());
     ShelfWindowLocator::setShared(&m_locator);
     // Made before the handler is registered, so that they are still there when it runs.
@@ -186,6 +183,10 @@ ShelfView& BrimvaleApp::shelfView() {
 
 bool BrimvaleApp::start() {
     m_hasTray = m_trayIcon->show();
+    // Shelf windows to restore will want the fonts: loaded while the tray takes the icon in. A start with
+    // none may never draw a text.
+    if (!m_manager->openShelfIDs().isEmpty())
+        m_fontLoader = ShelfFonts::loadInBackground();
     if (!m_hasTray)
         std::fprintf(stderr, "brimvale: no system tray here; start brimvale again to open the shelf list\n");
     // After the tray icon: nothing of the launch services delays its showing, nor the keychain that the

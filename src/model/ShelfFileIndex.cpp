@@ -22,9 +22,13 @@ bool ShelfFileIndex::describes(const QList<ShelfFile>& files) const {
     return files.constData() == m_basis.constData() && files.size() == m_basis.size();
 }
 
-void ShelfFileIndex::append(const QList<std::pair<ShelfFile, QUrl>>& added, const QList<ShelfFile>& files) {
-    for (const auto& [file, usable] : added)
+void ShelfFileIndex::append(const QList<std::pair<ShelfFile, QUrl>>& added, QList<ShelfFile>& files) {
+    // Held here while appending, the list would be copied whole for each file added.
+    m_basis = {};
+    for (const auto& [file, usable] : added) {
+        files.append(file);
         take(file, usable);
+    }
     m_basis = files;
 }
 

@@ -899,9 +899,7 @@ void ShelfManager::appendNewFiles(const QList<NewFile>& batch, const QUuid& shel
     }
     if (taken.isEmpty())
         return;
-    files.reserve(files.size() + taken.size());
-    for (const NewFile& added : std::as_const(taken))
-        files.append(added.first);
+    // No reserve: it would copy the whole list each time, for room for just these files.
     known.append(taken, files);
     shelvesDidChange();
 }

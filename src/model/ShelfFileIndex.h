@@ -9,6 +9,9 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <utility>
+#include <vector>
+
 // The "already on the shelf" check for one shelf without touching the disk: every file's stored URL
 // and the usable URL of each file that was found elsewhere. An add resolves, on its worker, only the
 // shelf's files that may be the files it adds (Candidates); the main thread takes in the result.
@@ -46,7 +49,7 @@ public:
 
     private:
         QList<ShelfFile> m_files;
-        QMultiHash<quint64, qsizetype> m_byInode; // made at the first question
+        std::vector<std::pair<quint64, qsizetype>> m_byInode; // made at the first question
         bool m_made = false;
     };
 

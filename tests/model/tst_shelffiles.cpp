@@ -1,5 +1,6 @@
 #include "ModelTestEnvironment.h"
 
+#include "model/ShelfFileIndex.h"
 #include "platform/Bookmark.h"
 #include "platform/StoredFileWriter.h"
 
@@ -77,6 +78,7 @@ private slots:
 
     void knownFilesAddNothing();
     void addAppendsToTheListInPlace();
+    void candidatesAreFoundInTheListInPlace();
     void duplicatesWithinAndAcrossCalls();
     void staleURLWithResolvingBookmark();
     void addReadsOnlyWhatMayBeTheAddedFiles();
@@ -134,6 +136,18 @@ void TestShelfFiles::addAppendsToTheListInPlace() {
     QCOMPARE(add(paths[2]), list);
     QCOMPARE(manager.shelves().first().files.size(), 1003);
     QCOMPARE(manager.shelves().first().files.last().url, QUrl::fromLocalFile(paths[2]));
+}
+
+// An add's worker looks for the files that may be the added ones in the shelf's list as it is, without a
+// copy of it.
+void TestShelfFiles::candidatesAreFoundInTheListInPlace() {
+    QList<ShelfFile> files;
+    for (const QString& path : makeFiles(QStringLiteral("candidate"), 3))
+        files.append(
+            ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(path), std::nullopt, Bookmark::create(path)});
+    ShelfFileIndex::Candidates candidates(files);
+    QCOMPARE(candidates.of(*files.at(1).bookmarkData), QList<qsizetype>{1});
+    QCOMPARE(&candidates.file(1), files.constData() + 1);
 }
 
 void TestShelfFiles::duplicatesWithinAndAcrossCalls() {

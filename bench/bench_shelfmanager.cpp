@@ -2,12 +2,15 @@
 // and the time until all records are in), adding one file to a shelf of 10,000 whose files are in place or
 // moved away (the longest main-thread step, to stay under 16 ms), and loading "shelves.json" with 100
 // shelves and 100,000 files; and encoding the list of one shelf of 1,000, 10,000 and 100,000 files (what a
-// save costs the writer thread), beside the same list made through QJsonDocument.
+// save costs the writer thread), beside the same list made through QJsonDocument; and saving a shelf of
+// 1,000, 10,000 and 100,000 files through the manager (the writer thread's CPU for the whole save: encoding,
+// writing, replacing the old list). `bench_shelfmanager save` runs the last alone.
 // Runs in a scratch XDG data and config folder of its own.
 #include "model/ShelfListJson.h"
 #include "model/ShelfManager.h"
 #include "platform/AppPaths.h"
 #include "platform/Bookmark.h"
+#include "platform/StoredFileWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +24,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
+
+#include <malloc.h>
 
 namespace {
 
@@ -217,14 +223,82 @@ void encodeGrowth() {
     }
 }
 
+// CPU time the writer thread has spent, in ms; -1 when it is not found.
+double writerCpuMs() {
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "brimvale-write")
+            continue;
+        QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (!schedstat.open(QIODevice::ReadOnly))
+            return -1;
+        return double(schedstat.readAll().split(' ').first().toLongLong()) / 1e6;
+    }
+    return -1;
+}
+
+// One shelf whose files, each with its bookmark, lie in the scratch folder, as a user's would; each size
+// saved in turn, nine rounds, the old list replaced each time as in the program.
+void saveGrowth(const QString& scratch) {
+    std::vector<Shelf> shelves;
+    for (const int count : {1'000, 10'000, 100'000}) {
+        Shelf shelf = benchShelf();
+        const QString folder = scratch + QStringLiteral("/save-%1").arg(count);
+        QDir().mkpath(folder);
+        for (int i = 0; i < count; ++i) {
+            const QString path = QStringLiteral("%1/file %2.txt").arg(folder).arg(i, 6, 10, QLatin1Char('0'));
+            QFile(path).open(QIODevice::WriteOnly);
+            shelf.files.append(ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(path), std::nullopt,
+                                         Bookmark::create(path)});
+        }
+        shelves.push_back(shelf);
+    }
+    std::vector<std::vector<double>> cpu(shelves.size());
+    std::vector<std::vector<double>> call(shelves.size());
+    std::vector<std::vector<double>> landed(shelves.size());
+    // The program saves seldom, and each save of a long list meets fresh memory; here the allocator would
+    // otherwise keep the first save's memory at hand for every later one (it raises its threshold for
+    // mapping memory of its own after the first large block is freed).
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    ShelfManager manager;
+    manager.flushPendingSave();
+    for (int round = 0; round < 9; ++round) {
+        for (std::size_t s = 0; s < shelves.size(); ++s) {
+            const std::size_t at = (round + s) % shelves.size();
+            manager.setShelves({shelves[at]});
+            const double before = writerCpuMs();
+            QElapsedTimer timer;
+            timer.start();
+            manager.saveShelves();
+            call[at].push_back(double(timer.nsecsElapsed()) / 1e6);
+            StoredFileWriter::shared().flush();
+            landed[at].push_back(double(timer.nsecsElapsed()) / 1e6);
+            cpu[at].push_back(writerCpuMs() - before);
+        }
+    }
+    std::printf("saving one shelf through the manager, median of 9 (ms per 1,000 files)\n");
+    std::printf("%-8s %-22s %-16s %s\n", "files", "writer CPU ms", "landed after ms", "saveShelves call ms");
+    for (std::size_t s = 0; s < shelves.size(); ++s) {
+        const double files = double(shelves[s].files.size());
+        std::printf("%-8lld %7.1f (%.2f)          %7.1f          %.3f\n", (long long)files, medianOf(cpu[s]),
+                    medianOf(cpu[s]) * 1000 / files, medianOf(landed[s]), medianOf(call[s]));
+    }
+}
+
 int main(int argc, char** argv) {
     QTemporaryDir scratch;
     qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("data"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("config"))));
     QCoreApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "save") == 0) {
+        saveGrowth(scratch.path());
+        return 0;
+    }
     addTenThousand(scratch.path());
     addOneOverTenThousand(scratch.path());
     loadHundredThousand(scratch.path());
     encodeGrowth();
+    saveGrowth(scratch.path());
     return 0;
 }

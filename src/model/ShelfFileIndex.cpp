@@ -22,9 +22,13 @@ bool ShelfFileIndex::describes(const QList<ShelfFile>& files) const {
     return files.constData() == m_basis.constData() && files.size() == m_basis.size();
 }
 
-void ShelfFileIndex::append(const QList<std::pair<ShelfFile, QUrl>>& added, const QList<ShelfFile>& files) {
-    for (const auto& [file, usable] : added)
+void ShelfFileIndex::append(const QList<std::pair<ShelfFile, QUrl>>& added, QList<ShelfFile>& files) {
+    // Held here while appending, the list would be copied whole for each file added.
+    m_basis = {};
+    for (const auto& [file, usable] : added) {
+        files.append(file);
         take(file, usable);
+    }
     m_basis = files;
 }
 
@@ -63,13 +67,21 @@ QList<qsizetype> ShelfFileIndex::Candidates::of(const QByteArray& bookmark) {
         return {};
     if (!m_made) {
         m_made = true;
-        m_byInode.reserve(m_files.size());
+        // Sorted pairs rather than a hash: one allocation for a shelf of any size, made on each add.
+        m_byInode.reserve(std::size_t(m_files.size()));
         for (qsizetype i = 0; i < m_files.size(); ++i) {
-            if (const auto& data = m_files[i].bookmarkData) {
+            // Read where it is: the list is the shelf's own, shared, and would be copied whole here.
+            if (const auto& data = m_files.at(i).bookmarkData) {
                 if (const auto fileInode = Bookmark::storedInode(*data))
-                    m_byInode.insert(*fileInode, i);
+                    m_byInode.emplace_back(*fileInode, i);
             }
         }
+        std::sort(m_byInode.begin(), m_byInode.end());
     }
-    return m_byInode.values(*inode);
+    QList<qsizetype> found;
+    for (auto it =
+             std::lower_bound(m_byInode.cbegin(), m_byInode.cend(), std::pair<quint64, qsizetype>(*inode, 0));
+         it != m_byInode.cend() && it->first == *inode; ++it)
+        found.append(it->second);
+    return found;
 }

@@ -9,6 +9,9 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <utility>
+#include <vector>
+
 // The "already on the shelf" check for one shelf without touching the disk: every file's stored URL
 // and the usable URL of each file that was found elsewhere. An add resolves, on its worker, only the
 // shelf's files that may be the files it adds (Candidates); the main thread takes in the result.
@@ -29,8 +32,9 @@ public:
     // Whether this index was made from exactly this list (the same shared storage).
     bool describes(const QList<ShelfFile>& files) const;
     bool contains(const QUrl& url) const { return m_stored.contains(url) || m_elsewhere.contains(url); }
-    // Takes in `added`, each with its usable URL, just appended to the shelf whose list is now `files`.
-    void append(const QList<std::pair<ShelfFile, QUrl>>& added, const QList<ShelfFile>& files);
+    // Appends `added` to `files`, the list this index was made from, and takes them in, each with its
+    // usable URL. The list is not copied for it when nothing else holds it.
+    void append(const QList<std::pair<ShelfFile, QUrl>>& added, QList<ShelfFile>& files);
     // Newer resolutions of some files of the list; those of files no longer on it are ignored.
     void adopt(const QList<Resolution>& resolutions);
 
@@ -45,7 +49,7 @@ public:
 
     private:
         QList<ShelfFile> m_files;
-        QMultiHash<quint64, qsizetype> m_byInode; // made at the first question
+        std::vector<std::pair<quint64, qsizetype>> m_byInode; // made at the first question
         bool m_made = false;
     };
 

@@ -82,6 +82,27 @@ void appendAscii(QByteArray& out, const QByteArray& text) {
     out.append('"').append(text).append('"');
 }
 
+// A URL as urlBytes writes it, as JSON text; false, with nothing written, when it has no such form.
+bool appendUrl(QByteArray& out, const QUrl& url) {
+    const qsizetype start = out.size();
+    out.append('"');
+    if (!JsonCodec::appendUrlBytes(out, url)) {
+        out.truncate(start);
+        return false;
+    }
+    for (qsizetype i = start + 1; i < out.size(); ++i) {
+        const char c = out.at(i);
+        if (uchar(c) < 0x20 || c == '"' || c == '\\') {
+            const QByteArray text = out.sliced(start + 1);
+            out.truncate(start);
+            appendString(out, QString::fromUtf8(text));
+            return true;
+        }
+    }
+    out.append('"');
+    return true;
+}
+
 void appendUuid(QByteArray& out, const QUuid& id) {
     char text[38];
     char* p = text;
@@ -111,9 +132,32 @@ void appendKey(QByteArray& out, bool& first, const char* key) {
     out.append('"').append(key).append("\":");
 }
 
-// The destination's and the file's bookmark are both written as Base64.
+// The destination's and the file's bookmark are both written as Base64 (as QByteArray::toBase64 does,
+// padded), straight into `out`.
 void appendData(QByteArray& out, const QByteArray& data) {
-    out.append('"').append(data.toBase64()).append('"');
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const qsizetype n = data.size();
+    const qsizetype start = out.size();
+    out.resize(start + 2 + (n + 2) / 3 * 4);
+    char* p = out.data() + start;
+    const auto* in = reinterpret_cast<const uchar*>(data.constData());
+    *p++ = '"';
+    qsizetype i = 0;
+    for (; i + 3 <= n; i += 3) {
+        const uint group = (uint(in[i]) << 16) | (uint(in[i + 1]) << 8) | in[i + 2];
+        *p++ = kAlphabet[group >> 18];
+        *p++ = kAlphabet[(group >> 12) & 0x3f];
+        *p++ = kAlphabet[(group >> 6) & 0x3f];
+        *p++ = kAlphabet[group & 0x3f];
+    }
+    if (i < n) {
+        const uint group = (uint(in[i]) << 16) | (i + 1 < n ? uint(in[i + 1]) << 8 : 0);
+        *p++ = kAlphabet[group >> 18];
+        *p++ = kAlphabet[(group >> 12) & 0x3f];
+        *p++ = i + 1 < n ? kAlphabet[(group >> 6) & 0x3f] : '=';
+        *p++ = '=';
+    }
+    *p = '"';
 }
 
 void appendFavorite(QByteArray& out, const ShelfFavoriteAction& favorite) {
@@ -153,15 +197,7 @@ void appendFavorite(QByteArray& out, const ShelfFavoriteAction& favorite) {
 
 // False, with nothing written, when a URL of the file cannot be written.
 bool appendFile(QByteArray& out, const ShelfFile& file) {
-    const auto url = JsonCodec::urlBytes(file.url);
-    std::optional<QByteArray> source;
-    if (file.sourceURL) {
-        source = JsonCodec::urlBytes(*file.sourceURL);
-        if (!source)
-            return false;
-    }
-    if (!url)
-        return false;
+    const qsizetype start = out.size();
     bool first = true;
     out.append('{');
     if (file.bookmarkData) {
@@ -170,24 +206,72 @@ bool appendFile(QByteArray& out, const ShelfFile& file) {
     }
     appendKey(out, first, "id");
     appendUuid(out, file.id);
-    if (source) {
+    if (file.sourceURL) {
         appendKey(out, first, "sourceURL");
-        appendAscii(out, *source);
+        if (!appendUrl(out, *file.sourceURL)) {
+            out.truncate(start);
+            return false;
+        }
     }
     appendKey(out, first, "url");
-    appendAscii(out, *url);
+    if (!appendUrl(out, file.url)) {
+        out.truncate(start);
+        return false;
+    }
     out.append('}');
     return true;
 }
 
+// Where the list goes: into one buffer, or on to `put` in pieces as they fill. A piece goes on only after a
+// whole file record, so that a record that cannot be written can still be taken back (a shelf is refused
+// before anything of it is written).
+class Out {
+public:
+    explicit Out(const FileOps::Put* put)
+        : m_put(put) {
+        if (m_put)
+            bytes.reserve(kPieceBytes + 16 * 1024);
+    }
+
+    QByteArray bytes;
+
+    void recordEnded() {
+        if (m_put && bytes.size() >= kPieceBytes) {
+            (*m_put)(bytes);
+            bytes.truncate(0);
+        }
+    }
+    // Stored bytes, handed on as they are rather than copied.
+    void append(QByteArrayView stored) {
+        if (!m_put) {
+            bytes.append(stored);
+            return;
+        }
+        (*m_put)(bytes);
+        bytes.truncate(0);
+        (*m_put)(stored);
+    }
+    void finish() {
+        if (m_put && !bytes.isEmpty())
+            (*m_put)(bytes);
+    }
+
+private:
+    // Small enough to stay in the processor's cache and to come from memory the allocator has at hand:
+    // a list of 100,000 files made in one buffer spent most of its time on fresh memory.
+    static constexpr qsizetype kPieceBytes = 64 * 1024;
+    const FileOps::Put* m_put;
+};
+
 // False, with nothing written, when the shelf's own fields cannot be written.
-bool appendShelf(QByteArray& out, const Shelf& shelf, QByteArrayView unread) {
+bool appendShelf(Out& to, const Shelf& shelf, QByteArrayView unread) {
     const auto color = shelf.colorData.toJson();
     const auto folder = JsonCodec::urlBytes(shelf.folderURL.isEmpty()
                                                 ? QUrl::fromLocalFile(Shelf::storageFolderPath(shelf.id))
                                                 : shelf.folderURL);
     if (!color || !folder)
         return false;
+    QByteArray& out = to.bytes;
     bool first = true;
     out.append('{');
     appendKey(out, first, "colorData");
@@ -217,11 +301,12 @@ bool appendShelf(QByteArray& out, const Shelf& shelf, QByteArrayView unread) {
             continue;
         }
         firstFile = false;
+        to.recordEnded();
     }
     if (!unread.isEmpty()) {
         if (!firstFile)
             out.append(',');
-        out.append(unread);
+        to.append(unread);
     }
     out.append(']');
     appendKey(out, first, "folderURL");
@@ -248,6 +333,26 @@ bool appendShelf(QByteArray& out, const Shelf& shelf, QByteArrayView unread) {
     return true;
 }
 
+void writeList(Out& to, const QList<Shelf>& shelves, const QHash<QUuid, QByteArrayView>& unread) {
+    to.bytes.append('[');
+    bool first = true;
+    for (const Shelf& shelf : shelves) {
+        const qsizetype mark = to.bytes.size();
+        if (!first)
+            to.bytes.append(',');
+        if (!appendShelf(to, shelf, unread.value(shelf.id))) {
+            to.bytes.truncate(mark);
+            qWarning("Brimvale: the shelf \"%s\" cannot be saved and is left out of the list",
+                     qPrintable(shelf.name));
+            continue;
+        }
+        first = false;
+        to.recordEnded();
+    }
+    to.bytes.append(']');
+    to.finish();
+}
+
 } // namespace
 
 QByteArray ShelfListJson::encode(const QList<Shelf>& shelves, const QHash<QUuid, QByteArrayView>& unread) {
@@ -258,22 +363,14 @@ QByteArray ShelfListJson::encode(const QList<Shelf>& shelves, const QHash<QUuid,
     qsizetype unreadBytes = 0;
     for (const QByteArrayView records : unread)
         unreadBytes += records.size();
-    QByteArray out;
-    out.reserve(2 + shelves.size() * 512 + files * 256 + unreadBytes);
-    out.append('[');
-    bool first = true;
-    for (const Shelf& shelf : shelves) {
-        const qsizetype mark = out.size();
-        if (!first)
-            out.append(',');
-        if (!appendShelf(out, shelf, unread.value(shelf.id))) {
-            out.truncate(mark);
-            qWarning("Brimvale: the shelf \"%s\" cannot be saved and is left out of the list",
-                     qPrintable(shelf.name));
-            continue;
-        }
-        first = false;
-    }
-    out.append(']');
-    return out;
+    Out out(nullptr);
+    out.bytes.reserve(2 + shelves.size() * 512 + files * 256 + unreadBytes);
+    writeList(out, shelves, unread);
+    return out.bytes;
+}
+
+void ShelfListJson::write(const QList<Shelf>& shelves, const QHash<QUuid, QByteArrayView>& unread,
+                          const FileOps::Put& put) {
+    Out out(&put);
+    writeList(out, shelves, unread);
 }

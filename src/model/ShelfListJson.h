@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Shelf.h"
+#include "platform/FileOps.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -17,4 +18,7 @@ public:
 
     // `unread`: per shelf, file records not decoded yet, written as they are after the shelf's files.
     static QByteArray encode(const QList<Shelf>& shelves, const QHash<QUuid, QByteArrayView>& unread = {});
+    // The same bytes handed to `put` in pieces as they are made, so that a long list is never held whole.
+    static void write(const QList<Shelf>& shelves, const QHash<QUuid, QByteArrayView>& unread,
+                      const FileOps::Put& put);
 };

@@ -522,13 +522,14 @@ void ShelfManager::saveShelves() {
     QList<Unread> unread;
     for (const std::shared_ptr<FileRead>& read : std::as_const(m_fileReads))
         unread.append({read->shelfID, read->stored, read->handed});
-    StoredFileWriter::shared().write(storageDirectory() + u'/' + kShelvesFile,
-                                     [shelves = m_shelves, unread = std::move(unread)] {
-                                         QHash<QUuid, QByteArrayView> records;
-                                         for (const Unread& u : unread)
-                                             records.insert(u.shelfID, u.stored.from(u.from));
-                                         return ShelfListJson::encode(shelves, records);
-                                     });
+    StoredFileWriter::shared().writeInPieces(
+        storageDirectory() + u'/' + kShelvesFile,
+        [shelves = m_shelves, unread = std::move(unread)](const FileOps::Put& put) {
+            QHash<QUuid, QByteArrayView> records;
+            for (const Unread& u : unread)
+                records.insert(u.shelfID, u.stored.from(u.from));
+            ShelfListJson::write(shelves, records, put);
+        });
 }
 
 void ShelfManager::saveOpenShelfIDs() {
@@ -898,9 +899,7 @@ void ShelfManager::appendNewFiles(const QList<NewFile>& batch, const QUuid& shel
     }
     if (taken.isEmpty())
         return;
-    files.reserve(files.size() + taken.size());
-    for (const NewFile& added : std::as_const(taken))
-        files.append(added.first);
+    // No reserve: it would copy the whole list each time, for room for just these files.
     known.append(taken, files);
     shelvesDidChange();
 }

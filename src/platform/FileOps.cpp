@@ -303,18 +303,34 @@ Result renameOver(const QString& from, const QString& to) {
 }
 constexpr qsizetype kMaxNameBytes = 255;
 
-// Writes all of `data`, flushes it to the disk and closes `out`.
-Result writeFlushClose(Fd& out, const QByteArray& data) {
+Result writeAll(Fd& out, QByteArrayView data) {
     for (qsizetype done = 0; done < data.size();) {
-        const ssize_t w = ::write(out.get(), data.constData() + done, std::size_t(data.size() - done));
+        const ssize_t w = ::write(out.get(), data.data() + done, std::size_t(data.size() - done));
         if (w < 0 && errno != EINTR)
             return lastError();
         if (w > 0)
             done += w;
     }
+    return Result::success();
+}
+
+// Writes what `produce` puts, flushes it to the disk and closes `out`. After a piece fails, the rest are
+// dropped.
+Result writeFlushClose(Fd& out, const FileOps::Produce& produce) {
+    Result written = Result::success();
+    produce([&](QByteArrayView piece) {
+        if (written.ok())
+            written = writeAll(out, piece);
+    });
+    if (!written.ok())
+        return written;
     if (::fsync(out.get()) != 0 || !out.close())
         return lastError();
     return Result::success();
+}
+
+Result writeFlushClose(Fd& out, const QByteArray& data) {
+    return writeFlushClose(out, [&data](const FileOps::Put& put) { put(data); });
 }
 
 bool linkUnsupported(int code) {
@@ -452,6 +468,12 @@ Result FileOps::writeNew(const QString& path, const QByteArray& data, int mode,
 }
 
 Result FileOps::writeAtomically(const QString& path, const QByteArray& data, std::optional<int> exactMode) {
+    return writeAtomicallyInPieces(
+        path, [&data](const Put& put) { put(data); }, exactMode);
+}
+
+Result FileOps::writeAtomicallyInPieces(const QString& path, const Produce& produce,
+                                        std::optional<int> exactMode) {
     // Everything happens relative to the folder opened once, and nothing at `path` is ever opened: a
     // link there (to anything, anywhere) is replaced as a whole, and whatever it leads to stays as it was.
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -486,7 +508,7 @@ Result FileOps::writeAtomically(const QString& path, const QByteArray& data, std
         if (mode && ::fchmod(out.get(), mode_t(*mode)) != 0)
             r = lastError();
         if (r.ok())
-            r = writeFlushClose(out, data);
+            r = writeFlushClose(out, produce);
         if (r.ok() && ::renameat(dir.get(), temp.constData(), dir.get(), n.constData()) != 0)
             r = lastError();
         if (!r.ok()) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // File operations that never replace a file by accident. Every call is synchronous and may run on any
@@ -52,6 +54,14 @@ public:
     // stays untouched.
     static Result writeAtomically(const QString& path, const QByteArray& data,
                                   std::optional<int> exactMode = std::nullopt);
+    // Takes one piece of a file's content.
+    using Put = std::function<void(QByteArrayView piece)>;
+    // Hands a file's content, in order, to the `put` it is given.
+    using Produce = std::function<void(const Put& put)>;
+    // The same, with the content written as `produce` makes it, so that a large file is never held
+    // whole. After a piece cannot be written, the rest are dropped and the file at `path` stays as it was.
+    static Result writeAtomicallyInPieces(const QString& path, const Produce& produce,
+                                          std::optional<int> exactMode = std::nullopt);
 
     // Creates `path` holding `data`, flushed to disk, with `mode` before the umask (or exactly
     // `exactMode`); EEXIST when anything is there already. A failed write leaves nothing.

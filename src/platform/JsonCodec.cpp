@@ -1,6 +1,7 @@
 #include "platform/JsonCodec.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 bool isHexDigit(QChar c) {
@@ -83,16 +84,51 @@ std::optional<QString> JsonCodec::urlString(const QUrl& url) {
 }
 
 std::optional<QByteArray> JsonCodec::urlBytes(const QUrl& url) {
-    if (!url.isValid() || url.isRelative())
+    QByteArray bytes;
+    if (!appendUrlBytes(bytes, url))
         return std::nullopt;
-    if (isLocalFileUrl(url)) {
-        const QString path = url.path(QUrl::FullyDecoded);
-        if (!path.startsWith(u'/'))
-            return std::nullopt;
-        // The characters macOS leaves as they are in a file URL's path; everything else is escaped.
-        return QByteArrayLiteral("file://") + QUrl::toPercentEncoding(path, "!$&'()*+,/:=@");
+    return bytes;
+}
+
+bool JsonCodec::appendUrlBytes(QByteArray& out, const QUrl& url) {
+    if (!url.isValid() || url.isRelative())
+        return false;
+    if (!isLocalFileUrl(url)) {
+        out.append(url.toString(QUrl::FullyEncoded).toUtf8());
+        return true;
     }
-    return url.toString(QUrl::FullyEncoded).toUtf8();
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (!path.startsWith(u'/'))
+        return false;
+    // The characters macOS leaves as they are in a file URL's path; everything else is escaped.
+    static constexpr char kKept[] = "!$&'()*+,/:=@";
+    static constexpr char kScheme[] = "file://";
+    const qsizetype start = out.size();
+    // Most paths are ASCII, escaped here as QUrl::toPercentEncoding would, without its copies: a list of
+    // many files is mostly their paths.
+    constexpr char kHex[] = "0123456789ABCDEF";
+    out.resize(start + qsizetype(sizeof kScheme - 1) + 3 * path.size());
+    char* p = out.data() + start;
+    std::memcpy(p, kScheme, sizeof kScheme - 1);
+    p += sizeof kScheme - 1;
+    for (const QChar c : path) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            out.truncate(start);
+            out.append(kScheme).append(QUrl::toPercentEncoding(path, kKept));
+            return true;
+        }
+        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-' ||
+            u == u'.' || u == u'_' || u == u'~' || (u != 0 && std::strchr(kKept, int(u)))) {
+            *p++ = char(u);
+        } else {
+            *p++ = '%';
+            *p++ = kHex[u >> 4];
+            *p++ = kHex[u & 0xf];
+        }
+    }
+    out.truncate(p - out.constData());
+    return true;
 }
 
 std::optional<QUrl> JsonCodec::parseUrl(QStringView text) {

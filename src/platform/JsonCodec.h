@@ -35,6 +35,8 @@ public:
     static std::optional<QString> urlString(const QUrl& url);
     // The same text as UTF-8, made without a detour through QString for a local file URL.
     static std::optional<QByteArray> urlBytes(const QUrl& url);
+    // The same appended to `out`; false, with nothing appended, when there is none.
+    static bool appendUrlBytes(QByteArray& out, const QUrl& url);
     // Absolute, well-formed URLs only; a file URL needs an absolute path.
     static std::optional<QUrl> parseUrl(QStringView text);
     static std::optional<QJsonValue> writeUrl(const QUrl& url);

@@ -29,14 +29,23 @@ void StoredFileWriter::write(const QString& path, Encode encode) {
     {
         const std::lock_guard lock(m_mutex);
         m_failed.erase(path);
-        enqueue(path, std::move(encode));
+        enqueue(path, {std::move(encode), {}});
+    }
+    m_wake.notify_one();
+}
+
+void StoredFileWriter::writeInPieces(const QString& path, FileOps::Produce produce) {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_failed.erase(path);
+        enqueue(path, {{}, std::move(produce)});
     }
     m_wake.notify_one();
 }
 
 // Under the lock.
-void StoredFileWriter::enqueue(const QString& path, Encode encode) {
-    const auto [it, added] = m_pending.insert_or_assign(path, std::move(encode));
+void StoredFileWriter::enqueue(const QString& path, Content content) {
+    const auto [it, added] = m_pending.insert_or_assign(path, std::move(content));
     if (added) {
         m_order.push_back(path);
         ++m_handedOver;
@@ -45,8 +54,8 @@ void StoredFileWriter::enqueue(const QString& path, Encode encode) {
 
 void StoredFileWriter::flush() {
     std::unique_lock lock(m_mutex);
-    for (auto& [path, bytes] : m_failed)
-        enqueue(path, [bytes = std::move(bytes)] { return bytes; });
+    for (auto& [path, content] : m_failed)
+        enqueue(path, std::move(content));
     m_failed.clear();
     const std::uint64_t target = m_handedOver;
     m_wake.notify_one();
@@ -69,20 +78,31 @@ void StoredFileWriter::run() {
             return; // stopping, and everything has landed
         const QString path = m_order.front();
         m_order.pop_front();
-        auto node = m_pending.extract(path);
+        Content content = std::move(m_pending.extract(path).mapped());
         lock.unlock();
-        QByteArray bytes = node.mapped()();
-        node = {};
-        const FileOps::Result result = FileOps::writeAtomically(path, bytes);
+        FileOps::Result result;
+        QByteArray bytes;
+        if (content.produce) {
+            result = FileOps::writeAtomicallyInPieces(path, content.produce);
+        } else {
+            bytes = content.encode();
+            content = {};
+            result = FileOps::writeAtomically(path, bytes);
+        }
+        std::optional<Content> kept;
         if (!result.ok()) {
             qWarning("Brimvale: could not save %s: %s", qPrintable(path), qPrintable(result.message));
             Q_EMIT writeFailed(path, result.message);
+            kept = content.produce ? std::move(content) : Content{[bytes] { return bytes; }, {}};
         }
+        // What the content was made of is let go here, not under the lock.
+        content = {};
+        bytes = {};
         lock.lock();
         m_results.insert_or_assign(path, result);
         // Newer content handed over meanwhile replaces what failed.
-        if (!result.ok() && !m_pending.count(path))
-            m_failed.insert_or_assign(path, std::move(bytes));
+        if (kept && !m_pending.count(path))
+            m_failed.insert_or_assign(path, std::move(*kept));
         ++m_ended;
         m_landed.notify_all();
     }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 // The one writer of the program's stored files, on a thread of its own: the main thread hands over a
@@ -34,6 +35,10 @@ public:
     void write(const QString& path, QByteArray bytes);
     // `encode` runs on the writer's thread: it must own everything it reads.
     void write(const QString& path, Encode encode);
+    // The same for a large file, made piece by piece straight into it (FileOps::writeAtomicallyInPieces)
+    // instead of whole first. A failed write keeps `produce`, which runs again when the write is tried
+    // again.
+    void writeInPieces(const QString& path, FileOps::Produce produce);
 
     // Waits until everything handed over so far has landed or failed, failed writes tried once more.
     // For the program's end, synchronize-style calls and tests; never on the way of the user's work.
@@ -46,16 +51,21 @@ Q_SIGNALS:
     void writeFailed(const QString& path, const QString& message);
 
 private:
-    void enqueue(const QString& path, Encode encode);
+    // One of the two.
+    struct Content {
+        Encode encode;
+        FileOps::Produce produce;
+    };
+    void enqueue(const QString& path, Content content);
     void run();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_landed;
     std::deque<QString> m_order;
-    std::map<QString, Encode> m_pending;
+    std::map<QString, Content> m_pending;
     // The content of writes that failed, by path, for the next flush.
-    std::map<QString, QByteArray> m_failed;
+    std::map<QString, Content> m_failed;
     std::map<QString, FileOps::Result> m_results;
     std::uint64_t m_handedOver = 0;
     std::uint64_t m_ended = 0;

@@ -1,5 +1,6 @@
 #include "ModelTestEnvironment.h"
 
+#include "model/ShelfFileIndex.h"
 #include "platform/Bookmark.h"
 #include "platform/StoredFileWriter.h"
 
@@ -76,6 +77,8 @@ private slots:
     }
 
     void knownFilesAddNothing();
+    void addAppendsToTheListInPlace();
+    void candidatesAreFoundInTheListInPlace();
     void duplicatesWithinAndAcrossCalls();
     void staleURLWithResolvingBookmark();
     void addReadsOnlyWhatMayBeTheAddedFiles();
@@ -105,6 +108,46 @@ void TestShelfFiles::knownFilesAddNothing() {
     manager.addFiles({QUrl::fromLocalFile(path)}, QUuid::createUuid()); // no such shelf
     settle();
     QCOMPARE(changed.size(), 0);
+}
+
+// A file added to a long shelf goes to the end of its list where it is: the list is not copied whole for
+// each add.
+void TestShelfFiles::addAppendsToTheListInPlace() {
+    ShelfManager manager;
+    const QUuid id = [&manager] {
+        Shelf shelf = Env::makeShelf(QStringLiteral("Long"));
+        for (int i = 0; i < 1000; ++i)
+            shelf.files.append(ShelfFile{QUuid::createUuid(),
+                                         QUrl::fromLocalFile(QStringLiteral("/nowhere/%1.txt").arg(i)),
+                                         std::nullopt, std::nullopt});
+        manager.setShelves({shelf});
+        return shelf.id;
+    }();
+    manager.flushPendingSave();
+    const QStringList paths = makeFiles(QStringLiteral("in-place"), 3);
+    const auto add = [&](const QString& path) {
+        manager.addFiles({QUrl::fromLocalFile(path)}, id);
+        settle();
+        manager.flushPendingSave();
+        return manager.shelves().first().files.constData();
+    };
+    add(paths[0]);
+    const ShelfFile* const list = add(paths[1]);
+    QCOMPARE(add(paths[2]), list);
+    QCOMPARE(manager.shelves().first().files.size(), 1003);
+    QCOMPARE(manager.shelves().first().files.last().url, QUrl::fromLocalFile(paths[2]));
+}
+
+// An add's worker looks for the files that may be the added ones in the shelf's list as it is, without a
+// copy of it.
+void TestShelfFiles::candidatesAreFoundInTheListInPlace() {
+    QList<ShelfFile> files;
+    for (const QString& path : makeFiles(QStringLiteral("candidate"), 3))
+        files.append(
+            ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(path), std::nullopt, Bookmark::create(path)});
+    ShelfFileIndex::Candidates candidates(files);
+    QCOMPARE(candidates.of(*files.at(1).bookmarkData), QList<qsizetype>{1});
+    QCOMPARE(&candidates.file(1), files.constData() + 1);
 }
 
 void TestShelfFiles::duplicatesWithinAndAcrossCalls() {

@@ -1,10 +1,12 @@
 #include "model/Shelf.h"
 #include "model/ShelfListJson.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -37,6 +39,34 @@ ShelfFile file(const QString& path) {
     return ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(path), std::nullopt, std::nullopt};
 }
 
+// The list as ShelfListJson::write hands it on, its pieces joined; `pieces` gets their number.
+QByteArray writtenInPieces(const QList<Shelf>& shelves, const QHash<QUuid, QByteArrayView>& unread = {},
+                           int* pieces = nullptr) {
+    QByteArray joined;
+    int count = 0;
+    ShelfListJson::write(shelves, unread, [&](QByteArrayView piece) {
+        joined.append(piece);
+        ++count;
+    });
+    if (pieces)
+        *pieces = count;
+    return joined;
+}
+
+void compareBytes(const QByteArray& written, const QByteArray& expected) {
+    if (written != expected) {
+        qsizetype at = 0;
+        while (at < written.size() && at < expected.size() && written[at] == expected[at])
+            ++at;
+        qWarning(
+            "first difference at byte %lld:\n written %s\nexpected %s", qlonglong(at),
+            written.mid(std::max<qsizetype>(0, at - 40), 100).toPercentEncoding(" {}[]:,\"").constData(),
+            expected.mid(std::max<qsizetype>(0, at - 40), 100).toPercentEncoding(" {}[]:,\"").constData());
+    }
+    QCOMPARE(written.size(), expected.size());
+    QVERIFY(written == expected);
+}
+
 Shelf shelf(const QString& name) {
     Shelf s;
     s.id = QUuid::createUuid();
@@ -65,6 +95,8 @@ class TestShelfListJson final : public QObject {
 private slots:
     void sameBytesAsTheDocument_data();
     void sameBytesAsTheDocument();
+    void unreadRecordsFollowTheShelfsFiles_data();
+    void unreadRecordsFollowTheShelfsFiles();
 };
 
 void TestShelfListJson::sameBytesAsTheDocument_data() {
@@ -170,6 +202,36 @@ void TestShelfListJson::sameBytesAsTheDocument_data() {
     }
 
     {
+        Shelf s = shelf(QStringLiteral("Bookmarks"));
+        QByteArray bytes;
+        for (int i = 0; i < 256; ++i)
+            bytes.append(char(255 - i));
+        for (int length = 0; length <= 7; ++length) {
+            ShelfFile f = file(QStringLiteral("/tmp/b%1").arg(length));
+            f.bookmarkData = bytes.first(length);
+            s.files.append(f);
+        }
+        ShelfFile all = file(QStringLiteral("/tmp/all"));
+        all.bookmarkData = bytes;
+        s.files.append(all);
+        QTest::newRow("bookmarks of every length remainder and byte") << QList<Shelf>{s};
+    }
+
+    {
+        // A long list of ASCII paths with the bookmarks the program makes, written in many pieces.
+        Shelf s = shelf(QStringLiteral("Long"));
+        for (int i = 0; i < 60'000; ++i) {
+            ShelfFile f =
+                file(QStringLiteral("/tmp/bench list/files-100000/file %1.txt").arg(i, 6, 10, QChar(u'0')));
+            f.bookmarkData = QByteArray(40, char(i)) + f.url.toLocalFile().toUtf8();
+            if (i == 31'337)
+                f.url = QUrl(QStringLiteral("relative/path"));
+            s.files.append(f);
+        }
+        QTest::newRow("60,000 ASCII files, one left out") << QList<Shelf>{s, shelf(QStringLiteral("Next"))};
+    }
+
+    {
         Shelf s = shelf(QStringLiteral("Large"));
         s.files.reserve(100'000);
         for (int i = 0; i < 100'000; ++i) {
@@ -187,18 +249,51 @@ void TestShelfListJson::sameBytesAsTheDocument_data() {
 void TestShelfListJson::sameBytesAsTheDocument() {
     QFETCH(const QList<Shelf>, shelves);
     const QByteArray expected = documentBytes(shelves);
-    const QByteArray written = ShelfListJson::encode(shelves);
-    if (written != expected) {
-        qsizetype at = 0;
-        while (at < written.size() && at < expected.size() && written[at] == expected[at])
-            ++at;
-        qWarning(
-            "first difference at byte %lld:\n written %s\nexpected %s", qlonglong(at),
-            written.mid(std::max<qsizetype>(0, at - 40), 100).toPercentEncoding(" {}[]:,\"").constData(),
-            expected.mid(std::max<qsizetype>(0, at - 40), 100).toPercentEncoding(" {}[]:,\"").constData());
+    compareBytes(ShelfListJson::encode(shelves), expected);
+    if (QTest::currentTestFailed())
+        return;
+    int pieces = 0;
+    compareBytes(writtenInPieces(shelves, {}, &pieces), expected);
+    // A long list goes on in many pieces, never whole.
+    if (expected.size() > 4 * 1024 * 1024)
+        QVERIFY2(pieces > 8, qPrintable(QString::number(pieces)));
+}
+
+void TestShelfListJson::unreadRecordsFollowTheShelfsFiles_data() {
+    QTest::addColumn<int>("decoded");
+    QTest::addColumn<int>("unread");
+    QTest::newRow("all unread") << 0 << 5;
+    QTest::newRow("some read") << 3 << 4;
+    QTest::newRow("long list, some read") << 20'000 << 30'000;
+}
+
+// Records not decoded yet are written as they were stored, after the shelf's files: the list reads as
+// if every file were decoded.
+void TestShelfListJson::unreadRecordsFollowTheShelfsFiles() {
+    QFETCH(int, decoded);
+    QFETCH(int, unread);
+    Shelf whole = shelf(QStringLiteral("Stored"));
+    for (int i = 0; i < decoded + unread; ++i) {
+        ShelfFile f = file(QStringLiteral("/home/u/Downloads/report %1.pdf").arg(i));
+        f.bookmarkData = QByteArray::number(i * 7919).repeated(1 + i % 5);
+        whole.files.append(f);
     }
-    QCOMPARE(written.size(), expected.size());
-    QVERIFY(written == expected);
+    Shelf later = whole;
+    later.files = whole.files.mid(decoded);
+    const QByteArray laterBytes = ShelfListJson::encode({later});
+    const QByteArray open = "\"files\":[";
+    const qsizetype from = laterBytes.indexOf(open) + open.size();
+    const QByteArray stored = laterBytes.mid(from, laterBytes.indexOf("],\"folderURL\"") - from);
+    Shelf read = whole;
+    read.files = whole.files.first(decoded);
+    const QList<Shelf> shelves{shelf(QStringLiteral("Before")), read, shelf(QStringLiteral("After"))};
+    const QHash<QUuid, QByteArrayView> records{{read.id, stored}};
+
+    const QByteArray expected = documentBytes({shelves[0], whole, shelves[2]});
+    compareBytes(ShelfListJson::encode(shelves, records), expected);
+    if (QTest::currentTestFailed())
+        return;
+    compareBytes(writtenInPieces(shelves, records), expected);
 }
 
 QTEST_GUILESS_MAIN(TestShelfListJson)

@@ -10,9 +10,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +89,7 @@ private slots:
     void replaceOfFolderFails();
     void writeAtomicallyShowsOldOrNew();
     void writeAtomicallyKeepsPermissions();
+    void writeInPiecesStopsAtAPieceThatFails();
     void writeAtomicallyReplacesALink_data();
     void writeAtomicallyReplacesALink();
     void staleWriteLeftoversAreRemoved_data();
@@ -306,6 +309,40 @@ void TestFileOps::writeAtomicallyKeepsPermissions() {
 
     const FileOps::Result missing = FileOps::writeAtomically(m_dir->filePath("no/such/folder/x"), "x");
     QCOMPARE(missing.code, ENOENT);
+}
+
+// The pieces land in order as one file; once a piece cannot be written (the file system takes no more,
+// as when the disk is full), the rest are dropped, the old file stays and nothing is left beside it.
+void TestFileOps::writeInPiecesStopsAtAPieceThatFails() {
+    const QString path = m_dir->filePath("list.json");
+    writeFile(path, "old");
+    const QByteArray piece(16 * 1024, 'x');
+    const auto tenPieces = [&piece](const FileOps::Put& put) {
+        for (int i = 0; i < 10; ++i)
+            put(piece);
+    };
+    rlimit was{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &was) == 0);
+    rlimit limit = was;
+    limit.rlim_cur = 64 * 1024;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
+    const FileOps::Result tooLarge = FileOps::writeAtomicallyInPieces(path, tenPieces);
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(tooLarge.code, EFBIG);
+    QCOMPARE(readFile(path), QByteArray("old"));
+    QCOMPARE(leftovers(m_dir->path()), QStringList());
+
+    QVERIFY(FileOps::writeAtomicallyInPieces(path, tenPieces).ok());
+    QCOMPARE(readFile(path), piece.repeated(10));
+    QVERIFY(FileOps::writeAtomicallyInPieces(path, [](const FileOps::Put& put) {
+                put("a");
+                put({});
+                put("bc");
+            }).ok());
+    QCOMPARE(readFile(path), QByteArray("abc"));
+    QCOMPARE(leftovers(m_dir->path()), QStringList());
 }
 
 void TestFileOps::writeAtomicallyReplacesALink_data() {

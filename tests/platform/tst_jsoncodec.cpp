@@ -118,6 +118,24 @@ private Q_SLOTS:
         QCOMPARE(JsonCodec::urlString(*back), written);
     }
 
+    // Every character a path can hold, alone and among others, is written as Qt's percent encoding with
+    // the characters macOS kept: the one form, whichever way it is made.
+    void everyCharacterOfAPathIsWrittenOneWay() {
+        const auto check = [](const QString& path) {
+            const QUrl url = QUrl::fromLocalFile(path);
+            QCOMPARE(JsonCodec::urlBytes(url).value_or("none"),
+                     "file://" + QUrl::toPercentEncoding(url.path(QUrl::FullyDecoded), "!$&'()*+,/:=@"));
+        };
+        QString all;
+        for (char16_t u = 1; u < 0x80; ++u) {
+            all.append(QChar(u));
+            check(QStringLiteral("/a") + QChar(u) + QStringLiteral("b"));
+        }
+        check(u'/' + all);
+        check(u'/' + all + QStringLiteral("\u00e9"));
+        check(QStringLiteral("/\u00e9/") + all);
+    }
+
     void otherAbsoluteUrlsRoundTrip() {
         const QString text = QStringLiteral("https://example.org/a%20b/c?q=1%202#frag");
         const auto url = JsonCodec::parseUrl(text);

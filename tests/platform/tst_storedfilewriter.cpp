@@ -104,15 +104,20 @@ void TestStoredFileWriter::endingWaitsForEveryWrite() {
 
 void TestStoredFileWriter::failedWriteIsReportedAndKept_data() {
     QTest::addColumn<QString>("obstacle");
-    QTest::newRow("folder missing") << "missing";
-    QTest::newRow("a file where the folder belongs") << "file";
-    QTest::newRow("read-only folder") << "read-only";
+    QTest::addColumn<bool>("inPieces");
+    for (const bool inPieces : {false, true}) {
+        const char* how = inPieces ? ", in pieces" : "";
+        QTest::addRow("folder missing%s", how) << "missing" << inPieces;
+        QTest::addRow("a file where the folder belongs%s", how) << "file" << inPieces;
+        QTest::addRow("read-only folder%s", how) << "read-only" << inPieces;
+    }
 }
 
 // A write that fails is said, and its content lands at a later flush once the folder can take it; newer
 // content handed over meanwhile wins over the kept one.
 void TestStoredFileWriter::failedWriteIsReportedAndKept() {
     QFETCH(QString, obstacle);
+    QFETCH(bool, inPieces);
     if (obstacle == QLatin1String("read-only") && ::geteuid() == 0)
         QSKIP("the superuser writes into read-only folders");
     QTemporaryDir dir;
@@ -137,9 +142,20 @@ void TestStoredFileWriter::failedWriteIsReportedAndKept() {
 
     block(true);
     StoredFileWriter writer;
+    // In pieces, the content is made anew for each try, a byte a piece.
+    const auto hand = [&](const QByteArray& bytes) {
+        if (!inPieces) {
+            writer.write(path, bytes);
+            return;
+        }
+        writer.writeInPieces(path, [bytes](const FileOps::Put& put) {
+            for (const char c : bytes)
+                put(QByteArrayView(&c, 1));
+        });
+    };
     QSignalSpy failed(&writer, &StoredFileWriter::writeFailed);
     QTest::ignoreMessage(QtWarningMsg, warning);
-    writer.write(path, QByteArray("[1]"));
+    hand("[1]");
     writer.flush();
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.at(0).at(0).toString(), path);
@@ -160,10 +176,10 @@ void TestStoredFileWriter::failedWriteIsReportedAndKept() {
     // Kept content never lands over newer content.
     block(true);
     QTest::ignoreMessage(QtWarningMsg, warning);
-    writer.write(path, QByteArray("[2]"));
+    hand("[2]");
     writer.flush();
     block(false);
-    writer.write(path, QByteArray("[3]"));
+    hand("[3]");
     writer.flush();
     writer.flush();
     QCOMPARE(readFile(path), QByteArray("[3]"));

@@ -264,12 +264,18 @@ bool ShelfManager::removeFiles(const QUuid& shelfID, const QSet<QUuid>& ids) {
     const int index = indexOfShelf(shelfID);
     if (index < 0)
         return false;
-    // Not through a copy of the shelf, which would copy the whole list to drop one file.
-    const auto removed = m_shelves[index].files.removeIf([&ids](const ShelfFile& file) {
+    const auto named = [&ids](const ShelfFile& file) {
         return ids.size() == 1 ? file.id == *ids.cbegin() : ids.contains(file.id);
-    });
-    if (removed > 0)
-        shelvesDidChange();
+    };
+    const QList<ShelfFile>& files = std::as_const(m_shelves)[index].files;
+    if (std::none_of(files.cbegin(), files.cend(), named))
+        return true;
+    // Not through a copy of the shelf, nor with the add index holding on to the list: either would copy
+    // the whole list to drop one file.
+    if (const auto known = m_fileIndexes.find(shelfID); known != m_fileIndexes.end())
+        known->release();
+    m_shelves[index].files.removeIf(named);
+    shelvesDidChange();
     return true;
 }
 

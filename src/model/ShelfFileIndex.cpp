@@ -19,7 +19,12 @@ ShelfFileIndex ShelfFileIndex::fromCache(const QList<ShelfFile>& files, const Sh
 
 bool ShelfFileIndex::describes(const QList<ShelfFile>& files) const {
     // Any change of the shelf's list since detached it from the copy kept here.
-    return files.constData() == m_basis.constData() && files.size() == m_basis.size();
+    return !m_released && files.constData() == m_basis.constData() && files.size() == m_basis.size();
+}
+
+void ShelfFileIndex::release() {
+    m_basis = {};
+    m_released = true;
 }
 
 void ShelfFileIndex::append(const QList<std::pair<ShelfFile, QUrl>>& added, QList<ShelfFile>& files) {

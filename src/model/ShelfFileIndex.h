@@ -31,6 +31,9 @@ public:
 
     // Whether this index was made from exactly this list (the same shared storage).
     bool describes(const QList<ShelfFile>& files) const;
+    // Lets go of the list it was made from, which the shelf's list then need not be copied away from to
+    // change; it describes no list from then on, and still serves as the cache of a new index.
+    void release();
     bool contains(const QUrl& url) const { return m_stored.contains(url) || m_elsewhere.contains(url); }
     // Appends `added` to `files`, the list this index was made from, and takes them in, each with its
     // usable URL. The list is not copied for it when nothing else holds it.
@@ -62,6 +65,7 @@ private:
     void forget(const QUuid& id);
 
     QList<ShelfFile> m_basis;
+    bool m_released = false;
     QSet<QUrl> m_stored;
     QHash<QUuid, Usable> m_usable;       // only the files found elsewhere than their stored URL
     QMultiHash<QUrl, QUuid> m_elsewhere; // the same by usable URL

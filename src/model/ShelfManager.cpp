@@ -222,15 +222,20 @@ void ShelfManager::shelvesDidChange() {
 
 void ShelfManager::setShelves(const QList<Shelf>& shelves) {
     m_shelves = shelves;
+    m_shelfIndexesStale = true;
     shelvesDidChange();
 }
 
 int ShelfManager::indexOfShelf(const QUuid& id) const {
-    for (int i = 0; i < m_shelves.size(); ++i) {
-        if (m_shelves[i].id == id)
-            return i;
+    if (m_shelfIndexesStale) {
+        m_shelfIndexes.clear();
+        m_shelfIndexes.reserve(m_shelves.size());
+        // A second shelf with the same id is never the one found.
+        for (int i = int(m_shelves.size()) - 1; i >= 0; --i)
+            m_shelfIndexes.insert(m_shelves[i].id, i);
+        m_shelfIndexesStale = false;
     }
-    return -1;
+    return m_shelfIndexes.value(id, -1);
 }
 
 std::optional<Shelf> ShelfManager::shelf(const QUuid& id) const {
@@ -242,6 +247,7 @@ std::optional<Shelf> ShelfManager::shelf(const QUuid& id) const {
 
 void ShelfManager::appendShelf(const Shelf& shelf) {
     m_shelves.append(shelf);
+    m_shelfIndexesStale = true;
     shelvesDidChange();
 }
 
@@ -250,6 +256,25 @@ bool ShelfManager::updateShelf(const Shelf& shelf) {
     if (i < 0)
         return false;
     m_shelves[i] = shelf;
+    shelvesDidChange();
+    return true;
+}
+
+bool ShelfManager::removeFiles(const QUuid& shelfID, const QSet<QUuid>& ids) {
+    const int index = indexOfShelf(shelfID);
+    if (index < 0)
+        return false;
+    const auto named = [&ids](const ShelfFile& file) {
+        return ids.size() == 1 ? file.id == *ids.cbegin() : ids.contains(file.id);
+    };
+    const QList<ShelfFile>& files = std::as_const(m_shelves)[index].files;
+    if (std::none_of(files.cbegin(), files.cend(), named))
+        return true;
+    // Not through a copy of the shelf, nor with the add index holding on to the list: either would copy
+    // the whole list to drop one file.
+    if (const auto known = m_fileIndexes.find(shelfID); known != m_fileIndexes.end())
+        known->release();
+    m_shelves[index].files.removeIf(named);
     shelvesDidChange();
     return true;
 }
@@ -291,6 +316,7 @@ void ShelfManager::loadShelves() {
         if (std::optional<StoredShelfList::Parts> parts = StoredShelfList::split(contents.bytes)) {
             if ((loaded = decodeShelves(parts->shelves))) {
                 m_shelves = std::move(*loaded);
+                m_shelfIndexesStale = true;
                 for (qsizetype i = 0; i < m_shelves.size(); ++i) {
                     if (parts->files[i])
                         startFileRead(int(i), std::move(*parts->files[i]));
@@ -305,6 +331,7 @@ void ShelfManager::loadShelves() {
         loaded = decodeShelves(contents.bytes);
     if (loaded) {
         m_shelves = std::move(*loaded);
+        m_shelfIndexesStale = true;
         return;
     }
     keepUnreadableShelves(path);
@@ -375,7 +402,10 @@ void ShelfManager::appendReadFiles(const std::shared_ptr<FileRead>& read) {
     }
     if (batch.unreadable)
         keepListOfUnreadableFile(read);
-    m_shelves[index].files.append(batch.files);
+    QList<ShelfFile>& files = m_shelves[index].files;
+    // Room for all the stored files at once: a long list is not moved again as it grows.
+    files.reserve(files.size() + read->stored.count() - read->handed);
+    files.append(std::move(batch.files));
     read->handed = batch.end;
     // Files that were there all along: shown, but no change to save.
     if (m_notifyViews)
@@ -632,6 +662,7 @@ void ShelfManager::finishDeleteShelf(const Shelf& shelf) {
     Q_EMIT openShelfIDsChanged();
     const qsizetype removed =
         m_shelves.removeIf([&shelf](const Shelf& candidate) { return candidate.id == shelf.id; });
+    m_shelfIndexesStale = true;
     if (removed > 0)
         shelvesDidChange();
     removeStorageFolder(shelf.id);
@@ -655,6 +686,7 @@ void ShelfManager::finishRemoveAllShelves(const QList<QUuid>& ids) {
     for (const QUuid& id : ids)
         removeStorageFolder(id);
     m_shelves.removeIf([&removing](const Shelf& shelf) { return removing.contains(shelf.id); });
+    m_shelfIndexesStale = true;
     shelvesDidChange();
     QSet<QUuid> open;
     for (const Shelf& shelf : std::as_const(m_shelves)) {

@@ -45,6 +45,8 @@ public:
     void appendShelf(const Shelf& shelf);
     // Replaces the first shelf with the same id; false when there is none.
     bool updateShelf(const Shelf& shelf);
+    // Takes the files out of the shelf's list where it is; false when the shelf is not there.
+    bool removeFiles(const QUuid& shelfID, const QSet<QUuid>& ids);
     // The shelf's files, with those still being read from the stored list.
     qsizetype fileCount(const QUuid& id) const;
     // Whether stored files of the shelf are still being read; they are appended as they come.
@@ -157,6 +159,9 @@ private:
     void keepListOfUnreadableFile(const std::shared_ptr<FileRead>& read);
 
     QList<Shelf> m_shelves;
+    // Where each shelf is in m_shelves, made again after shelves came or went.
+    mutable QHash<QUuid, int> m_shelfIndexes;
+    mutable bool m_shelfIndexesStale = true;
     QSet<QUuid> m_openShelfIDs;
     QSet<QUuid> m_userHiddenShelfIDs;
     qint64 m_windowVisibilityVersion = 0;

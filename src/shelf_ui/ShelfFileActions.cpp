@@ -21,12 +21,7 @@ bool ShelfFileActions::dropFromShelf(const QSet<QUuid>& ids) {
     ShelfManager* manager = ShelfManager::shared();
     if (!manager || ids.isEmpty())
         return false;
-    std::optional<Shelf> shelf = manager->shelf(m_shelfID);
-    if (!shelf)
-        return false;
-    if (shelf->files.removeIf([&](const ShelfFile& f) { return ids.contains(f.id); }) > 0)
-        manager->updateShelf(*shelf);
-    return true;
+    return manager->removeFiles(m_shelfID, ids);
 }
 
 void ShelfFileActions::subtractFromSelection(const QSet<QUuid>& ids) {

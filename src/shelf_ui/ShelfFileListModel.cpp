@@ -39,56 +39,69 @@ ShelfFileListModel::ShelfFileListModel(const ShelfSelection* selection, QObject*
     connect(&loader, &FileDetailLoader::thumbnailReady, this, &ShelfFileListModel::handleThumbnail);
 }
 
+namespace {
+// Both lists come from the shelf list, where a file that stayed keeps its very URL: comparing the shared
+// data first spares taking each URL apart.
+bool sameFile(const ShelfFile& a, const ShelfFile& b) {
+    return a.id == b.id &&
+           (const_cast<QUrl&>(a.url).data_ptr() == const_cast<QUrl&>(b.url).data_ptr() || a.url == b.url);
+}
+} // namespace
+
 void ShelfFileListModel::setFiles(const QList<ShelfFile>& files) {
-    const qsizetype old = m_files.size();
-    const bool samePrefix =
-        files.size() >= old &&
-        std::equal(m_files.cbegin(), m_files.cend(), files.cbegin(),
-                   [](const ShelfFile& a, const ShelfFile& b) { return a.id == b.id && a.url == b.url; });
-    if (samePrefix) {
+    const QList<ShelfFile>& current = std::as_const(m_files);
+    const qsizetype old = current.size();
+    if (files.size() >= old && std::equal(current.cbegin(), current.cend(), files.cbegin(), sameFile)) {
         if (files.size() > old) {
             beginInsertRows({}, int(old), int(files.size() - 1));
-            m_files = files;
-            // Rows that stay keep their numbers: only the new ones are indexed.
+            // Only the new records are copied: the list is not shared with the shelf list, which would
+            // copy all of it on its next append. When it grows, it takes at least the room the shelf
+            // list took, which makes room for all the stored files it is reading at once, so that no
+            // later batch moves every row.
+            if (m_files.capacity() < files.size())
+                m_files.reserve(std::max(files.capacity(), 2 * m_files.size()));
+            m_files.append(files.sliced(old));
             m_rows.reserve(m_files.size());
-            for (int i = int(old); i < m_files.size(); ++i)
-                m_rows.insert(m_files[i].id, i);
+            for (int i = int(old); i < current.size(); ++i)
+                m_rows.insert(current[i].id, i);
+            if (m_rowsValid == old)
+                m_rowsValid = current.size();
             endInsertRows();
         }
         return;
     }
-    // Removals keep the order of the rest: take the rows out in runs from the end.
-    QSet<QUuid> kept;
-    kept.reserve(files.size());
-    for (const ShelfFile& file : files)
-        kept.insert(file.id);
-    QList<ShelfFile> remaining;
-    for (const ShelfFile& file : std::as_const(m_files)) {
-        if (kept.contains(file.id))
-            remaining.append(file);
-    }
-    if (remaining == files) {
-        for (int last = int(m_files.size()) - 1; last >= 0;) {
-            if (kept.contains(m_files[last].id)) {
-                --last;
-                continue;
-            }
-            int first = last;
-            while (first > 0 && !kept.contains(m_files[first - 1].id))
-                --first;
-            beginRemoveRows({}, first, last);
-            for (int i = first; i <= last; ++i)
-                m_states.remove(m_files[i].id);
-            m_files.remove(first, last - first + 1);
-            endRemoveRows();
-            last = first - 1;
+    // Removals keep the order of the rest: `files` is then what is left of this list, in its order.
+    QList<std::pair<int, int>> removed; // runs of rows, first and last
+    qsizetype next = 0;
+    for (int row = 0; row < old; ++row) {
+        if (next < files.size() && sameFile(current[row], files[next])) {
+            ++next;
+        } else if (!removed.isEmpty() && removed.last().second == row - 1) {
+            removed.last().second = row;
+        } else {
+            removed.append({row, row});
         }
-        rebuildRows();
+    }
+    if (next == files.size()) {
+        // From the end, so that the rows of the runs before keep their numbers.
+        for (auto run = removed.crbegin(); run != removed.crend(); ++run) {
+            const auto [first, last] = *run;
+            beginRemoveRows({}, first, last);
+            for (int i = first; i <= last; ++i) {
+                const QUuid& id = current[i].id;
+                forgetPath(id);
+                m_states.remove(id);
+                m_rows.remove(id);
+            }
+            m_files.remove(first, last - first + 1);
+            m_rowsValid = std::min<qsizetype>(m_rowsValid, first);
+            endRemoveRows();
+        }
         return;
     }
     beginResetModel();
     QHash<QUuid, QUrl> oldURLs;
-    for (const ShelfFile& file : std::as_const(m_files))
+    for (const ShelfFile& file : current)
         oldURLs.insert(file.id, file.url);
     m_files = files;
     // What was learnt about a file stays with it only while it stays where it was (a rename moves it).
@@ -107,12 +120,38 @@ void ShelfFileListModel::rebuildRows() {
     m_rows.clear();
     m_rows.reserve(m_files.size());
     for (int i = 0; i < m_files.size(); ++i)
-        m_rows.insert(m_files[i].id, i);
+        m_rows.insert(std::as_const(m_files)[i].id, i);
+    m_rowsValid = m_files.size();
     m_idsByPath.clear();
     for (auto it = m_states.cbegin(); it != m_states.cend(); ++it) {
         if (!it->path.isEmpty())
             m_idsByPath[it->path].append(it.key());
     }
+}
+
+int ShelfFileListModel::rowOf(const QUuid& id) const {
+    const auto it = m_rows.constFind(id);
+    if (it == m_rows.constEnd())
+        return -1;
+    if (*it < m_rowsValid)
+        return *it;
+    // Rows after a removal are numbered again only when one of them is asked for.
+    for (qsizetype i = m_rowsValid; i < m_files.size(); ++i)
+        m_rows[m_files.at(i).id] = int(i);
+    m_rowsValid = m_files.size();
+    return m_rows.value(id, -1);
+}
+
+void ShelfFileListModel::forgetPath(const QUuid& id) {
+    const auto state = m_states.constFind(id);
+    if (state == m_states.constEnd() || state->path.isEmpty())
+        return;
+    const auto ids = m_idsByPath.find(state->path);
+    if (ids == m_idsByPath.end())
+        return;
+    ids->removeAll(id);
+    if (ids->isEmpty())
+        m_idsByPath.erase(ids);
 }
 
 int ShelfFileListModel::rowCount(const QModelIndex& parent) const {
@@ -122,7 +161,7 @@ int ShelfFileListModel::rowCount(const QModelIndex& parent) const {
 QVariant ShelfFileListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_files.size())
         return {};
-    const ShelfFile& file = m_files[index.row()];
+    const ShelfFile& file = m_files.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
@@ -146,7 +185,7 @@ QString ShelfFileListModel::displayName(const ShelfFile& file) {
 }
 
 ShelfFileListModel::RowState& ShelfFileListModel::stateAt(int row) {
-    RowState& state = m_states[m_files[row].id];
+    RowState& state = m_states[m_files.at(row).id];
     if (!state.resolved)
         resolve(row, state);
     return state;
@@ -154,7 +193,7 @@ ShelfFileListModel::RowState& ShelfFileListModel::stateAt(int row) {
 
 // A file moved or renamed outside the program is found again through its bookmark.
 void ShelfFileListModel::resolve(int row, RowState& state) {
-    const ShelfFile& file = m_files[row];
+    const ShelfFile& file = m_files.at(row);
     if (!m_resolver)
         m_resolver.emplace();
     const QString path = file.resolvedURL(*m_resolver).toLocalFile();
@@ -180,7 +219,7 @@ QString ShelfFileListModel::pathAt(int row) {
 }
 
 std::optional<FileProbe> ShelfFileListModel::probeAt(int row) {
-    RowState& state = m_states[m_files[row].id];
+    RowState& state = m_states[m_files.at(row).id];
     if (!state.probeAsked) {
         state.probeAsked = true;
         resolve(row, state);

@@ -28,7 +28,7 @@ public:
     // Appends and removals keep the rows that stay; anything else starts afresh.
     void setFiles(const QList<ShelfFile>& files);
     const QList<ShelfFile>& files() const { return m_files; }
-    int rowOf(const QUuid& id) const { return m_rows.value(id, -1); }
+    int rowOf(const QUuid& id) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -68,13 +68,17 @@ private:
     RowState& stateAt(int row);
     void resolve(int row, RowState& state);
     void rebuildRows();
+    // The file no longer answers to the probes and thumbnails of its path.
+    void forgetPath(const QUuid& id);
     void emitRowChanged(const QString& path);
     void handleProbe(const QString& path, const FileProbe& probe);
     void handleThumbnail(const QString& path, int edge, const QImage& image);
 
     const ShelfSelection* m_selection;
     QList<ShelfFile> m_files;
-    QHash<QUuid, int> m_rows;
+    // Right for the rows before m_rowsValid; those after a removal are numbered again when asked for.
+    mutable QHash<QUuid, int> m_rows;
+    mutable qsizetype m_rowsValid = 0;
     QHash<QUuid, RowState> m_states;
     QHash<QString, QList<QUuid>> m_idsByPath;
     QSet<QUuid> m_dragging;

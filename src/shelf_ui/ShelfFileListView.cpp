@@ -14,6 +14,7 @@
 #include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 
 ShelfFileListView::ShelfFileListView(ShelfFileListModel* model, Host host, QWidget* parent)
@@ -59,11 +60,34 @@ void ShelfFileListView::rowsInserted(const QModelIndex& parent, int first, int l
     QListView::rowsInserted(parent, first, last);
     if (!isVisible())
         return;
+    // Rows move in only where they can be seen: below the list as far as the window may still grow to
+    // show them. A long list read in batches arrives out of sight, and its thousands of rows would
+    // each be moved on every frame.
+    executeDelayedItemsLayout();
+    const QScreen* shownOn = screen();
+    const QRect reach = viewport()->rect().adjusted(0, 0, 0, shownOn ? shownOn->geometry().height() : 0);
     const QList<ShelfFile>& files = m_model->files();
-    for (int row = first; row <= last && row < files.size(); ++row) {
+    last = std::min(last, int(files.size()) - 1);
+    for (int row = first; row <= last; ++row)
         m_leaving.remove(files.at(row).id);
-        m_animations->animate(files.at(row).id, ShelfItemAnimations::Channel::presence, 0, 1,
-                              ShelfItemAnimations::filesSpring());
+    // Rows lie in their order down the list: the first that reaches into sight is searched for, and
+    // from there rows move in until one lies below.
+    const auto rectOf = [this](int row) { return visualRect(m_model->index(row)); };
+    int from = first;
+    for (int to = last + 1; from < to;) {
+        const int middle = from + (to - from) / 2;
+        if (rectOf(middle).bottom() < reach.top())
+            from = middle + 1;
+        else
+            to = middle;
+    }
+    for (int row = from; row <= last; ++row) {
+        const QRect rect = rectOf(row);
+        if (rect.top() > reach.bottom())
+            break;
+        if (rect.intersects(reach))
+            m_animations->animate(files.at(row).id, ShelfItemAnimations::Channel::presence, 0, 1,
+                                  ShelfItemAnimations::filesSpring());
     }
 }
 

@@ -90,6 +90,8 @@ private slots:
     void managerGoneWhileBookmarking();
     void filesBeingAddedAreSavedAtTheEnd_data();
     void filesBeingAddedAreSavedAtTheEnd();
+    void removedFilesMayBeAddedAgain_data();
+    void removedFilesMayBeAddedAgain();
     void moveFiles();
     void deleteOwnedFileCopy_data();
     void deleteOwnedFileCopy();
@@ -360,6 +362,54 @@ void TestShelfFiles::filesBeingAddedAreSavedAtTheEnd() {
     for (const QJsonValue& file : stored[0].toObject().value(QLatin1String("files")).toArray())
         paths.append(QUrl(file.toObject().value(QLatin1String("url")).toString()).toLocalFile());
     QCOMPARE(paths, first + second);
+}
+
+void TestShelfFiles::removedFilesMayBeAddedAgain_data() {
+    QTest::addColumn<QList<int>>("removed"); // of the three files added
+    QTest::addColumn<bool>("otherFile");     // an id the shelf does not have is named too
+    QTest::newRow("one") << QList<int>{1} << false;
+    QTest::newRow("two") << QList<int>{0, 2} << false;
+    QTest::newRow("all") << QList<int>{0, 1, 2} << false;
+    QTest::newRow("one and an unknown id") << QList<int>{2} << true;
+    QTest::newRow("only an unknown id") << QList<int>{} << true;
+}
+
+// Files taken off the shelf are no longer known to the "already on the shelf" check, whatever is left.
+void TestShelfFiles::removedFilesMayBeAddedAgain() {
+    QFETCH(QList<int>, removed);
+    QFETCH(bool, otherFile);
+    ShelfManager manager;
+    const Shelf shelf = Env::makeShelf(QStringLiteral("S"));
+    manager.setShelves({shelf});
+    const QStringList paths = makeFiles(QStringLiteral("again"), 3);
+    QCOMPARE(manager.addFiles(urlsOf(paths), shelf.id), 3);
+    settle();
+    const QList<ShelfFile> added = manager.shelf(shelf.id)->files;
+    QCOMPARE(added.size(), 3);
+
+    QSet<QUuid> ids;
+    for (int at : std::as_const(removed))
+        ids.insert(added[at].id);
+    if (otherFile)
+        ids.insert(QUuid::createUuid());
+    QSignalSpy changed(&manager, &ShelfManager::shelvesChanged);
+    QVERIFY(manager.removeFiles(shelf.id, ids));
+    QVERIFY(!manager.removeFiles(QUuid::createUuid(), ids));
+    QCOMPARE(changed.size(), removed.isEmpty() ? 0 : 1);
+    QList<ShelfFile> left;
+    for (int at = 0; at < 3; ++at) {
+        if (!removed.contains(at))
+            left.append(added[at]);
+    }
+    QCOMPARE(manager.shelf(shelf.id)->files, left);
+
+    QCOMPARE(manager.addFiles(urlsOf(paths), shelf.id), removed.size());
+    settle();
+    const QList<ShelfFile> after = manager.shelf(shelf.id)->files;
+    QCOMPARE(after.size(), 3);
+    QCOMPARE(after.mid(0, left.size()), left);
+    for (qsizetype i = left.size(); i < 3; ++i)
+        QCOMPARE(after[i].url, QUrl::fromLocalFile(paths[removed[i - left.size()]]));
 }
 
 void TestShelfFiles::moveFiles() {

@@ -148,6 +148,7 @@ private slots:
     void unreadableLargeList();
     void hotkeyUpkeep();
     void visibilityOperations();
+    void shelvesAreFoundAsTheListChanges();
     void deleteShelf();
     void deleteShelfRemovesLinksWithoutFollowingThem();
     void deleteShelfLeavesALinkedShelvesFolderAlone();
@@ -753,6 +754,48 @@ void TestShelfManager::visibilityOperations() {
     m_env->scheduler().advance(300);
     QCOMPARE(storedIDs(openFile), QStringList{});
     QCOMPARE(manager.windowVisibilityVersion(), 6);
+}
+
+// A shelf is found by its id however the list came to be; of two with one id, the first.
+void TestShelfManager::shelvesAreFoundAsTheListChanges() {
+    ShelfManager manager;
+    Shelf first = Env::makeShelf(QStringLiteral("First"));
+    const Shelf middle = Env::makeShelf(QStringLiteral("Middle"));
+    Shelf twin = first;
+    twin.name = QStringLiteral("Twin");
+    first.files.append(ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/a.txt")), {}, {}});
+    const auto nameOf = [&manager](const QUuid& id) {
+        const std::optional<Shelf> found = manager.shelf(id);
+        return found ? found->name : QStringLiteral("none");
+    };
+    manager.setShelves({first, middle, twin});
+    QCOMPARE(nameOf(first.id), QStringLiteral("First"));
+    QCOMPARE(manager.fileCount(first.id), 1);
+    QCOMPARE(nameOf(middle.id), QStringLiteral("Middle"));
+
+    first.name = QStringLiteral("Renamed");
+    QVERIFY(manager.updateShelf(first));
+    QCOMPARE(names(manager), (QStringList{"Renamed", "Middle", "Twin"}));
+    const Shelf last = Env::makeShelf(QStringLiteral("Last"));
+    manager.appendShelf(last);
+    QCOMPARE(nameOf(last.id), QStringLiteral("Last"));
+
+    manager.deleteShelf(first);
+    m_env->scheduler().advance(50);
+    QCOMPARE(names(manager), (QStringList{"Middle", "Last"}));
+    QCOMPARE(nameOf(first.id), QStringLiteral("none"));
+    QCOMPARE(manager.fileCount(first.id), 0);
+    QVERIFY(!manager.updateShelf(twin));
+    QCOMPARE(nameOf(last.id), QStringLiteral("Last"));
+    QVERIFY(manager.removeFiles(middle.id, {QUuid::createUuid()}));
+    QVERIFY(!manager.removeFiles(first.id, {first.files[0].id}));
+
+    manager.setShelves({last});
+    QCOMPARE(nameOf(last.id), QStringLiteral("Last"));
+    QCOMPARE(nameOf(middle.id), QStringLiteral("none"));
+    manager.removeAllShelves();
+    m_env->scheduler().advance(50);
+    QCOMPARE(nameOf(last.id), QStringLiteral("none"));
 }
 
 void TestShelfManager::deleteShelf() {

@@ -40,6 +40,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -822,6 +823,140 @@ private Q_SLOTS:
         QVERIFY(!list()->isLeaving(three[1].id));
         QVERIFY(!motion->isAnimating());
         QVERIFY(!motion->isTicking());
+    }
+
+    // Files that arrive out of sight, as a long stored list does in batches, come in place: only those
+    // the window shows or may grow to show move in, and an idle long shelf keeps no motion going.
+    void onlyRowsInSightMoveIn_data() { bothLayouts(); }
+    void onlyRowsInSightMoveIn() {
+        QFETCH(ShelfLayout, layout);
+        using Channel = ShelfItemAnimations::Channel;
+        AppSettings::shared().setShelfLayout(layout);
+        setFileCount(600);
+        open();
+        ShelfItemAnimations* motion = list()->itemAnimations();
+        Shelf grown = shelf();
+        for (int i = 0; i < 2; ++i)
+            grown.files.append(ShelfFile{QUuid::createUuid(),
+                                         QUrl::fromLocalFile(QStringLiteral("/nowhere/new%1.txt").arg(i)),
+                                         {},
+                                         {}});
+        QVERIFY(m_manager->updateShelf(grown));
+        QCOMPARE(area()->fileModel()->rowCount(), 602);
+        QVERIFY(!motion->isMoving(grown.files[600].id, Channel::presence));
+        QVERIFY(!motion->isMoving(grown.files[601].id, Channel::presence));
+        QVERIFY(!motion->isAnimating());
+
+        // Scrolled to the end, where they show, new files move in.
+        list()->scrollToBottom();
+        Shelf more = shelf();
+        more.files.append(
+            ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/nowhere/last.txt")), {}, {}});
+        QVERIFY(m_manager->updateShelf(more));
+        QVERIFY(motion->isMoving(more.files.last().id, Channel::presence));
+        QVERIFY(!motion->isMoving(more.files.first().id, Channel::presence));
+    }
+
+    // A change of the list reaches the view as the rows it touched: appended rows are inserted, removed
+    // ones taken out in runs, and what was learnt about the rest stays; anything else starts afresh.
+    void listChangesReachTheRowsTheyTouch_data() {
+        QTest::addColumn<QList<int>>("kept");     // rows of the six files that stay, in their new order
+        QTest::addColumn<int>("added");           // new files at the end
+        QTest::addColumn<int>("renamed");         // a row whose file gets another URL, or -1
+        QTest::addColumn<QList<int>>("inserted"); // first and last row of each insertion
+        QTest::addColumn<QList<int>>("removed");  // first and last row of each removal, as signalled
+        QTest::addColumn<bool>("reset");
+        const QList<int> all{0, 1, 2, 3, 4, 5};
+        QTest::newRow("appended") << all << 3 << -1 << QList<int>{6, 8} << QList<int>{} << false;
+        QTest::newRow("one removed") << QList<int>{0, 1, 3, 4, 5} << 0 << -1 << QList<int>{}
+                                     << QList<int>{2, 2} << false;
+        QTest::newRow("runs removed, last first")
+            << QList<int>{0, 3, 5} << 0 << -1 << QList<int>{} << QList<int>{4, 4, 1, 2} << false;
+        QTest::newRow("first and last removed")
+            << QList<int>{1, 2, 3, 4} << 0 << -1 << QList<int>{} << QList<int>{5, 5, 0, 0} << false;
+        QTest::newRow("all removed") << QList<int>{} << 0 << -1 << QList<int>{} << QList<int>{0, 5} << false;
+        QTest::newRow("unchanged") << all << 0 << -1 << QList<int>{} << QList<int>{} << false;
+        QTest::newRow("renamed") << all << 0 << 3 << QList<int>{} << QList<int>{} << true;
+        QTest::newRow("renamed while one is appended")
+            << all << 1 << 3 << QList<int>{} << QList<int>{} << true;
+        QTest::newRow("renamed while one is removed")
+            << QList<int>{0, 1, 3, 4, 5} << 0 << 4 << QList<int>{} << QList<int>{} << true;
+        QTest::newRow("reordered") << QList<int>{1, 0, 2, 3, 4, 5} << 0 << -1 << QList<int>{} << QList<int>{}
+                                   << true;
+        QTest::newRow("removed while one is appended")
+            << QList<int>{0, 1, 2, 4, 5} << 1 << -1 << QList<int>{} << QList<int>{} << true;
+    }
+    void listChangesReachTheRowsTheyTouch() {
+        QFETCH(QList<int>, kept);
+        QFETCH(int, added);
+        QFETCH(int, renamed);
+        QFETCH(QList<int>, inserted);
+        QFETCH(QList<int>, removed);
+        QFETCH(bool, reset);
+        QStringList paths;
+        for (int i = 0; i < 6; ++i)
+            paths << makeFile(QStringLiteral("file%1.txt").arg(i), QByteArray(1'000 * (i + 1), 'x'));
+        setFiles(paths);
+        open();
+        ShelfFileListModel* model = area()->fileModel();
+        for (int row = 0; row < 6; ++row)
+            QTRY_VERIFY(model->probeAt(row).has_value());
+        const QList<ShelfFile> before = files();
+        // A row that drags keeps being found under its new number.
+        model->setDragging(before[5].id, true);
+
+        QList<int> insertions;
+        QList<int> removals;
+        int resets = 0;
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                [&](const QModelIndex&, int first, int last) { insertions << first << last; });
+        connect(model, &QAbstractItemModel::rowsRemoved, this,
+                [&](const QModelIndex&, int first, int last) { removals << first << last; });
+        connect(model, &QAbstractItemModel::modelReset, this, [&] { ++resets; });
+        Shelf changed = shelf();
+        changed.files.clear();
+        for (int row : std::as_const(kept))
+            changed.files.append(before[row]);
+        for (int i = 0; i < added; ++i)
+            changed.files.append(
+                ShelfFile{QUuid::createUuid(),
+                          QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("new%1.txt").arg(i))),
+                          {},
+                          {}});
+        if (renamed >= 0) {
+            const qsizetype at = kept.indexOf(renamed);
+            QVERIFY(at >= 0);
+            changed.files[at].url = QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("renamed.txt")));
+        }
+        QVERIFY(m_manager->updateShelf(changed));
+        QCOMPARE(insertions, inserted);
+        QCOMPARE(removals, removed);
+        QCOMPARE(resets, reset ? 1 : 0);
+
+        QCOMPARE(model->files(), changed.files);
+        for (int row = 0; row < changed.files.size(); ++row) {
+            QCOMPARE(model->rowOf(changed.files[row].id), row);
+            QCOMPARE(model->data(model->index(row), Qt::DisplayRole).toString(),
+                     ShelfFileListModel::displayName(changed.files[row]));
+        }
+        for (int row = 0; row < 6; ++row) {
+            if (!kept.contains(row))
+                QCOMPARE(model->rowOf(before[row].id), -1);
+        }
+        if (!reset) {
+            // The rows that stayed know their files without looking again.
+            for (int row = 0; row < kept.size(); ++row) {
+                QVERIFY(model->probeAt(row).has_value());
+                QCOMPARE(model->sizeTextAt(row), QStringLiteral("%1 KB").arg(kept[row] + 1));
+            }
+        }
+        // A look at a file that stayed updates its row where it is now.
+        if (const qsizetype at = changed.files.indexOf(before[5]); at >= 0) {
+            QSignalSpy rowChanges(model, &QAbstractItemModel::dataChanged);
+            model->setDragging(before[5].id, false);
+            QCOMPARE(rowChanges.size(), 1);
+            QCOMPARE(rowChanges.first().at(0).toModelIndex().row(), int(at));
+        }
     }
 
     void hoverAndDragFadesEnd() {

@@ -15,6 +15,7 @@
 //        (needs Xvfb, openbox, trayer and xdotool; starts its own display)
 #include "BenchX11.h"
 #include "ScratchFolder.h"
+#include "WriterThread.h"
 #include "model/Shelf.h"
 #include "model/ShelfListJson.h"
 #include "platform/Bookmark.h"
@@ -240,17 +241,7 @@ void makeFiles(Size& size, const QString& scratch) {
 
 // CPU time the program's writer thread has spent, in ms; -1 when it cannot be found.
 double writerCpuMs(qint64 pid) {
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "brimvale-write")
-            continue;
-        QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
-        if (!schedstat.open(QIODevice::ReadOnly))
-            return -1;
-        return double(schedstat.readAll().split(' ').first().toLongLong()) / 1e6;
-    }
-    return -1;
+    return WriterThread::cpuMs(QStringLiteral("/proc/%1/task").arg(pid));
 }
 
 double ussMiB(qint64 pid) {

@@ -6,6 +6,7 @@
 // 1,000, 10,000 and 100,000 files through the manager (the writer thread's CPU for the whole save: encoding,
 // writing, replacing the old list). `bench_shelfmanager save` runs the last alone.
 // Runs in a scratch XDG data and config folder of its own.
+#include "WriterThread.h"
 #include "model/ShelfListJson.h"
 #include "model/ShelfManager.h"
 #include "platform/AppPaths.h"
@@ -225,17 +226,7 @@ void encodeGrowth() {
 
 // CPU time the writer thread has spent, in ms; -1 when it is not found.
 double writerCpuMs() {
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "brimvale-write")
-            continue;
-        QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
-        if (!schedstat.open(QIODevice::ReadOnly))
-            return -1;
-        return double(schedstat.readAll().split(' ').first().toLongLong()) / 1e6;
-    }
-    return -1;
+    return WriterThread::cpuMs(QStringLiteral("/proc/self/task"));
 }
 
 // One shelf whose files, each with its bookmark, lie in the scratch folder, as a user's would; each size

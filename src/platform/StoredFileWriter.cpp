@@ -92,7 +92,6 @@ void StoredFileWriter::run() {
         std::optional<Content> kept;
         if (!result.ok()) {
             qWarning("Brimvale: could not save %s: %s", qPrintable(path), qPrintable(result.message));
-            Q_EMIT writeFailed(path, result.message);
             kept = content.produce ? std::move(content) : Content{[bytes] { return bytes; }, {}};
         }
         // What the content was made of is let go here, not under the lock.
@@ -103,6 +102,12 @@ void StoredFileWriter::run() {
         // Newer content handed over meanwhile replaces what failed.
         if (kept && !m_pending.count(path))
             m_failed.insert_or_assign(path, std::move(*kept));
+        if (!result.ok()) {
+            // Said once the failure is on record, and before a flush waiting for it returns.
+            lock.unlock();
+            Q_EMIT writeFailed(path, result.message);
+            lock.lock();
+        }
         ++m_ended;
         m_landed.notify_all();
     }

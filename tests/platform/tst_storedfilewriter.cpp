@@ -156,8 +156,8 @@ void TestStoredFileWriter::failedWriteIsReportedAndKept() {
     QSignalSpy failed(&writer, &StoredFileWriter::writeFailed);
     QTest::ignoreMessage(QtWarningMsg, warning);
     hand("[1]");
-    writer.flush();
-    QCOMPARE(failed.size(), 1);
+    // Tried at once in the background, without waiting for a flush.
+    QTRY_COMPARE(failed.size(), 1);
     QCOMPARE(failed.at(0).at(0).toString(), path);
     QVERIFY(!failed.at(0).at(1).toString().isEmpty());
     QVERIFY(!writer.lastResult(path).ok());

@@ -27,9 +27,6 @@ AnimatedValue::AnimatedValue(double initial, QObject* parent, Clock clock)
     , m_from(initial)
     , m_to(initial)
     , m_value(initial) {
-    m_animation.setStartValue(0.0);
-    m_animation.setEndValue(1.0);
-    connect(&m_animation, &QVariantAnimation::valueChanged, this, &AnimatedValue::step);
 }
 
 AnimatedValue::~AnimatedValue() {
@@ -38,7 +35,7 @@ AnimatedValue::~AnimatedValue() {
 
 bool AnimatedValue::isMoving() const {
     if (m_clock == Clock::animationTimer)
-        return m_animation.state() == QAbstractAnimation::Running;
+        return m_animation && m_animation->state() == QAbstractAnimation::Running;
     return m_frames.isRunning();
 }
 
@@ -67,20 +64,28 @@ void AnimatedValue::moveTo(double target, const MotionCurve& curve) {
     m_curve = curve;
     const int durationMs = std::max(1, curve.durationMs());
     if (m_clock == Clock::animationTimer) {
-        m_animation.setDuration(durationMs);
-        m_animation.start();
+        // Most values never move: their animation is made on the first move.
+        if (!m_animation) {
+            m_animation = std::make_unique<QVariantAnimation>();
+            m_animation->setStartValue(0.0);
+            m_animation->setEndValue(1.0);
+            connect(m_animation.get(), &QVariantAnimation::valueChanged, this, &AnimatedValue::step);
+        }
+        m_animation->setDuration(durationMs);
+        m_animation->start();
         return;
     }
     m_frames.start(durationMs, [this](qint64 elapsedMs, bool last) { frame(elapsedMs, last); });
 }
 
 void AnimatedValue::stop() {
-    m_animation.stop();
+    if (m_animation)
+        m_animation->stop();
     m_frames.stop();
 }
 
 void AnimatedValue::step() {
-    m_value = m_from + (m_to - m_from) * m_curve->progressAt(m_animation.currentTime());
+    m_value = m_from + (m_to - m_from) * m_curve->progressAt(m_animation->currentTime());
     Q_EMIT changed();
 }
 

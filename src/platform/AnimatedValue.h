@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QVariantAnimation>
 
+#include <memory>
 #include <optional>
 
 // A number that moves to a new target over time, by a timing curve or a spring; views repaint on
@@ -44,7 +45,7 @@ private:
     void frame(qint64 elapsedMs, bool last);
 
     const Clock m_clock;
-    QVariantAnimation m_animation;
+    std::unique_ptr<QVariantAnimation> m_animation;
     FrameStepper m_frames;
     std::optional<MotionCurve> m_curve;
     double m_from;

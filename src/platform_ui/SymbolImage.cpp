@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace {
 QString resourcePath(const QString& name) {
@@ -22,10 +24,19 @@ QString resourcePath(const QString& name) {
             return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.';
         });
     };
+    // Every window asks for the same few symbols: the resource tree is searched once for each.
+    static std::mutex mutex;
+    static QHash<QString, QString> found;
+    const std::lock_guard lock(mutex);
+    if (const auto it = found.constFind(name); it != found.cend())
+        return *it;
     const QString path = QStringLiteral(":/symbols/") + name + QStringLiteral(".svg");
-    if (isPlain(name) && QFile::exists(path))
-        return path;
-    return QStringLiteral(":/symbols/_fallback.svg");
+    const QString result =
+        isPlain(name) && QFile::exists(path) ? path : QStringLiteral(":/symbols/_fallback.svg");
+    // Names come from the program and stored shelf settings: a few dozen at most, but bounded all the same.
+    if (found.size() < 512)
+        found.insert(name, result);
+    return result;
 }
 
 QColor tintFor(QIcon::Mode mode) {

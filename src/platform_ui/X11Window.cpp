@@ -7,7 +7,11 @@
 
 #include <xcb/xcb.h>
 
+#include <QHash>
+
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace {
 xcb_connection_t* connection() {
@@ -15,12 +19,46 @@ xcb_connection_t* connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
+// Atoms live as long as the X server: each is asked for once, not at every window's showing.
 xcb_atom_t atom(xcb_connection_t* c, const QByteArray& name) {
+    static std::mutex mutex;
+    static xcb_connection_t* cachedFor = nullptr;
+    static QHash<QByteArray, xcb_atom_t> cache;
+    {
+        const std::lock_guard lock(mutex);
+        if (cachedFor != c) {
+            cache.clear();
+            cachedFor = c;
+        }
+        if (const auto it = cache.constFind(name); it != cache.cend())
+            return *it;
+    }
     const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr),
         &free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    if (result != XCB_ATOM_NONE) {
+        const std::lock_guard lock(mutex);
+        if (cachedFor == c)
+            cache.insert(name, result);
+    }
+    return result;
 }
+
+// The root of the window's screen; asked of the server only when it has more than one screen.
+std::optional<xcb_window_t> rootOf(xcb_connection_t* c, xcb_window_t window) {
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    if (screens.rem == 1)
+        return screens.data->root;
+    const std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr), &free);
+    if (!tree)
+        return std::nullopt;
+    return tree->root;
+}
+
+// A window property naming the native window whose _NET_WM_STATE has been set here before.
+constexpr char stateSetFor[] = "brimvaleNetWmStateSetFor";
 
 // The screen number of the display name, as Xlib reads it (":1.2" is screen 2); 0 when it names none.
 int defaultScreenNumber() {
@@ -106,10 +144,11 @@ void X11Window::setSkipTaskbar(QWindow* window, bool skip) {
     const xcb_atom_t skipTaskbar = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
     if (state == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE)
         return;
+    const bool setBefore = window->property(stateSetFor).value<quint32>() == id;
+    window->setProperty(stateSetFor, QVariant::fromValue<quint32>(id));
     if (window->isVisible()) {
-        const std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
-            xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr), &free);
-        if (!tree)
+        const std::optional<xcb_window_t> root = rootOf(c, id);
+        if (!root)
             return;
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
@@ -119,9 +158,13 @@ void X11Window::setSkipTaskbar(QWindow* window, bool skip) {
         event.data.data32[0] = skip ? 1 : 0; // _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
         event.data.data32[1] = skipTaskbar;
         event.data.data32[3] = 1; // from a normal application
-        xcb_send_event(c, 0, tree->root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        xcb_send_event(c, 0, *root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&event));
+    } else if (!setBefore) {
+        // A window never mapped has no state of its own yet, and Qt merges its states into what it
+        // finds when it maps the window: nothing to read, nothing to take away.
+        if (skip)
+            xcb_change_property(c, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 1, &skipTaskbar);
     } else {
         QList<xcb_atom_t> atoms;
         const std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
@@ -145,12 +188,11 @@ void X11Window::setTransientForGroup(QWindow* window) {
     if (!c || !window || !window->handle())
         return;
     const xcb_window_t id = xcb_window_t(window->winId());
-    const std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
-        xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr), &free);
-    if (!tree)
+    const std::optional<xcb_window_t> root = rootOf(c, id);
+    if (!root)
         return;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
-                        &tree->root);
+                        &*root);
     xcb_flush(c);
 }
 

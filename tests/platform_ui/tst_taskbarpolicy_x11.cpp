@@ -8,6 +8,7 @@
 #include "platform_ui/TaskbarPolicyX11.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -16,6 +17,16 @@ namespace {
 bool skipsTaskbar(QWidget* window) {
     return X11Probe::property(window->winId(), QStringLiteral("_NET_WM_STATE"))
         .contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"));
+}
+
+// Each state once, however often the window was shown.
+bool statesOnce(QWidget* window) {
+    const QString line = X11Probe::property(window->winId(), QStringLiteral("_NET_WM_STATE"));
+    const QStringList states = line.section(u'=', 1).split(u',', Qt::SkipEmptyParts);
+    QStringList trimmed;
+    for (const QString& state : states)
+        trimmed.append(state.trimmed());
+    return !trimmed.isEmpty() && QSet<QString>(trimmed.cbegin(), trimmed.cend()).size() == trimmed.size();
 }
 
 bool showAndWait(QWidget* window) {
@@ -63,12 +74,17 @@ private Q_SLOTS:
         for (QWidget* window : {&plain, &tool, &hidden, &later})
             QTRY_VERIFY(skipsTaskbar(window));
         // Withdrawn and mapped again, a window keeps the state.
-        later.hide();
-        QVERIFY(showAndWait(&later));
-        QTRY_VERIFY(skipsTaskbar(&later));
+        for (int again = 0; again < 3; ++again) {
+            later.hide();
+            QVERIFY(showAndWait(&later));
+            QTRY_VERIFY(skipsTaskbar(&later));
+        }
         QWidget newest;
         QVERIFY(showAndWait(&newest));
         QTRY_VERIFY(skipsTaskbar(&newest));
+        for (QWidget* window : {&plain, &tool, &hidden, &later, &newest})
+            QVERIFY2(statesOnce(window),
+                     qPrintable(X11Probe::property(window->winId(), QStringLiteral("_NET_WM_STATE"))));
         TaskbarPolicy::setApplier({});
     }
 };

@@ -12,6 +12,8 @@
 #include "settings/InputMonitoring.h"
 #include "windows_ui/ShelfTuckManager.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -57,23 +59,54 @@ bool TrayIcon::show() {
         m_tray->show();
         // Where the icon stands before the tray has taken it in.
         m_unplacedIconGeometry = m_tray->geometry();
-        restoreOnceIconShows(0);
+        // An icon the program draws itself (XEmbed) is a window of its own: its first painting in the
+        // tray starts the restore. An icon the desktop draws (StatusNotifierItem) has none and no place
+        // to wait for.
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        const auto own = std::find_if(tops.cbegin(), tops.cend(),
+                                      [](const QWidget* w) { return w->inherits("QSystemTrayIconSys"); });
+        m_iconWindow = own != tops.cend() ? *own : nullptr;
+        if (m_iconWindow) {
+            m_iconWindow->installEventFilter(this);
+            restoreOnceIconShows(0);
+        } else {
+            Scheduler::shared().after(0, this, [this] { scheduleRestore(); });
+        }
     } else {
         Scheduler::shared().after(0, this, [this] { scheduleRestore(); });
     }
     return hasTray;
 }
 
-void TrayIcon::restoreOnceIconShows(int waitedMs) {
-    // Opening the shelf windows must not hold up the icon: the tray places it first. An XEmbed icon has a
-    // size from the start, so placed means moved into the tray.
+bool TrayIcon::iconPlaced() const {
+    // An XEmbed icon has a size from the start, so placed means moved into the tray.
     const QRect icon = m_tray->geometry();
-    if ((!icon.isEmpty() && icon != m_unplacedIconGeometry) || waitedMs >= iconWaitLimitMs) {
+    return !icon.isEmpty() && icon != m_unplacedIconGeometry;
+}
+
+void TrayIcon::restoreOnceIconShows(int waitedMs) {
+    // Opening the shelf windows must not hold up the icon: the tray places it and it is drawn first. A
+    // tray that places it without asking for a picture is not waited for long.
+    if (m_didScheduleRestore)
+        return;
+    if ((m_iconPainted && iconPlaced()) || waitedMs >= iconWaitLimitMs) {
         scheduleRestore();
         return;
     }
     Scheduler::shared().after(iconPollMs, this,
                               [this, waitedMs] { restoreOnceIconShows(waitedMs + iconPollMs); });
+}
+
+bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_iconWindow && event->type() == QEvent::Paint && !m_didScheduleRestore) {
+        m_iconPainted = true;
+        // Once this painting has reached the screen.
+        Scheduler::shared().after(0, this, [this] {
+            if (!m_didScheduleRestore && iconPlaced())
+                scheduleRestore();
+        });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TrayIcon::setTotalFiles(qint64 totalFiles) {

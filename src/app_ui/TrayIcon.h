@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QRectF>
 #include <QSet>
@@ -40,8 +41,8 @@ public:
     // The tray item; it is shown only where the desktop has a tray.
     QSystemTrayIcon* systemTrayIcon() const { return m_tray; }
     // Shows the tray item when there is a tray, and runs the first-appearance restore once the tray has
-    // placed the icon (at most half a second later), or on the next turn without a tray. False when the
-    // desktop has no tray.
+    // placed the icon and it is drawn there (at most half a second later), or on the next turn where the
+    // desktop draws the icon itself or has no tray. False when the desktop has no tray.
     bool show();
 
     qint64 totalFiles() const { return m_totalFiles; }
@@ -80,7 +81,9 @@ private:
     static constexpr int iconPollMs = 5;
     static constexpr int iconWaitLimitMs = 500;
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void repaint();
+    bool iconPlaced() const;
     void restoreOnceIconShows(int waitedMs);
     void restoreStep();
     void showAllStep();
@@ -92,6 +95,8 @@ private:
     QIcon m_icon;
     qint64 m_totalFiles = 0;
     QRect m_unplacedIconGeometry;
+    QPointer<QWidget> m_iconWindow;
+    bool m_iconPainted = false;
     bool m_didScheduleRestore = false;
     QList<QUuid> m_restoreQueue;
     QSet<QUuid> m_restoreQueued;

@@ -16,6 +16,8 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSystemTrayIcon>
@@ -116,12 +118,69 @@ void TrayIcon::setTotalFiles(qint64 totalFiles) {
     repaint();
 }
 
+namespace {
+// Draws the icon at each size the first time it is asked for: a tray that draws it itself asks for one.
+class TrayIconEngine final : public QIconEngine {
+public:
+    TrayIconEngine(qint64 totalFiles, bool warning)
+        : m_totalFiles(totalFiles)
+        , m_warning(warning) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const int size = std::min(rect.width(), rect.height());
+        if (size <= 0)
+            return;
+        const QRect square(rect.x() + (rect.width() - size) / 2, rect.y() + (rect.height() - size) / 2, size,
+                           size);
+        painter->drawPixmap(square, drawn(size, dpr));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int edge = std::min(size.width(), size.height());
+        return edge > 0 ? drawn(edge, 1.0) : QPixmap();
+    }
+
+    // QIcon asks with `size` already in device pixels.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode, QIcon::State, qreal scale) override {
+        const int edge = qRound(std::min(size.width(), size.height()) / std::max(scale, 0.01));
+        return edge > 0 ? drawn(edge, scale) : QPixmap();
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int edge = std::min(size.width(), size.height());
+        return QSize(edge, edge);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (const int size : iconSizes)
+            sizes.append(QSize(size, size));
+        return sizes;
+    }
+
+    QIconEngine* clone() const override { return new TrayIconEngine(m_totalFiles, m_warning); }
+    QString key() const override { return QStringLiteral("BrimvaleTray"); }
+
+private:
+    QPixmap drawn(int size, qreal dpr) {
+        const QString key = QString::number(size) + QLatin1Char('@') + QString::number(dpr);
+        auto it = m_drawn.constFind(key);
+        if (it == m_drawn.cend())
+            it =
+                m_drawn.insert(key, QPixmap::fromImage(TrayIcon::render(m_totalFiles, m_warning, size, dpr)));
+        return *it;
+    }
+
+    qint64 m_totalFiles;
+    bool m_warning;
+    QHash<QString, QPixmap> m_drawn;
+};
+} // namespace
+
 void TrayIcon::repaint() {
     const bool warning = !AppSettings::shared().inputMonitoringGranted();
-    QIcon icon;
-    for (int size : iconSizes)
-        icon.addPixmap(QPixmap::fromImage(render(m_totalFiles, warning, size)));
-    m_icon = icon;
+    m_icon = QIcon(new TrayIconEngine(m_totalFiles, warning));
     m_tray->setIcon(m_icon);
     Q_EMIT iconChanged();
 }

@@ -38,6 +38,7 @@
 #include <QFileDialog>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QScopeGuard>
 #include <QSessionManager>
 #include <QTest>
@@ -690,6 +691,30 @@ private Q_SLOTS:
         }
         m_app->trayIcon().setTotalFiles(files);
         QCOMPARE(m_app->trayIcon().totalFiles(), files);
+    }
+
+    // The icon is drawn at the size and pixel ratio asked for, as render draws it, also at sizes between
+    // the usual ones; a non-square space gets the square icon in its middle.
+    void iconIsDrawnAtTheSizeAskedFor() {
+        m_app->trayIcon().setTotalFiles(7);
+        const QIcon icon = m_app->trayIcon().icon();
+        for (const int size : {16, 22, 23, 48}) {
+            for (const qreal dpr : {1.0, 2.0}) {
+                const QImage drawn = icon.pixmap(QSize(size, size), dpr).toImage();
+                QCOMPARE(drawn.size(), QSize(size, size) * dpr);
+                QCOMPARE(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                         TrayIcon::render(7, !AppSettings::shared().inputMonitoringGranted(), size, dpr));
+            }
+        }
+        QImage wide(40, 24, QImage::Format_ARGB32_Premultiplied);
+        wide.fill(Qt::transparent);
+        {
+            QPainter painter(&wide);
+            icon.paint(&painter, wide.rect());
+        }
+        const QImage middle = wide.copy(8, 0, 24, 24);
+        QCOMPARE(middle, TrayIcon::render(7, !AppSettings::shared().inputMonitoringGranted(), 24));
+        m_app->trayIcon().setTotalFiles(0);
     }
 
     void iconFollowsTheDesktopColours() {

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <malloc.h>
+
 namespace {
 // For the benchmarks only, with BRIMVALE_STALL_LOG set: a 1 ms timer that writes to stderr every gap of
 // 4 ms or more between its ticks (a main-thread step that long), stamped with the steady clock at its end.
@@ -98,6 +100,10 @@ int runBrimvale() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Each thread that allocates would otherwise get a heap of its own, which keeps pages after the
+    // thread's work is done (the X event reader, the font loader, the writer, each worker): the workers
+    // share one, apart from the main thread's.
+    mallopt(M_ARENA_MAX, 2);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brimvale"));
     QApplication::setQuitOnLastWindowClosed(false);

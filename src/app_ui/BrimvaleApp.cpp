@@ -24,11 +24,14 @@
 #include "platform_ui/WidgetUserPrompts.h"
 #include "settings/AppSettings.h"
 #include "settings_ui/SettingsView.h"
+#include "shelf_ui/FileIconCache.h"
 #include "shelf_ui/ShelfFonts.h"
 #include "shelf_ui/ShelfWindowView.h"
 #include "tutorial_ui/TutorialWindowController.h"
 #include "windows_ui/ShelfWindowPlacementHints.h"
 #include "windows_ui/WindowPlacement.h"
+
+#include <algorithm>
 
 #include <QAction>
 #include <QEvent>
@@ -183,10 +186,17 @@ ShelfView& BrimvaleApp::shelfView() {
 
 bool BrimvaleApp::start() {
     m_hasTray = m_trayIcon->show();
-    // Shelf windows to restore will want the fonts: loaded while the tray takes the icon in. A start with
-    // none may never draw a text.
-    if (!m_manager->openShelfIDs().isEmpty())
-        m_fontLoader = ShelfFonts::loadInBackground();
+    // Shelf windows to restore will want the fonts, and those with files the icon readers and the icon
+    // theme: loaded while the tray takes the icon in, the theme in a turn of its own before the windows
+    // paint, as only the main thread may read it. A start with none may never draw a text.
+    const QSet<QUuid>& open = m_manager->openShelfIDs();
+    if (!open.isEmpty()) {
+        const bool files = std::any_of(open.cbegin(), open.cend(),
+                                       [this](const QUuid& id) { return m_manager->fileCount(id) > 0; });
+        m_fontLoader = ShelfFonts::loadInBackground(files ? &FileIconCache::prepareShared : nullptr);
+        if (files)
+            Scheduler::shared().after(0, this, [] { FileIconCache::prepareTheme(); });
+    }
     if (!m_hasTray)
         std::fprintf(stderr, "brimvale: no system tray here; start brimvale again to open the shelf list\n");
     // After the tray icon: nothing of the launch services delays its showing, nor the keychain that the

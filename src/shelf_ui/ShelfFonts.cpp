@@ -62,10 +62,14 @@ QFont ShelfFonts::monospacedFont(AppTheme theme, int pixels, std::optional<QFont
     return cachedShelfFont(theme, pixels, weight, true);
 }
 
-QThread* ShelfFonts::loadInBackground() {
+QThread* ShelfFonts::loadInBackground(void (*andThen)()) {
     // Only what the whole program shares: the desktop's font configuration and the list of its faces.
     // Each thread opens faces of its own, so the first window still opens those it draws with.
-    QThread* thread = QThread::create([] { QFontDatabase::families(); });
+    QThread* thread = QThread::create([andThen] {
+        QFontDatabase::families();
+        if (andThen)
+            andThen();
+    });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start(QThread::LowPriority);
     return thread;

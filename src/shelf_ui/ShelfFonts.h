@@ -15,6 +15,7 @@ namespace ShelfFonts {
 QFont font(AppTheme theme, int pixels, std::optional<QFont::Weight> weight = std::nullopt);
 QFont monospacedFont(AppTheme theme, int pixels, std::optional<QFont::Weight> weight = std::nullopt);
 // Has a worker load the desktop's font configuration while the main thread goes on starting: the first
-// shelf window otherwise waits for it as it lays out its first text. The thread deletes itself when done.
-QThread* loadInBackground();
+// shelf window otherwise waits for it as it lays out its first text. `andThen`, when given, runs on the
+// same worker afterwards. The thread deletes itself when done.
+QThread* loadInBackground(void (*andThen)() = nullptr);
 } // namespace ShelfFonts

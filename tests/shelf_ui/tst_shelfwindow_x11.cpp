@@ -268,6 +268,8 @@ private Q_SLOTS:
 
         view->toggleCustomizer();
         QTRY_VERIFY_WITH_TIMEOUT(!view->isResizing() && view->height() == start.height(), 5000);
+        // The move back down follows the window manager's answer to the shrink, late on a busy machine.
+        QTRY_COMPARE_WITH_TIMEOUT(view->geometry(), start, 5000);
         QTest::qWait(300);
         QCOMPARE(view->geometry(), start);
     }

@@ -1,6 +1,7 @@
 #include "platform_ui/X11Window.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QList>
 #include <QWindow>
@@ -19,28 +20,53 @@ xcb_connection_t* connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
-// Atoms live as long as the X server: each is asked for once, not at every window's showing.
+// The screen number of the display name, as Xlib reads it (":1.2" is screen 2); 0 when it names none.
+int defaultScreenNumber() {
+    const QByteArray display = qgetenv("DISPLAY");
+    const qsizetype colon = display.lastIndexOf(':');
+    const qsizetype dot = display.indexOf('.', colon + 1);
+    if (colon < 0 || dot < 0)
+        return 0;
+    bool ok = false;
+    const int n = display.mid(dot + 1).toInt(&ok);
+    return ok && n >= 0 ? n : 0;
+}
+// Atoms live as long as the X server: each is asked for once, not at every window's showing. The first
+// question asks for those a shelf window's showing needs all at once, one wait instead of one each.
 xcb_atom_t atom(xcb_connection_t* c, const QByteArray& name) {
     static std::mutex mutex;
     static xcb_connection_t* cachedFor = nullptr;
     static QHash<QByteArray, xcb_atom_t> cache;
+    QList<QByteArray> names;
     {
         const std::lock_guard lock(mutex);
         if (cachedFor != c) {
             cache.clear();
             cachedFor = c;
+            names = {"WM_WINDOW_ROLE", "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_COMPTON_SHADOW",
+                     "_NET_WM_CM_S" + QByteArray::number(defaultScreenNumber())};
         }
         if (const auto it = cache.constFind(name); it != cache.cend())
             return *it;
     }
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr),
-        &free);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    if (result != XCB_ATOM_NONE) {
-        const std::lock_guard lock(mutex);
-        if (cachedFor == c)
-            cache.insert(name, result);
+    if (!names.contains(name))
+        names.append(name);
+    QList<xcb_intern_atom_cookie_t> cookies;
+    cookies.reserve(names.size());
+    for (const QByteArray& n : std::as_const(names))
+        cookies.append(xcb_intern_atom(c, 0, uint16_t(n.size()), n.constData()));
+    xcb_atom_t result = XCB_ATOM_NONE;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
+            xcb_intern_atom_reply(c, cookies[i], nullptr), &free);
+        const xcb_atom_t answer = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        if (names[i] == name)
+            result = answer;
+        if (answer != XCB_ATOM_NONE) {
+            const std::lock_guard lock(mutex);
+            if (cachedFor == c)
+                cache.insert(names[i], answer);
+        }
     }
     return result;
 }
@@ -60,17 +86,6 @@ std::optional<xcb_window_t> rootOf(xcb_connection_t* c, xcb_window_t window) {
 // A window property naming the native window whose _NET_WM_STATE has been set here before.
 constexpr char stateSetFor[] = "brimvaleNetWmStateSetFor";
 
-// The screen number of the display name, as Xlib reads it (":1.2" is screen 2); 0 when it names none.
-int defaultScreenNumber() {
-    const QByteArray display = qgetenv("DISPLAY");
-    const qsizetype colon = display.lastIndexOf(':');
-    const qsizetype dot = display.indexOf('.', colon + 1);
-    if (colon < 0 || dot < 0)
-        return 0;
-    bool ok = false;
-    const int n = display.mid(dot + 1).toInt(&ok);
-    return ok && n >= 0 ? n : 0;
-}
 } // namespace
 
 bool X11Window::isActive() {
@@ -104,12 +119,21 @@ bool X11Window::hasCompositor() {
     xcb_connection_t* c = connection();
     if (!c)
         return true;
+    // Windows shown together (a restore, Show all) share one answer instead of asking once each.
+    static QElapsedTimer askedAt;
+    static bool answer = false;
+    static xcb_connection_t* answeredFor = nullptr;
+    if (answeredFor == c && askedAt.isValid() && askedAt.elapsed() < compositorAnswerKeptMs)
+        return answer;
     const xcb_atom_t selection = atom(c, "_NET_WM_CM_S" + QByteArray::number(defaultScreenNumber()));
     if (selection == XCB_ATOM_NONE)
         return false;
     const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&free)> reply(
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr), &free);
-    return reply && reply->owner != XCB_WINDOW_NONE;
+    answer = reply && reply->owner != XCB_WINDOW_NONE;
+    answeredFor = c;
+    askedAt.start();
+    return answer;
 }
 
 std::optional<QList<quintptr>> X11Window::stackingOrder() {

@@ -18,8 +18,10 @@ public:
     // call for it. The window needs its native handle.
     static void setWindowRole(QWindow* window, const QString& role);
     // Whether a compositing manager owns the screen's _NET_WM_CM_S<n> selection, so that translucent
-    // pixels show what lies behind them rather than black.
+    // pixels show what lies behind them rather than black. The answer is kept for
+    // `compositorAnswerKeptMs`.
     static bool hasCompositor();
+    static constexpr int compositorAnswerKeptMs = 250;
     // Keeps the window out of the task bar (_NET_WM_STATE_SKIP_TASKBAR) or lets it in. A window not on
     // screen gets the state in its property, which Qt keeps when it maps the window; a mapped one asks
     // the window manager. The window needs its native handle.

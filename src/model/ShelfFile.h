@@ -42,3 +42,6 @@ struct ShelfFile final {
     // Identity and recorded location only; the source and bookmark take no part.
     friend bool operator==(const ShelfFile& a, const ShelfFile& b) { return a.id == b.id && a.url == b.url; }
 };
+// Every member is moved safely by its bytes: a long shelf's list grows and closes up by moving memory
+// instead of copying and destroying each record.
+Q_DECLARE_TYPEINFO(ShelfFile, Q_RELOCATABLE_TYPE);

@@ -25,6 +25,7 @@
 #include <QtConcurrentMap>
 
 #include <atomic>
+#include <optional>
 #include <utility>
 
 #include <sys/stat.h>
@@ -779,7 +780,7 @@ void ShelfManager::makeBookmarkedFiles(QPointer<ShelfManager> manager, QUuid she
     // Only a file of the shelf whose bookmark names the inode of an added file can resolve to it: those
     // are found again here, before their batch is checked on the main thread. The rest of the shelf is
     // left alone, so that an add costs the same on a shelf of any size.
-    ShelfFileIndex::Candidates candidates(shelfFiles);
+    std::optional<ShelfFileIndex::Candidates> candidates(std::in_place, shelfFiles);
     shelfFiles.clear();
     Bookmark::Resolver resolver;
     QSet<qsizetype> resolved;
@@ -788,11 +789,11 @@ void ShelfManager::makeBookmarkedFiles(QPointer<ShelfManager> manager, QUuid she
         for (const NewFile& added : batch) {
             if (!added.first.bookmarkData)
                 continue;
-            for (const qsizetype at : candidates.of(*added.first.bookmarkData)) {
+            for (const qsizetype at : candidates->of(*added.first.bookmarkData)) {
                 if (resolved.contains(at))
                     continue;
                 resolved.insert(at);
-                const ShelfFile& file = candidates.file(at);
+                const ShelfFile& file = candidates->file(at);
                 resolutions.append({file.id, *file.bookmarkData, file.resolvedURL(resolver)});
             }
         }
@@ -809,10 +810,14 @@ void ShelfManager::makeBookmarkedFiles(QPointer<ShelfManager> manager, QUuid she
 
     QList<NewFile> pending;
     pending.reserve(kBatchSize);
-    const auto flush = [&] {
+    const auto flush = [&](bool last) {
+        if (!pending.isEmpty())
+            resolveCandidates(pending);
+        // Still holding the shelf's list when the main thread appends would make it copy the list whole.
+        if (last)
+            candidates.reset();
         if (pending.isEmpty())
             return;
-        resolveCandidates(pending);
         bool schedule = false;
         {
             const QMutexLocker lock(&operation->mutex);
@@ -841,9 +846,9 @@ void ShelfManager::makeBookmarkedFiles(QPointer<ShelfManager> manager, QUuid she
         QUrl usable = file.resolvedURL();
         pending.append({std::move(file), std::move(usable)});
         if (pending.size() == kBatchSize)
-            flush();
+            flush(false);
     }
-    flush();
+    flush(true);
     const QMutexLocker lock(&operation->mutex);
     operation->allHandedOver = true;
 }

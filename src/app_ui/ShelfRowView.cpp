@@ -103,7 +103,8 @@ void ShelfRowView::setShortcutAlert(ShortcutAlert alert) {
 
 ShelfRowView::ShelfRowView(const Shelf& shelf, bool isVisible, Actions actions, QWidget* parent)
     : QWidget(parent)
-    , m_shelf(shelf)
+    , m_shelf(withoutFiles(shelf))
+    , m_fileCount(shelf.files.size())
     , m_isVisible(isVisible)
     , m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("shelfRow"));
@@ -179,8 +180,16 @@ ShelfRowView::ShelfRowView(const Shelf& shelf, bool isVisible, Actions actions, 
     applyAppearance();
 }
 
+Shelf ShelfRowView::withoutFiles(const Shelf& shelf) {
+    // Holding the shelf's list of files would make the shelf's next change copy all of it.
+    Shelf kept = shelf;
+    kept.files = {};
+    return kept;
+}
+
 void ShelfRowView::setShelf(const Shelf& shelf, bool isVisible) {
-    m_shelf = shelf;
+    m_shelf = withoutFiles(shelf);
+    m_fileCount = shelf.files.size();
     m_isVisible = isVisible;
     applyShelf();
 }
@@ -208,7 +217,7 @@ void ShelfRowView::applyShelf() {
         withTrailingSpace(symbol(m_shelf.icon, captionPx, m_color, this), nameIconGap - toolButtonIconGap)));
     m_name->setText(LabelText::escaped(LabelText::shown(m_shelf.name)));
     const ShelfManager* manager = ShelfManager::shared();
-    const qsizetype count = manager ? manager->fileCount(m_shelf.id) : m_shelf.files.size();
+    const qsizetype count = manager ? manager->fileCount(m_shelf.id) : m_fileCount;
     m_count->setText(QString::number(count));
     m_count->setAccessibleName(ShelfHeaderBar::fileCountName(count));
     m_count->setVisible(count > 0);

@@ -38,6 +38,7 @@ public:
     // Paints again in the colours of the desktop's current scheme.
     void applyAppearance();
 
+    // The shelf as last set, without its files.
     const Shelf& shelf() const { return m_shelf; }
     bool isShelfVisible() const { return m_isVisible; }
     bool isHovering() const { return m_isHovering; }
@@ -64,7 +65,9 @@ private:
     void updateFromSettings();
     void applyShelf();
 
+    static Shelf withoutFiles(const Shelf& shelf);
     Shelf m_shelf;
+    qsizetype m_fileCount = 0;
     bool m_isVisible;
     Actions m_actions;
     bool m_isHovering = false;

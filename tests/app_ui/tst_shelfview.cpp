@@ -386,6 +386,27 @@ private Q_SLOTS:
         QVERIFY(!badge->isVisibleTo(row(1)));
     }
 
+    // A row keeps no share of its shelf's files: a shelf's list shared with anything else is copied whole
+    // at its next change, which for a long shelf is each add and each removal.
+    void rowsLeaveTheShelfFilesAlone() {
+        const QUuid b = add(QStringLiteral("B"), 2);
+        const auto filesOfB = [this, b]() -> const QList<ShelfFile>& {
+            const QList<Shelf>& shelves = m_manager->shelves();
+            return std::find_if(shelves.cbegin(), shelves.cend(), [b](const Shelf& s) { return s.id == b; })
+                ->files;
+        };
+        QCOMPARE(in<QLabel>(row(0), "fileCount")->text(), QStringLiteral("2"));
+        QVERIFY(filesOfB().isDetached());
+
+        Shelf changed = *m_manager->shelf(b);
+        changed.files.append(ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/tmp/c")),
+                                       std::nullopt, std::nullopt});
+        m_manager->updateShelf(changed);
+        changed = {};
+        QCOMPARE(in<QLabel>(row(0), "fileCount")->text(), QStringLiteral("3"));
+        QVERIFY(filesOfB().isDetached());
+    }
+
     // "Set Custom Shortcut…" asks in the shortcut alert; Save stores the combination for that shelf.
     void rowSetsItsShortcutThroughTheAlert() {
         GuiServiceWiring::connectHotkeys();

@@ -55,11 +55,8 @@ void ShelfFileListModel::setFiles(const QList<ShelfFile>& files) {
         if (files.size() > old) {
             beginInsertRows({}, int(old), int(files.size() - 1));
             // Only the new records are copied: the list is not shared with the shelf list, which would
-            // copy all of it on its next append. When it grows, it takes at least the room the shelf
-            // list took, which makes room for all the stored files it is reading at once, so that no
-            // later batch moves every row.
-            if (m_files.capacity() < files.size())
-                m_files.reserve(std::max(files.capacity(), 2 * m_files.size()));
+            // copy all of it on its next append. It grows by moving its records' bytes (reserving room
+            // would copy each record instead).
             m_files.append(files.sliced(old));
             m_rows.reserve(m_files.size());
             for (int i = int(old); i < current.size(); ++i)

@@ -1,15 +1,18 @@
 // Start-up driver: how long Brimvale takes from launch to its icon sitting in the tray, with ten shelves
 // to restore and with none, beside a minimal Qt program that only shows a tray icon, the three taking
-// turns in one run; the time until all ten shelf windows are mapped, and until each shows its header;
+// turns in one run; the time until all ten shelf windows are mapped (seen as the server's map events come,
+// so that the bench does not keep the server busy while the windows open), and until each shows its header;
 // and each one's memory and the shared libraries it has mapped 5 s after launch (USS: its private pages,
 // what it alone costs; RSS and PSS beside it). USS counts a library's pages only while no other process
 // maps them: run it with no other Qt program running.
 //
 // usage: dbus-run-session -- bench_startup [RUNS]      (needs Xvfb and trayer; starts its own display)
-//        bench_startup profile FOLDER                 (only writes the 10-shelf profile into FOLDER, whose
-//                                                      HOME and XDG folders then serve a profiler's run)
+//        bench_startup profile FOLDER [FILES]         (only writes the 10-shelf profile into FOLDER, whose
+//                                                      HOME and XDG folders then serve a profiler's run;
+//                                                      with FILES, each shelf holds that many files)
 #include "BenchX11.h"
 #include "model/Shelf.h"
+#include "platform/Bookmark.h"
 #include "platform/JsonCodec.h"
 
 #include <QCoreApplication>
@@ -19,6 +22,8 @@
 #include <QThread>
 
 #include <xcb/xcb.h>
+
+#include <poll.h>
 
 #include <algorithm>
 #include <array>
@@ -88,6 +93,9 @@ struct Display {
             xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 14, "WM_WINDOW_ROLE"), nullptr),
             &free);
         roleAtom = atom ? atom->atom : 0;
+        const uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &events);
+        xcb_flush(connection);
         BenchX11::startTrayer(trayer, name);
         // trayer needs a moment to take the tray selection.
         trayer.waitForFinished(1000);
@@ -97,12 +105,33 @@ struct Display {
         return trayer.state() == QProcess::Running;
     }
 
+    bool isShelfWindow(xcb_window_t window) const {
+        return stringProperty(connection, window, roleAtom).startsWith(QLatin1String("brimvale-shelf-"));
+    }
+
+    // Takes the map events that have come: each shelf window mapped joins `mapped`.
+    void takeMapEvents(QSet<xcb_window_t>* mapped) const {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY && mapped) {
+                const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+                if (map->event == root && isShelfWindow(map->window))
+                    mapped->insert(map->window);
+            }
+            free(event);
+        }
+    }
+
+    // Waits at most `ms` for the server to send something.
+    void waitForEvents(int ms) const {
+        pollfd fd{xcb_get_file_descriptor(connection), POLLIN, 0};
+        ::poll(&fd, 1, ms);
+    }
+
     // Shelf windows mapped on the screen; with `painted`, only those whose header shows its blue.
     int shelfWindows(bool painted = false) const {
         int count = 0;
         for (const xcb_window_t window : children(connection, root)) {
-            if (stringProperty(connection, window, roleAtom).startsWith(QLatin1String("brimvale-shelf-")) &&
-                viewable(connection, window) && (!painted || headerPainted(window)))
+            if (isShelfWindow(window) && viewable(connection, window) && (!painted || headerPainted(window)))
                 ++count;
         }
         return count;
@@ -135,13 +164,31 @@ struct Display {
 };
 
 // A fresh profile with `shelfCount` shelves, all of them open at the last quit.
-QProcessEnvironment profile(const QTemporaryDir& dir, const QString& display, int shelfCount) {
+// With `filesEach`, each shelf holds that many files of a few kinds, made in `dir`.
+QProcessEnvironment profile(const QTemporaryDir& dir, const QString& display, int shelfCount,
+                            int filesEach = 0) {
     const QProcessEnvironment env = BenchX11::freshProfile(dir, display);
     QJsonArray shelves;
     QJsonArray open;
+    const QString filesFolder = dir.filePath(QStringLiteral("files"));
+    QDir().mkpath(filesFolder);
     for (int i = 0; i < shelfCount; ++i) {
-        const Shelf shelf = Shelf::create(QStringLiteral("Shelf %1").arg(i),
-                                          ShelfColorData::fromColor(Qt::blue), QStringLiteral("tray"));
+        Shelf shelf = Shelf::create(QStringLiteral("Shelf %1").arg(i), ShelfColorData::fromColor(Qt::blue),
+                                    QStringLiteral("tray"));
+        for (int f = 0; f < filesEach; ++f) {
+            static const char* const kinds[] = {"txt", "png", "pdf", "zip", "mp3"};
+            const QString path = QStringLiteral("%1/shelf %2 file %3.%4")
+                                     .arg(filesFolder)
+                                     .arg(i)
+                                     .arg(f)
+                                     .arg(QLatin1String(kinds[f % 5]));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write("x") != 1)
+                qFatal("cannot write %s", qPrintable(path));
+            file.close();
+            shelf.files.append(ShelfFile{QUuid::createUuid(), QUrl::fromLocalFile(path), std::nullopt,
+                                         Bookmark::create(path)});
+        }
         shelves.append(*shelf.toJson());
         open.append(JsonCodec::uuidString(shelf.id));
     }
@@ -218,22 +265,29 @@ bool launch(Display& display, Kind& kind, const QString& program) {
         process.setProcessEnvironment(BenchX11::freshProfile(dir, display.name));
     }
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // What the last launch left is not this one's.
+    display.takeMapEvents(nullptr);
+    QSet<xcb_window_t> mapped;
+    double allShelves = kind.shelves > 0 ? -1 : 0;
     QElapsedTimer timer;
+    const auto countMapped = [&] {
+        display.takeMapEvents(&mapped);
+        if (allShelves < 0 && mapped.size() >= kind.shelves)
+            allShelves = double(timer.nsecsElapsed()) / 1e6;
+    };
     timer.start();
     process.start(program, {});
     double icon = -1;
     while (timer.elapsed() < 30'000 && icon < 0) {
+        countMapped();
         if (iconEmbedded(display.connection, display.root, display.root, instance))
             icon = double(timer.nsecsElapsed()) / 1e6;
         else
             QThread::usleep(500);
     }
-    double allShelves = kind.shelves > 0 ? -1 : 0;
     while (timer.elapsed() < 30'000 && allShelves < 0) {
-        if (display.shelfWindows() >= kind.shelves)
-            allShelves = double(timer.nsecsElapsed()) / 1e6;
-        else
-            QThread::usleep(500);
+        display.waitForEvents(100);
+        countMapped();
     }
     double allPainted = kind.shelves > 0 ? -1 : 0;
     while (timer.elapsed() < 30'000 && allPainted < 0) {
@@ -283,7 +337,7 @@ int main(int argc, char** argv) {
             return 2;
         dir.setAutoRemove(false);
         qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("XDG_DATA_HOME")).toLocal8Bit());
-        profile(dir, QString(), shelvesToRestore);
+        profile(dir, QString(), shelvesToRestore, QCoreApplication::arguments().value(3).toInt());
         std::printf("%s\n", qPrintable(dir.path()));
         return 0;
     }

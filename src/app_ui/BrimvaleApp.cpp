@@ -78,6 +78,17 @@ BrimvaleApp::BrimvaleApp(const AppInfo& info, QObject* parent)
     , m_delegate(std::make_unique<AppDelegate>(info))
     , m_manager(std::make_unique<ShelfManager>())
     , m_group(std::make_unique<ShelfWindowGroup>()) {
+    // Shelf windows to restore will want the fonts, and those with files the icon readers and the icon
+    // theme: loaded while the program is set up and the tray takes the icon in, the theme in a turn of
+    // its own before the windows paint, as only the main thread may read it. A start with none may
+    // never draw a text.
+    const QSet<QUuid>& open = m_manager->openShelfIDs();
+    if (!open.isEmpty()) {
+        m_restoreHasFiles = std::any_of(open.cbegin(), open.cend(),
+                                        [this](const QUuid& id) { return m_manager->fileCount(id) > 0; });
+        m_fontLoader =
+            ShelfFonts::loadInBackground(m_restoreHasFiles ? &FileIconCache::prepareShared : nullptr);
+    }
     m_locator.setWindowGroup(m_group.get());
     ShelfWindowLocator::setShared(&m_locator);
     // Made before the handler is registered, so that they are still there when it runs.
@@ -186,17 +197,8 @@ ShelfView& BrimvaleApp::shelfView() {
 
 bool BrimvaleApp::start() {
     m_hasTray = m_trayIcon->show();
-    // Shelf windows to restore will want the fonts, and those with files the icon readers and the icon
-    // theme: loaded while the tray takes the icon in, the theme in a turn of its own before the windows
-    // paint, as only the main thread may read it. A start with none may never draw a text.
-    const QSet<QUuid>& open = m_manager->openShelfIDs();
-    if (!open.isEmpty()) {
-        const bool files = std::any_of(open.cbegin(), open.cend(),
-                                       [this](const QUuid& id) { return m_manager->fileCount(id) > 0; });
-        m_fontLoader = ShelfFonts::loadInBackground(files ? &FileIconCache::prepareShared : nullptr);
-        if (files)
-            Scheduler::shared().after(0, this, [] { FileIconCache::prepareTheme(); });
-    }
+    if (m_restoreHasFiles)
+        Scheduler::shared().after(0, this, [] { FileIconCache::prepareTheme(); });
     if (!m_hasTray)
         std::fprintf(stderr, "brimvale: no system tray here; start brimvale again to open the shelf list\n");
     // After the tray icon: nothing of the launch services delays its showing, nor the keychain that the

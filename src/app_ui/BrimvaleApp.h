@@ -93,6 +93,7 @@ private:
     std::unique_ptr<ShelfListPopup> m_popup;
     QPointer<SettingsView> m_settings;
     QPointer<QThread> m_fontLoader;
+    bool m_restoreHasFiles = false;
     QAction* m_quit = nullptr;
     bool m_hasTray = false;
 };

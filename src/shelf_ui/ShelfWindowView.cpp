@@ -549,17 +549,24 @@ void ShelfWindowView::placeContent() {
 }
 
 void ShelfWindowView::updateMask() {
+    QRegion shape;
     if (!m_translucent && !m_shelfExists) {
-        // An empty region would mean no mask at all: one outside the window hides all of it.
-        setMask(QRegion(-1, -1, 1, 1));
-        return;
+        // An empty region would mean no shape at all: one outside the window hides all of it.
+        shape = QRegion(-1, -1, 1, 1);
+    } else if (!m_translucent) {
+        const QPainterPath path = m_chrome->windowShape().translated(m_chrome->pos());
+        shape = QRegion(path.toFillPolygon().toPolygon(), Qt::WindingFill) & QRegion(rect());
     }
-    if (m_translucent) {
-        clearMask();
+    // The shape is the native window's alone: the widgets paint their rectangles and the display server
+    // leaves out the corners. A widget mask would clip every painting to the rounded region, and the
+    // raster engine keeps that clip's spans for each window after it has painted.
+    QWindow* window = windowHandle();
+    if (shape == m_shape && window == m_shapedWindow)
         return;
-    }
-    const QPainterPath shape = m_chrome->windowShape().translated(m_chrome->pos());
-    setMask(QRegion(shape.toFillPolygon().toPolygon(), Qt::WindingFill) & QRegion(rect()));
+    m_shape = shape;
+    m_shapedWindow = window;
+    if (window)
+        window->setMask(shape);
 }
 
 bool ShelfWindowView::eventFilter(QObject* watched, QEvent* event) {

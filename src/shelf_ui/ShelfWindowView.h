@@ -9,8 +9,11 @@
 #include "shelf_ui/ShelfWindowTheme.h"
 #include "windows_ui/WindowMover.h"
 
+#include <QPointer>
+#include <QRegion>
 #include <QUuid>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 #include <optional>
@@ -209,6 +212,8 @@ private:
     std::optional<int> m_lastFileCount;
     // Without a compositor translucent pixels show black: the window is cut to its outline instead.
     bool m_translucent = true;
+    QRegion m_shape;
+    QPointer<QWindow> m_shapedWindow;
     WindowMover m_mover;
     Scheduler::CallId m_dismissCall = 0;
 

@@ -191,10 +191,13 @@ private Q_SLOTS:
         QVERIFY(brimvale.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(
             catches(brimvale.processId(), SIGTERM) || brimvale.state() != QProcess::Running, 20'000);
-        // The decoder is at work once the file is held open.
-        QTRY_VERIFY_WITH_TIMEOUT(heldOpen(pdf, processAndChildren(brimvale.processId())) ||
-                                     brimvale.state() != QProcess::Running,
-                                 30'000);
+        // The decoder is at work once its helper holds the file, as its standard input; the program
+        // itself opens the file for a moment before that, to learn its type.
+        const auto helperHoldsFile = [&] {
+            const QStringList children = processAndChildren(brimvale.processId()).mid(1);
+            return !children.isEmpty() && heldOpen(pdf, children);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(helperHoldsFile() || brimvale.state() != QProcess::Running, 30'000);
         QCOMPARE(brimvale.state(), QProcess::Running);
         QElapsedTimer clock;
         clock.start();

@@ -171,7 +171,8 @@ QProcessEnvironment profile(const QTemporaryDir& dir, const QString& display, in
     QJsonArray shelves;
     QJsonArray open;
     const QString filesFolder = dir.filePath(QStringLiteral("files"));
-    QDir().mkpath(filesFolder);
+    if (filesEach > 0)
+        QDir().mkpath(filesFolder);
     for (int i = 0; i < shelfCount; ++i) {
         Shelf shelf = Shelf::create(QStringLiteral("Shelf %1").arg(i), ShelfColorData::fromColor(Qt::blue),
                                     QStringLiteral("tray"));

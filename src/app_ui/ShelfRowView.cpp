@@ -95,6 +95,13 @@ private:
     QColor m_color;
     bool m_filled = false;
 };
+
+// Holding the shelf's list of files would make the shelf's next change copy all of it.
+Shelf withoutFiles(const Shelf& shelf) {
+    Shelf kept = shelf;
+    kept.files = {};
+    return kept;
+}
 } // namespace
 
 void ShelfRowView::setShortcutAlert(ShortcutAlert alert) {
@@ -178,13 +185,6 @@ ShelfRowView::ShelfRowView(const Shelf& shelf, bool isVisible, Actions actions, 
     connect(&settings, &AppSettings::defaultShelfIDChanged, this, &ShelfRowView::updateFromSettings);
     connect(&settings, &AppSettings::customShelfCombosChanged, this, &ShelfRowView::updateFromSettings);
     applyAppearance();
-}
-
-Shelf ShelfRowView::withoutFiles(const Shelf& shelf) {
-    // Holding the shelf's list of files would make the shelf's next change copy all of it.
-    Shelf kept = shelf;
-    kept.files = {};
-    return kept;
 }
 
 void ShelfRowView::setShelf(const Shelf& shelf, bool isVisible) {

@@ -65,7 +65,6 @@ private:
     void updateFromSettings();
     void applyShelf();
 
-    static Shelf withoutFiles(const Shelf& shelf);
     Shelf m_shelf;
     qsizetype m_fileCount = 0;
     bool m_isVisible;

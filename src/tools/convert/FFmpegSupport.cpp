@@ -17,6 +17,28 @@ void FifoDeleter::operator()(AVAudioFifo* f) const {
     ffmpeg::lib().av_audio_fifo_free(f);
 }
 
+namespace {
+
+// A WAV or AIFF of plain PCM says in its header all that reading its first seconds would tell, so the
+// probe need not decode them.
+bool headerDescribesAll(const AVFormatContext* context) {
+    const QByteArray container = context->iformat ? QByteArray(context->iformat->name) : QByteArray();
+    if ((container != "wav" && container != "aiff") || context->nb_streams == 0)
+        return false;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* s = context->streams[i];
+        const AVCodecParameters* p = s->codecpar;
+        const bool pcm = p->codec_id >= AV_CODEC_ID_FIRST_AUDIO && p->codec_id < AV_CODEC_ID_ADPCM_IMA_QT;
+        if (p->codec_type != AVMEDIA_TYPE_AUDIO || !pcm || p->sample_rate <= 0 ||
+            p->ch_layout.nb_channels <= 0 || s->duration == AV_NOPTS_VALUE || s->duration <= 0 ||
+            s->time_base.num <= 0 || s->time_base.den <= 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 Input::~Input() {
     if (m_context)
         ffmpeg::lib().avformat_close_input(&m_context);
@@ -54,7 +76,8 @@ bool Input::open(const QString& path, int64_t probeTimeLimitMicroseconds) {
         m_context = nullptr; // freed by avformat_open_input on failure
         return false;
     }
-    const bool found = ffmpeg::lib().avformat_find_stream_info(m_context, nullptr) >= 0;
+    const bool found =
+        headerDescribesAll(m_context) || ffmpeg::lib().avformat_find_stream_info(m_context, nullptr) >= 0;
     m_interrupt->deadline.store(INT64_MAX);
     return found;
 }

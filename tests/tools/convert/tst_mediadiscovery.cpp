@@ -157,6 +157,65 @@ private Q_SLOTS:
         QCOMPARE(aac.sampleRate, QString("48 kHz"));
     }
 
+    // Plain PCM is described from its header alone: what the probe finds must be what ffprobe finds
+    // after reading the file, also for a header that claims more audio than the file holds.
+    void pcmFilesAgreeWithFFprobe_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("codec");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<bool>("truncated");
+        QTest::newRow("16-bit stereo WAV")
+            << "a.wav" << 44100 << 2 << int(AV_CODEC_ID_PCM_S16LE) << 7.25 << false;
+        QTest::newRow("24-bit mono WAV")
+            << "b.wav" << 96000 << 1 << int(AV_CODEC_ID_PCM_S24LE) << 3.5 << false;
+        QTest::newRow("float 5.1 WAV") << "c.wav" << 48000 << 6 << int(AV_CODEC_ID_PCM_F32LE) << 2.0 << false;
+        QTest::newRow("8-bit WAV") << "d.wav" << 22050 << 1 << int(AV_CODEC_ID_PCM_U8) << 1.1 << false;
+        QTest::newRow("16-bit AIFF") << "e.aiff" << 44100 << 2 << int(AV_CODEC_ID_PCM_S16BE) << 5.0 << false;
+        QTest::newRow("24-bit AIFF") << "f.aiff" << 48000 << 2 << int(AV_CODEC_ID_PCM_S24BE) << 4.0 << false;
+        QTest::newRow("cut-off WAV") << "g.wav" << 44100 << 2 << int(AV_CODEC_ID_PCM_S16LE) << 6.0 << true;
+    }
+
+    void pcmFilesAgreeWithFFprobe() {
+        QFETCH(QString, name);
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(int, codec);
+        QFETCH(double, seconds);
+        QFETCH(bool, truncated);
+        const QString file = path(name);
+        QVERIFY(fixtures::writeAudio(file, {rate, channels, AVCodecID(codec), seconds}));
+        if (truncated) {
+            QFile f(file);
+            QVERIFY(f.resize(f.size() / 2));
+        }
+        const QJsonObject reference = fixtures::probe(file);
+        const QJsonObject audio = fixtures::stream(reference, "audio");
+        QVERIFY(!audio.isEmpty());
+        const double expected = reference.value("format").toObject().value("duration").toString().toDouble();
+        QVERIFY(expected > 0);
+
+        ffmpeg::Input input;
+        QVERIFY(input.open(file));
+        QVERIFY2(std::abs(input.durationSeconds() - expected) < 0.001,
+                 qPrintable(QString::number(input.durationSeconds()) + " vs " + QString::number(expected)));
+        const int index = input.firstStream(AVMEDIA_TYPE_AUDIO);
+        QVERIFY(index >= 0);
+        const AVCodecParameters* p = input->streams[index]->codecpar;
+        QCOMPARE(p->sample_rate, audio.value("sample_rate").toString().toInt());
+        QCOMPARE(p->ch_layout.nb_channels, audio.value("channels").toInt());
+        QCOMPARE(QString::fromUtf8(ffmpeg::lib().avcodec_get_name(p->codec_id)),
+                 audio.value("codec_name").toString());
+
+        const MediaInfo info = probe(file, MediaType::audio);
+        QVERIFY(info.totalDurationSeconds && std::abs(*info.totalDurationSeconds - expected) < 0.001);
+        QCOMPARE(info.sampleRate.has_value(), true);
+        QCOMPARE(info.channels, channels == 1   ? QString("Mono")
+                                : channels == 2 ? QString("Stereo")
+                                                : QString("5.1"));
+    }
+
     void portraitVideoShowsItsUprightSize() {
         fixtures::VideoSpec wanted;
         wanted.width = 320;

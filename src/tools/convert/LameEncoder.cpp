@@ -1,7 +1,7 @@
 #include "tools/convert/LameEncoder.h"
 
-#include "platform/WorkFolder.h"
 #include "platform/ToolProcess.h"
+#include "platform/WorkFolder.h"
 #include "tools/convert/FFmpegLibrary.h"
 
 #include <QCoreApplication>
@@ -65,6 +65,34 @@ LameProgress::LameProgress(QString output, int mp3Bitrate, double durationSecond
     m_started.start();
 }
 
+namespace {
+constexpr qint64 flushStrideBytes = 2 << 20;
+} // namespace
+
+LameProgress::~LameProgress() {
+    if (m_outputFd >= 0)
+        ::close(m_outputFd);
+}
+
+void LameProgress::flushWritten() {
+    const QByteArray native = QFile::encodeName(m_output);
+    struct stat path {};
+    if (::stat(native.constData(), &path) != 0 || !S_ISREG(path.st_mode))
+        return;
+    struct stat open {};
+    // The encoder may have made the file anew (a refused file goes through the pipe after all).
+    if (m_outputFd >= 0 &&
+        (::fstat(m_outputFd, &open) != 0 || open.st_ino != path.st_ino || open.st_dev != path.st_dev)) {
+        ::close(m_outputFd);
+        m_outputFd = -1;
+        m_flushedBytes = 0;
+    }
+    if (m_outputFd < 0)
+        m_outputFd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (m_outputFd >= 0 && path.st_size > m_flushedBytes + flushStrideBytes && ::fdatasync(m_outputFd) == 0)
+        m_flushedBytes = path.st_size;
+}
+
 double LameProgress::encodedSeconds(const QString& output, int mp3Bitrate) {
     if (mp3Bitrate <= 0)
         return 0;
@@ -73,9 +101,13 @@ double LameProgress::encodedSeconds(const QString& output, int mp3Bitrate) {
 
 void LameProgress::report(bool last) {
     const qint64 now = m_started.elapsed();
-    if (!m_onProgress || !(m_duration > 0) || (!last && m_lastReport >= 0 && now - m_lastReport < 100))
+    if (!last && m_lastReport >= 0 && now - m_lastReport < 100)
         return;
     m_lastReport = now;
+    if (!last)
+        flushWritten();
+    if (!m_onProgress || !(m_duration > 0))
+        return;
     const double seconds = std::clamp(encodedSeconds(m_output, m_bitrate), 0.0, m_duration);
     // No speed until there is something to measure it by: a guess would promise a wrong time.
     const double speed = now > 0 && seconds > 0 ? seconds / (double(now) / 1000) : 0;

@@ -27,13 +27,22 @@ class LameProgress final {
 public:
     LameProgress(QString output, int mp3Bitrate, double durationSeconds,
                  ConversionProgressCallback onProgress);
-    // Reports at most every tenth of a second, or now when `last` (the encoder has ended).
+    ~LameProgress();
+    LameProgress(const LameProgress&) = delete;
+    LameProgress& operator=(const LameProgress&) = delete;
+    // Reports at most every tenth of a second, or now when `last` (the encoder has ended). Whenever the
+    // encoder has written another 2 MiB, that goes to the disk, so that the flush that makes the finished
+    // MP3 safe before it is put in place has little left to write (flushing more often slows the encoder).
     void report(bool last = false);
     // The seconds of audio the MP3 at `output` holds so far.
     static double encodedSeconds(const QString& output, int mp3Bitrate);
 
 private:
+    void flushWritten();
+
     QString m_output;
+    int m_outputFd = -1;
+    qint64 m_flushedBytes = 0;
     int m_bitrate;
     double m_duration;
     ConversionProgressCallback m_onProgress;

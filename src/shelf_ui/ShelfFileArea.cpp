@@ -135,6 +135,9 @@ void ShelfFileArea::reload() {
     if (!shelf->files.isEmpty())
         fileView();
     const qsizetype before = m_model->files().size();
+    ShelfManager* manager = ShelfManager::shared();
+    if (before == 0 && manager && manager->isReadingFiles(m_shelfID))
+        m_model->reserve(manager->fileCount(m_shelfID));
     m_model->setFiles(shelf->files);
     if (before != shelf->files.size()) {
         applyIndicatorPolicy();

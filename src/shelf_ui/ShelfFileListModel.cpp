@@ -56,7 +56,7 @@ void ShelfFileListModel::setFiles(const QList<ShelfFile>& files) {
             beginInsertRows({}, int(old), int(files.size() - 1));
             // Only the new records are copied: the list is not shared with the shelf list, which would
             // copy all of it on its next append. It grows by moving its records' bytes (reserving room
-            // would copy each record instead).
+            // once it holds records would copy each of them instead).
             m_files.append(files.sliced(old));
             m_rows.reserve(m_files.size());
             for (int i = int(old); i < current.size(); ++i)
@@ -111,6 +111,13 @@ void ShelfFileListModel::setFiles(const QList<ShelfFile>& files) {
     m_states = std::move(states);
     rebuildRows();
     endResetModel();
+}
+
+void ShelfFileListModel::reserve(qsizetype count) {
+    if (!m_files.isEmpty() || count <= 0)
+        return;
+    m_files.reserve(count);
+    m_rows.reserve(count);
 }
 
 void ShelfFileListModel::rebuildRows() {

@@ -27,6 +27,9 @@ public:
 
     // Appends and removals keep the rows that stay; anything else starts afresh.
     void setFiles(const QList<ShelfFile>& files);
+    // Room for `count` files while the list is empty, for files that will come in batches: the list
+    // and its index are then not moved or rehashed whole as they fill.
+    void reserve(qsizetype count);
     const QList<ShelfFile>& files() const { return m_files; }
     int rowOf(const QUuid& id) const;
 

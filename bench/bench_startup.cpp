@@ -127,16 +127,6 @@ struct Display {
         ::poll(&fd, 1, ms);
     }
 
-    // Shelf windows mapped on the screen; with `painted`, only those whose header shows its blue.
-    int shelfWindows(bool painted = false) const {
-        int count = 0;
-        for (const xcb_window_t window : children(connection, root)) {
-            if (isShelfWindow(window) && viewable(connection, window) && (!painted || headerPainted(window)))
-                ++count;
-        }
-        return count;
-    }
-
     // One pixel in the middle of the header: the shelves here are blue, an unpainted window is not.
     bool headerPainted(xcb_window_t window) const {
         std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> geometry(
@@ -286,15 +276,20 @@ bool launch(Display& display, Kind& kind, const QString& program) {
         else
             QThread::usleep(500);
     }
-    while (timer.elapsed() < 30'000 && allShelves < 0) {
-        display.waitForEvents(100);
-        countMapped();
-    }
+    // Only the mapped windows not yet seen painted are looked at, so the server is not kept busy
+    // answering for every window on it while the program paints.
     double allPainted = kind.shelves > 0 ? -1 : 0;
-    while (timer.elapsed() < 30'000 && allPainted < 0) {
-        if (display.shelfWindows(true) >= kind.shelves)
+    QSet<xcb_window_t> painted;
+    while (timer.elapsed() < 30'000 && (allShelves < 0 || allPainted < 0)) {
+        display.waitForEvents(mapped.size() > painted.size() ? 0 : 100);
+        countMapped();
+        for (const xcb_window_t window : std::as_const(mapped)) {
+            if (!painted.contains(window) && display.headerPainted(window))
+                painted.insert(window);
+        }
+        if (allPainted < 0 && painted.size() >= kind.shelves)
             allPainted = double(timer.nsecsElapsed()) / 1e6;
-        else
+        else if (mapped.size() > painted.size())
             QThread::usleep(500);
     }
     if (timer.elapsed() < memoryAfterMs)

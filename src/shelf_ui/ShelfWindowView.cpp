@@ -510,33 +510,46 @@ void ShelfWindowView::applyContentSize() {
 // The open customizer grows a shelf near the bottom of the screen past it: the shelf rises by what it
 // needs, and goes back down by as much as the content shrinks again, unless it was moved meanwhile.
 void ShelfWindowView::keepCustomizerOnScreen() {
-    if (!m_appeared || !isVisible() || (!m_showCustomizer && m_liftedBy == 0))
+    if (!m_appeared || !isVisible() || (!m_showCustomizer && !m_liftBase))
         return;
     const QScreen* screen = this->screen();
     if (!screen)
         return;
     const QRect visible = screen->availableGeometry();
-    const int overflow = y() + height() - (visible.bottom() + 1);
-    int shift = 0;
-    if (overflow > 0 && m_showCustomizer)
-        shift = -std::min(overflow, std::max(0, y() - visible.top()));
-    else if (overflow < 0)
-        shift = std::min(m_liftedBy, -overflow);
-    if (shift == 0)
+    if (!m_liftBase) {
+        m_liftBase = y();
+        m_liftTop = y();
+    }
+    const int base = *m_liftBase;
+    const int fits = std::max(visible.bottom() + 1 - height(), std::min(base, visible.top()));
+    // Open, it rises as far as the bottom asks; closing, it only comes back down.
+    const int top = std::min(base, m_showCustomizer ? fits : std::max(fits, m_liftTop));
+    if (top == base && !m_showCustomizer) {
+        m_liftBase.reset();
+        m_ownPositions.clear();
+    }
+    if (top == m_liftTop)
         return;
-    m_liftedBy -= shift;
+    m_liftTop = top;
     m_ownMove = true;
-    move(x(), y() + shift);
+    move(x(), top);
     m_ownMove = false;
 }
 
 void ShelfWindowView::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
+    if (m_ownMove) {
+        m_ownPositions.append(event->pos());
+        // A lift is a few hundred pixels of whole steps at most; the oldest answers have long come.
+        if (m_ownPositions.size() > 256)
+            m_ownPositions.remove(0, m_ownPositions.size() - 256);
+        return;
+    }
     // Moved by the user or the tuck manager: where the shelf now stands is its place.
-    if (!m_ownMove && event->pos() != event->oldPos() && event->pos() != m_lastOwnPosition)
-        m_liftedBy = 0;
-    if (m_ownMove)
-        m_lastOwnPosition = event->pos();
+    if (event->pos() != event->oldPos() && !m_ownPositions.contains(event->pos())) {
+        m_liftBase.reset();
+        m_ownPositions.clear();
+    }
 }
 
 void ShelfWindowView::applyBorder() {

@@ -234,10 +234,15 @@ private:
     };
     std::optional<LayoutKeys> m_layoutKeys;
     int m_contentWidthPx = 0;
-    // How far the open customizer raised the shelf to keep it on screen.
-    int m_liftedBy = 0;
+    // Where the shelf's top stood before the open customizer raised it to keep it on screen, and where
+    // it was last sent; kept apart from its position, which the window manager's late answers to the
+    // moves on the way can set back for a moment.
+    std::optional<int> m_liftBase;
+    int m_liftTop = 0;
     bool m_ownMove = false;
-    QPoint m_lastOwnPosition;
+    // Where this shelf moved itself while lifted: the window manager's answers to those moves can come
+    // after the next move was made, and are not the user's moves.
+    QList<QPoint> m_ownPositions;
     bool m_shelfExists = true;
     AnimatedValue* m_borderBlend = nullptr;
     ShelfWindowTheme::Border m_borderFrom{};

@@ -260,11 +260,14 @@ private Q_SLOTS:
 
         view->toggleCustomizer();
         QTRY_VERIFY_WITH_TIMEOUT(!view->isResizing() && view->height() > start.height() + 100, 5000);
-        QTest::qWait(300);
-        // Near the bottom it rises just enough to stay on screen.
+        // Near the bottom it rises just enough to stay on screen. The window manager's answers to the
+        // moves made as the height springs to its end can come late on a busy machine.
         const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
         const int top = std::min(start.top(), visible.bottom() + 1 - view->height());
-        QCOMPARE(view->geometry(), QRect(QPoint(start.left(), top), QSize(start.width(), view->height())));
+        const QRect risen(QPoint(start.left(), top), QSize(start.width(), view->height()));
+        QTRY_COMPARE_WITH_TIMEOUT(view->geometry(), risen, 5000);
+        QTest::qWait(300);
+        QCOMPARE(view->geometry(), risen);
 
         view->toggleCustomizer();
         QTRY_VERIFY_WITH_TIMEOUT(!view->isResizing() && view->height() == start.height(), 5000);
@@ -272,6 +275,31 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(view->geometry(), start, 5000);
         QTest::qWait(300);
         QCOMPARE(view->geometry(), start);
+    }
+
+    // A shelf the user moves while the customizer holds it raised stays where the user put it when the
+    // customizer closes.
+    void customizerKeepsWhereTheUserMovedTheShelf() {
+        AppSettings::shared().setTheme(AppTheme::system);
+        AppSettings::shared().setShelfSize(ShelfSize::large);
+        ShelfWindowView* view =
+            openAt(ScreenSpace::pointFromQt(QPointF(700, 820), DesktopScreens::primaryGeometry()));
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isResizing(), 5000);
+        QTest::qWait(300);
+        const QRect start = X11Probe::clientGeometry(view->winId());
+
+        view->toggleCustomizer();
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isResizing() && view->height() > start.height() + 100, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->geometry().top() < start.top(), 5000);
+        const QPoint moved(start.left() - 200, 300);
+        view->move(moved);
+        QTRY_COMPARE_WITH_TIMEOUT(view->pos(), moved, 5000);
+
+        view->toggleCustomizer();
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isResizing() && view->height() == start.height(), 5000);
+        QTest::qWait(300);
+        QCOMPARE(view->geometry(), QRect(moved, start.size()));
     }
 
     // Quick Look opened from a shelf while another window has the focus gives the focus to that shelf

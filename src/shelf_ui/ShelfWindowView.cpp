@@ -524,10 +524,8 @@ void ShelfWindowView::keepCustomizerOnScreen() {
     const int fits = std::max(visible.bottom() + 1 - height(), std::min(base, visible.top()));
     // Open, it rises as far as the bottom asks; closing, it only comes back down.
     const int top = std::min(base, m_showCustomizer ? fits : std::max(fits, m_liftTop));
-    if (top == base && !m_showCustomizer) {
+    if (top == base && !m_showCustomizer)
         m_liftBase.reset();
-        m_ownPositions.clear();
-    }
     if (top == m_liftTop)
         return;
     m_liftTop = top;

@@ -12,7 +12,7 @@ AudioSourceFormat audioSourceFormat(const AVStream* stream) {
         format.sampleRate = p->sample_rate;
     if (p->ch_layout.nb_channels > 0)
         format.channels = p->ch_layout.nb_channels;
-    const bool pcm = p->codec_id >= AV_CODEC_ID_FIRST_AUDIO && p->codec_id < AV_CODEC_ID_ADPCM_IMA_QT;
+    const bool pcm = ffmpeg::isPcm(p->codec_id);
     int bits = 0;
     if (pcm)
         bits = ffmpeg::lib().av_get_bits_per_sample(p->codec_id);

@@ -28,8 +28,7 @@ bool headerDescribesAll(const AVFormatContext* context) {
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream* s = context->streams[i];
         const AVCodecParameters* p = s->codecpar;
-        const bool pcm = p->codec_id >= AV_CODEC_ID_FIRST_AUDIO && p->codec_id < AV_CODEC_ID_ADPCM_IMA_QT;
-        if (p->codec_type != AVMEDIA_TYPE_AUDIO || !pcm || p->sample_rate <= 0 ||
+        if (p->codec_type != AVMEDIA_TYPE_AUDIO || !isPcm(p->codec_id) || p->sample_rate <= 0 ||
             p->ch_layout.nb_channels <= 0 || s->duration == AV_NOPTS_VALUE || s->duration <= 0 ||
             s->time_base.num <= 0 || s->time_base.den <= 0)
             return false;

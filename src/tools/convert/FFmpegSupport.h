@@ -122,6 +122,11 @@ private:
     bool m_customIO = false;
 };
 
+// Uncompressed PCM audio: FFmpeg numbers its codecs first among the audio ones, before ADPCM.
+constexpr bool isPcm(AVCodecID id) {
+    return id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT;
+}
+
 // The four bytes of a code as macOS writes it ("avc1" most significant first) from FFmpeg's tag.
 uint32_t fourCCFromTag(uint32_t tag);
 constexpr uint32_t fourCC(const char (&s)[5]) {

@@ -267,7 +267,7 @@ MediaInfo probeImage(const QString& path) {
 namespace {
 uint32_t audioCode(const AVCodecParameters* p) {
     using ffmpeg::fourCC;
-    if (p->codec_id >= AV_CODEC_ID_FIRST_AUDIO && p->codec_id < AV_CODEC_ID_ADPCM_IMA_QT)
+    if (ffmpeg::isPcm(p->codec_id))
         return fourCC("lpcm");
     switch (p->codec_id) {
     case AV_CODEC_ID_AAC:

@@ -26,6 +26,7 @@
 #include "settings_ui/SettingsView.h"
 #include "shelf_ui/FileIconCache.h"
 #include "shelf_ui/ShelfFonts.h"
+#include "shelf_ui/ShelfHeaderBar.h"
 #include "shelf_ui/ShelfWindowView.h"
 #include "tutorial_ui/TutorialWindowController.h"
 #include "windows_ui/ShelfWindowPlacementHints.h"
@@ -197,6 +198,18 @@ ShelfView& BrimvaleApp::shelfView() {
 
 bool BrimvaleApp::start() {
     m_hasTray = m_trayIcon->show();
+    // The headers' fonts are opened while the tray takes the icon in, a wait for this thread: the first
+    // shelf window would otherwise stop to open them.
+    if (!m_manager->openShelfIDs().isEmpty()) {
+        Scheduler::shared().after(0, this, [this] {
+            QList<Shelf> restoring;
+            for (const Shelf& shelf : m_manager->shelves()) {
+                if (m_manager->openShelfIDs().contains(shelf.id))
+                    restoring.append(shelf);
+            }
+            ShelfHeaderBar::prepareFonts(restoring);
+        });
+    }
     if (m_restoreHasFiles)
         Scheduler::shared().after(0, this, [] { FileIconCache::prepareTheme(); });
     if (!m_hasTray)

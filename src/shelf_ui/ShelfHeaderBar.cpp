@@ -23,6 +23,7 @@
 #include "windows_ui/WindowDragHandle.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -120,6 +121,22 @@ QFont countFont(AppTheme theme) {
     return ShelfFonts::monospacedFont(theme, 10);
 }
 } // namespace
+
+void ShelfHeaderBar::prepareFonts(const QList<Shelf>& shelves) {
+    const AppSettings& settings = AppSettings::shared();
+    const QFontMetrics name(titleFont(settings.theme(), settings.shelfSize()));
+    // The elided name's ellipsis too, which the label measures for its smallest size.
+    name.horizontalAdvance(QStringLiteral("\u2026"));
+    bool counted = false;
+    const ShelfManager* manager = ShelfManager::shared();
+    for (const Shelf& shelf : shelves) {
+        name.boundingRect(LabelText::shown(shelf.name));
+        if (!counted && (manager ? manager->fileCount(shelf.id) : shelf.files.size()) > 0) {
+            counted = true;
+            QFontMetrics(countFont(settings.theme())).horizontalAdvance(QStringLiteral("0123456789"));
+        }
+    }
+}
 
 ShelfHeaderBar::ShelfHeaderBar(ShelfWindowView* view)
     : m_view(view) {

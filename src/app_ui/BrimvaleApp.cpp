@@ -202,12 +202,12 @@ bool BrimvaleApp::start() {
     // shelf window would otherwise stop to open them.
     if (!m_manager->openShelfIDs().isEmpty()) {
         Scheduler::shared().after(0, this, [this] {
-            QList<Shelf> restoring;
+            QStringList names;
             for (const Shelf& shelf : m_manager->shelves()) {
                 if (m_manager->openShelfIDs().contains(shelf.id))
-                    restoring.append(shelf);
+                    names.append(shelf.name);
             }
-            ShelfHeaderBar::prepareFonts(restoring);
+            ShelfHeaderBar::prepareFonts(names, m_restoreHasFiles);
         });
     }
     if (m_restoreHasFiles)

@@ -122,20 +122,15 @@ QFont countFont(AppTheme theme) {
 }
 } // namespace
 
-void ShelfHeaderBar::prepareFonts(const QList<Shelf>& shelves) {
+void ShelfHeaderBar::prepareFonts(const QStringList& shelfNames, bool withCount) {
     const AppSettings& settings = AppSettings::shared();
     const QFontMetrics name(titleFont(settings.theme(), settings.shelfSize()));
     // The elided name's ellipsis too, which the label measures for its smallest size.
     name.horizontalAdvance(QStringLiteral("\u2026"));
-    bool counted = false;
-    const ShelfManager* manager = ShelfManager::shared();
-    for (const Shelf& shelf : shelves) {
-        name.boundingRect(LabelText::shown(shelf.name));
-        if (!counted && (manager ? manager->fileCount(shelf.id) : shelf.files.size()) > 0) {
-            counted = true;
-            QFontMetrics(countFont(settings.theme())).horizontalAdvance(QStringLiteral("0123456789"));
-        }
-    }
+    for (const QString& shelfName : shelfNames)
+        name.boundingRect(LabelText::shown(shelfName));
+    if (withCount)
+        QFontMetrics(countFont(settings.theme())).horizontalAdvance(QStringLiteral("0123456789"));
 }
 
 ShelfHeaderBar::ShelfHeaderBar(ShelfWindowView* view)

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "model/Shelf.h"
 #include "platform/SpringCurve.h"
 #include "shelf_ui/SectionTransition.h"
 
 #include <QColor>
 #include <QFont>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -31,9 +31,9 @@ public:
 
     // How a screen reader reads a shelf's file count: "1 file", "6 files".
     static QString fileCountName(qsizetype count);
-    // Opens the fonts the headers of these shelves lay out with, on the calling (main) thread: the first
-    // window otherwise stops to open them. The count's font only where a shelf has files to count.
-    static void prepareFonts(const QList<Shelf>& shelves);
+    // Opens the fonts headers with these shelf names lay out with, on the calling (main) thread: the
+    // first window otherwise stops to open them. The count's font too when a shelf has files to count.
+    static void prepareFonts(const QStringList& shelfNames, bool withCount);
 
     ShelfProgressRingButton* ringButton() const { return m_ring; }
     bool headerHovering() const { return m_hovering; }

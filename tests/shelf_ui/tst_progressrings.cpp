@@ -5,6 +5,8 @@
 #include "shelf_ui/ShelfProgressRingButton.h"
 #include "shelf_ui/TuckHandleProgressMini.h"
 
+#include "ManualAnimationDriver.h"
+
 #include <QAbstractAnimation>
 #include <QApplication>
 #include <QEnterEvent>
@@ -17,24 +19,6 @@ using Phase = ShelfProgressState::Phase;
 Q_DECLARE_METATYPE(ShelfProgressState::Phase)
 
 namespace {
-// Moves every Qt animation by hand, so painted results can be checked once a move has ended.
-class ManualAnimationDriver final : public QAnimationDriver {
-public:
-    qint64 elapsed() const override { return m_elapsed; }
-    void step(qint64 ms) {
-        for (qint64 t = 0; t < ms; t += 16) {
-            // Qt starts new animations through queued calls, two deep.
-            QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
-            m_elapsed += 16;
-            advance();
-        }
-    }
-
-private:
-    qint64 m_elapsed = 0;
-};
-
 RingStyle::Colors testColors() {
     return {Qt::black,         QColor(0, 0, 255),   QColor(0, 200, 0),
             QColor(255, 0, 0), QColor(255, 150, 0), Qt::white};

@@ -24,6 +24,7 @@
 #include "DesktopPalette.h"
 #include "FakeUserPrompts.h"
 #include "IdleProbe.h"
+#include "ManualAnimationDriver.h"
 #include "PictureChecks.h"
 #include "ScopedPresetStore.h"
 #include "WidgetLabels.h"
@@ -105,6 +106,7 @@ class TestShelfWindowView final : public QObject {
     QTemporaryDir m_folder;
     std::unique_ptr<ScopedPresetStore> m_presets;
     std::unique_ptr<ScopedManualScheduler> m_scheduler;
+    ManualAnimationDriver m_animations;
     std::unique_ptr<ShelfManager> m_manager;
     QPointer<ShelfWindowView> m_view;
     QUuid m_id;
@@ -134,10 +136,12 @@ class TestShelfWindowView final : public QObject {
     bool isOpen() const { return m_manager->openShelfIDs().contains(m_id); }
 
     // Frames of the manual clock, each with the events it leaves.
+    // Frames on the test's clock; Qt's own animations (the ring's) move along with them.
     void runFrames(int ms) {
         for (int at = 0; at < ms; at += AnimatedValue::frameMs) {
             m_scheduler->get().advance(AnimatedValue::frameMs);
             QCoreApplication::processEvents();
+            m_animations.step(AnimatedValue::frameMs);
         }
     }
 
@@ -199,6 +203,7 @@ class TestShelfWindowView final : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        m_animations.install();
         ShelfWindowView::setTerminationQuery([this] { return m_terminating; });
     }
 

@@ -195,8 +195,7 @@ ShelfHeaderBar::ShelfHeaderBar(ShelfWindowView* view)
     m_ring->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_ring, &QWidget::customContextMenuRequested, this, &ShelfHeaderBar::showFavoriteQueueMenu);
     layout->addWidget(m_ring);
-
-    refresh();
+    // Its look comes with the window's first refresh, once the window's colours are set.
 }
 
 // The placement buttons show only while the pointer is over the header: made the first time it comes.

@@ -156,6 +156,9 @@ ShelfWindowView::ShelfWindowView(const QUuid& shelfID, QWidget* parent)
 
     if (const ShelfManager* manager = ShelfManager::shared(); manager && manager->shelf(m_shelfID))
         m_lastFileCount = int(manager->fileCount(m_shelfID));
+    // Made as it will show, so that showing it changes only what needs the native window.
+    m_translucent = X11Window::hasCompositor();
+    m_preparedRatio = devicePixelRatioF();
     applyColorScheme();
     refresh();
 }
@@ -203,7 +206,7 @@ void ShelfWindowView::buildContent() {
 
     m_border = new ShelfWindowBorder(m_chrome);
     m_border->setObjectName(QStringLiteral("windowBorder"));
-    m_tuckHandleStrip = new TuckHandleStrip(this, m_chrome);
+    // The strip is made the first time the shelf tucks.
 }
 
 void ShelfWindowView::ensureCustomizer() {
@@ -390,6 +393,8 @@ void ShelfWindowView::refresh() {
     const std::optional<Shelf> shelf = ShelfBinding(m_shelfID).read();
     // A shelf that no longer exists leaves a clear, empty window until it closes.
     m_shelfExists = shelf.has_value();
+    // The header first: showing the sections lays it out, with its name and fonts when it has them.
+    m_headerBar->refresh();
     m_chrome->setVisible(m_shelfExists);
     const bool collapsed = isCollapsedToStrip();
     const bool hasFiles = shelf && !shelf->files.isEmpty();
@@ -422,10 +427,10 @@ void ShelfWindowView::refresh() {
 
     followContentSize(collapsed, shelf ? int(shelf->files.size()) : 0);
 
-    m_headerBar->refresh();
     if (m_customizer)
         m_customizer->refresh();
-    m_tuckHandleStrip->refresh();
+    if (m_tuckHandleStrip)
+        m_tuckHandleStrip->refresh();
 
     const ShelfWindowTheme look = windowTheme();
     m_chrome->setLook(look, collapsed ? currentTuckEdge() : std::nullopt, !m_translucent);
@@ -498,11 +503,18 @@ void ShelfWindowView::applyContentSize() {
     m_chrome->resize(content.size());
     m_stack->setGeometry(content);
     m_border->setGeometry(content);
-    m_tuckHandleStrip->setGeometry(content);
-    m_tuckHandleStrip->setVisible(isCollapsedToStrip());
-    // Raising repaints the strip even when it is on top already.
-    if (m_chrome->children().constLast() != m_tuckHandleStrip)
-        m_tuckHandleStrip->raise();
+    const bool collapsed = isCollapsedToStrip();
+    if (collapsed && !m_tuckHandleStrip) {
+        m_tuckHandleStrip = new TuckHandleStrip(this, m_chrome);
+        m_tuckHandleStrip->hide();
+    }
+    if (m_tuckHandleStrip) {
+        m_tuckHandleStrip->setGeometry(content);
+        m_tuckHandleStrip->setVisible(collapsed);
+        // Raising repaints the strip even when it is on top already.
+        if (m_chrome->children().constLast() != m_tuckHandleStrip)
+            m_tuckHandleStrip->raise();
+    }
     placeContent();
     applyBorder();
 }
@@ -604,8 +616,15 @@ void ShelfWindowView::showEvent(QShowEvent* event) {
         m_dismissCall = Scheduler::shared().after(0, this, [this] { close(); });
         return;
     }
-    m_translucent = X11Window::hasCompositor();
-    refresh();
+    // The shape goes on the native window made just now. A window that comes up on a screen of another
+    // pixel ratio, or after a compositor came or went, is made again for it.
+    const bool translucent = X11Window::hasCompositor();
+    if (translucent != m_translucent || !qFuzzyCompare(devicePixelRatioF(), m_preparedRatio)) {
+        m_translucent = translucent;
+        refresh();
+    } else {
+        updateMask();
+    }
     ShelfWindowSetup::configure(this, m_shelfID);
     handleAppear();
 }

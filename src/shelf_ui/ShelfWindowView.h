@@ -212,6 +212,7 @@ private:
     std::optional<int> m_lastFileCount;
     // Without a compositor translucent pixels show black: the window is cut to its outline instead.
     bool m_translucent = true;
+    qreal m_preparedRatio = 1;
     QRegion m_shape;
     QPointer<QWindow> m_shapedWindow;
     WindowMover m_mover;

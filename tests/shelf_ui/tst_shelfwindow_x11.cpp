@@ -4,11 +4,13 @@
 #include "DesktopBackdrop.h"
 #include "IdleProbe.h"
 #include "KeptPicture.h"
+#include "StandInCompositor.h"
 #include "X11Probe.h"
 #include "model/ShelfManager.h"
 #include "platform/Scheduler.h"
 #include "platform/ScreenSpace.h"
 #include "platform_ui/DesktopScreens.h"
+#include "platform_ui/X11Window.h"
 #include "settings/AppSettings.h"
 #include "shelf_ui/ElidedLabel.h"
 #include "shelf_ui/PreviewPanel.h"
@@ -421,6 +423,41 @@ private Q_SLOTS:
         shelf.files.clear();
         QVERIFY(m_manager->updateShelf(shelf));
         AppSettings::shared().setShelfLayout(ShelfLayout::list);
+    }
+
+    // A compositor that comes or goes between the window's making and its showing: the window shows as
+    // the desktop then is, clear round its corners with one and cut to its outline without.
+    void showsForTheCompositorAtItsShowing_data() {
+        QTest::addColumn<bool>("compositorAtShow");
+        QTest::newRow("compositor came") << true;
+        QTest::newRow("compositor went") << false;
+    }
+    void showsForTheCompositorAtItsShowing() {
+        QFETCH(bool, compositorAtShow);
+        StandInCompositor compositor;
+        QVERIFY(compositor.connected());
+        if (!compositorAtShow)
+            compositor.claim();
+        QTest::qWait(X11Window::compositorAnswerKeptMs + 50);
+        m_view = new ShelfWindowView(m_id);
+        if (compositorAtShow)
+            compositor.claim();
+        else
+            compositor.giveUp();
+        QTest::qWait(X11Window::compositorAnswerKeptMs + 50);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view));
+        QCOMPARE(m_view->windowHandle()->mask().isEmpty(), compositorAtShow);
+        if (!compositorAtShow) {
+            // Cut to the rounded outline: the corner pixel is outside, the middle inside.
+            const QRegion shape = m_view->windowHandle()->mask();
+            QVERIFY(!shape.contains(QPoint(0, 0)));
+            QVERIFY(shape.contains(m_view->rect().center()));
+        }
+        delete m_view;
+        // The next test asks afresh.
+        compositor.giveUp();
+        QTest::qWait(X11Window::compositorAnswerKeptMs + 50);
     }
 
     // A window opened for a shelf that is gone shows nothing at all until it closes: the desktop stays

@@ -409,10 +409,10 @@ private Q_SLOTS:
         const auto* header = view->findChild<QWidget*>(QStringLiteral("headerSection"));
         const auto* strip = view->findChild<QWidget*>(QStringLiteral("tuckHandleStrip"));
         const auto* zone = view->findChild<QWidget*>(QStringLiteral("emptyDropZoneFrame"));
-        QVERIFY(header && strip && zone);
+        QVERIFY(header && zone);
         QCOMPARE(header->isVisible(), !collapsed);
         QCOMPARE(zone->isVisible(), !collapsed);
-        QCOMPARE(strip->isVisible(), collapsed);
+        QCOMPARE(strip && strip->isVisible(), collapsed);
         QCOMPARE(view->findChild<QWidget*>(QStringLiteral("customizerSection"))->isVisible(),
                  customizer && !collapsed);
         // The content moves by the slide inside a frame of full width.

@@ -419,11 +419,9 @@ void ShelfWindowView::refresh() {
     showSection(m_shelfFileArea, !collapsed && hasFiles, collapsed, SectionTransition::Motion::fade, 1,
                 filesSpring());
     m_emptyDropZone->setTargeted(m_isTargeted);
-    if (shelf) {
-        m_ringButton->setIcon(shelf->icon);
-        // Unseen on a frameless window; what screen readers and window lists call it.
+    // Unseen on a frameless window; what screen readers and window lists call it.
+    if (shelf)
         setWindowTitle(LabelText::shown(shelf->name));
-    }
 
     followContentSize(collapsed, shelf ? int(shelf->files.size()) : 0);
 

@@ -135,8 +135,8 @@ class TestShelfWindowView final : public QObject {
     }
     bool isOpen() const { return m_manager->openShelfIDs().contains(m_id); }
 
-    // Frames of the manual clock, each with the events it leaves.
-    // Frames on the test's clock; Qt's own animations (the ring's) move along with them.
+    // Frames of the manual clock, each with the events it leaves; Qt's own animations (the ring's) move
+    // along with them.
     void runFrames(int ms) {
         for (int at = 0; at < ms; at += AnimatedValue::frameMs) {
             m_scheduler->get().advance(AnimatedValue::frameMs);

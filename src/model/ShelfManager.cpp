@@ -28,6 +28,7 @@
 #include <optional>
 #include <utility>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,19 @@ constexpr int kBatchSize = 64;
 // Stored files are read in batches of this many records; the first is small so that rows show at once.
 constexpr qsizetype kFirstReadBatch = 256;
 constexpr qsizetype kReadBatch = 4096;
+
+// Long stored file lists are read on threads of their own that give way to the main thread and the
+// display server: a list filling in behind its window never holds up a paint or a key press.
+QThreadPool& fileReaders() {
+    static QThreadPool pool;
+    return pool;
+}
+
+// The pool's threads serve nothing else, so each lowers its own priority once for good.
+void yieldToTheWindows() {
+    static thread_local const bool lowered = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10) == 0;
+    Q_UNUSED(lowered);
+}
 
 const QString kShelvesFile = QStringLiteral("shelves.json");
 const QString kOpenShelvesFile = QStringLiteral("openShelves.json");
@@ -350,11 +364,11 @@ void ShelfManager::startFileRead(int index, StoredShelfList::Files stored) {
         return;
     }
     m_fileReads.insert(shelfID, read);
-    QThreadPool::globalInstance()->start(
-        [manager = QPointer<ShelfManager>(this), read] { readFiles(manager, read); });
+    fileReaders().start([manager = QPointer<ShelfManager>(this), read] { readFiles(manager, read); });
 }
 
 void ShelfManager::readFiles(QPointer<ShelfManager> manager, std::shared_ptr<FileRead> read) {
+    yieldToTheWindows();
     QCoreApplication* app = QCoreApplication::instance();
     qsizetype size = kFirstReadBatch;
     for (qsizetype at = 0; at < read->stored.count() && !read->stop;) {

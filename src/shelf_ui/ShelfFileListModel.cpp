@@ -162,6 +162,12 @@ int ShelfFileListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_files.size());
 }
 
+QModelIndex ShelfFileListModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || row >= m_files.size() || column != 0 || parent.isValid())
+        return {};
+    return createIndex(row, 0);
+}
+
 QVariant ShelfFileListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_files.size())
         return {};

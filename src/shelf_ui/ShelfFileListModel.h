@@ -34,6 +34,8 @@ public:
     int rowOf(const QUuid& id) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    // The list view asks for an index of every row each time it lays out a long list.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
     // The last path component of the stored URL.

@@ -77,7 +77,8 @@ void ShelfWindowChrome::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = windowShape();
-    if (m_theme.windowCornerRadius > 0 && m_theme.shadowColor.alpha() > 0) {
+    // An opaque window is cut to its outline by the display server, which leaves none of the shadow.
+    if (!m_opaqueFill && m_theme.windowCornerRadius > 0 && m_theme.shadowColor.alpha() > 0) {
         const qreal dpr = devicePixelRatioF();
         const QImage shadow = shadowImage(dpr);
         const int pad = m_shadowPad;

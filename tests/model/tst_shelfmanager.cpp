@@ -6,6 +6,8 @@
 #include "platform/JsonCodec.h"
 #include "platform/StoredFileWriter.h"
 
+#include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +20,7 @@
 
 #include <optional>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +104,22 @@ QList<QUuid> storedFileIDs() {
     for (const QJsonValue& file : shelves.first().toObject().value(QLatin1String("files")).toArray())
         out.append(QUuid::fromString(file.toObject().value(QLatin1String("id")).toString()));
     return out;
+}
+
+// The nice values of this process's threads other than the calling one.
+QList<int> otherThreadsNiceness() {
+    QList<int> values;
+    const QString self = QString::number(gettid());
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task) + QStringLiteral("/stat"));
+        if (task == self || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // The fields after the command name, which may hold spaces: the state, ..., the nice value 17th.
+        const QByteArray line = stat.readAll();
+        values.append(line.mid(line.lastIndexOf(')') + 2).split(' ').value(16).toInt());
+    }
+    return values;
 }
 
 bool waitUntilRead(const ShelfManager& manager, const QUuid& id) {
@@ -561,6 +580,10 @@ void TestShelfManager::largeShelfShowsBeforeItsFilesAreRead() {
     const QList<ShelfFile> first = manager.shelves().first().files;
     QCOMPARE(ids(first), ids(stored.first().files.first(first.size())));
     QCOMPARE(manager.fileCount(id), 100'000);
+
+    // The reading gives way to the main thread, which keeps its own priority.
+    QVERIFY2(otherThreadsNiceness().contains(10), qPrintable(QDebug::toString(otherThreadsNiceness())));
+    QCOMPARE(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), 0);
 }
 
 enum class Change { Save, SaveSomeRead, Rename, Quit, Add, AddFlushed, AddStored, RemoveRead };

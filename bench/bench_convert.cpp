@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -77,6 +78,14 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     QTemporaryDir scratch(args.value(1, QDir::tempPath()) + QStringLiteral("/bench_convert-XXXXXX"));
     const QString work = scratch.path();
+    // The conversions keep their scratch folders in the data folder: a profile of the bench's own, never
+    // the user's.
+    for (const char* name :
+         {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        const QString path = work + QStringLiteral("/profile/") + QString::fromLatin1(name);
+        QDir().mkpath(path);
+        qputenv(name, QFile::encodeName(path));
+    }
     const int runs = std::max(1, args.value(2, QStringLiteral("2")).toInt());
     const int photos = std::max(1, args.value(3, QStringLiteral("100")).toInt());
 

@@ -502,10 +502,8 @@ void ShelfWindowView::applyContentSize() {
     m_stack->setGeometry(content);
     m_border->setGeometry(content);
     const bool collapsed = isCollapsedToStrip();
-    if (collapsed && !m_tuckHandleStrip) {
+    if (collapsed && !m_tuckHandleStrip)
         m_tuckHandleStrip = new TuckHandleStrip(this, m_chrome);
-        m_tuckHandleStrip->hide();
-    }
     if (m_tuckHandleStrip) {
         m_tuckHandleStrip->setGeometry(content);
         m_tuckHandleStrip->setVisible(collapsed);

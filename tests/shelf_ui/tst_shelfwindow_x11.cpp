@@ -436,15 +436,17 @@ private Q_SLOTS:
         QFETCH(bool, compositorAtShow);
         StandInCompositor compositor;
         QVERIFY(compositor.connected());
+        // Past the answer the windows shown together share.
+        const auto askAfresh = [] { QTest::qWait(X11Window::compositorAnswerKeptMs + 50); };
         if (!compositorAtShow)
             compositor.claim();
-        QTest::qWait(X11Window::compositorAnswerKeptMs + 50);
+        askAfresh();
         m_view = new ShelfWindowView(m_id);
         if (compositorAtShow)
             compositor.claim();
         else
             compositor.giveUp();
-        QTest::qWait(X11Window::compositorAnswerKeptMs + 50);
+        askAfresh();
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view));
         QCOMPARE(m_view->windowHandle()->mask().isEmpty(), compositorAtShow);
@@ -455,9 +457,9 @@ private Q_SLOTS:
             QVERIFY(shape.contains(m_view->rect().center()));
         }
         delete m_view;
-        // The next test asks afresh.
+        // The next test finds no compositor.
         compositor.giveUp();
-        QTest::qWait(X11Window::compositorAnswerKeptMs + 50);
+        askAfresh();
     }
 
     // A window opened for a shelf that is gone shows nothing at all until it closes: the desktop stays

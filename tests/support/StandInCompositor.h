@@ -27,7 +27,10 @@ public:
         free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
     }
     void giveUp() {
+        if (!m_window)
+            return;
         xcb_destroy_window(m_c, m_window);
+        m_window = 0;
         free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
     }
 

@@ -36,6 +36,7 @@
 #include <QMoveEvent>
 #include <QPalette>
 #include <QPointer>
+#include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
 #include <QShowEvent>
@@ -81,6 +82,20 @@ ShelfWindowView::TerminationQuery& terminationQuery() {
 
 bool applicationIsTerminating() {
     return terminationQuery() && terminationQuery()();
+}
+
+// An outline's region takes a polygon's scan: the windows of one size share their last one, and a window
+// whose outline is unchanged asks for it again after each layout.
+QRegion outlineRegion(const QPainterPath& outline, const QRect& bounds) {
+    static QPainterPath lastOutline;
+    static QRect lastBounds;
+    static QRegion lastRegion;
+    if (outline != lastOutline || bounds != lastBounds) {
+        lastRegion = QRegion(outline.toFillPolygon().toPolygon(), Qt::WindingFill) & QRegion(bounds);
+        lastOutline = outline;
+        lastBounds = bounds;
+    }
+    return lastRegion;
 }
 } // namespace
 
@@ -568,18 +583,20 @@ void ShelfWindowView::placeContent() {
 }
 
 void ShelfWindowView::updateMask() {
+    // The shape is the native window's alone: the widgets paint their rectangles and the display server
+    // leaves out the corners. A widget mask would clip every painting to the rounded region, and the
+    // raster engine keeps that clip's spans for each window after it has painted. Before the native
+    // window exists there is nothing to shape: showing makes it and shapes it.
+    QWindow* window = windowHandle();
+    if (!window)
+        return;
     QRegion shape;
     if (!m_translucent && !m_shelfExists) {
         // An empty region would mean no shape at all: one outside the window hides all of it.
         shape = QRegion(-1, -1, 1, 1);
     } else if (!m_translucent) {
-        const QPainterPath path = m_chrome->windowShape().translated(m_chrome->pos());
-        shape = QRegion(path.toFillPolygon().toPolygon(), Qt::WindingFill) & QRegion(rect());
+        shape = outlineRegion(m_chrome->windowShape().translated(m_chrome->pos()), rect());
     }
-    // The shape is the native window's alone: the widgets paint their rectangles and the display server
-    // leaves out the corners. A widget mask would clip every painting to the rounded region, and the
-    // raster engine keeps that clip's spans for each window after it has painted.
-    QWindow* window = windowHandle();
     if (shape == m_shape && window == m_shapedWindow)
         return;
     m_shape = shape;

@@ -24,6 +24,8 @@
 #include <utility>
 
 namespace {
+constexpr int sleepWatchDelayMs = 2000;
+
 QScreen* screenAt(int index) {
     const QList<QScreen*> screens = DesktopScreens::screens();
     return index >= 0 && index < screens.size() ? screens.at(index) : nullptr;
@@ -73,9 +75,13 @@ QRectF interpolate(const QRectF& from, const QRectF& to, qreal t) {
 ShelfTuckManager& ShelfTuckManager::shared() {
     static ShelfTuckManager* instance = [] {
         auto* manager = new ShelfTuckManager(ShelfWindowRegistry::shared());
-        // Waking from sleep renews the strips' pointer watch.
-        auto* sleep = new SystemSleepWatcher(manager);
-        connect(sleep, &SystemSleepWatcher::didWake, manager, &ShelfTuckManager::handleSystemWake);
+        // Waking from sleep renews the strips' pointer watch. Watching opens the system bus and asks it
+        // who answers for sleep, which would hold up the first shelf window: it starts once the windows
+        // are up, and a sleep before then has no watch to renew.
+        Scheduler::shared().after(sleepWatchDelayMs, manager, [manager] {
+            auto* sleep = new SystemSleepWatcher(manager);
+            connect(sleep, &SystemSleepWatcher::didWake, manager, &ShelfTuckManager::handleSystemWake);
+        });
         return manager;
     }();
     return *instance;

@@ -34,9 +34,9 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QMoveEvent>
+#include <QPainterPath>
 #include <QPalette>
 #include <QPointer>
-#include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
 #include <QShowEvent>

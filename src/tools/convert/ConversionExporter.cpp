@@ -417,18 +417,26 @@ private:
                 folder = m_request.options.outputFolder->toLocalFile();
             const std::optional<QString> destination =
                 destinationURL(file.relativePath, extension, source, m_request.options.outputMode, folder);
-            const std::optional<QString> placed =
-                destination && wholeOutputSize(*result)
-                    ? placeOutput(*result, *destination, m_request.options.outputMode, source)
-                    : std::nullopt;
-            if (placed) {
-                m_outputs.append(QUrl::fromLocalFile(*placed));
-                m_sources.append(file.url);
-            } else {
-                failed(file, destination && nameTooLong(*destination) ? QStringLiteral("name too long")
-                                                                      : QString());
+            if (!destination) {
+                failed(file, QString());
+                fileDone(counter);
+                return;
             }
-        } else if (effectiveKind(file) != MediaType::image && !FFmpegLibrary::available()) {
+            // Making sure of the output waits for the disk, seconds for a long video: the windows go on
+            // meanwhile. The next file starts once this one is in place, so no two placements meet.
+            auto* watcher = new QFutureWatcher<std::optional<QString>>(this);
+            connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, destination, counter] {
+                watcher->deleteLater();
+                outputPlaced(watcher->result(), *destination, counter);
+            });
+            watcher->setFuture(QtConcurrent::run([temporary = *result, destination = *destination,
+                                                  mode = m_request.options.outputMode, source] {
+                return wholeOutputSize(temporary) ? placeOutput(temporary, destination, mode, source)
+                                                  : std::nullopt;
+            }));
+            return;
+        }
+        if (effectiveKind(file) != MediaType::image && !FFmpegLibrary::available()) {
             failed(file, QStringLiteral("FFmpeg's libraries could not be loaded"));
         } else {
             const ConversionOptions& o = m_request.options;
@@ -437,6 +445,18 @@ private:
                                                         o.removeImageBackground)
                              ? QStringLiteral("too large to convert")
                              : QString());
+        }
+        fileDone(counter);
+    }
+
+    void outputPlaced(const std::optional<QString>& placed, const QString& destination,
+                      const QString& counter) {
+        const ResolvedMediaFile& file = m_files.at(m_index);
+        if (placed) {
+            m_outputs.append(QUrl::fromLocalFile(*placed));
+            m_sources.append(file.url);
+        } else {
+            failed(file, nameTooLong(destination) ? QStringLiteral("name too long") : QString());
         }
         fileDone(counter);
     }

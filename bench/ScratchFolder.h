@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
@@ -25,4 +27,15 @@ inline std::unique_ptr<QTemporaryDir> makeScratchFolder(const QString& parent, c
         std::exit(2);
     }
     return folder;
+}
+
+// Points this process's home and XDG folders into `folder`, made as needed: what a benchmark runs reads
+// and writes a profile of its own, never the user's.
+inline void useOwnProfile(const QString& folder) {
+    for (const char* name :
+         {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        const QString path = folder + u'/' + QLatin1String(name);
+        QDir().mkpath(path);
+        qputenv(name, QFile::encodeName(path));
+    }
 }

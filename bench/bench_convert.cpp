@@ -2,6 +2,7 @@
 // `lame` run by hand) with the same encoder settings, and prints the wall times side by side: the best of
 // the runs of each, and the median of the ratios of the runs taken in pairs (ours, then the peer's).
 // usage: bench_convert [work folder] [runs=2] [photos=100] [only the cases whose name holds this]
+#include "ScratchFolder.h"
 #include "tools/convert/ConversionExporter.h"
 #include "tools/convert/VideoOutputSettings.h"
 
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -78,14 +78,8 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     QTemporaryDir scratch(args.value(1, QDir::tempPath()) + QStringLiteral("/bench_convert-XXXXXX"));
     const QString work = scratch.path();
-    // The conversions keep their scratch folders in the data folder: a profile of the bench's own, never
-    // the user's.
-    for (const char* name :
-         {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-        const QString path = work + QStringLiteral("/profile/") + QString::fromLatin1(name);
-        QDir().mkpath(path);
-        qputenv(name, QFile::encodeName(path));
-    }
+    // The conversions keep their scratch folders in the data folder.
+    useOwnProfile(work + QStringLiteral("/profile"));
     const int runs = std::max(1, args.value(2, QStringLiteral("2")).toInt());
     const int photos = std::max(1, args.value(3, QStringLiteral("100")).toInt());
 

@@ -5,6 +5,7 @@
 //
 // usage: bench_fileviews [FILES] [PHOTOS]     (offscreen unless QT_QPA_PLATFORM says otherwise; runs in
 //                                             a temporary home folder)
+#include "ScratchFolder.h"
 #include "model/ShelfManager.h"
 #include "settings/AppSettings.h"
 #include "shelf/FileDetailLoader.h"
@@ -120,8 +121,7 @@ void print(const char* what, const Figures& shelf, const Figures& empty) {
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
+    useOwnProfile(home.path());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TimedApplication app(argc, argv);

@@ -4,6 +4,7 @@
 //
 // usage: bench_renamepreview [FILES]     (offscreen unless QT_QPA_PLATFORM says otherwise; runs in a
 //                                         temporary home folder)
+#include "ScratchFolder.h"
 #include "model/PresetStore.h"
 #include "tools_ui/rename/BatchRenameWindowController.h"
 #include "tools_ui/rename/RenamePreviewModel.h"
@@ -91,8 +92,7 @@ void print(const char* what, int fileCount, const Figures& many, const Figures& 
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
+    useOwnProfile(home.path());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TimedApplication app(argc, argv);

@@ -5,6 +5,7 @@
 //
 // usage: bench_settingswindow [RUNS]     (offscreen unless QT_QPA_PLATFORM says otherwise; runs in a
 //                                        temporary home folder)
+#include "ScratchFolder.h"
 #include "app_ui/ShelfListPopup.h"
 #include "app_ui/ShelfView.h"
 #include "model/ShelfManager.h"
@@ -62,8 +63,7 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
+    useOwnProfile(home.path());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -8,6 +8,7 @@
 #include "platform/ToolProcess.h"
 #include "platform/UserDefaults.h"
 #include "platform/WorkFolder.h"
+#include "shelf_ui/ShelfFonts.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include <malloc.h>
 
@@ -104,8 +106,16 @@ int main(int argc, char** argv) {
     // thread's work is done (the X event reader, the font loader, the writer, each worker): the workers
     // share one, apart from the main thread's.
     mallopt(M_ARENA_MAX, 2);
+    // Shelf windows to restore draw text first thing, and the desktop's font configuration is read before
+    // the first: read beside the toolkit's start, whose waits on the display server leave a core free.
+    std::thread fontConfiguration;
+    if (ShelfManager::storedOpenShelvesExist())
+        fontConfiguration = ShelfFonts::readConfigurationEarly();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brimvale"));
     QApplication::setQuitOnLastWindowClosed(false);
-    return runBrimvale();
+    const int code = runBrimvale();
+    if (fontConfiguration.joinable())
+        fontConfiguration.join();
+    return code;
 }

@@ -601,6 +601,11 @@ void ShelfManager::saveVisibility() {
         saveHiddenShelfIDs();
 }
 
+bool ShelfManager::storedOpenShelvesExist() {
+    const auto ids = readIdentifierFile(AppPaths::applicationSupportPath() + u'/' + kOpenShelvesFile);
+    return ids && !ids->isEmpty();
+}
+
 void ShelfManager::loadOpenShelfIDs() {
     if (auto ids = readIdentifierFile(storageDirectory() + u'/' + kOpenShelvesFile))
         setOpenShelfIDs(*ids);

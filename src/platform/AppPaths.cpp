@@ -28,9 +28,12 @@ bool AppPaths::ensureDir(const QString& path, bool privateMode) {
     return true;
 }
 
+QString AppPaths::applicationSupportPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/BrimvaleApp");
+}
+
 QString AppPaths::applicationSupport() {
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                         QStringLiteral("/BrimvaleApp");
+    const QString path = applicationSupportPath();
     ensureDir(path, false);
     return path;
 }

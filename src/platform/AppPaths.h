@@ -9,6 +9,8 @@ public:
 
     // ~/.local/share/BrimvaleApp
     static QString applicationSupport();
+    // The same folder's path, leaving it as it is: for a look before this process is the user's Brimvale.
+    static QString applicationSupportPath();
     // A private per-user folder (0700): $XDG_RUNTIME_DIR/brimvale, else <temp>/brimvale-<uid>; when that
     // name is taken by something not ours, a fresh <temp>/brimvale-<uid>-XXXXXX. Empty if none can be made.
     static QString privateTemp();

@@ -5,6 +5,10 @@
 #include <QHash>
 #include <QThread>
 
+#include <fontconfig/fontconfig.h>
+
+#include <future>
+
 namespace {
 struct ShelfFontKey {
     AppTheme theme;
@@ -62,10 +66,26 @@ QFont ShelfFonts::monospacedFont(AppTheme theme, int pixels, std::optional<QFont
     return cachedShelfFont(theme, pixels, weight, true);
 }
 
+namespace {
+// Set once, on the main thread, before any worker that waits for it starts.
+std::shared_future<void>& earlyConfigurationRead() {
+    static std::shared_future<void> read;
+    return read;
+}
+} // namespace
+
+std::thread ShelfFonts::readConfigurationEarly() {
+    std::packaged_task<void()> read([] { FcInit(); });
+    earlyConfigurationRead() = read.get_future().share();
+    return std::thread(std::move(read));
+}
+
 QThread* ShelfFonts::loadInBackground(void (*andThen)()) {
     // Only what the whole program shares: the desktop's font configuration and the list of its faces.
     // Each thread opens faces of its own, so the first window still opens those it draws with.
-    QThread* thread = QThread::create([andThen] {
+    QThread* thread = QThread::create([andThen, early = earlyConfigurationRead()] {
+        if (early.valid())
+            early.wait();
         QFontDatabase::families();
         if (andThen)
             andThen();

@@ -7,6 +7,7 @@
 class QThread;
 
 #include <optional>
+#include <thread>
 
 // The theme's fonts sized in pixels, as the shelf windows draw their texts, made once for each theme,
 // size and weight and shared by every window: a font made afresh looks its face up again at first use,
@@ -18,4 +19,9 @@ QFont monospacedFont(AppTheme theme, int pixels, std::optional<QFont::Weight> we
 // shelf window otherwise waits for it as it lays out its first text. `andThen`, when given, runs on the
 // same worker afterwards. The thread deletes itself when done.
 QThread* loadInBackground(void (*andThen)() = nullptr);
+// Starts reading the desktop's font configuration (about 10 ms of CPU) on a thread of its own, callable
+// before the application object exists, for a start that will soon draw text: the reading then runs
+// beside the toolkit's own start, and the worker above waits for it instead of reading it again. The
+// thread is joined before the application object goes.
+std::thread readConfigurationEarly();
 } // namespace ShelfFonts

@@ -187,6 +187,9 @@ void TestShelfManager::sharedReference() {
 
 void TestShelfManager::firstLaunch() {
     QDir(Env::storage()).removeRecursively();
+    // The look before a start leaves the folder to the manager.
+    QVERIFY(!ShelfManager::storedOpenShelvesExist());
+    QVERIFY(!QFileInfo::exists(AppPaths::applicationSupportPath()));
     ShelfManager manager;
     QVERIFY(QFileInfo(Env::storage()).isDir());
     QVERIFY(manager.shelves().isEmpty());
@@ -317,6 +320,7 @@ void TestShelfManager::identifierFiles_data() {
     QTest::newRow("array holding a number")
         << QByteArray(R"(["AAAAAAAA-1111-4111-8111-AAAAAAAAAAAA",5])") << QStringList{};
     QTest::newRow("not JSON") << QByteArray("[\"AAAA") << QStringList{};
+    QTest::newRow("empty list") << QByteArray("[]") << QStringList{};
 }
 
 void TestShelfManager::identifierFiles() {
@@ -324,6 +328,7 @@ void TestShelfManager::identifierFiles() {
     QFETCH(QStringList, expected);
     Env::write(QStringLiteral("openShelves.json"), stored);
     Env::write(QStringLiteral("hidden-shelf-ids.json"), stored);
+    QCOMPARE(ShelfManager::storedOpenShelvesExist(), !expected.isEmpty());
     ShelfManager manager;
     QStringList open;
     for (const QUuid& id : manager.openShelfIDs())

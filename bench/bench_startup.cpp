@@ -1,7 +1,8 @@
 // Start-up driver: how long Brimvale takes from launch to its icon sitting in the tray, with ten shelves
 // to restore and with none, beside a minimal Qt program that only shows a tray icon, the three taking
 // turns in one run; the time until all ten shelf windows are mapped (seen as the server's map events come,
-// so that the bench does not keep the server busy while the windows open), and until each shows its header;
+// so that the bench does not keep the server busy while the windows open), and until each shows its header
+// (looked at when the server reports drawing in it, for the same reason);
 // and each one's memory and the shared libraries it has mapped 5 s after launch (USS: its private pages,
 // what it alone costs; RSS and PSS beside it). USS counts a library's pages only while no other process
 // maps them: run it with no other Qt program running.
@@ -21,6 +22,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -81,6 +83,7 @@ struct Display {
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = 0;
     xcb_atom_t roleAtom = 0;
+    uint8_t damageEvent = 0;
 
     bool start() {
         connection = BenchX11::startXvfb(xvfb, name);
@@ -93,6 +96,19 @@ struct Display {
             xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 14, "WM_WINDOW_ROLE"), nullptr),
             &free);
         roleAtom = atom ? atom->atom : 0;
+        const xcb_query_extension_reply_t* damage = xcb_get_extension_data(connection, &xcb_damage_id);
+        if (!damage || !damage->present) {
+            std::fprintf(stderr, "bench_startup: the X server has no DAMAGE extension\n");
+            return false;
+        }
+        damageEvent = damage->first_event + XCB_DAMAGE_NOTIFY;
+        std::unique_ptr<xcb_damage_query_version_reply_t, decltype(&free)> version(
+            xcb_damage_query_version_reply(connection, xcb_damage_query_version(connection, 1, 1), nullptr),
+            &free);
+        if (!version) {
+            std::fprintf(stderr, "bench_startup: the X server's DAMAGE extension did not answer\n");
+            return false;
+        }
         const uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &events);
         xcb_flush(connection);
@@ -109,13 +125,28 @@ struct Display {
         return stringProperty(connection, window, roleAtom).startsWith(QLatin1String("brimvale-shelf-"));
     }
 
-    // Takes the map events that have come: each shelf window mapped joins `mapped`.
-    void takeMapEvents(QSet<xcb_window_t>* mapped) const {
+    // Takes the events that have come: each shelf window mapped joins `mapped`, and is watched for
+    // drawing from then on; each one drawn in since the last look joins `drawn`.
+    void takeEvents(QSet<xcb_window_t>* mapped, QSet<xcb_window_t>* drawn) const {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-            if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY && mapped) {
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_MAP_NOTIFY && mapped) {
                 const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-                if (map->event == root && isShelfWindow(map->window))
+                if (map->event == root && !mapped->contains(map->window) && isShelfWindow(map->window)) {
                     mapped->insert(map->window);
+                    xcb_damage_create(connection, xcb_generate_id(connection), map->window,
+                                      XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                    xcb_flush(connection);
+                    // What it drew before the watch began is looked at once.
+                    if (drawn)
+                        drawn->insert(map->window);
+                }
+            } else if (type == damageEvent && drawn) {
+                const auto* damage = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
+                drawn->insert(damage->drawable);
+                // Reported again at the next drawing.
+                xcb_damage_subtract(connection, damage->damage, XCB_NONE, XCB_NONE);
+                xcb_flush(connection);
             }
             free(event);
         }
@@ -257,12 +288,13 @@ bool launch(Display& display, Kind& kind, const QString& program) {
     }
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // What the last launch left is not this one's.
-    display.takeMapEvents(nullptr);
+    display.takeEvents(nullptr, nullptr);
     QSet<xcb_window_t> mapped;
+    QSet<xcb_window_t> drawn;
     double allShelves = kind.shelves > 0 ? -1 : 0;
     QElapsedTimer timer;
     const auto countMapped = [&] {
-        display.takeMapEvents(&mapped);
+        display.takeEvents(&mapped, &drawn);
         if (allShelves < 0 && mapped.size() >= kind.shelves)
             allShelves = double(timer.nsecsElapsed()) / 1e6;
     };
@@ -276,21 +308,20 @@ bool launch(Display& display, Kind& kind, const QString& program) {
         else
             QThread::usleep(500);
     }
-    // Only the mapped windows not yet seen painted are looked at, so the server is not kept busy
-    // answering for every window on it while the program paints.
+    // A window is looked at only when the server reports drawing in it, so the server is not kept busy
+    // answering while the program opens and paints its windows.
     double allPainted = kind.shelves > 0 ? -1 : 0;
     QSet<xcb_window_t> painted;
     while (timer.elapsed() < 30'000 && (allShelves < 0 || allPainted < 0)) {
-        display.waitForEvents(mapped.size() > painted.size() ? 0 : 100);
+        display.waitForEvents(100);
         countMapped();
-        for (const xcb_window_t window : std::as_const(mapped)) {
+        for (const xcb_window_t window : std::as_const(drawn)) {
             if (!painted.contains(window) && display.headerPainted(window))
                 painted.insert(window);
         }
+        drawn.clear();
         if (allPainted < 0 && painted.size() >= kind.shelves)
             allPainted = double(timer.nsecsElapsed()) / 1e6;
-        else if (mapped.size() > painted.size())
-            QThread::usleep(500);
     }
     if (timer.elapsed() < memoryAfterMs)
         QThread::msleep(memoryAfterMs - timer.elapsed());

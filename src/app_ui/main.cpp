@@ -106,8 +106,9 @@ int main(int argc, char** argv) {
     // thread's work is done (the X event reader, the font loader, the writer, each worker): the workers
     // share one, apart from the main thread's.
     mallopt(M_ARENA_MAX, 2);
-    // Shelf windows to restore draw text first thing, and the desktop's font configuration is read before
-    // the first: read beside the toolkit's start, whose waits on the display server leave a core free.
+    // Shelf windows to restore draw text first thing, and the first text waits for the desktop's font
+    // configuration to be read: read beside the toolkit's start, whose waits on the display server leave
+    // a core free.
     std::thread fontConfiguration;
     if (ShelfManager::storedOpenShelvesExist())
         fontConfiguration = ShelfFonts::readConfigurationEarly();

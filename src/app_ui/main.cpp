@@ -3,6 +3,7 @@
 #include "app_ui/BrimvaleApp.h"
 #include "inbound/SendToShelfService.h"
 #include "model/ShelfManager.h"
+#include "platform/HeapWarmup.h"
 #include "platform/SecretStore.h"
 #include "platform/StoredFileWriter.h"
 #include "platform/ToolProcess.h"
@@ -14,6 +15,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -110,13 +112,19 @@ int main(int argc, char** argv) {
     // configuration to be read: read beside the toolkit's start, whose waits on the display server leave
     // a core free.
     std::thread fontConfiguration;
-    if (ShelfManager::storedOpenShelvesExist())
+    std::thread heapWarmup;
+    if (const qsizetype restoring = ShelfManager::storedOpenShelfCount(); restoring > 0) {
         fontConfiguration = ShelfFonts::readConfigurationEarly();
+        // About what the toolkit's start and each window take from the heap, up to a bound.
+        heapWarmup = HeapWarmup::start(std::min<std::size_t>(std::size_t(restoring) + 2, 32) * 128 * 1024);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brimvale"));
     QApplication::setQuitOnLastWindowClosed(false);
     const int code = runBrimvale();
     if (fontConfiguration.joinable())
         fontConfiguration.join();
+    if (heapWarmup.joinable())
+        heapWarmup.join();
     return code;
 }

@@ -601,9 +601,9 @@ void ShelfManager::saveVisibility() {
         saveHiddenShelfIDs();
 }
 
-bool ShelfManager::storedOpenShelvesExist() {
+qsizetype ShelfManager::storedOpenShelfCount() {
     const auto ids = readIdentifierFile(AppPaths::applicationSupportPath() + u'/' + kOpenShelvesFile);
-    return ids && !ids->isEmpty();
+    return ids ? ids->size() : 0;
 }
 
 void ShelfManager::loadOpenShelfIDs() {

@@ -37,9 +37,10 @@ public:
 
     // The live manager, or none before it exists and after it is gone.
     static ShelfManager* shared();
-    // Whether the stored list of shelves open at the last quit names any: read before the manager exists
-    // (and before the application object), by a start that prepares for the windows it will restore.
-    static bool storedOpenShelvesExist();
+    // How many shelves the stored list of those open at the last quit names: read before the manager
+    // exists (and before the application object), by a start that prepares for the windows it will
+    // restore.
+    static qsizetype storedOpenShelfCount();
 
     const QList<Shelf>& shelves() const { return m_shelves; }
     void setShelves(const QList<Shelf>& shelves);

@@ -188,7 +188,7 @@ void TestShelfManager::sharedReference() {
 void TestShelfManager::firstLaunch() {
     QDir(Env::storage()).removeRecursively();
     // The look before a start leaves the folder to the manager.
-    QVERIFY(!ShelfManager::storedOpenShelvesExist());
+    QCOMPARE(ShelfManager::storedOpenShelfCount(), 0);
     QVERIFY(!QFileInfo::exists(AppPaths::applicationSupportPath()));
     ShelfManager manager;
     QVERIFY(QFileInfo(Env::storage()).isDir());
@@ -328,7 +328,7 @@ void TestShelfManager::identifierFiles() {
     QFETCH(QStringList, expected);
     Env::write(QStringLiteral("openShelves.json"), stored);
     Env::write(QStringLiteral("hidden-shelf-ids.json"), stored);
-    QCOMPARE(ShelfManager::storedOpenShelvesExist(), !expected.isEmpty());
+    QCOMPARE(ShelfManager::storedOpenShelfCount(), expected.size());
     ShelfManager manager;
     QStringList open;
     for (const QUuid& id : manager.openShelfIDs())

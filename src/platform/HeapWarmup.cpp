@@ -11,6 +11,11 @@
 #define MADV_POPULATE_WRITE 23
 #endif
 
+namespace {
+// Under the allocator's threshold for a mapping of its own.
+constexpr std::size_t blockBytes = 120 * 1024;
+} // namespace
+
 std::thread HeapWarmup::start(std::size_t bytes) {
     std::vector<void*> blocks;
     for (std::size_t taken = 0; taken < bytes; taken += blockBytes) {

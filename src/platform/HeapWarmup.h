@@ -11,6 +11,4 @@ namespace HeapWarmup {
 // them that is kept, so that freeing them leaves the heap its size; the returned thread faults the
 // blocks' pages in and frees them, for the allocations that follow to reuse. Joined before the end.
 std::thread start(std::size_t bytes);
-// The block size: under the allocator's threshold for a mapping of its own.
-inline constexpr std::size_t blockBytes = 120 * 1024;
 } // namespace HeapWarmup

@@ -159,22 +159,46 @@ private Q_SLOTS:
         QuickLook::toggleQuickLook({QUrl::fromLocalFile(file(QStringLiteral("notes.txt")))}, 0);
         QTRY_VERIFY_WITH_TIMEOUT(QuickLook::panel() && QuickLook::panel()->shownKind(), 10000);
 
-        // Last: the list is a popup, which closes when another window takes the pointer or becomes
-        // active; the window manager activates a window as it maps, so every other one is mapped first.
+        // Last: the list and the menu are popups, which close when another window takes the pointer or the
+        // program stops being the active one. The window manager activates a window as it maps, so every
+        // other one is mapped first; it may still move the focus once more after that, so the two are
+        // opened again if that closed them.
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (window->isVisible())
                 QVERIFY(QTest::qWaitForWindowExposed(window));
         }
-        m_shelfList = std::make_unique<ShelfListPopup>(new ShelfView(*m_manager, ShelfView::Environment{}));
-        m_shelfList->popUp(QRect());
-        QVERIFY(QTest::qWaitForWindowExposed(m_shelfList.get()));
-        // A file's context menu, open as a person reads it.
-        m_fileMenu = ShelfFileContextMenu::fileContextMenu(
-            *m_shelf->fileArea(), m_manager->shelf(m_shelf->shelfID())->files.first(), m_shelf->fileArea());
-        m_fileMenu->popup(QPoint(700, 300));
-        QVERIFY(QTest::qWaitForWindowExposed(m_fileMenu));
         QVERIFY(QTest::qWaitForWindowExposed(m_shelf));
-        QVERIFY2(m_shelfList->isVisible(), "the shelf list closed before it was read");
+        m_shelfList = std::make_unique<ShelfListPopup>(new ShelfView(*m_manager, ShelfView::Environment{}));
+        QStringList deactivations;
+        const QMetaObject::Connection watch = connect(
+            qApp, &QGuiApplication::applicationStateChanged, this, [&](Qt::ApplicationState state) {
+                if (state != Qt::ApplicationActive)
+                    deactivations << QStringLiteral("the program stopped being the active one");
+            });
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow(), 10000);
+            m_shelfList->popUp(QRect());
+            QVERIFY(QTest::qWaitForWindowExposed(m_shelfList.get()));
+            // A file's context menu, open as a person reads it.
+            if (!m_fileMenu)
+                m_fileMenu = ShelfFileContextMenu::fileContextMenu(*m_shelf->fileArea(),
+                                                                   m_manager->shelf(m_shelf->shelfID())->files.first(),
+                                                                   m_shelf->fileArea());
+            m_fileMenu->popup(QPoint(700, 300));
+            QVERIFY(QTest::qWaitForWindowExposed(m_fileMenu));
+            QTest::qWait(300);
+            if (m_shelfList->isVisible() && m_fileMenu && m_fileMenu->isVisible())
+                break;
+            if (m_fileMenu)
+                m_fileMenu->hide();
+            m_shelfList->hide();
+        }
+        disconnect(watch);
+        QVERIFY2(m_shelfList->isVisible() && m_fileMenu && m_fileMenu->isVisible(),
+                 qPrintable(QStringLiteral("the shelf list or the file menu closed before it was read, three "
+                                           "times: ") +
+                            (deactivations.isEmpty() ? QStringLiteral("the program stayed active")
+                                                     : deactivations.join(QStringLiteral("; ")))));
 
         // The reader asks this program over the accessibility bus: the event loop answers while it reads.
         QProcess reader;

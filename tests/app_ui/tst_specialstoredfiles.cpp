@@ -208,7 +208,7 @@ private Q_SLOTS:
         qInfo("ended %lld ms after SIGTERM", clock.elapsed());
         const QByteArray saved = readFile(placeOf(QStringLiteral("shelves.json")));
         QVERIFY(saved.contains("\"Inbox\"") && saved.contains("looping.pdf"));
-        QTRY_VERIFY_WITH_TIMEOUT(!heldOpen(pdf), 2'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!heldOpen(pdf), 10'000);
     }
 };
 

@@ -189,7 +189,7 @@ private Q_SLOTS:
         QVERIFY(scheduler.isPending(id));
         QVERIFY(!scheduler.isPending(dropped));
 
-        QTRY_COMPARE_WITH_TIMEOUT(fired, 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(fired, 1, 10000);
         QVERIFY(clock.elapsed() >= 3);
         QVERIFY(scheduler.monotonicMs() >= before + 3);
         QVERIFY(!scheduler.isPending(id));

@@ -1,5 +1,9 @@
 #include "platform/LegibleColor.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QRgba64>
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,6 +21,38 @@ QColor withAlpha(QColor color, double alpha) {
 }
 
 constexpr int steps = 50;
+
+// Every shelf window of one colour asks the same questions, and each answer is a search of a hundred
+// steps: answers are kept, per thread, for colours held as 16-bit channels (the usual kind), whose value
+// the key then holds exactly.
+template <typename Search>
+QColor remembered(char kind, const QColor& a, const QColor& b, std::initializer_list<QColor> grounds,
+                  double floor, Search search) {
+    thread_local QHash<QByteArray, QColor> answers;
+    QByteArray key;
+    key.reserve(int(2 + sizeof floor + (2 + grounds.size()) * sizeof(QRgba64)));
+    key.append(kind);
+    key.append(reinterpret_cast<const char*>(&floor), sizeof floor);
+    for (const QColor* color : {&a, &b}) {
+        if (color->spec() != QColor::Rgb)
+            return search();
+        const QRgba64 value = color->rgba64();
+        key.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    for (const QColor& ground : grounds) {
+        if (ground.spec() != QColor::Rgb)
+            return search();
+        const QRgba64 value = ground.rgba64();
+        key.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    if (const auto it = answers.constFind(key); it != answers.cend())
+        return *it;
+    const QColor answer = search();
+    if (answers.size() >= 256)
+        answers.clear();
+    answers.insert(key, answer);
+    return answer;
+}
 } // namespace
 
 namespace LegibleColor {
@@ -42,7 +78,8 @@ QColor overWhite(const QColor& fill) {
     return over(fill, Qt::white);
 }
 
-QColor ink(const QColor& ink, std::initializer_list<QColor> grounds, double floor) {
+namespace {
+QColor searchInk(const QColor& ink, std::initializer_list<QColor> grounds, double floor) {
     const auto standsOut = [&](const QColor& tried) {
         return std::all_of(grounds.begin(), grounds.end(), [&](const QColor& ground) {
             return contrast(over(tried, ground), ground) >= floor;
@@ -66,7 +103,7 @@ QColor ink(const QColor& ink, std::initializer_list<QColor> grounds, double floo
     return toward;
 }
 
-QColor fillUnder(const QColor& text, const QColor& fill, std::initializer_list<QColor> unders, double floor) {
+QColor searchFill(const QColor& text, const QColor& fill, std::initializer_list<QColor> unders, double floor) {
     const auto readable = [&](const QColor& tried) {
         return std::all_of(unders.begin(), unders.end(),
                            [&](const QColor& under) { return contrast(text, over(tried, under)) >= floor; });
@@ -86,6 +123,15 @@ QColor fillUnder(const QColor& text, const QColor& fill, std::initializer_list<Q
             return tried;
     }
     return toward;
+}
+} // namespace
+
+QColor ink(const QColor& ink, std::initializer_list<QColor> grounds, double floor) {
+    return remembered('i', ink, ink, grounds, floor, [&] { return searchInk(ink, grounds, floor); });
+}
+
+QColor fillUnder(const QColor& text, const QColor& fill, std::initializer_list<QColor> unders, double floor) {
+    return remembered('f', text, fill, unders, floor, [&] { return searchFill(text, fill, unders, floor); });
 }
 
 } // namespace LegibleColor

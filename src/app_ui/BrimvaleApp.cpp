@@ -34,6 +34,7 @@
 
 #include <algorithm>
 
+#include <QAccessible>
 #include <QAction>
 #include <QEvent>
 #include <QGuiApplication>
@@ -198,8 +199,8 @@ ShelfView& BrimvaleApp::shelfView() {
 
 bool BrimvaleApp::start() {
     m_hasTray = m_trayIcon->show();
-    // The headers' fonts are opened while the tray takes the icon in, a wait for this thread: the first
-    // shelf window would otherwise stop to open them.
+    // The headers' fonts and symbols are made ready while the tray takes the icon in, a wait for this
+    // thread: the first shelf window would otherwise stop for them.
     if (!m_manager->openShelfIDs().isEmpty()) {
         Scheduler::shared().after(0, this, [this] {
             QStringList names;
@@ -207,7 +208,10 @@ bool BrimvaleApp::start() {
                 if (m_manager->openShelfIDs().contains(shelf.id))
                     names.append(shelf.name);
             }
-            ShelfHeaderBar::prepareFonts(names, m_restoreHasFiles);
+            ShelfHeaderBar::prepare(names, m_restoreHasFiles, qGuiApp->devicePixelRatio());
+            // The toolkit connects its accessibility bridge when the first window names a control for
+            // screen readers: now, in the same wait, rather than in the first shelf window.
+            QAccessible::isActive();
         });
     }
     if (m_restoreHasFiles)

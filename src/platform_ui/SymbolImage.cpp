@@ -86,11 +86,48 @@ bool SymbolImage::isKnown(const QString& name) {
     return resourcePath(name) != QStringLiteral(":/symbols/_fallback.svg");
 }
 
+namespace {
+QSize pixelSize(QSize size, qreal devicePixelRatio) {
+    return {int(std::ceil(size.width() * devicePixelRatio)), int(std::ceil(size.height() * devicePixelRatio))};
+}
+
+// The symbol drawn at a size, in its own colours: only its coverage is used. Windows of different colours
+// tint the same coverage instead of each parsing and drawing the symbol again. Any thread.
+QImage coverage(const QString& path, QSize pixels) {
+    static std::mutex mutex;
+    static QHash<QString, QImage> drawn;
+    const QString key = path + u':' + QString::number(pixels.width()) + u'x' + QString::number(pixels.height());
+    {
+        const std::lock_guard lock(mutex);
+        if (const auto it = drawn.constFind(key); it != drawn.cend())
+            return *it;
+    }
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(path);
+    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter);
+    painter.end();
+    const std::lock_guard lock(mutex);
+    // A few dozen symbols at a few sizes; bounded all the same.
+    if (drawn.size() >= 256)
+        drawn.clear();
+    drawn.insert(key, image);
+    return image;
+}
+} // namespace
+
+void SymbolImage::prepare(const QString& name, QSize size, qreal devicePixelRatio) {
+    if (!size.isEmpty() && devicePixelRatio > 0)
+        coverage(resourcePath(name), pixelSize(size, devicePixelRatio));
+}
+
 QPixmap SymbolImage::pixmap(const QString& name, QSize size, QColor tint, qreal devicePixelRatio) {
     if (size.isEmpty() || !(devicePixelRatio > 0))
         return {};
-    const QSize pixels(int(std::ceil(size.width() * devicePixelRatio)),
-                       int(std::ceil(size.height() * devicePixelRatio)));
+    const QSize pixels = pixelSize(size, devicePixelRatio);
     const QString path = resourcePath(name);
     const QString cacheKey = QStringLiteral("brimvale-symbol:%1:%2x%3:%4")
                                  .arg(path)
@@ -99,13 +136,8 @@ QPixmap SymbolImage::pixmap(const QString& name, QSize size, QColor tint, qreal 
                                  .arg(tint.rgba(), 8, 16);
     QPixmap result;
     if (!QPixmapCache::find(cacheKey, &result)) {
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QSvgRenderer renderer(path);
-        renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+        QImage image = coverage(path, pixels);
         QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter);
         // The icon's own colour is irrelevant: only its coverage is kept, filled with the tint.
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(image.rect(), tint);

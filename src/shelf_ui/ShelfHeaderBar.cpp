@@ -46,6 +46,13 @@ constexpr int hideButtonSide = 16;
 constexpr double thinSymbolFloor = 7;
 constexpr double countFloor = 6;
 constexpr int placementButtonSide = 14;
+const QString hideSymbol = QStringLiteral("eye.slash.fill");
+const QString pencilSymbol = QStringLiteral("pencil");
+constexpr QSize pencilSize(10, 10);
+
+QSize iconSize(int buttonSide) {
+    return {buttonSide - 4, buttonSide - 4};
+}
 
 // Only its symbol, centred: no frame, margins or hover panel. Painted here rather than through a style
 // sheet, which every shelf window would otherwise parse and polish for each button.
@@ -71,7 +78,7 @@ QToolButton* iconButton(const QString& name, const QString& tooltip, int side, Q
     button->setAutoRaise(true);
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
-    button->setIconSize(QSize(side - 4, side - 4));
+    button->setIconSize(iconSize(side));
     button->setFixedSize(side, side);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
@@ -122,7 +129,7 @@ QFont countFont(AppTheme theme) {
 }
 } // namespace
 
-void ShelfHeaderBar::prepareFonts(const QStringList& shelfNames, bool withCount) {
+void ShelfHeaderBar::prepare(const QStringList& shelfNames, bool withCount, qreal devicePixelRatio) {
     const AppSettings& settings = AppSettings::shared();
     const QFontMetrics name(titleFont(settings.theme(), settings.shelfSize()));
     // The elided name's ellipsis too, which the label measures for its smallest size.
@@ -131,6 +138,8 @@ void ShelfHeaderBar::prepareFonts(const QStringList& shelfNames, bool withCount)
         name.boundingRect(LabelText::shown(shelfName));
     if (withCount)
         QFontMetrics(countFont(settings.theme())).horizontalAdvance(QStringLiteral("0123456789"));
+    SymbolImage::prepare(hideSymbol, iconSize(hideButtonSide), devicePixelRatio);
+    SymbolImage::prepare(pencilSymbol, pencilSize, devicePixelRatio);
 }
 
 ShelfHeaderBar::ShelfHeaderBar(ShelfWindowView* view)
@@ -302,11 +311,11 @@ void ShelfHeaderBar::applyLook(const Look& look) {
             button->setIcon(
                 SymbolImage::pixmap(name, button->iconSize(), look.iconColor, look.devicePixelRatio));
         };
-        symbol(m_hideButton, QStringLiteral("eye.slash.fill"));
+        symbol(m_hideButton, hideSymbol);
         applyPlacementSymbols(look);
     }
     if (changed(&Look::pencilColor) || changed(&Look::devicePixelRatio))
-        m_pencil->setPixmap(SymbolImage::pixmap(QStringLiteral("pencil"), QSize(10, 10), look.pencilColor,
+        m_pencil->setPixmap(SymbolImage::pixmap(pencilSymbol, pencilSize, look.pencilColor,
                                                 look.devicePixelRatio));
 
     if (changed(&Look::name))

@@ -31,9 +31,10 @@ public:
 
     // How a screen reader reads a shelf's file count: "1 file", "6 files".
     static QString fileCountName(qsizetype count);
-    // Opens the fonts headers with these shelf names lay out with, on the calling (main) thread: the
-    // first window otherwise stops to open them. The count's font too when a shelf has files to count.
-    static void prepareFonts(const QStringList& shelfNames, bool withCount);
+    // Opens the fonts headers with these shelf names lay out with, on the calling (main) thread, and draws
+    // the shapes of the symbols a header shows at rest: the first window otherwise stops for them. The
+    // count's font too when a shelf has files to count.
+    static void prepare(const QStringList& shelfNames, bool withCount, qreal devicePixelRatio);
 
     ShelfProgressRingButton* ringButton() const { return m_ring; }
     bool headerHovering() const { return m_hovering; }

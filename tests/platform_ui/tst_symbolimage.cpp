@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
+#include <QtMath>
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTest>
@@ -153,6 +155,53 @@ private Q_SLOTS:
         const QPixmap grey = icon.pixmap(QSize(24, 24), 1.0, QIcon::Disabled);
         QCOMPARE(coverage(grey, disabled).offColour, 0);
         QVERIFY(!SymbolImage::icon(QStringLiteral("unknown.name")).isNull());
+    }
+
+    // A symbol's shape is drawn once per size and tinted for each colour: whatever came before, each
+    // colour at each size has the shape a fresh drawing of the icon gives, in its own colour.
+    void everyColourAndSizeHasTheIconsOwnShape_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<bool>("prepared");
+        QTest::newRow("hide symbol, prepared") << "eye.slash.fill" << QSize(12, 12) << 1.0 << true;
+        QTest::newRow("hide symbol at 2x, prepared at 1x only") << "eye.slash.fill" << QSize(12, 12) << 2.0
+                                                                << false;
+        QTest::newRow("pencil at 1.5x") << "pencil" << QSize(10, 10) << 1.5 << false;
+        QTest::newRow("tray, wide box") << "tray" << QSize(20, 12) << 1.0 << true;
+    }
+    void everyColourAndSizeHasTheIconsOwnShape() {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        QFETCH(qreal, dpr);
+        QFETCH(bool, prepared);
+        if (prepared)
+            SymbolImage::prepare(name, size, dpr);
+        else
+            SymbolImage::prepare(name, size, 1.0);
+        const QSize pixels(qCeil(size.width() * dpr), qCeil(size.height() * dpr));
+        QImage fresh(pixels, QImage::Format_ARGB32_Premultiplied);
+        fresh.fill(Qt::transparent);
+        {
+            QSvgRenderer renderer(QStringLiteral(":/symbols/") + name + QStringLiteral(".svg"));
+            renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+            QPainter painter(&fresh);
+            painter.setRenderHint(QPainter::Antialiasing);
+            renderer.render(&painter);
+        }
+        for (const QColor& tint : {QColor(0, 122, 255), QColor(255, 59, 48), QColor(Qt::white)}) {
+            const QPixmap pixmap = SymbolImage::pixmap(name, size, tint, dpr);
+            QCOMPARE(pixmap.devicePixelRatio(), dpr);
+            const QImage drawn = pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QCOMPARE(drawn.size(), pixels);
+            int differing = 0;
+            for (int y = 0; y < pixels.height(); ++y) {
+                for (int x = 0; x < pixels.width(); ++x)
+                    differing += qAlpha(drawn.pixel(x, y)) != qAlpha(fresh.pixel(x, y));
+            }
+            QCOMPARE(differing, 0);
+            QCOMPARE(coverage(pixmap, tint).offColour, 0);
+        }
     }
 
     void emptySizeGivesNoPixmap() {

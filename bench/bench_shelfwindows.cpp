@@ -1,7 +1,7 @@
 // Shelf-window driver: opens N stored shelves' windows at once, as a start restores them, in a fresh
 // process each round (the first windows of a process pay for what later ones find ready), and prints the
-// main thread's CPU time for the first window and the rest, and the wall time until every window is
-// exposed. Pinned to the same cores, its medians show changes of a tenth of a millisecond per window that
+// main thread's CPU time for the first window and the rest, CPU and wall time until all are made and
+// shown (the wall time also holds the waits on the X server), and until every window is exposed. Pinned to the same cores, its medians show changes of a tenth of a millisecond per window that
 // the whole-process start-up bench cannot.
 //
 // usage: bench_shelfwindows [ROUNDS] [SHELVES]     (on an Xvfb of its own, as the start-up bench; each
@@ -59,6 +59,7 @@ int runOnce(int shelves) {
             firstEnd = threadCpuNs();
     }
     const qint64 cpuOpened = threadCpuNs();
+    const double shownMs = double(wall.nsecsElapsed()) / 1e6;
     const auto allExposed = [&] {
         for (const ShelfWindowView* view : views) {
             if (!view->windowHandle() || !view->windowHandle()->isExposed())
@@ -69,9 +70,9 @@ int runOnce(int shelves) {
     spinUntil(allExposed, 10000);
     const double exposedMs = double(wall.nsecsElapsed()) / 1e6;
     const qint64 cpuExposed = threadCpuNs();
-    std::printf("%.3f %.3f %.3f %.3f\n", double(firstEnd - cpuStart) / 1e6,
+    std::printf("%.3f %.3f %.3f %.3f %.3f %.3f\n", double(firstEnd - cpuStart) / 1e6,
                 double(cpuOpened - firstEnd) / 1e6 / std::max(1, shelves - 1),
-                double(cpuExposed - cpuStart) / 1e6, exposedMs);
+                double(cpuOpened - cpuStart) / 1e6, shownMs, double(cpuExposed - cpuStart) / 1e6, exposedMs);
     const bool exposed = allExposed();
     qDeleteAll(views);
     return exposed ? 0 : 1;
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    std::vector<double> first, each, cpu, exposed;
+    std::vector<double> first, each, cpuShown, shown, cpu, exposed;
     for (int round = 0; round < rounds; ++round) {
         QProcess child;
         child.setProcessEnvironment(env);
@@ -109,20 +110,24 @@ int main(int argc, char** argv) {
             return 1;
         }
         const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-        if (fields.size() != 4) {
+        if (fields.size() != 6) {
             BenchX11::stop(xvfb);
             return 1;
         }
         first.push_back(fields[0].toDouble());
         each.push_back(fields[1].toDouble());
-        cpu.push_back(fields[2].toDouble());
-        exposed.push_back(fields[3].toDouble());
+        cpuShown.push_back(fields[2].toDouble());
+        shown.push_back(fields[3].toDouble());
+        cpu.push_back(fields[4].toDouble());
+        exposed.push_back(fields[5].toDouble());
     }
     xcb_disconnect(connection);
     BenchX11::stop(xvfb);
     std::printf("%d shelf windows, %d rounds, median (lowest-highest):\n", shelves, rounds);
     std::printf("  main-thread CPU, first window     %s ms\n", qPrintable(BenchX11::spread(first)));
     std::printf("  main-thread CPU, each later one   %s ms\n", qPrintable(BenchX11::spread(each)));
+    std::printf("  all made and shown: main-thread CPU %s ms, wall %s ms\n",
+                qPrintable(BenchX11::spread(cpuShown)), qPrintable(BenchX11::spread(shown)));
     std::printf("  main-thread CPU until all exposed %s ms\n", qPrintable(BenchX11::spread(cpu)));
     std::printf("  wall time until all exposed       %s ms\n", qPrintable(BenchX11::spread(exposed)));
     return 0;

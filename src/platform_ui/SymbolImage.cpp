@@ -96,6 +96,7 @@ QSize pixelSize(QSize size, qreal devicePixelRatio) {
 QImage coverage(const QString& path, QSize pixels) {
     static std::mutex mutex;
     static QHash<QString, QImage> drawn;
+    static qsizetype drawnBytes = 0;
     const QString key = path + u':' + QString::number(pixels.width()) + u'x' + QString::number(pixels.height());
     {
         const std::lock_guard lock(mutex);
@@ -111,9 +112,14 @@ QImage coverage(const QString& path, QSize pixels) {
     renderer.render(&painter);
     painter.end();
     const std::lock_guard lock(mutex);
-    // A few dozen symbols at a few sizes; bounded all the same.
-    if (drawn.size() >= 256)
+    // Mostly small symbols at a few sizes; the tinted pixmaps live in the pixmap cache besides these.
+    constexpr qsizetype keptBytes = 1024 * 1024;
+    if (drawnBytes + image.sizeInBytes() > keptBytes) {
         drawn.clear();
+        drawnBytes = 0;
+    }
+    if (!drawn.contains(key))
+        drawnBytes += image.sizeInBytes();
     drawn.insert(key, image);
     return image;
 }

@@ -24,8 +24,7 @@ std::thread HeapWarmup::start(std::size_t bytes) {
     }
     // Freed blocks next to the top of the heap would merge with it and go back to the system. Kept
     // for the whole process.
-    static std::vector<void*> kept;
-    kept.push_back(std::malloc(1));
+    [[maybe_unused]] static void* const fence = std::malloc(1);
     return std::thread([blocks = std::move(blocks)] {
         const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
         for (void* block : blocks) {

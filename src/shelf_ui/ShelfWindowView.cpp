@@ -146,7 +146,7 @@ ShelfWindowView::ShelfWindowView(const QUuid& shelfID, QWidget* parent)
     connect(&settings, &AppSettings::themeChanged, this, [this] {
         applyColorScheme();
         if (m_appeared)
-            m_translucent = X11Window::hasCompositor();
+            m_translucent = canShowTranslucent();
         refresh();
     });
     connect(&settings, &AppSettings::shelfSizeChanged, this, &ShelfWindowView::refresh);
@@ -172,7 +172,7 @@ ShelfWindowView::ShelfWindowView(const QUuid& shelfID, QWidget* parent)
     if (const ShelfManager* manager = ShelfManager::shared(); manager && manager->shelf(m_shelfID))
         m_lastFileCount = int(manager->fileCount(m_shelfID));
     // Made as it will show, so that showing it changes only what needs the native window.
-    m_translucent = X11Window::hasCompositor();
+    m_translucent = canShowTranslucent();
     m_preparedRatio = devicePixelRatioF();
     applyColorScheme();
     refresh();
@@ -582,6 +582,10 @@ void ShelfWindowView::placeContent() {
     updateMask();
 }
 
+bool ShelfWindowView::canShowTranslucent() const {
+    return testAttribute(Qt::WA_TranslucentBackground) && X11Window::hasCompositor();
+}
+
 void ShelfWindowView::updateMask() {
     // The shape is the native window's alone: the widgets paint their rectangles and the display server
     // leaves out the corners. A widget mask would clip every painting to the rounded region, and the
@@ -618,20 +622,27 @@ bool ShelfWindowView::eventFilter(QObject* watched, QEvent* event) {
 
 // --- Lifecycle ---
 
+void ShelfWindowView::setVisible(bool visible) {
+    // The native window is made as the desktop is when it first shows, and keeps its kind after.
+    if (visible && !testAttribute(Qt::WA_WState_Created))
+        ShelfWindowSetup::matchCompositor(this);
+    QWidget::setVisible(visible);
+}
+
 void ShelfWindowView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_appeared || m_dismissCall)
         return;
     if (!shelfBinding()) {
         // Opened for a shelf that no longer exists: a clear, empty window that goes again at once.
-        m_translucent = X11Window::hasCompositor();
+        m_translucent = canShowTranslucent();
         refresh();
         m_dismissCall = Scheduler::shared().after(0, this, [this] { close(); });
         return;
     }
     // The shape goes on the native window made just now. A window that comes up on a screen of another
     // pixel ratio, or after a compositor came or went, is made again for it.
-    const bool translucent = X11Window::hasCompositor();
+    const bool translucent = canShowTranslucent();
     if (translucent != m_translucent || !qFuzzyCompare(devicePixelRatioF(), m_preparedRatio)) {
         m_translucent = translucent;
         refresh();

@@ -158,6 +158,9 @@ Q_SIGNALS:
     void isAnimatingLeftTuckSlideChanged();
     void isAnimatingRightTuckSlideChanged();
 
+public:
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -175,6 +178,7 @@ private:
     void refresh();
     void applyColorScheme();
     void updateMask();
+    bool canShowTranslucent() const;
     void placeContent();
     // Sizes the window and its layers to the width and the height shown at this moment.
     void applyContentSize();
@@ -210,7 +214,9 @@ private:
     // Between the window's coming on screen and its closing or destruction.
     bool m_appeared = false;
     std::optional<int> m_lastFileCount;
-    // Without a compositor translucent pixels show black: the window is cut to its outline instead.
+    // Without a compositor translucent pixels show black: the window is cut to its outline instead, and
+    // its native window is made opaque, which the display server then draws directly rather than
+    // through an off-screen copy of its own.
     bool m_translucent = true;
     qreal m_preparedRatio = 1;
     QRegion m_shape;

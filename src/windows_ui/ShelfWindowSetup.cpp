@@ -10,8 +10,15 @@
 
 void ShelfWindowSetup::applyWindowStyle(QWidget* window) {
     window->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    window->setAttribute(Qt::WA_TranslucentBackground);
+    matchCompositor(window);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+void ShelfWindowSetup::matchCompositor(QWidget* window) {
+    const bool translucent = X11Window::hasCompositor();
+    window->setAttribute(Qt::WA_TranslucentBackground, translucent);
+    // Set with the first and left set when it is cleared: an opaque window has its background filled.
+    window->setAttribute(Qt::WA_NoSystemBackground, translucent);
 }
 
 void ShelfWindowSetup::configure(QWidget* window, const QUuid& shelfID) {

@@ -32,6 +32,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <xcb/xcb.h>
+
 #include <memory>
 
 Q_DECLARE_METATYPE(AppTheme)
@@ -426,7 +428,9 @@ private Q_SLOTS:
     }
 
     // A compositor that comes or goes between the window's making and its showing: the window shows as
-    // the desktop then is, clear round its corners with one and cut to its outline without.
+    // the desktop then is, clear round its corners with one and cut to its outline without. Without one
+    // its native window has no alpha channel, which the server would otherwise draw through an
+    // off-screen copy of its own.
     void showsForTheCompositorAtItsShowing_data() {
         QTest::addColumn<bool>("compositorAtShow");
         QTest::newRow("compositor came") << true;
@@ -450,6 +454,11 @@ private Q_SLOTS:
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view));
         QCOMPARE(m_view->windowHandle()->mask().isEmpty(), compositorAtShow);
+        xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> geometry(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_drawable_t(m_view->winId())), nullptr), &free);
+        QVERIFY(geometry);
+        QCOMPARE(geometry->depth, compositorAtShow ? 32 : 24);
         if (!compositorAtShow) {
             // Cut to the rounded outline: the corner pixel is outside, the middle inside.
             const QRegion shape = m_view->windowHandle()->mask();

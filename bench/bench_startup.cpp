@@ -133,6 +133,13 @@ struct Display {
             if (type == XCB_MAP_NOTIFY && mapped) {
                 const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
                 if (map->event == root && !mapped->contains(map->window) && isShelfWindow(map->window)) {
+                    // With no window manager every window opens in the same corner, and the covered parts
+                    // of an opaque window hold nothing to look at: each goes to a place of its own, as a
+                    // window manager would put it.
+                    const auto slot = uint32_t(mapped->size());
+                    const std::array<uint32_t, 2> place{20 + slot % 5 * 320, 20 + slot / 5 * 320};
+                    xcb_configure_window(connection, map->window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                                         place.data());
                     mapped->insert(map->window);
                     xcb_damage_create(connection, xcb_generate_id(connection), map->window,
                                       XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);

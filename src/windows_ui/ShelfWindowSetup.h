@@ -5,8 +5,8 @@
 class QWidget;
 
 // Turns a top-level widget into a shelf window: floating above other windows, borderless,
-// translucent where a compositor draws it, shown without taking the focus, identified by its shelf, known to the tuck manager and
-// placed by the one-shot placement hints.
+// translucent where a compositor draws it, shown without taking the focus, identified by its shelf, known to
+// the tuck manager and placed by the one-shot placement hints.
 class ShelfWindowSetup final {
 public:
     ShelfWindowSetup() = delete;

@@ -214,9 +214,8 @@ private:
     // Between the window's coming on screen and its closing or destruction.
     bool m_appeared = false;
     std::optional<int> m_lastFileCount;
-    // Without a compositor translucent pixels show black: the window is cut to its outline instead, and
-    // its native window is made opaque, which the display server then draws directly rather than
-    // through an off-screen copy of its own.
+    // Without a compositor translucent pixels show black: the window is cut to its outline instead (and
+    // made opaque, `ShelfWindowSetup::matchCompositor`).
     bool m_translucent = true;
     qreal m_preparedRatio = 1;
     QRegion m_shape;

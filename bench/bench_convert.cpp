@@ -1,6 +1,6 @@
 // Converts the same media through Brimvale's conversion job and through the `ffmpeg` program (and
 // `lame` run by hand) with the same encoder settings, and prints the wall times side by side: the best of
-// the runs of each, and the median of the ratios of the runs taken in pairs (ours, then the peer's).
+// the runs of each, and the median of the ratios of the runs taken in pairs (each first in turn).
 // usage: bench_convert [work folder] [runs=2] [photos=100] [only the cases whose name holds this]
 #include "ScratchFolder.h"
 #include "tools/convert/ConversionExporter.h"
@@ -186,8 +186,16 @@ int main(int argc, char** argv) {
         double ours = 1e9, theirs = 1e9;
         std::vector<double> pairs;
         for (int i = 0; i < runs; ++i) {
-            const double peer = seconds(c.theirs);
-            const double own = seconds(c.ours);
+            // Each goes first in every other pair, so neither always follows the same one.
+            double peer = 0;
+            double own = 0;
+            if (i % 2 == 0) {
+                peer = seconds(c.theirs);
+                own = seconds(c.ours);
+            } else {
+                own = seconds(c.ours);
+                peer = seconds(c.theirs);
+            }
             theirs = std::min(theirs, peer);
             ours = std::min(ours, own);
             pairs.push_back(own / peer);

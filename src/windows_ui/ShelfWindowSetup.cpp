@@ -17,7 +17,8 @@ void ShelfWindowSetup::applyWindowStyle(QWidget* window) {
 void ShelfWindowSetup::matchCompositor(QWidget* window) {
     const bool translucent = X11Window::hasCompositor();
     window->setAttribute(Qt::WA_TranslucentBackground, translucent);
-    // Set with the first and left set when it is cleared: an opaque window has its background filled.
+    // Qt sets this one with the first but leaves it set when the first is cleared: an opaque window has
+    // its background filled.
     window->setAttribute(Qt::WA_NoSystemBackground, translucent);
 }
 

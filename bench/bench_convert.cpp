@@ -2,6 +2,8 @@
 // `lame` run by hand) with the same encoder settings, and prints the wall times side by side: the best of
 // the runs of each, and the median of the ratios of the runs taken in pairs (each first in turn).
 // usage: bench_convert [work folder] [runs=2] [photos=100] [only the cases whose name holds this]
+// Pin it to one core (taskset -c N) for the cases with one encoder process (lame): given two cores of a
+// shared machine, one side was seen to stay a quarter slower for a whole run, either side in turn.
 #include "ScratchFolder.h"
 #include "tools/convert/ConversionExporter.h"
 #include "tools/convert/VideoOutputSettings.h"

@@ -409,12 +409,21 @@ int main(int argc, char** argv) {
     for (const Kind& kind : kinds)
         std::printf("  %-30s %s\n", kind.label, qPrintable(BenchX11::spread(kind.iconMs)));
     const double floorIcon = BenchX11::median(kinds[0].iconMs);
-    std::printf("  ratio to the bare program: %.2f with 10 shelves, %.2f with none (goal <= 1.5)\n",
-                BenchX11::median(kinds[1].iconMs) / floorIcon, BenchX11::median(kinds[2].iconMs) / floorIcon);
+    // Each round's own ratio as well: the machine's speed drifts between rounds more than within one.
+    const auto roundRatios = [&](const std::vector<double>& ours) {
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < ours.size() && i < kinds[0].iconMs.size(); ++i)
+            ratios.push_back(ours[i] / kinds[0].iconMs[i]);
+        return BenchX11::median(ratios);
+    };
+    std::printf("  ratio to the bare program: %.2f with 10 shelves, %.2f with none (goal <= 1.5); median of the "
+                "rounds' ratios %.2f and %.2f\n",
+                BenchX11::median(kinds[1].iconMs) / floorIcon, BenchX11::median(kinds[2].iconMs) / floorIcon,
+                roundRatios(kinds[1].iconMs), roundRatios(kinds[2].iconMs));
     std::printf("launch to all %d shelf windows mapped, ms: %s; ratio to the bare program's icon: %.2f (goal "
-                "<= 1.6)\n",
+                "<= 1.6); median of the rounds' ratios %.2f\n",
                 shelvesToRestore, qPrintable(BenchX11::spread(kinds[1].allShelvesMs)),
-                BenchX11::median(kinds[1].allShelvesMs) / floorIcon);
+                BenchX11::median(kinds[1].allShelvesMs) / floorIcon, roundRatios(kinds[1].allShelvesMs));
     std::printf("launch to all %d shelf windows painted, ms: %s; ratio to the bare program's icon: %.2f\n",
                 shelvesToRestore, qPrintable(BenchX11::spread(kinds[1].allPaintedMs)),
                 BenchX11::median(kinds[1].allPaintedMs) / floorIcon);

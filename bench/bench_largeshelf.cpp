@@ -7,8 +7,9 @@
 // then quit by SIGTERM with the shelf open (quit).
 //
 // The program reports its main-thread steps through its stall log (BRIMVALE_STALL_LOG: a 1 ms timer's
-// gaps of 4 ms or more, stamped with the steady clock, which this process shares); the writer thread's
-// CPU time is read from /proc (the thread is named "brimvale-write").
+// gaps of 4 ms or more, stamped with the steady clock, which this process shares, each with the main
+// thread's CPU time in it); the writer thread's CPU time is read from /proc (the thread is named
+// "brimvale-write").
 //
 // usage: dbus-run-session -- bench_largeshelf [ROUNDS] [FOLDER for the shelf's files] [SIZES, e.g.
 // 1000,10000] [MEASURES: rounds,start (both unless given)]
@@ -167,11 +168,23 @@ public:
     double longestStepSince(qint64 fromUs) {
         drain();
         double longest = 0;
-        for (const auto& [gapUs, endUs] : m_stalls) {
-            if (endUs >= fromUs)
-                longest = std::max(longest, double(gapUs) / 1000);
+        for (const Stall& stall : m_stalls) {
+            if (stall.endUs >= fromUs)
+                longest = std::max(longest, double(stall.gapUs) / 1000);
         }
         return longest;
+    }
+
+    // The most CPU time the main thread had in one of those steps, in ms: a step much longer than its
+    // CPU time waited, or was not given a core.
+    double busiestStepSince(qint64 fromUs) {
+        drain();
+        double busiest = 0;
+        for (const Stall& stall : m_stalls) {
+            if (stall.endUs >= fromUs)
+                busiest = std::max(busiest, double(stall.cpuUs) / 1000);
+        }
+        return busiest;
     }
 
     // Waits `ms` while reading the log.
@@ -187,7 +200,7 @@ public:
 private:
     void drain() {
         static const QRegularExpression stall(
-            QStringLiteral("^brimvale-stall (\\d+) us, ended at (\\d+) us"));
+            QStringLiteral("^brimvale-stall (\\d+) us, ended at (\\d+) us, cpu (\\d+) us"));
         m_pending += m_process.readAllStandardError();
         qsizetype newline;
         while ((newline = m_pending.indexOf('\n')) >= 0) {
@@ -195,7 +208,8 @@ private:
             m_pending.remove(0, newline + 1);
             const QRegularExpressionMatch m = stall.match(line);
             if (m.hasMatch())
-                m_stalls.emplace_back(m.captured(1).toLongLong(), m.captured(2).toLongLong());
+                m_stalls.push_back(
+                    {m.captured(1).toLongLong(), m.captured(2).toLongLong(), m.captured(3).toLongLong()});
             else
                 std::fprintf(stderr, "  brimvale: %s\n", qPrintable(line));
         }
@@ -203,7 +217,12 @@ private:
 
     QProcess m_process;
     QByteArray m_pending;
-    std::vector<std::pair<qint64, qint64>> m_stalls;
+    struct Stall {
+        qint64 gapUs;
+        qint64 endUs;
+        qint64 cpuUs;
+    };
+    std::vector<Stall> m_stalls;
 };
 
 struct Figures {
@@ -482,6 +501,7 @@ bool runRound(Display& display, Size& size, int number, const QString& binDir, c
 struct StartFigures {
     std::vector<double> windowMs;
     std::vector<double> stepAfter;
+    std::vector<double> busiestAfter;
 };
 
 bool runStartRound(Display& display, const Size& size, const QString& binDir, StartFigures& figures) {
@@ -506,6 +526,7 @@ bool runStartRound(Display& display, const Size& size, const QString& binDir, St
     const qint64 shown = nowUs();
     program.wait(4000);
     figures.stepAfter.push_back(program.longestStepSince(shown));
+    figures.busiestAfter.push_back(program.busiestStepSince(shown));
     program.process().terminate();
     return program.process().waitForFinished(60'000);
 }
@@ -527,10 +548,13 @@ bool measureStart(Display& display, std::vector<Size>& sizes, int rounds, const 
         }
     }
     std::printf("\nstart to window, %d rounds, sizes interleaved; median (lowest-highest)\n", rounds);
-    std::printf("%-7s %-22s %s\n", "files", "start to window, ms", "longest step in the 4 s after, ms");
+    std::printf("%-7s %-22s %-36s %s\n", "files", "start to window, ms", "longest step in the 4 s after, ms",
+                "most main-thread CPU in one step, ms");
     for (std::size_t i = 0; i < measured.size(); ++i)
-        std::printf("%-7d %-22s %s\n", measured[i]->files, qPrintable(BenchX11::spread(figures[i].windowMs)),
-                    qPrintable(BenchX11::spread(figures[i].stepAfter)));
+        std::printf("%-7d %-22s %-36s %s\n", measured[i]->files,
+                    qPrintable(BenchX11::spread(figures[i].windowMs)),
+                    qPrintable(BenchX11::spread(figures[i].stepAfter)),
+                    qPrintable(BenchX11::spread(figures[i].busiestAfter)));
     return true;
 }
 } // namespace

@@ -22,10 +22,18 @@
 #include <thread>
 
 #include <malloc.h>
+#include <time.h>
 
 namespace {
+long long mainThreadCpuUs() {
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return static_cast<long long>(cpu.tv_sec) * 1'000'000 + cpu.tv_nsec / 1000;
+}
+
 // For the benchmarks only, with BRIMVALE_STALL_LOG set: a 1 ms timer that writes to stderr every gap of
-// 4 ms or more between its ticks (a main-thread step that long), stamped with the steady clock at its end.
+// 4 ms or more between its ticks (a main-thread step that long), stamped with the steady clock at its end,
+// with the CPU time the main thread had in it (less than the gap where the thread waited or was not run).
 void startStallLog() {
     if (qEnvironmentVariableIsEmpty("BRIMVALE_STALL_LOG"))
         return;
@@ -33,16 +41,21 @@ void startStallLog() {
     auto* timer = new QTimer(qApp);
     timer->setTimerType(Qt::PreciseTimer);
     timer->setInterval(1);
-    QObject::connect(timer, &QTimer::timeout, timer, [last = Clock::now()]() mutable {
-        const Clock::time_point now = Clock::now();
-        const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(now - last).count();
-        if (gap >= 4000)
-            std::fprintf(
-                stderr, "brimvale-stall %lld us, ended at %lld us\n", static_cast<long long>(gap),
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count()));
-        last = now;
-    });
+    QObject::connect(
+        timer, &QTimer::timeout, timer, [last = Clock::now(), lastCpu = mainThreadCpuUs()]() mutable {
+            const Clock::time_point now = Clock::now();
+            const long long cpu = mainThreadCpuUs();
+            const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(now - last).count();
+            if (gap >= 4000)
+                std::fprintf(stderr, "brimvale-stall %lld us, ended at %lld us, cpu %lld us\n",
+                             static_cast<long long>(gap),
+                             static_cast<long long>(
+                                 std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch())
+                                     .count()),
+                             cpu - lastCpu);
+            last = now;
+            lastCpu = cpu;
+        });
     timer->start();
 }
 

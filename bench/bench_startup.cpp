@@ -409,7 +409,7 @@ int main(int argc, char** argv) {
     for (const Kind& kind : kinds)
         std::printf("  %-30s %s\n", kind.label, qPrintable(BenchX11::spread(kind.iconMs)));
     const double floorIcon = BenchX11::median(kinds[0].iconMs);
-    // Each round's own ratio as well: the machine's speed drifts between rounds more than within one.
+    // Each round's own ratio as well, which a drift of the machine's speed across the run leaves alone.
     const auto roundRatios = [&](const std::vector<double>& ours) {
         std::vector<double> ratios;
         for (std::size_t i = 0; i < ours.size() && i < kinds[0].iconMs.size(); ++i)

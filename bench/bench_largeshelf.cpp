@@ -165,27 +165,11 @@ public:
     QProcess& process() { return m_process; }
 
     // Reads the log and answers the longest step that ended from `fromUs` on, in ms (0: none of 4 ms).
-    double longestStepSince(qint64 fromUs) {
-        drain();
-        double longest = 0;
-        for (const Stall& stall : m_stalls) {
-            if (stall.endUs >= fromUs)
-                longest = std::max(longest, double(stall.gapUs) / 1000);
-        }
-        return longest;
-    }
+    double longestStepSince(qint64 fromUs) { return mostSince(fromUs, &Stall::gapUs); }
 
     // The most CPU time the main thread had in one of those steps, in ms: a step much longer than its
     // CPU time waited, or was not given a core.
-    double busiestStepSince(qint64 fromUs) {
-        drain();
-        double busiest = 0;
-        for (const Stall& stall : m_stalls) {
-            if (stall.endUs >= fromUs)
-                busiest = std::max(busiest, double(stall.cpuUs) / 1000);
-        }
-        return busiest;
-    }
+    double busiestStepSince(qint64 fromUs) { return mostSince(fromUs, &Stall::cpuUs); }
 
     // Waits `ms` while reading the log.
     void wait(int ms) {
@@ -198,6 +182,22 @@ public:
     }
 
 private:
+    struct Stall {
+        qint64 gapUs;
+        qint64 endUs;
+        qint64 cpuUs;
+    };
+
+    double mostSince(qint64 fromUs, qint64 Stall::*field) {
+        drain();
+        qint64 most = 0;
+        for (const Stall& stall : m_stalls) {
+            if (stall.endUs >= fromUs)
+                most = std::max(most, stall.*field);
+        }
+        return double(most) / 1000;
+    }
+
     void drain() {
         static const QRegularExpression stall(
             QStringLiteral("^brimvale-stall (\\d+) us, ended at (\\d+) us, cpu (\\d+) us"));
@@ -217,11 +217,6 @@ private:
 
     QProcess m_process;
     QByteArray m_pending;
-    struct Stall {
-        qint64 gapUs;
-        qint64 endUs;
-        qint64 cpuUs;
-    };
     std::vector<Stall> m_stalls;
 };
 

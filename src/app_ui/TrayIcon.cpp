@@ -59,8 +59,6 @@ bool TrayIcon::show() {
     const bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
     if (hasTray) {
         m_tray->show();
-        // Where the icon stands before the tray has taken it in.
-        m_unplacedIconGeometry = m_tray->geometry();
         // An icon the program draws itself (XEmbed) is a window of its own: its first painting in the
         // tray starts the restore. An icon the desktop draws (StatusNotifierItem) has none and no place
         // to wait for.
@@ -70,7 +68,8 @@ bool TrayIcon::show() {
         m_iconWindow = own != tops.cend() ? *own : nullptr;
         if (m_iconWindow) {
             m_iconWindow->installEventFilter(this);
-            restoreOnceIconShows(0);
+            // A tray that takes the icon in without asking for a picture is not waited for long.
+            Scheduler::shared().after(iconWaitLimitMs, this, [this] { scheduleRestore(); });
         } else {
             Scheduler::shared().after(0, this, [this] { scheduleRestore(); });
         }
@@ -80,33 +79,12 @@ bool TrayIcon::show() {
     return hasTray;
 }
 
-bool TrayIcon::iconPlaced() const {
-    // An XEmbed icon has a size from the start, so placed means moved into the tray.
-    const QRect icon = m_tray->geometry();
-    return !icon.isEmpty() && icon != m_unplacedIconGeometry;
-}
-
-void TrayIcon::restoreOnceIconShows(int waitedMs) {
-    // Opening the shelf windows must not hold up the icon: the tray places it and it is drawn first. A
-    // tray that places it without asking for a picture is not waited for long.
-    if (m_didScheduleRestore)
-        return;
-    if ((m_iconPainted && iconPlaced()) || waitedMs >= iconWaitLimitMs) {
-        scheduleRestore();
-        return;
-    }
-    Scheduler::shared().after(iconPollMs, this,
-                              [this, waitedMs] { restoreOnceIconShows(waitedMs + iconPollMs); });
-}
-
 bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
+    // The icon's window is painted only once the tray has taken it in and shown it: opening the shelf
+    // windows must not hold up the icon, which is drawn first.
     if (watched == m_iconWindow && event->type() == QEvent::Paint && !m_didScheduleRestore) {
-        m_iconPainted = true;
         // Once this painting has reached the screen.
-        Scheduler::shared().after(0, this, [this] {
-            if (!m_didScheduleRestore && iconPlaced())
-                scheduleRestore();
-        });
+        Scheduler::shared().after(0, this, [this] { scheduleRestore(); });
     }
     return QObject::eventFilter(watched, event);
 }

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QRect>
 #include <QRectF>
 #include <QSet>
 #include <QUuid>
@@ -78,13 +77,10 @@ Q_SIGNALS:
     void iconChanged();
 
 private:
-    static constexpr int iconPollMs = 5;
     static constexpr int iconWaitLimitMs = 500;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void repaint();
-    bool iconPlaced() const;
-    void restoreOnceIconShows(int waitedMs);
     void restoreStep();
     void showAllStep();
     void stopRestoring();
@@ -94,9 +90,7 @@ private:
     QSystemTrayIcon* m_tray;
     QIcon m_icon;
     qint64 m_totalFiles = 0;
-    QRect m_unplacedIconGeometry;
     QPointer<QWidget> m_iconWindow;
-    bool m_iconPainted = false;
     bool m_didScheduleRestore = false;
     QList<QUuid> m_restoreQueue;
     QSet<QUuid> m_restoreQueued;

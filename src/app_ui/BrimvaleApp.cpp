@@ -22,6 +22,7 @@
 #include "platform_ui/DesktopScreens.h"
 #include "platform_ui/WheelNeedsFocus.h"
 #include "platform_ui/WidgetUserPrompts.h"
+#include "platform_ui/X11Window.h"
 #include "settings/AppSettings.h"
 #include "settings_ui/SettingsView.h"
 #include "shelf_ui/FileIconCache.h"
@@ -198,11 +199,16 @@ ShelfView& BrimvaleApp::shelfView() {
 }
 
 bool BrimvaleApp::start() {
+    const bool restoring = !m_manager->openShelfIDs().isEmpty();
+    if (restoring)
+        X11Window::askStandardAtoms();
     m_hasTray = m_trayIcon->show();
-    // The headers' fonts and symbols are made ready while the tray takes the icon in, a wait for this
-    // thread: the first shelf window would otherwise stop for them.
-    if (!m_manager->openShelfIDs().isEmpty()) {
+    // What the shelf windows to restore need is made ready while the tray takes the icon in, a wait for
+    // this thread: the first window would otherwise stop for it. The display's answers (the atoms their
+    // showing names, whether a compositor runs) are asked for ahead and come meanwhile.
+    if (restoring) {
         Scheduler::shared().after(0, this, [this] {
+            X11Window::askCompositor();
             QStringList names;
             for (const Shelf& shelf : m_manager->shelves()) {
                 if (m_manager->openShelfIDs().contains(shelf.id))

@@ -10,9 +10,11 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace {
 xcb_connection_t* connection() {
@@ -32,43 +34,51 @@ int defaultScreenNumber() {
     return ok && n >= 0 ? n : 0;
 }
 // Atoms live as long as the X server: each is asked for once, not at every window's showing. The first
-// question asks for those a shelf window's showing needs all at once, one wait instead of one each.
+// question asks for those a shelf window's showing needs all at once, one wait instead of one each; asked
+// ahead with `askStandardAtoms`, their answers are there by the time they are needed.
+struct AtomCache {
+    std::mutex mutex;
+    xcb_connection_t* cachedFor = nullptr;
+    QHash<QByteArray, xcb_atom_t> atoms;
+    QList<std::pair<QByteArray, xcb_intern_atom_cookie_t>> asked;
+};
+
+AtomCache& atomCache() {
+    static AtomCache cache;
+    return cache;
+}
+
+// With the cache's lock held.
+void askStandardAtomsLocked(AtomCache& cache, xcb_connection_t* c) {
+    if (cache.cachedFor == c)
+        return;
+    cache.atoms.clear();
+    cache.asked.clear();
+    cache.cachedFor = c;
+    for (const QByteArray& name :
+         {QByteArray("WM_WINDOW_ROLE"), QByteArray("_NET_WM_STATE"), QByteArray("_NET_WM_STATE_SKIP_TASKBAR"),
+          QByteArray("_COMPTON_SHADOW"), "_NET_WM_CM_S" + QByteArray::number(defaultScreenNumber())})
+        cache.asked.append({name, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData())});
+}
+
 xcb_atom_t atom(xcb_connection_t* c, const QByteArray& name) {
-    static std::mutex mutex;
-    static xcb_connection_t* cachedFor = nullptr;
-    static QHash<QByteArray, xcb_atom_t> cache;
-    QList<QByteArray> names;
-    {
-        const std::lock_guard lock(mutex);
-        if (cachedFor != c) {
-            cache.clear();
-            cachedFor = c;
-            names = {"WM_WINDOW_ROLE", "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_COMPTON_SHADOW",
-                     "_NET_WM_CM_S" + QByteArray::number(defaultScreenNumber())};
-        }
-        if (const auto it = cache.constFind(name); it != cache.cend())
-            return *it;
-    }
-    if (!names.contains(name))
-        names.append(name);
-    QList<xcb_intern_atom_cookie_t> cookies;
-    cookies.reserve(names.size());
-    for (const QByteArray& n : std::as_const(names))
-        cookies.append(xcb_intern_atom(c, 0, uint16_t(n.size()), n.constData()));
-    xcb_atom_t result = XCB_ATOM_NONE;
-    for (qsizetype i = 0; i < names.size(); ++i) {
+    AtomCache& cache = atomCache();
+    const std::lock_guard lock(cache.mutex);
+    askStandardAtomsLocked(cache, c);
+    if (const auto it = cache.atoms.constFind(name); it != cache.atoms.cend())
+        return *it;
+    const bool asked = std::any_of(cache.asked.cbegin(), cache.asked.cend(),
+                                   [&name](const auto& question) { return question.first == name; });
+    if (!asked)
+        cache.asked.append({name, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData())});
+    for (const auto& [askedName, cookie] : std::as_const(cache.asked)) {
         const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
-            xcb_intern_atom_reply(c, cookies[i], nullptr), &free);
-        const xcb_atom_t answer = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        if (names[i] == name)
-            result = answer;
-        if (answer != XCB_ATOM_NONE) {
-            const std::lock_guard lock(mutex);
-            if (cachedFor == c)
-                cache.insert(names[i], answer);
-        }
+            xcb_intern_atom_reply(c, cookie, nullptr), &free);
+        if (reply && reply->atom != XCB_ATOM_NONE)
+            cache.atoms.insert(askedName, reply->atom);
     }
-    return result;
+    cache.asked.clear();
+    return cache.atoms.value(name, XCB_ATOM_NONE);
 }
 
 // The root of the window's screen; asked of the server only when it has more than one screen.
@@ -115,25 +125,67 @@ void X11Window::setCompositorShadow(QWindow* window, bool on) {
     xcb_flush(c);
 }
 
+namespace {
+// Windows shown together (a restore, Show all) share one answer instead of asking once each.
+struct CompositorAnswer {
+    xcb_connection_t* answeredFor = nullptr;
+    QElapsedTimer askedAt;
+    std::optional<xcb_get_selection_owner_cookie_t> pending;
+    bool answer = false;
+};
+
+CompositorAnswer& compositorAnswer() {
+    static CompositorAnswer answer;
+    return answer;
+}
+
+bool answerIsFresh(const CompositorAnswer& state, xcb_connection_t* c) {
+    return state.answeredFor == c && state.askedAt.isValid() &&
+           state.askedAt.elapsed() < X11Window::compositorAnswerKeptMs;
+}
+} // namespace
+
+void X11Window::askStandardAtoms() {
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    AtomCache& cache = atomCache();
+    const std::lock_guard lock(cache.mutex);
+    askStandardAtomsLocked(cache, c);
+    xcb_flush(c);
+}
+
+void X11Window::askCompositor() {
+    xcb_connection_t* c = connection();
+    CompositorAnswer& state = compositorAnswer();
+    if (!c || answerIsFresh(state, c))
+        return;
+    const xcb_atom_t selection = atom(c, "_NET_WM_CM_S" + QByteArray::number(defaultScreenNumber()));
+    if (selection == XCB_ATOM_NONE)
+        return;
+    if (state.pending && state.answeredFor == c)
+        xcb_discard_reply(c, state.pending->sequence);
+    state.pending = xcb_get_selection_owner(c, selection);
+    state.answeredFor = c;
+    state.askedAt.start();
+    xcb_flush(c);
+}
+
 bool X11Window::hasCompositor() {
     xcb_connection_t* c = connection();
     if (!c)
         return true;
-    // Windows shown together (a restore, Show all) share one answer instead of asking once each.
-    static QElapsedTimer askedAt;
-    static bool answer = false;
-    static xcb_connection_t* answeredFor = nullptr;
-    if (answeredFor == c && askedAt.isValid() && askedAt.elapsed() < compositorAnswerKeptMs)
-        return answer;
-    const xcb_atom_t selection = atom(c, "_NET_WM_CM_S" + QByteArray::number(defaultScreenNumber()));
-    if (selection == XCB_ATOM_NONE)
+    // Asks only when the last question is no longer fresh.
+    askCompositor();
+    CompositorAnswer& state = compositorAnswer();
+    if (state.answeredFor != c)
         return false;
-    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&free)> reply(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr), &free);
-    answer = reply && reply->owner != XCB_WINDOW_NONE;
-    answeredFor = c;
-    askedAt.start();
-    return answer;
+    if (state.pending) {
+        const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&free)> reply(
+            xcb_get_selection_owner_reply(c, *std::exchange(state.pending, std::nullopt), nullptr), &free);
+        state.answer = reply && reply->owner != XCB_WINDOW_NONE;
+    }
+    return state.answer;
 }
 
 std::optional<QList<quintptr>> X11Window::stackingOrder() {

@@ -22,6 +22,11 @@ public:
     // `compositorAnswerKeptMs`.
     static bool hasCompositor();
     static constexpr int compositorAnswerKeptMs = 250;
+    // Ask ahead, without waiting, what a shelf window's making and showing will ask: the atoms it names
+    // (once per display), then whether a compositing manager runs (an answer `hasCompositor` takes while
+    // it is fresh). Asked while the program waits for something else, the first window waits for none.
+    static void askStandardAtoms();
+    static void askCompositor();
     // Keeps the window out of the task bar (_NET_WM_STATE_SKIP_TASKBAR) or lets it in. A window not on
     // screen gets the state in its property, which Qt keeps when it maps the window; a mapped one asks
     // the window manager. The window needs its native handle.

@@ -1,5 +1,6 @@
 // The compositor check on a real X server: it follows another client taking and giving up the
-// compositing manager's selection, and windows shown together share one answer.
+// compositing manager's selection, windows shown together share one answer, and an answer asked ahead is
+// taken only while fresh.
 #include "StandInCompositor.h"
 #include "platform_ui/X11Window.h"
 
@@ -33,6 +34,28 @@ private Q_SLOTS:
         compositor.giveUp();
         waitPastKeptAnswer();
         QVERIFY(!X11Window::hasCompositor());
+    }
+
+    // Asked ahead, the answer is the display's at the asking, taken while it is fresh; once stale, it is
+    // asked again rather than taken.
+    void compositorAskedAhead() {
+        StandInCompositor compositor;
+        QVERIFY(compositor.connected());
+        waitPastKeptAnswer();
+        X11Window::askCompositor();
+        compositor.claim();
+        QVERIFY(!X11Window::hasCompositor());
+
+        waitPastKeptAnswer();
+        X11Window::askCompositor();
+        compositor.giveUp();
+        waitPastKeptAnswer();
+        QVERIFY(!X11Window::hasCompositor());
+        compositor.claim();
+        QVERIFY(!X11Window::hasCompositor());
+        waitPastKeptAnswer();
+        QVERIFY(X11Window::hasCompositor());
+        compositor.giveUp();
     }
 };
 

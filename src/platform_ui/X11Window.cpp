@@ -93,6 +93,13 @@ std::optional<xcb_window_t> rootOf(xcb_connection_t* c, xcb_window_t window) {
     return tree->root;
 }
 
+// Sends what is queued for a window on screen. A window not shown yet gets it with the requests that map
+// it, which Qt sends at once: sending it before would wake the server once more for each window opened.
+void flushIfShown(xcb_connection_t* c, const QWindow* window) {
+    if (window->isVisible())
+        xcb_flush(c);
+}
+
 // A window property naming the native window whose _NET_WM_STATE has been set here before.
 constexpr char stateSetFor[] = "brimvaleNetWmStateSetFor";
 
@@ -109,7 +116,7 @@ void X11Window::setWindowRole(QWindow* window, const QString& role) {
     const QByteArray value = role.toUtf8();
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom(c, "WM_WINDOW_ROLE"),
                         XCB_ATOM_STRING, 8, uint32_t(value.size()), value.constData());
-    xcb_flush(c);
+    flushIfShown(c, window);
 }
 
 void X11Window::setCompositorShadow(QWindow* window, bool on) {
@@ -122,7 +129,7 @@ void X11Window::setCompositorShadow(QWindow* window, bool on) {
     const uint32_t value = on ? 1 : 0;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), shadow, XCB_ATOM_CARDINAL,
                         32, 1, &value);
-    xcb_flush(c);
+    flushIfShown(c, window);
 }
 
 namespace {
@@ -256,7 +263,7 @@ void X11Window::setSkipTaskbar(QWindow* window, bool skip) {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, uint32_t(atoms.size()),
                             atoms.constData());
     }
-    xcb_flush(c);
+    flushIfShown(c, window);
 }
 
 void X11Window::setTransientForGroup(QWindow* window) {

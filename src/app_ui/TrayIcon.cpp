@@ -37,7 +37,12 @@ TrayIcon::TrayIcon(ShelfManager& manager, ShelfWindowGroup& group, QObject* pare
     , m_group(group)
     , m_tray(new QSystemTrayIcon(this)) {
     m_tray->setToolTip(QStringLiteral("Brimvale"));
-    connect(&AppSettings::shared(), &AppSettings::inputMonitoringGrantedChanged, this, &TrayIcon::repaint);
+    // The grant is asked again at every launch step and restore: the icon is drawn anew only when the
+    // warning mark comes or goes.
+    connect(&AppSettings::shared(), &AppSettings::inputMonitoringGrantedChanged, this, [this] {
+        if (!AppSettings::shared().inputMonitoringGranted() != m_paintedWarning)
+            repaint();
+    });
     connect(&ColorSchemeWatcher::shared(), &ColorSchemeWatcher::changed, this, &TrayIcon::repaint);
     repaint();
 
@@ -158,6 +163,7 @@ private:
 
 void TrayIcon::repaint() {
     const bool warning = !AppSettings::shared().inputMonitoringGranted();
+    m_paintedWarning = warning;
     m_icon = QIcon(new TrayIconEngine(m_totalFiles, warning));
     m_tray->setIcon(m_icon);
     Q_EMIT iconChanged();

@@ -90,6 +90,7 @@ private:
     QSystemTrayIcon* m_tray;
     QIcon m_icon;
     qint64 m_totalFiles = 0;
+    bool m_paintedWarning = false;
     QPointer<QWidget> m_iconWindow;
     bool m_didScheduleRestore = false;
     QList<QUuid> m_restoreQueue;

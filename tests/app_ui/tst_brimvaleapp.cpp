@@ -717,6 +717,22 @@ private Q_SLOTS:
         m_app->trayIcon().setTotalFiles(0);
     }
 
+    // The warning mark comes and goes with the grant; the grant asked again with the same answer (at
+    // each launch step and restore) leaves the icon as it is drawn.
+    void iconFollowsTheInputMonitoringGrant() {
+        AppSettings& settings = AppSettings::shared();
+        for (const bool granted : {false, true}) {
+            settings.setInputMonitoringGranted(granted);
+            const QIcon drawn = m_app->trayIcon().icon();
+            QCOMPARE(drawn.pixmap(QSize(22, 22), 1.0)
+                         .toImage()
+                         .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                     TrayIcon::render(0, !granted, 22));
+            settings.setInputMonitoringGranted(granted);
+            QCOMPARE(m_app->trayIcon().icon().cacheKey(), drawn.cacheKey());
+        }
+    }
+
     void iconFollowsTheDesktopColours() {
         QApplication::setPalette(DesktopPalette::light());
         QTest::qWait(0);

@@ -5,11 +5,23 @@
 #include "platform_ui/X11Window.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace {
 void waitPastKeptAnswer() {
     QTest::qWait(X11Window::compositorAnswerKeptMs + 50);
+}
+
+// The server handles one client's requests in order, but another client's may come between them: a round
+// trip on the program's own connection makes sure what it sent before has been answered.
+void serverHasAnsweredUs() {
+    xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 } // namespace
 
@@ -43,6 +55,7 @@ private Q_SLOTS:
         QVERIFY(compositor.connected());
         waitPastKeptAnswer();
         X11Window::askCompositor();
+        serverHasAnsweredUs();
         compositor.claim();
         QVERIFY(!X11Window::hasCompositor());
 

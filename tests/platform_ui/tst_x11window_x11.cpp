@@ -17,6 +17,14 @@ void waitPastKeptAnswer() {
     QTest::qWait(X11Window::compositorAnswerKeptMs + 50);
 }
 
+// Claimed meanwhile, the kept answer still says there is no compositor; asked afresh, there is one.
+void claimIsSeenWhenAskedAfresh(StandInCompositor& compositor) {
+    compositor.claim();
+    QVERIFY(!X11Window::hasCompositor());
+    waitPastKeptAnswer();
+    QVERIFY(X11Window::hasCompositor());
+}
+
 // The server handles one client's requests in order, but another client's may come between them: a round
 // trip on the program's own connection makes sure what it sent before has been answered.
 void serverHasAnsweredUs() {
@@ -37,11 +45,9 @@ private Q_SLOTS:
         waitPastKeptAnswer();
         QVERIFY(!X11Window::hasCompositor());
 
-        compositor.claim();
-        // Asked again within the kept time: the earlier answer.
-        QVERIFY(!X11Window::hasCompositor());
-        waitPastKeptAnswer();
-        QVERIFY(X11Window::hasCompositor());
+        claimIsSeenWhenAskedAfresh(compositor);
+        if (QTest::currentTestFailed())
+            return;
 
         compositor.giveUp();
         waitPastKeptAnswer();
@@ -64,10 +70,7 @@ private Q_SLOTS:
         compositor.giveUp();
         waitPastKeptAnswer();
         QVERIFY(!X11Window::hasCompositor());
-        compositor.claim();
-        QVERIFY(!X11Window::hasCompositor());
-        waitPastKeptAnswer();
-        QVERIFY(X11Window::hasCompositor());
+        claimIsSeenWhenAskedAfresh(compositor);
         compositor.giveUp();
     }
 };

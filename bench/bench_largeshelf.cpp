@@ -529,9 +529,14 @@ bool runStartRound(Display& display, const Size& size, const QString& binDir, St
 bool measureStart(Display& display, std::vector<Size>& sizes, int rounds, const QString& binDir,
                   const QString& scratch) {
     std::vector<Size*> measured;
-    Size few{10, {}, {}, {}};
-    makeFiles(few, scratch);
-    measured.push_back(&few);
+    // The 10-file shelf is the reference: measured once, also when it is one of the sizes asked for.
+    constexpr int referenceFiles = 10;
+    Size few{referenceFiles, {}, {}, {}};
+    if (std::none_of(sizes.cbegin(), sizes.cend(),
+                     [](const Size& size) { return size.files == referenceFiles; })) {
+        makeFiles(few, scratch);
+        measured.push_back(&few);
+    }
     for (Size& size : sizes)
         measured.push_back(&size);
     std::vector<StartFigures> figures(measured.size());

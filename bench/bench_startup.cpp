@@ -53,29 +53,6 @@ bool viewable(xcb_connection_t* c, xcb_window_t w) {
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
-std::vector<xcb_window_t> children(xcb_connection_t* c, xcb_window_t window) {
-    std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
-        xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr), &free);
-    if (!tree)
-        return {};
-    const xcb_window_t* first = xcb_query_tree_children(tree.get());
-    return {first, first + xcb_query_tree_children_length(tree.get())};
-}
-
-// A viewable window of `instance` that is not a child of the root: its icon, embedded in the tray.
-bool iconEmbedded(xcb_connection_t* c, xcb_window_t window, xcb_window_t root, const QString& instance) {
-    for (const xcb_window_t child : children(c, window)) {
-        // WM_CLASS starts with the instance name and its terminating zero.
-        if (window != root &&
-            stringProperty(c, child, XCB_ATOM_WM_CLASS).section(QChar(0), 0, 0) == instance &&
-            viewable(c, child))
-            return true;
-        if (iconEmbedded(c, child, root, instance))
-            return true;
-    }
-    return false;
-}
-
 struct Display {
     QProcess xvfb;
     QProcess trayer;
@@ -126,11 +103,20 @@ struct Display {
     }
 
     // Takes the events that have come: each shelf window mapped joins `mapped`, and is watched for
-    // drawing from then on; each one drawn in since the last look joins `drawn`.
-    void takeEvents(QSet<xcb_window_t>* mapped, QSet<xcb_window_t>* drawn) const {
+    // drawing from then on; each one drawn in since the last look joins `drawn`; a window of `instance`
+    // that leaves the root for another parent (the tray taking its icon in) becomes `icon`.
+    void takeEvents(QSet<xcb_window_t>* mapped, QSet<xcb_window_t>* drawn, const QString& instance = {},
+                    xcb_window_t* icon = nullptr) const {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
             const uint8_t type = event->response_type & 0x7f;
-            if (type == XCB_MAP_NOTIFY && mapped) {
+            if (type == XCB_REPARENT_NOTIFY && icon && !*icon) {
+                const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+                // WM_CLASS starts with the instance name and its terminating zero.
+                if (reparent->event == root && reparent->parent != root &&
+                    stringProperty(connection, reparent->window, XCB_ATOM_WM_CLASS).section(QChar(0), 0, 0) ==
+                        instance)
+                    *icon = reparent->window;
+            } else if (type == XCB_MAP_NOTIFY && mapped) {
                 const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
                 if (map->event == root && !mapped->contains(map->window) && isShelfWindow(map->window)) {
                     // With no window manager every window opens in the same corner, and the covered parts
@@ -296,24 +282,29 @@ bool launch(Display& display, Kind& kind, const QString& program) {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // What the last launch left is not this one's.
     display.takeEvents(nullptr, nullptr);
+    xcb_window_t iconWindow = 0;
     QSet<xcb_window_t> mapped;
     QSet<xcb_window_t> drawn;
     double allShelves = kind.shelves > 0 ? -1 : 0;
     QElapsedTimer timer;
     const auto countMapped = [&] {
-        display.takeEvents(&mapped, &drawn);
+        display.takeEvents(&mapped, &drawn, instance, &iconWindow);
         if (allShelves < 0 && mapped.size() >= kind.shelves)
             allShelves = double(timer.nsecsElapsed()) / 1e6;
     };
     timer.start();
     process.start(program, {});
+    // The server is asked nothing until the tray has taken a window of the program in; then only
+    // whether that one window is on screen, so that asking does not take the cores the program starts on.
     double icon = -1;
     while (timer.elapsed() < 30'000 && icon < 0) {
         countMapped();
-        if (iconEmbedded(display.connection, display.root, display.root, instance))
+        if (iconWindow && viewable(display.connection, iconWindow))
             icon = double(timer.nsecsElapsed()) / 1e6;
-        else
+        else if (iconWindow)
             QThread::usleep(500);
+        else
+            display.waitForEvents(1);
     }
     // A window is looked at only when the server reports drawing in it, so the server is not kept busy
     // answering while the program opens and paints its windows.

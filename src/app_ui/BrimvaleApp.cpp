@@ -218,6 +218,9 @@ bool BrimvaleApp::start() {
             // The toolkit connects its accessibility bridge when the first window names a control for
             // screen readers: now, in the same wait, rather than in the first shelf window.
             QAccessible::isActive();
+            // The tray has mostly shown the icon by now; the windows then come before the toolkit's turn
+            // for the tray's messages, which draws the icon right after them.
+            m_trayIcon->restoreIfShown();
         });
     }
     if (m_restoreHasFiles)

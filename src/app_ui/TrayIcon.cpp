@@ -8,6 +8,7 @@
 #include "platform/Scheduler.h"
 #include "platform/SystemColors.h"
 #include "platform_ui/SymbolImage.h"
+#include "platform_ui/X11Window.h"
 #include "settings/AppSettings.h"
 #include "settings/InputMonitoring.h"
 #include "windows_ui/ShelfTuckManager.h"
@@ -85,8 +86,8 @@ bool TrayIcon::show() {
 }
 
 bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
-    // The icon's window is painted only once the tray has taken it in and shown it: opening the shelf
-    // windows must not hold up the icon, which is drawn first.
+    // The icon's window is painted only once the tray has taken it in and shown it: for a restore that
+    // did not find it shown earlier.
     if (watched == m_iconWindow && event->type() == QEvent::Paint && !m_didScheduleRestore) {
         // Once this painting has reached the screen.
         Scheduler::shared().after(0, this, [this] { scheduleRestore(); });
@@ -249,6 +250,12 @@ QImage TrayIcon::render(qint64 totalFiles, bool warning, int size, qreal deviceP
     }
     painter.end();
     return image;
+}
+
+void TrayIcon::restoreIfShown() {
+    if (!m_didScheduleRestore && m_iconWindow && m_iconWindow->testAttribute(Qt::WA_WState_Created) &&
+        X11Window::isViewable(m_iconWindow->effectiveWinId()))
+        scheduleRestore();
 }
 
 void TrayIcon::scheduleRestore() {

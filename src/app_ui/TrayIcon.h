@@ -39,9 +39,10 @@ public:
 
     // The tray item; it is shown only where the desktop has a tray.
     QSystemTrayIcon* systemTrayIcon() const { return m_tray; }
-    // Shows the tray item when there is a tray, and runs the first-appearance restore once the tray has
-    // placed the icon and it is drawn there (at most half a second later), or on the next turn where the
-    // desktop draws the icon itself or has no tray. False when the desktop has no tray.
+    // Shows the tray item when there is a tray, and runs the first-appearance restore once the tray shows
+    // the icon (found by `restoreIfShown`, or at the icon's first drawing, at most half a second later),
+    // or on the next turn where the desktop draws the icon itself or has no tray. False when the desktop
+    // has no tray.
     bool show();
 
     qint64 totalFiles() const { return m_totalFiles; }
@@ -61,6 +62,9 @@ public:
     static Layout layout(qint64 totalFiles, int size);
 
     void scheduleRestore();
+    // Runs the first-appearance restore now if the tray already shows the icon, which it usually does
+    // before the toolkit has handled the tray's messages and drawn it. Asks the display (a round trip).
+    void restoreIfShown();
     // Opens the first windows at once and the rest on the following turns; a later run adds only what
     // neither has a window nor is waiting. Ends when the program quits.
     void restoreAllShelves();

@@ -279,6 +279,16 @@ void X11Window::setTransientForGroup(QWindow* window) {
     xcb_flush(c);
 }
 
+bool X11Window::isViewable(quintptr window) {
+    xcb_connection_t* c = connection();
+    if (!c || !window)
+        return false;
+    const std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> reply(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(window)), nullptr),
+        &free);
+    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
 bool X11Window::leftButtonPressed() {
     xcb_connection_t* c = connection();
     if (!c)

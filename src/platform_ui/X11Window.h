@@ -46,4 +46,7 @@ public:
     // The client windows in the window manager's stacking order, bottom to top
     // (_NET_CLIENT_LIST_STACKING); none when the window manager publishes no order.
     static std::optional<QList<quintptr>> stackingOrder();
+    // Whether the native window and all its ancestors are mapped, as the server has it now (a round
+    // trip); false when the server cannot be asked.
+    static bool isViewable(quintptr window);
 };

@@ -253,8 +253,8 @@ QImage TrayIcon::render(qint64 totalFiles, bool warning, int size, qreal deviceP
 }
 
 void TrayIcon::restoreIfShown() {
-    if (!m_didScheduleRestore && m_iconWindow && m_iconWindow->testAttribute(Qt::WA_WState_Created) &&
-        X11Window::isViewable(m_iconWindow->effectiveWinId()))
+    // A window not made yet has no native handle (0), which is never on screen.
+    if (!m_didScheduleRestore && m_iconWindow && X11Window::isViewable(m_iconWindow->effectiveWinId()))
         scheduleRestore();
 }
 

@@ -12,6 +12,8 @@
 #include "shelf_ui/ShelfFonts.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -121,6 +123,11 @@ int main(int argc, char** argv) {
     // thread's work is done (the X event reader, the font loader, the writer, each worker): the workers
     // share one, apart from the main thread's.
     mallopt(M_ARENA_MAX, 2);
+    // The session bus connection is made beside the toolkit's start instead of after it: its waits on the
+    // bus daemon then cost the start nothing. This thread is the toolkit's main thread before the other
+    // one touches the toolkit.
+    QThread::currentThread();
+    std::thread busConnection([] { QDBusConnection::sessionBus(); });
     // Shelf windows to restore draw text first thing, and the first text waits for the desktop's font
     // configuration to be read: read beside the toolkit's start, whose waits on the display server leave
     // a core free.
@@ -134,6 +141,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brimvale"));
     QApplication::setQuitOnLastWindowClosed(false);
+    busConnection.join();
     const int code = runBrimvale();
     if (fontConfiguration.joinable())
         fontConfiguration.join();

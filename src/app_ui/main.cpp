@@ -127,21 +127,27 @@ int main(int argc, char** argv) {
     // bus daemon then cost the start nothing. This thread is the toolkit's main thread before the other
     // one touches the toolkit.
     QThread::currentThread();
-    std::thread busConnection([] { QDBusConnection::sessionBus(); });
-    // Shelf windows to restore draw text first thing, and the first text waits for the desktop's font
-    // configuration to be read: read beside the toolkit's start, whose waits on the display server leave
-    // a core free.
+    const auto connectToBus = [] { QDBusConnection::sessionBus(); };
+    std::thread busConnection;
     std::thread fontConfiguration;
     std::thread heapWarmup;
     if (const qsizetype restoring = ShelfManager::storedOpenShelfCount(); restoring > 0) {
-        fontConfiguration = ShelfFonts::readConfigurationEarly();
+        // Shelf windows to restore draw text first thing, and the first text waits for the desktop's font
+        // configuration to be read: read beside the toolkit's start, whose waits on the display server
+        // leave a core free. By the thread that connects to the bus, once connected: a second thread of
+        // ours running beside the toolkit's loading of its display plugin slowed the start more than it
+        // saved.
+        fontConfiguration = ShelfFonts::readConfigurationEarly(connectToBus);
         // About what the toolkit's start and each window take from the heap, up to a bound.
         heapWarmup = HeapWarmup::start(std::min<std::size_t>(std::size_t(restoring) + 2, 32) * 128 * 1024);
+    } else {
+        busConnection = std::thread(connectToBus);
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brimvale"));
     QApplication::setQuitOnLastWindowClosed(false);
-    busConnection.join();
+    if (busConnection.joinable())
+        busConnection.join();
     const int code = runBrimvale();
     if (fontConfiguration.joinable())
         fontConfiguration.join();

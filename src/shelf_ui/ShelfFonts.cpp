@@ -74,8 +74,12 @@ std::shared_future<void>& earlyConfigurationRead() {
 }
 } // namespace
 
-std::thread ShelfFonts::readConfigurationEarly() {
-    std::packaged_task<void()> read([] { FcInit(); });
+std::thread ShelfFonts::readConfigurationEarly(void (*before)()) {
+    std::packaged_task<void()> read([before] {
+        if (before)
+            before();
+        FcInit();
+    });
     earlyConfigurationRead() = read.get_future().share();
     return std::thread(std::move(read));
 }

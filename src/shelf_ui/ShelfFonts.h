@@ -22,6 +22,7 @@ QThread* loadInBackground(void (*andThen)() = nullptr);
 // Starts reading the desktop's font configuration (about 10 ms of CPU) on a thread of its own, callable
 // before the application object exists, for a start that will soon draw text: the reading then runs
 // beside the toolkit's own start, and the worker above waits for it instead of reading it again. The
-// thread is joined before the application object goes.
-std::thread readConfigurationEarly();
+// thread is joined before the application object goes. `before`, when given, runs first on the same
+// thread.
+std::thread readConfigurationEarly(void (*before)() = nullptr);
 } // namespace ShelfFonts

@@ -19,11 +19,12 @@
 #include <QJsonDocument>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSemaphore>
 #include <QSignalBlocker>
 #include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrentMap>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <utility>
@@ -492,14 +493,27 @@ std::optional<QList<Shelf>> ShelfManager::decodeShelves(const QByteArray& bytes)
     const QJsonArray array = document.array();
     const QList<QJsonValue> values(array.begin(), array.end());
     const auto decode = [](const QJsonValue& value) { return Shelf::fromJson(value); };
-    QList<std::optional<Shelf>> decoded;
+    QSemaphore helpersDone;
+    QList<std::optional<Shelf>> decoded(values.size());
+    std::optional<Shelf>* const out = decoded.data();
+    std::atomic<qsizetype> next = 0;
+    const auto decodeRest = [&] {
+        for (qsizetype i = next++; i < values.size(); i = next++)
+            out[i] = decode(values[i]);
+    };
+    int helpers = 0;
     if (bytes.size() >= parallelDecodeBytes) {
-        decoded = QtConcurrent::blockingMapped(values, decode);
-    } else {
-        decoded.reserve(values.size());
-        for (const QJsonValue& value : values)
-            decoded.append(decode(value));
+        // Only threads the pool has free: one busy with other work would keep this one waiting.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const qsizetype wanted = std::min<qsizetype>(pool->maxThreadCount(), values.size()) - 1;
+        while (helpers < wanted && pool->tryStart([&] {
+            decodeRest();
+            helpersDone.release();
+        }))
+            ++helpers;
     }
+    decodeRest();
+    helpersDone.acquire(helpers);
     QList<Shelf> shelves;
     shelves.reserve(decoded.size());
     for (const std::optional<Shelf>& shelf : decoded) {

@@ -89,8 +89,12 @@ BrimvaleApp::BrimvaleApp(const AppInfo& info, QObject* parent)
     if (!open.isEmpty()) {
         m_restoreHasFiles = std::any_of(open.cbegin(), open.cend(),
                                         [this](const QUuid& id) { return m_manager->fileCount(id) > 0; });
-        m_fontLoader =
-            ShelfFonts::loadInBackground(m_restoreHasFiles ? &FileIconCache::prepareShared : nullptr);
+        m_fontLoader = ShelfFonts::loadInBackground(
+            [withFiles = m_restoreHasFiles, devicePixelRatio = qGuiApp->devicePixelRatio()] {
+                ShelfHeaderBar::prepareSymbols(devicePixelRatio);
+                if (withFiles)
+                    FileIconCache::prepareShared();
+            });
     }
     m_locator.setWindowGroup(m_group.get());
     ShelfWindowLocator::setShared(&m_locator);

@@ -84,10 +84,10 @@ std::thread ShelfFonts::readConfigurationEarly(void (*before)()) {
     return std::thread(std::move(read));
 }
 
-QThread* ShelfFonts::loadInBackground(void (*andThen)()) {
+QThread* ShelfFonts::loadInBackground(std::function<void()> andThen) {
     // Only what the whole program shares: the desktop's font configuration and the list of its faces.
     // Each thread opens faces of its own, so the first window still opens those it draws with.
-    QThread* thread = QThread::create([andThen, early = earlyConfigurationRead()] {
+    QThread* thread = QThread::create([andThen = std::move(andThen), early = earlyConfigurationRead()] {
         if (early.valid())
             early.wait();
         QFontDatabase::families();

@@ -6,6 +6,7 @@
 
 class QThread;
 
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -18,7 +19,7 @@ QFont monospacedFont(AppTheme theme, int pixels, std::optional<QFont::Weight> we
 // Has a worker load the desktop's font configuration while the main thread goes on starting: the first
 // shelf window otherwise waits for it as it lays out its first text. `andThen`, when given, runs on the
 // same worker afterwards. The thread deletes itself when done.
-QThread* loadInBackground(void (*andThen)() = nullptr);
+QThread* loadInBackground(std::function<void()> andThen = {});
 // Starts reading the desktop's font configuration (about 10 ms of CPU) on a thread of its own, callable
 // before the application object exists, for a start that will soon draw text: the reading then runs
 // beside the toolkit's own start, and the worker above waits for it instead of reading it again. The

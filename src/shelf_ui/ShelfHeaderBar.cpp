@@ -138,6 +138,10 @@ void ShelfHeaderBar::prepare(const QStringList& shelfNames, bool withCount, qrea
         name.boundingRect(LabelText::shown(shelfName));
     if (withCount)
         QFontMetrics(countFont(settings.theme())).horizontalAdvance(QStringLiteral("0123456789"));
+    prepareSymbols(devicePixelRatio);
+}
+
+void ShelfHeaderBar::prepareSymbols(qreal devicePixelRatio) {
     SymbolImage::prepare(hideSymbol, iconSize(hideButtonSide), devicePixelRatio);
     SymbolImage::prepare(pencilSymbol, pencilSize, devicePixelRatio);
 }

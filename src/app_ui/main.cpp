@@ -130,16 +130,18 @@ int main(int argc, char** argv) {
     const auto connectToBus = [] { QDBusConnection::sessionBus(); };
     std::thread busConnection;
     std::thread fontConfiguration;
-    std::thread heapWarmup;
     if (const qsizetype restoring = ShelfManager::storedOpenShelfCount(); restoring > 0) {
         // Shelf windows to restore draw text first thing, and the first text waits for the desktop's font
         // configuration to be read: read beside the toolkit's start, whose waits on the display server
-        // leave a core free. By the thread that connects to the bus, once connected: a second thread of
-        // ours running beside the toolkit's loading of its display plugin slowed the start more than it
-        // saved.
-        fontConfiguration = ShelfFonts::readConfigurationEarly(connectToBus);
-        // About what the toolkit's start and each window take from the heap, up to a bound.
-        heapWarmup = HeapWarmup::start(std::min<std::size_t>(std::size_t(restoring) + 2, 32) * 128 * 1024);
+        // leave a core free. By the thread that connects to the bus, once connected, and that first
+        // readies the heap for about what the toolkit's start and each window take from it: each further
+        // thread of ours running beside the toolkit's start slowed it more than it saved.
+        fontConfiguration = ShelfFonts::readConfigurationEarly(
+            [warmHeap = HeapWarmup::take(std::min<std::size_t>(std::size_t(restoring) + 2, 32) * 128 * 1024),
+             connectToBus]() mutable {
+                warmHeap();
+                connectToBus();
+            });
     } else {
         busConnection = std::thread(connectToBus);
     }
@@ -151,7 +153,5 @@ int main(int argc, char** argv) {
     const int code = runBrimvale();
     if (fontConfiguration.joinable())
         fontConfiguration.join();
-    if (heapWarmup.joinable())
-        heapWarmup.join();
     return code;
 }

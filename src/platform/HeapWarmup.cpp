@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t blockBytes = 120 * 1024;
 } // namespace
 
-std::thread HeapWarmup::start(std::size_t bytes) {
+std::function<void()> HeapWarmup::take(std::size_t bytes) {
     std::vector<void*> blocks;
     for (std::size_t taken = 0; taken < bytes; taken += blockBytes) {
         if (void* block = std::malloc(blockBytes))
@@ -25,7 +25,7 @@ std::thread HeapWarmup::start(std::size_t bytes) {
     // Freed blocks next to the top of the heap would merge with it and go back to the system. Kept
     // for the whole process.
     [[maybe_unused]] static void* const fence = std::malloc(1);
-    return std::thread([blocks = std::move(blocks)] {
+    return [blocks = std::move(blocks)]() mutable {
         const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
         for (void* block : blocks) {
             const std::uintptr_t from = (std::uintptr_t(block) + page - 1) & ~(page - 1);
@@ -38,5 +38,6 @@ std::thread HeapWarmup::start(std::size_t bytes) {
         }
         for (void* block : blocks)
             std::free(block);
-    });
+        blocks.clear();
+    };
 }

@@ -74,8 +74,8 @@ std::shared_future<void>& earlyConfigurationRead() {
 }
 } // namespace
 
-std::thread ShelfFonts::readConfigurationEarly(void (*before)()) {
-    std::packaged_task<void()> read([before] {
+std::thread ShelfFonts::readConfigurationEarly(std::function<void()> before) {
+    std::packaged_task<void()> read([before = std::move(before)] {
         if (before)
             before();
         FcInit();

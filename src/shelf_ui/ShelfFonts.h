@@ -25,5 +25,5 @@ QThread* loadInBackground(std::function<void()> andThen = {});
 // beside the toolkit's own start, and the worker above waits for it instead of reading it again. The
 // thread is joined before the application object goes. `before`, when given, runs first on the same
 // thread.
-std::thread readConfigurationEarly(void (*before)() = nullptr);
+std::thread readConfigurationEarly(std::function<void()> before = {});
 } // namespace ShelfFonts

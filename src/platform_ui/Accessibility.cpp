@@ -170,7 +170,10 @@ QAccessibleInterface* reader(const QString& className, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget || className != QLatin1String(object->metaObject()->className()))
         return nullptr;
-    const QVariant role = widget->property(roleProperty);
+    // Asked for every widget as it shows: only a role given at run time is looked for, not first through
+    // every class's declared properties.
+    const QVariant role =
+        widget->dynamicPropertyNames().contains(roleProperty) ? widget->property(roleProperty) : QVariant();
     if (role.isValid())
         return new RoleReader(widget, QAccessible::Role(role.toInt()));
     if (auto* combo = qobject_cast<QComboBox*>(widget); combo && !combo->isEditable())

@@ -35,6 +35,7 @@ public:
     // the shapes of the symbols a header shows at rest: the first window otherwise stops for them. The
     // count's font too when a shelf has files to count.
     static void prepare(const QStringList& shelfNames, bool withCount, qreal devicePixelRatio);
+    // The symbols alone, on any thread: a worker can draw them before the main thread gets to it.
     static void prepareSymbols(qreal devicePixelRatio);
 
     ShelfProgressRingButton* ringButton() const { return m_ring; }

@@ -488,8 +488,8 @@ std::optional<QList<Shelf>> ShelfManager::decodeShelves(const QByteArray& bytes)
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())
         return std::nullopt;
-    // Shelves decode independently of each other, so a large list is decoded on all cores. A small
-    // one is decoded here: starting the pool's threads (and their malloc arenas) costs more.
+    // Shelves decode independently of each other, so the pool's free threads help with a large list. A
+    // small one is decoded here alone: starting the pool's threads (and their malloc arenas) costs more.
     const QJsonArray array = document.array();
     const QList<QJsonValue> values(array.begin(), array.end());
     const auto decode = [](const QJsonValue& value) { return Shelf::fromJson(value); };

@@ -6,8 +6,8 @@
 #include <QTimer>
 
 #include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -35,24 +35,25 @@ QList<xcb_window_t> roots(xcb_connection_t* c) {
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&free)>;
 
-// The modifier bit a lock key sits on now, 0 when it sits on none.
-quint16 modifierOf(xcb_connection_t* c, xcb_key_symbols_t* symbols, xcb_keysym_t sym) {
-    const Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, sym), &free);
-    if (!codes)
-        return 0;
-    const Reply<xcb_get_modifier_mapping_reply_t> mapping(
-        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr), &free);
-    if (!mapping)
-        return 0;
-    const xcb_keycode_t* keys = xcb_get_modifier_mapping_keycodes(mapping.get());
-    const int perModifier = mapping->keycodes_per_modifier;
+// The modifier bit a lock key sits on now, 0 when it sits on none: the first modifier that one of the key
+// codes producing the symbol (in any column of the keyboard mapping) is mapped to.
+quint16 modifierOf(const xcb_setup_t* setup, const xcb_get_keyboard_mapping_reply_t* keyboard,
+                   const xcb_get_modifier_mapping_reply_t* modifiers, xcb_keysym_t sym) {
+    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(keyboard);
+    const int symbolCount = xcb_get_keyboard_mapping_keysyms_length(keyboard);
+    const int perCode = keyboard->keysyms_per_keycode;
+    const auto produces = [&](xcb_keycode_t key) {
+        const int first = (int(key) - setup->min_keycode) * perCode;
+        if (key == 0 || key < setup->min_keycode || perCode <= 0 || first + perCode > symbolCount)
+            return false;
+        return std::find(symbols + first, symbols + first + perCode, sym) != symbols + first + perCode;
+    };
+    const xcb_keycode_t* keys = xcb_get_modifier_mapping_keycodes(modifiers);
+    const int perModifier = modifiers->keycodes_per_modifier;
     for (int modifier = 0; modifier < 8; ++modifier) {
         for (int i = 0; i < perModifier; ++i) {
-            const xcb_keycode_t key = keys[modifier * perModifier + i];
-            for (const xcb_keycode_t* code = codes.get(); key != 0 && *code != XCB_NO_SYMBOL; ++code) {
-                if (*code == key)
-                    return quint16(1u << modifier);
-            }
+            if (produces(keys[modifier * perModifier + i]))
+                return quint16(1u << modifier);
         }
     }
     return 0;
@@ -84,10 +85,19 @@ QList<quint16> GlobalHotkeys::lockVariants() {
     xcb_connection_t* c = connection();
     quint16 numLock = 0;
     quint16 scrollLock = 0;
-    if (xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c)) {
-        numLock = modifierOf(c, symbols, numLockSym);
-        scrollLock = modifierOf(c, symbols, scrollLockSym);
-        xcb_key_symbols_free(symbols);
+    if (c) {
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        const auto keyboardAsked = xcb_get_keyboard_mapping(
+            c, setup->min_keycode, uint8_t(setup->max_keycode - setup->min_keycode + 1));
+        const auto modifiersAsked = xcb_get_modifier_mapping(c);
+        const Reply<xcb_get_keyboard_mapping_reply_t> keyboard(
+            xcb_get_keyboard_mapping_reply(c, keyboardAsked, nullptr), &free);
+        const Reply<xcb_get_modifier_mapping_reply_t> modifiers(
+            xcb_get_modifier_mapping_reply(c, modifiersAsked, nullptr), &free);
+        if (keyboard && modifiers) {
+            numLock = modifierOf(setup, keyboard.get(), modifiers.get(), numLockSym);
+            scrollLock = modifierOf(setup, keyboard.get(), modifiers.get(), scrollLockSym);
+        }
     }
     const quint16 locks[] = {XCB_MOD_MASK_LOCK, numLock, scrollLock};
     QList<quint16> variants{0};

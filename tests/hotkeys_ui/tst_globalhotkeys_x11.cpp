@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
 
 #include <cstdlib>
 #include <memory>

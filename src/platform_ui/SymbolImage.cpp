@@ -1,5 +1,8 @@
 #include "platform_ui/SymbolImage.h"
 
+#include "platform/LoadableModule.h"
+#include "platform_ui/SvgModule.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
@@ -8,7 +11,6 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmapCache>
-#include <QSvgRenderer>
 
 #include <algorithm>
 #include <cmath>
@@ -103,14 +105,13 @@ QImage coverage(const QString& path, QSize pixels) {
         if (const auto it = drawn.constFind(key); it != drawn.cend())
             return *it;
     }
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QSvgRenderer renderer(path);
-    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter);
-    painter.end();
+    const auto* svg =
+        static_cast<const SvgModule::Table*>(LoadableModule::table(SvgModule::name, SvgModule::entry));
+    QImage image = svg ? svg->draw(path, pixels) : QImage();
+    if (image.isNull()) {
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+    }
     const std::lock_guard lock(mutex);
     // Mostly small symbols at a few sizes; the tinted pixmaps live in the pixmap cache besides these.
     constexpr qsizetype keptBytes = 1024 * 1024;

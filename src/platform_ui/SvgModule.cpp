@@ -5,15 +5,12 @@
 #include <QSvgRenderer>
 
 namespace {
-QImage drawSvg(const QString& path, QSize pixels) {
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+void drawSvg(const QString& path, QImage& image) {
     QSvgRenderer renderer(path);
     renderer.setAspectRatioMode(Qt::KeepAspectRatio);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter);
-    return image;
 }
 } // namespace
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <QSize>
 #include <QString>
 
 // The narrow face of the SVG module (libbrimvale_svg, SvgModule.cpp): Qt's SVG library is loaded when a
@@ -9,9 +8,9 @@
 namespace SvgModule {
 
 struct Table {
-    // The picture at path drawn to fill pixels, keeping its proportions, on a transparent ground; only
-    // the ground when the picture cannot be read. Any thread.
-    QImage (*draw)(const QString& path, QSize pixels);
+    // Draws the picture at path over image, as large as fits while keeping its proportions; nothing when
+    // the picture cannot be read. Any thread.
+    void (*draw)(const QString& path, QImage& image);
 };
 
 inline constexpr const char* name = "svg";

@@ -105,13 +105,11 @@ QImage coverage(const QString& path, QSize pixels) {
         if (const auto it = drawn.constFind(key); it != drawn.cend())
             return *it;
     }
-    const auto* svg =
-        static_cast<const SvgModule::Table*>(LoadableModule::table(SvgModule::name, SvgModule::entry));
-    QImage image = svg ? svg->draw(path, pixels) : QImage();
-    if (image.isNull()) {
-        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-    }
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (const auto* svg =
+            static_cast<const SvgModule::Table*>(LoadableModule::table(SvgModule::name, SvgModule::entry)))
+        svg->draw(path, image);
     const std::lock_guard lock(mutex);
     // Mostly small symbols at a few sizes; the tinted pixmaps live in the pixmap cache besides these.
     constexpr qsizetype keptBytes = 1024 * 1024;

@@ -59,6 +59,11 @@ void FileDetailLoader::dropWaiting() {
     m_work->waiting.clear();
 }
 
+bool FileDetailLoader::isIdle() const {
+    QMutexLocker lock(&m_work->mutex);
+    return m_work->pending.isEmpty();
+}
+
 void FileDetailLoader::enqueue(const QString& path, int edge) {
     QMutexLocker lock(&m_work->mutex);
     if (path.isEmpty() || m_work->pending.contains(keyOf(path, edge)))

@@ -37,6 +37,8 @@ public:
     void thumbnail(const QString& path, int edge);
     // Requests not yet started are forgotten; they are asked again when still wanted.
     void dropWaiting();
+    // Every request has been answered.
+    bool isIdle() const;
 
     static FileProbe probeNow(const QString& path);
     static QImage thumbnailNow(const QString& path, int edge);

@@ -7,6 +7,7 @@
 #include "platform/SpringCurve.h"
 #include "platform_ui/DesktopScreens.h"
 #include "settings/AppSettings.h"
+#include "shelf/FileDetailLoader.h"
 #include "shelf_ui/FavoritesBar.h"
 #include "shelf_ui/SectionTransition.h"
 #include "shelf_ui/ShadowImage.h"
@@ -194,6 +195,15 @@ class TestShelfWindowView final : public QObject {
             runFrames(2000);
         }
         ShelfTuckManager::shared().setPointer({[p = pointer] { return p; }, [] { return false; }});
+        // The looks at the files and their thumbnails come from worker threads in real time, not on the
+        // manual clock: settled once the window has nothing more to wait for.
+        bool detailsSettled = false;
+        for (int round = 0; round < 10 && !detailsSettled; ++round) {
+            if (!QTest::qWaitFor([] { return FileDetailLoader::shared().isIdle(); }, 10'000))
+                return nullptr;
+            runFrames(200);
+            detailsSettled = FileDetailLoader::shared().isIdle();
+        }
         const QWidget* favoriteButtons = view->findChild<QWidget*>(QStringLiteral("favoritesStrip"));
         if (view->isCollapsedToStrip() != (placement == QLatin1String("tucked")) || view->isResizing() ||
             !favoriteButtons || favoriteButtons->isVisible() == view->isCollapsedToStrip())

@@ -211,7 +211,7 @@ bool BrimvaleApp::start() {
     // this thread: the first window would otherwise stop for it. The display's answers (the atoms their
     // showing names, whether a compositor runs) are asked for ahead and come meanwhile.
     if (restoring) {
-        Scheduler::shared().after(0, this, [this] {
+        auto prepareAndRestore = [this] {
             X11Window::askCompositor();
             QStringList names;
             for (const Shelf& shelf : m_manager->shelves()) {
@@ -225,10 +225,18 @@ bool BrimvaleApp::start() {
             // The tray has mostly shown the icon by now; the windows then come before the toolkit's turn
             // for the tray's messages, which draws the icon right after them.
             m_trayIcon->restoreIfShown();
-        });
+        };
+        // The icon theme, which only this thread may read, in a turn of its own before the windows: read
+        // right after them, it kept the first shown window from painting for as long.
+        if (m_restoreHasFiles) {
+            Scheduler::shared().after(0, this, [this, prepareAndRestore] {
+                FileIconCache::prepareTheme();
+                Scheduler::shared().after(0, this, prepareAndRestore);
+            });
+        } else {
+            Scheduler::shared().after(0, this, prepareAndRestore);
+        }
     }
-    if (m_restoreHasFiles)
-        Scheduler::shared().after(0, this, [] { FileIconCache::prepareTheme(); });
     if (!m_hasTray)
         std::fprintf(stderr, "brimvale: no system tray here; start brimvale again to open the shelf list\n");
     // After the tray icon: nothing of the launch services delays its showing, nor the keychain that the

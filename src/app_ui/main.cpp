@@ -120,8 +120,9 @@ int runBrimvale() {
 
 int main(int argc, char** argv) {
     // Each thread that allocates would otherwise get a heap of its own, which keeps pages after the
-    // thread's work is done (the X event reader, the font loader, the writer, each worker): the workers
-    // share one, apart from the main thread's.
+    // thread's work is done (the X event reader, the font loader, the writer, each worker): two in all.
+    // The first thread after the main one gets the second; glibc hands each later one whichever of the
+    // two is free at the time, the main thread's included.
     mallopt(M_ARENA_MAX, 2);
     // The session bus connection is made beside the toolkit's start instead of after it: its waits on the
     // bus daemon then cost the start nothing. This thread is the toolkit's main thread before the other

@@ -333,7 +333,8 @@ void ShelfHeaderBar::applyLook(const Look& look) {
     }
 
     if (changed(&Look::count)) {
-        m_count->setVisible(look.count > 0);
+        if (m_count->isHidden() == (look.count > 0))
+            m_count->setVisible(look.count > 0);
         m_count->setText(QString::number(look.count));
         m_count->setAccessibleName(fileCountName(look.count));
     }

@@ -410,12 +410,16 @@ void ShelfWindowView::refresh() {
     m_shelfExists = shelf.has_value();
     // The header first: showing the sections lays it out, with its name and fonts when it has them.
     m_headerBar->refresh();
-    m_chrome->setVisible(m_shelfExists);
+    // Only a change is applied: showing a part that already shows with the window would polish and lay
+    // out its whole tree once more before the window is first shown.
+    if (m_chrome->isHidden() == m_shelfExists)
+        m_chrome->setVisible(m_shelfExists);
     const bool collapsed = isCollapsedToStrip();
     const bool hasFiles = shelf && !shelf->files.isEmpty();
 
     const bool headerWasShown = m_headerSection->isVisibleTo(m_stack);
-    m_headerSection->setVisible(!collapsed);
+    if (headerWasShown == collapsed)
+        m_headerSection->setVisible(!collapsed);
     // Peeking out brings the header down from the top edge with its divider fading in; a slide shows it at
     // once.
     if (!headerWasShown && !collapsed && m_isPeeked && m_appeared && m_layoutKeys &&

@@ -31,6 +31,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -347,6 +348,32 @@ bool launch(Display& display, Kind& kind, const QString& program) {
     return true;
 }
 
+// The range that holds the ratio of the two medians 95 times in 100, from the rounds drawn again at random
+// (a round keeps its pair together): the reference's spread alone moves a ratio of medians from one run to
+// the next, more so in a short run.
+QString ratioInterval(const std::vector<double>& ours, const std::vector<double>& reference) {
+    const std::size_t n = std::min(ours.size(), reference.size());
+    if (n < 2)
+        return QStringLiteral("-");
+    std::mt19937 random(42);
+    std::uniform_int_distribution<std::size_t> pick(0, n - 1);
+    std::vector<double> ratios;
+    std::vector<double> a(n);
+    std::vector<double> b(n);
+    for (int draw = 0; draw < 2000; ++draw) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t round = pick(random);
+            a[i] = ours[round];
+            b[i] = reference[round];
+        }
+        ratios.push_back(BenchX11::median(a) / BenchX11::median(b));
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return QStringLiteral("%1-%2")
+        .arg(ratios[std::size_t(0.025 * double(ratios.size()))], 0, 'f', 2)
+        .arg(ratios[std::size_t(0.975 * double(ratios.size()))], 0, 'f', 2);
+}
+
 double loadAverage() {
     QFile file(QStringLiteral("/proc/loadavg"));
     return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').first().toDouble() : -1;
@@ -407,14 +434,18 @@ int main(int argc, char** argv) {
             ratios.push_back(ours[i] / kinds[0].iconMs[i]);
         return BenchX11::median(ratios);
     };
-    std::printf("  ratio to the bare program: %.2f with 10 shelves, %.2f with none (goal <= 1.5); median of the "
-                "rounds' ratios %.2f and %.2f\n",
-                BenchX11::median(kinds[1].iconMs) / floorIcon, BenchX11::median(kinds[2].iconMs) / floorIcon,
-                roundRatios(kinds[1].iconMs), roundRatios(kinds[2].iconMs));
+    std::printf(
+        "  ratio to the bare program: %.2f with 10 shelves, %.2f with none (goal <= 1.5); median of the "
+        "rounds' ratios %.2f and %.2f; 95%% interval %s and %s\n",
+        BenchX11::median(kinds[1].iconMs) / floorIcon, BenchX11::median(kinds[2].iconMs) / floorIcon,
+        roundRatios(kinds[1].iconMs), roundRatios(kinds[2].iconMs),
+        qPrintable(ratioInterval(kinds[1].iconMs, kinds[0].iconMs)),
+        qPrintable(ratioInterval(kinds[2].iconMs, kinds[0].iconMs)));
     std::printf("launch to all %d shelf windows mapped, ms: %s; ratio to the bare program's icon: %.2f (goal "
-                "<= 1.6); median of the rounds' ratios %.2f\n",
+                "<= 1.6); median of the rounds' ratios %.2f; 95%% interval %s\n",
                 shelvesToRestore, qPrintable(BenchX11::spread(kinds[1].allShelvesMs)),
-                BenchX11::median(kinds[1].allShelvesMs) / floorIcon, roundRatios(kinds[1].allShelvesMs));
+                BenchX11::median(kinds[1].allShelvesMs) / floorIcon, roundRatios(kinds[1].allShelvesMs),
+                qPrintable(ratioInterval(kinds[1].allShelvesMs, kinds[0].iconMs)));
     std::printf("launch to all %d shelf windows painted, ms: %s; ratio to the bare program's icon: %.2f\n",
                 shelvesToRestore, qPrintable(BenchX11::spread(kinds[1].allPaintedMs)),
                 BenchX11::median(kinds[1].allPaintedMs) / floorIcon);

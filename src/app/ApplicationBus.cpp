@@ -30,23 +30,29 @@ ApplicationBus::~ApplicationBus() {
         m_connection.unregisterObject(objectPath);
 }
 
+bool ApplicationBus::requestName() {
+    if (m_ownsName)
+        return true;
+    if (!m_connection.isConnected() || !m_connection.interface())
+        return false;
+    // Published before the name is asked for, so that whoever finds the name finds the object behind it.
+    if (!m_registered)
+        m_registered = m_connection.registerObject(objectPath, this, QDBusConnection::ExportScriptableSlots);
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        m_connection.interface()->registerService(serviceName, QDBusConnectionInterface::DontQueueService,
+                                                  QDBusConnectionInterface::DontAllowReplacement);
+    m_ownsName = reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
+    return m_ownsName;
+}
+
 ApplicationBus::Claim ApplicationBus::claimOrHandOver() {
     if (!m_connection.isConnected() || !m_connection.interface())
         return Claim::NoBus;
-    if (m_ownsName)
-        return Claim::Owned;
-    if (!m_registered)
-        m_registered = m_connection.registerObject(objectPath, this, QDBusConnection::ExportScriptableSlots);
 
     // Twice: the owner may quit between our request for the name and our call to it.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
-            m_connection.interface()->registerService(serviceName, QDBusConnectionInterface::DontQueueService,
-                                                      QDBusConnectionInterface::DontAllowReplacement);
-        if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
-            m_ownsName = true;
+        if (requestName())
             return Claim::Owned;
-        }
         QDBusMessage call =
             QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Reopen"));
         call.setAutoStartService(false);

@@ -33,6 +33,11 @@ public:
     // process holds it, asks that one to Reopen instead. Blocks for at most a few seconds.
     Claim claimOrHandOver();
 
+    // Publishes the bus object and asks for the name, without asking an owner to reopen; says whether
+    // this process owns the name. May run on another thread than the object's, before claimOrHandOver()
+    // and not beside it: main() asks while the toolkit starts.
+    bool requestName();
+
     // The paths of `paths` that may be taken, in the form IncomingPath stores them, in order; at most
     // BrimvaleBus::maximumPathsPerCall entries are looked at.
     static QStringList acceptablePaths(const QStringList& paths);

@@ -21,6 +21,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include <malloc.h>
@@ -81,9 +83,8 @@ void startStallLog() {
     std::_Exit(code);
 }
 
-int runBrimvale() {
+int runBrimvale(ApplicationBus& bus) {
     // One Brimvale per user session: a second start asks the first to reopen and leaves at once.
-    ApplicationBus bus;
     switch (bus.claimOrHandOver()) {
     case ApplicationBus::Claim::HandedOver:
         return 0;
@@ -124,11 +125,18 @@ int main(int argc, char** argv) {
     // The first thread after the main one gets the second; glibc hands each later one whichever of the
     // two is free at the time, the main thread's included.
     mallopt(M_ARENA_MAX, 2);
-    // The session bus connection is made beside the toolkit's start instead of after it: its waits on the
-    // bus daemon then cost the start nothing. This thread is the toolkit's main thread before the other
-    // one touches the toolkit.
-    QThread::currentThread();
-    const auto connectToBus = [] { QDBusConnection::sessionBus(); };
+    // The session bus connection is made beside the toolkit's start instead of after it, and the name asked
+    // for there too: their waits on the bus daemon then cost the start nothing. The bus object made there
+    // belongs to this thread, which is the toolkit's main thread before the other one touches the toolkit.
+    QThread* const mainThread = QThread::currentThread();
+    std::promise<std::unique_ptr<ApplicationBus>> busMade;
+    std::future<std::unique_ptr<ApplicationBus>> busObject = busMade.get_future();
+    const auto connectToBus = [mainThread, made = &busMade] {
+        auto bus = std::make_unique<ApplicationBus>();
+        bus->moveToThread(mainThread);
+        bus->requestName();
+        made->set_value(std::move(bus));
+    };
     std::thread busConnection;
     std::thread fontConfiguration;
     if (const qsizetype restoring = ShelfManager::storedOpenShelfCount(); restoring > 0) {
@@ -149,9 +157,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brimvale"));
     QApplication::setQuitOnLastWindowClosed(false);
+    const std::unique_ptr<ApplicationBus> bus = busObject.get();
     if (busConnection.joinable())
         busConnection.join();
-    const int code = runBrimvale();
+    const int code = runBrimvale(*bus);
     if (fontConfiguration.joinable())
         fontConfiguration.join();
     return code;

@@ -13,6 +13,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <memory>
+#include <optional>
+#include <thread>
 
 #include <unistd.h>
 
@@ -204,6 +209,48 @@ private Q_SLOTS:
         QCOMPARE(reopened.size(), 1);
         QCOMPARE(QDBusConnection::sessionBus().interface()->serviceOwner(BrimvaleBus::serviceName).value(),
                  QDBusConnection::sessionBus().baseService());
+    }
+
+    // As a start does it: the object made and the name asked for on another thread while the toolkit
+    // starts, then the claim made and the calls answered on this one.
+    void nameAskedForOnAnotherThread_data() {
+        QTest::addColumn<bool>("ownedElsewhere");
+        QTest::newRow("free") << false;
+        QTest::newRow("owned by a running Brimvale") << true;
+    }
+    void nameAskedForOnAnotherThread() {
+        QFETCH(bool, ownedElsewhere);
+        OtherClient running(QStringLiteral("running"));
+        std::optional<ApplicationBus> owner;
+        if (ownedElsewhere) {
+            owner.emplace(running.bus());
+            QCOMPARE(owner->claimOrHandOver(), ApplicationBus::Claim::Owned);
+        }
+        OtherClient starting(QStringLiteral("starting"));
+        std::unique_ptr<ApplicationBus> bus;
+        bool asked = false;
+        std::thread asking([&, here = QThread::currentThread()] {
+            bus = std::make_unique<ApplicationBus>(starting.bus());
+            bus->moveToThread(here);
+            asked = bus->requestName();
+        });
+        asking.join();
+        QCOMPARE(asked, !ownedElsewhere);
+        QCOMPARE(bus->thread(), QThread::currentThread());
+
+        QSignalSpy ownerReopened(owner ? &*owner : bus.get(), &ApplicationBus::reopenRequested);
+        QCOMPARE(bus->claimOrHandOver(),
+                 ownedElsewhere ? ApplicationBus::Claim::HandedOver : ApplicationBus::Claim::Owned);
+        if (ownedElsewhere) {
+            QCOMPARE(ownerReopened.size(), 1);
+            return;
+        }
+        // A later start finds the object behind the name, answered on this thread.
+        QSignalSpy reopened(bus.get(), &ApplicationBus::reopenRequested);
+        OtherClient later(QStringLiteral("later"));
+        ApplicationBus second(later.bus());
+        QCOMPARE(second.claimOrHandOver(), ApplicationBus::Claim::HandedOver);
+        QCOMPARE(reopened.size(), 1);
     }
 
     void nameIsFreeAgainWhenTheOwnerGoes() {

@@ -11,8 +11,16 @@ public:
 
     // The text as drawn at the label's present width.
     QString shownText() const;
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QSize textSize() const;
+
+    mutable QString m_sizedText;
+    mutable QFont m_sizedFont;
+    mutable QSize m_textBounds;
 };

@@ -506,6 +506,57 @@ private Q_SLOTS:
         }
     }
 
+    // The name label sizes itself as a plain QLabel would, and follows its text and font.
+    void nameLabelSizesLikeAPlainLabel_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("short") << QStringLiteral("Inbox");
+        QTest::newRow("long") << QStringLiteral("Quarterly reports and the notes that go with them");
+        QTest::newRow("right to left")
+            << QStringLiteral("\u05ea\u05d9\u05e7\u05d9\u05d4 \u05d7\u05d3\u05e9\u05d4");
+        QTest::newRow("two lines") << QStringLiteral("Two\nlines");
+        QTest::newRow("ampersand") << QStringLiteral("R&D");
+    }
+    void nameLabelSizesLikeAPlainLabel() {
+        QFETCH(QString, text);
+        ElidedLabel label;
+        QLabel plain;
+        plain.setTextFormat(Qt::PlainText);
+        plain.setSizePolicy(label.sizePolicy());
+        const auto ellipsisRoom = [&] {
+            return label.fontMetrics().horizontalAdvance(QStringLiteral("…")) + 2;
+        };
+        const auto compare = [&](const char* step) {
+            QVERIFY2(label.sizeHint() == plain.sizeHint(), step);
+            QVERIFY2(label.minimumSizeHint() ==
+                         QSize(std::min(plain.minimumSizeHint().width(), ellipsisRoom()),
+                               plain.minimumSizeHint().height()),
+                     step);
+        };
+        label.setText(QStringLiteral("x"));
+        plain.setText(QStringLiteral("x"));
+        QVERIFY(label.sizeHint().isValid());
+        label.setText(text);
+        plain.setText(text);
+        compare("text");
+        QFont larger = label.font();
+        larger.setPixelSize(22);
+        larger.setWeight(QFont::DemiBold);
+        label.setFont(larger);
+        plain.setFont(larger);
+        compare("font");
+        label.setContentsMargins(3, 1, 4, 2);
+        plain.setContentsMargins(3, 1, 4, 2);
+        label.setMargin(2);
+        plain.setMargin(2);
+        compare("margins");
+        label.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        plain.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label.setMinimumWidth(300);
+        plain.setMinimumWidth(300);
+        compare("alignment and minimum width");
+    }
+
     void renameCleansTheName_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");

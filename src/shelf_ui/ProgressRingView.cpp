@@ -19,14 +19,6 @@ ProgressRingView::ProgressRingView(const RingStyle::Metrics& metrics, QObject* p
     , m_metrics(metrics)
     , m_drawnFraction(0)
     , m_cross(0) {
-    m_spin.setStartValue(0.0);
-    m_spin.setEndValue(360.0);
-    m_spin.setDuration(spinMs);
-    m_spin.setLoopCount(-1);
-    connect(&m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_rotation = value.toDouble();
-        Q_EMIT changed();
-    });
     connect(&m_drawnFraction, &AnimatedValue::changed, this, &ProgressRingView::changed);
     connect(&m_cross, &AnimatedValue::changed, this, &ProgressRingView::changed);
 }
@@ -34,7 +26,8 @@ ProgressRingView::ProgressRingView(const RingStyle::Metrics& metrics, QObject* p
 void ProgressRingView::restart(std::optional<double> percent) {
     m_isHovering = false;
     m_rotation = 0;
-    m_spin.stop();
+    if (m_spin)
+        m_spin->stop();
     m_cross.setImmediately(0);
     m_percent = percent;
     m_drawnFraction.setImmediately(percent.value_or(0));
@@ -79,10 +72,21 @@ void ProgressRingView::updateCross() {
 
 void ProgressRingView::updateSpin() {
     const bool spins = m_shown && !m_percent;
-    if (spins && m_spin.state() != QAbstractAnimation::Running) {
-        m_spin.start();
-    } else if (!spins && m_spin.state() != QAbstractAnimation::Stopped) {
-        m_spin.stop();
+    if (spins && !m_spin) {
+        m_spin = std::make_unique<QVariantAnimation>();
+        m_spin->setStartValue(0.0);
+        m_spin->setEndValue(360.0);
+        m_spin->setDuration(spinMs);
+        m_spin->setLoopCount(-1);
+        connect(m_spin.get(), &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_rotation = value.toDouble();
+            Q_EMIT changed();
+        });
+    }
+    if (spins && m_spin->state() != QAbstractAnimation::Running) {
+        m_spin->start();
+    } else if (!spins && m_spin && m_spin->state() != QAbstractAnimation::Stopped) {
+        m_spin->stop();
         m_rotation = 0;
     }
 }

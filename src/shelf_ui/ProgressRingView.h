@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantAnimation>
 
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -49,5 +50,6 @@ private:
     qreal m_rotation = 0;
     AnimatedValue m_drawnFraction;
     AnimatedValue m_cross;
-    QVariantAnimation m_spin;
+    // Made when the ring first spins: most rings never do.
+    std::unique_ptr<QVariantAnimation> m_spin;
 };

@@ -261,6 +261,36 @@ private Q_SLOTS:
         QCOMPARE(button.toolTip(), QStringLiteral("Customize shelf"));
     }
 
+    void spinningRingTurnsUntilTheFractionIsKnown() {
+        ScopedManualScheduler clock;
+        ShelfProgressState state;
+        ShelfProgressRingButton button(&state);
+        button.setColors(testColors());
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        const qreal dpr = button.devicePixelRatio();
+        const QRect leftHalf(0, qRound(6 * dpr), qRound(12 * dpr), qRound(24 * dpr));
+
+        // No fraction known: the arc goes round.
+        state.start(QStringLiteral("Zipping…"), [] {});
+        state.setIndeterminate(QString());
+        m_driver.step(1000);
+        const QImage turning = button.grab().toImage();
+        m_driver.step(250);
+        const QImage quarterOn = button.grab().toImage();
+        QVERIFY(quarterOn != turning);
+        m_driver.step(250);
+        QVERIFY(button.grab().toImage() != quarterOn);
+
+        // Then the fraction's arc, from the top, standing still.
+        state.update(0.25, QString(), QString());
+        m_driver.step(1000);
+        const QImage still = button.grab().toImage();
+        QCOMPARE(pixelsLike(still, leftHalf, Qt::blue), 0);
+        m_driver.step(250);
+        QCOMPARE(button.grab().toImage(), still);
+    }
+
     void favouriteRunsShowNoCrossAndABadge() {
         ScopedManualScheduler clock;
         ShelfProgressState state;

@@ -90,7 +90,8 @@ bool SymbolImage::isKnown(const QString& name) {
 
 namespace {
 QSize pixelSize(QSize size, qreal devicePixelRatio) {
-    return {int(std::ceil(size.width() * devicePixelRatio)), int(std::ceil(size.height() * devicePixelRatio))};
+    return {int(std::ceil(size.width() * devicePixelRatio)),
+            int(std::ceil(size.height() * devicePixelRatio))};
 }
 
 // The symbol drawn at a size, in its own colours: only its coverage is used. Windows of different colours
@@ -99,7 +100,8 @@ QImage coverage(const QString& path, QSize pixels) {
     static std::mutex mutex;
     static QHash<QString, QImage> drawn;
     static qsizetype drawnBytes = 0;
-    const QString key = path + u':' + QString::number(pixels.width()) + u'x' + QString::number(pixels.height());
+    const QString key =
+        path + u':' + QString::number(pixels.width()) + u'x' + QString::number(pixels.height());
     {
         const std::lock_guard lock(mutex);
         if (const auto it = drawn.constFind(key); it != drawn.cend())
@@ -134,11 +136,17 @@ QPixmap SymbolImage::pixmap(const QString& name, QSize size, QColor tint, qreal 
         return {};
     const QSize pixels = pixelSize(size, devicePixelRatio);
     const QString path = resourcePath(name);
-    const QString cacheKey = QStringLiteral("brimvale-symbol:%1:%2x%3:%4")
-                                 .arg(path)
-                                 .arg(pixels.width())
-                                 .arg(pixels.height())
-                                 .arg(tint.rgba(), 8, 16);
+    // Every header asks for its symbols as it opens and paints: the key is put together in one string.
+    QString cacheKey;
+    cacheKey.reserve(path.size() + 40);
+    cacheKey.append(QLatin1StringView("brimvale-symbol:"))
+        .append(path)
+        .append(u':')
+        .append(QString::number(pixels.width()))
+        .append(u'x')
+        .append(QString::number(pixels.height()))
+        .append(u':')
+        .append(QString::number(tint.rgba(), 16));
     QPixmap result;
     if (!QPixmapCache::find(cacheKey, &result)) {
         QImage image = coverage(path, pixels);

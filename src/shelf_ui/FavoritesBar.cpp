@@ -127,6 +127,12 @@ FavoritesBar::FavoritesBar(const QUuid& shelfID, FavoriteRunner& runner, ShelfSe
     refresh();
 }
 
+void FavoritesBar::followPixelRatio() {
+    refresh();
+    // The buttons draw theirs as they paint.
+    update();
+}
+
 void FavoritesBar::refresh() {
     const std::optional<Shelf> shelf = ShelfWindowView::ShelfBinding(m_shelfID).read();
     if (!shelf)
@@ -184,8 +190,9 @@ void FavoritesBar::fitHeight() {
 void FavoritesBar::applyTint(const Look& look, bool hasFavorites) {
     const QColor tint = FavoriteButton::favoritesTint(look.theme, look.dark);
     if (!m_builtLook || m_builtLook->theme != look.theme || m_builtLook->dark != look.dark ||
-        hasFavorites != m_starFilled) {
+        hasFavorites != m_starFilled || !qFuzzyCompare(devicePixelRatioF(), m_starRatio)) {
         m_starFilled = hasFavorites;
+        m_starRatio = devicePixelRatioF();
         const QString symbol = hasFavorites ? QStringLiteral("star.fill") : QStringLiteral("star");
         m_star->setProperty("symbol", symbol);
         m_star->setIcon(SymbolImage::pixmap(symbol, QSize(12, 12), RingStyle::withOpacity(tint, 0.85),

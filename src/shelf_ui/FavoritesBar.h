@@ -31,6 +31,8 @@ public:
 
     // Whether the shelf has files; without them the bar is hidden. Recomputed at every change.
     bool hasFiles() const { return m_hasFiles; }
+    // Draws its symbols again for the pixel ratio of the screen its window is on now.
+    void followPixelRatio();
 
 Q_SIGNALS:
     // Shown or hidden with the shelf's files, or its height changed.
@@ -71,4 +73,5 @@ private:
     bool m_hasFiles = false;
     bool m_allSelected = false;
     bool m_starFilled = false;
+    qreal m_starRatio = 0;
 };

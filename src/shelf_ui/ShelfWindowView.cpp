@@ -12,6 +12,7 @@
 #include "platform_ui/X11Window.h"
 #include "settings/AppSettings.h"
 #include "shelf_ui/EmptyDropZone.h"
+#include "shelf_ui/FavoritesBar.h"
 #include "shelf_ui/RingStyle.h"
 #include "shelf_ui/SectionTransition.h"
 #include "shelf_ui/ShelfCustomizer.h"
@@ -41,6 +42,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 QWidget* makeSection(const QString& name, QWidget* parent = nullptr) {
@@ -631,6 +633,18 @@ void ShelfWindowView::setVisible(bool visible) {
     if (visible && !testAttribute(Qt::WA_WState_Created))
         ShelfWindowSetup::matchCompositor(this);
     QWidget::setVisible(visible);
+    if (QWindow* window = windowHandle(); visible && window)
+        connect(window, &QWindow::screenChanged, this, &ShelfWindowView::followPixelRatio,
+                Qt::UniqueConnection);
+}
+
+void ShelfWindowView::followPixelRatio() {
+    if (qFuzzyCompare(devicePixelRatioF(), m_preparedRatio))
+        return;
+    m_preparedRatio = devicePixelRatioF();
+    refresh();
+    if (FavoritesBar* bar = m_shelfFileArea->favoritesBar())
+        bar->followPixelRatio();
 }
 
 void ShelfWindowView::showEvent(QShowEvent* event) {
@@ -647,7 +661,10 @@ void ShelfWindowView::showEvent(QShowEvent* event) {
     // The shape goes on the native window made just now. A window that comes up on a screen of another
     // pixel ratio, or after a compositor came or went, is made again for it.
     const bool translucent = canShowTranslucent();
-    if (translucent != m_translucent || !qFuzzyCompare(devicePixelRatioF(), m_preparedRatio)) {
+    if (!qFuzzyCompare(devicePixelRatioF(), m_preparedRatio)) {
+        m_translucent = translucent;
+        followPixelRatio();
+    } else if (translucent != m_translucent) {
         m_translucent = translucent;
         refresh();
     } else {

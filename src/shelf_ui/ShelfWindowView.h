@@ -177,6 +177,9 @@ private:
     // Everything that follows the shelf, the settings and the view state: sections, sizes, look.
     void refresh();
     void applyColorScheme();
+    // Draws the parts made as pictures again when the window has come to a screen of another pixel
+    // ratio.
+    void followPixelRatio();
     void updateMask();
     bool canShowTranslucent() const;
     void placeContent();

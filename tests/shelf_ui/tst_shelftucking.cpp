@@ -1,5 +1,7 @@
 // Tucking, peeking, retucking and flying to the pointer on the manual clock: real shelf windows on one
 // offscreen 1920 × 1080 screen, a real shelf manager, and a pointer the test moves.
+#include "OffscreenScreens.h"
+
 #include "model/ShelfManager.h"
 #include "platform/AppNotifications.h"
 #include "platform/EventBus.h"
@@ -11,7 +13,6 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
-#include <QFile>
 #include <QMimeData>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -597,19 +598,12 @@ private Q_SLOTS:
     }
 };
 
-// The examples' screen: one 1920 × 1080 offscreen screen, whose window moves take effect at once as
-// on X11 (offscreen would otherwise apply them later, in whatever order its queue holds).
+// The examples' screen: one 1920 × 1080 offscreen screen.
 int main(int argc, char** argv) {
     QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("screens.json"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!useOffscreenScreens(dir, R"([{"name":"Screen-1","x":0,"y":0,"width":1920,"height":1080,)"
+                                  R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}])"))
         return 1;
-    file.write(
-        R"({"synchronousWindowSystemEvents":true,"screens":[{"name":"Screen-1","x":0,"y":0,"width":1920,"height":1080,)"
-        R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
     QApplication app(argc, argv);
     TestShelfTucking test;
     return QTest::qExec(&test, argc, argv);

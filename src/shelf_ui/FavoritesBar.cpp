@@ -128,9 +128,8 @@ FavoritesBar::FavoritesBar(const QUuid& shelfID, FavoriteRunner& runner, ShelfSe
 }
 
 void FavoritesBar::followPixelRatio() {
+    // The favourite buttons draw theirs as they paint; the star's is an icon made ahead.
     refresh();
-    // The buttons draw theirs as they paint.
-    update();
 }
 
 void FavoritesBar::refresh() {
